@@ -1,0 +1,78 @@
+# Shared build rules: warnings, sanitizers and the one-folder-one-library convention.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+set(VELMORA_WARNINGS -Wall -Wextra)
+if(VELMORA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VELMORA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "VELMORA_FUZZ needs clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Where the asset builders put packaged packs; the game reads them from here when run from the build.
+set(VELMORA_ASSET_DIR "${CMAKE_BINARY_DIR}/share/velmora" CACHE INTERNAL "")
+file(MAKE_DIRECTORY "${VELMORA_ASSET_DIR}")
+
+function(velmora_warnings target)
+  target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+endfunction()
+
+# velmora_library(<name> [DEPS <targets...>])
+# One static library from every .cpp of the calling folder; the folder is its public include path.
+# The library joins the list the game executable links.
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  velmora_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY VELMORA_LIBRARIES ${name})
+endfunction()
+
+# velmora_test(<name> [DEPS <targets...>])
+# One GoogleTest executable from every .cpp of the calling folder, registered with CTest.
+function(velmora_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  velmora_warnings(${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR};VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# velmora_benchmark(<name> [DEPS <targets...>])
+function(velmora_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  velmora_warnings(${name})
+endfunction()
+
+# System libraries, as imported targets any folder may link: Sys::<name>.
+foreach(pair
+    "SDL2=sdl2" "EGL=egl" "GLESv2=glesv2" "CURL=libcurl" "OpenAL=openal" "SndFile=sndfile"
+    "Secret=libsecret-1" "Notify=libnotify" "PNG=libpng" "JPEG=libjpeg" "Minizip=minizip"
+    "ZLIB=zlib" "Freetype=freetype2" "ICU=icu-uc;icu-i18n" "Crypto=libcrypto" "TinyXML2=tinyxml2"
+    "Httplib=cpp-httplib")
+  string(REPLACE "=" ";" kv "${pair}")
+  list(GET kv 0 alias)
+  list(SUBLIST kv 1 -1 modules)
+  pkg_check_modules(VELMORA_PKG_${alias} REQUIRED IMPORTED_TARGET GLOBAL ${modules})
+  add_library(Sys::${alias} ALIAS PkgConfig::VELMORA_PKG_${alias})
+endforeach()
+find_package(nlohmann_json REQUIRED)
+add_library(Sys::JSON ALIAS nlohmann_json::nlohmann_json)
+add_library(Sys::UTF8 INTERFACE IMPORTED GLOBAL)
+target_include_directories(Sys::UTF8 INTERFACE /usr/include/utf8cpp)
