@@ -24,16 +24,24 @@ function(velmora_warnings target)
 endfunction()
 
 # velmora_library(<name> [DEPS <targets...>])
+# DEPS may name libraries of folders that do not exist yet as $<TARGET_NAME_IF_EXISTS:name>.
 # One static library from every .cpp of the calling folder; the folder is its public include path.
 # The library joins the list the game executable links.
 function(velmora_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${name} STATIC ${sources} ${headers})
-  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  velmora_warnings(${name})
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    velmora_warnings(${name})
+  else()
+    # A folder with headers only (or none yet) still gives a target others can link.
+    add_library(${name} INTERFACE ${headers})
+    target_include_directories(${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
   set_property(GLOBAL APPEND PROPERTY VELMORA_LIBRARIES ${name})
 endfunction()
 
