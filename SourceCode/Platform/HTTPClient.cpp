@@ -1,5 +1,7 @@
 #include "HTTPClient.h"
 
+#include "MainLoop.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@ constexpr auto kInvalidUrlDelay = std::chrono::milliseconds(100);
 
 std::mutex g_configLock; // guards everything below
 HTTPClient::Poster g_poster;
+bool g_posterIsMainLoop = false;
 HTTPEngineSink* g_sink = nullptr;
 HTTPProxyConfig g_proxy;
 std::function<std::string()> g_testUrl;
@@ -126,6 +129,7 @@ void HTTPClient::SetPoster(Poster poster)
 {
     std::lock_guard<std::mutex> guard(g_configLock);
     g_poster = std::move(poster);
+    g_posterIsMainLoop = false;
 }
 
 void HTTPClient::SetEngineSink(HTTPEngineSink* sink)
@@ -162,6 +166,17 @@ HTTPClient* HTTPClient::sharedInstance()
 {
     if (!g_instance)
     {
+        {
+            // Results go to the main loop unless someone (a test) chose otherwise. The loop is taken
+            // here, on the main thread, never from the worker.
+            std::lock_guard<std::mutex> guard(g_configLock);
+            if (!g_poster)
+            {
+                MainLoop* loop = MainLoop::sharedInstance();
+                g_poster = [loop](Task task) { loop->PostToMain(std::move(task)); };
+                g_posterIsMainLoop = true;
+            }
+        }
         g_instance = new HTTPClient();
         g_instance->TestHost(false);
     }
@@ -172,6 +187,11 @@ void HTTPClient::dispose()
 {
     delete g_instance;
     g_instance = nullptr;
+    // The main loop may go away after this; the next instance takes it again.
+    std::lock_guard<std::mutex> guard(g_configLock);
+    if (g_posterIsMainLoop)
+        g_poster = nullptr;
+    g_posterIsMainLoop = false;
 }
 
 HTTPClient::HTTPClient()

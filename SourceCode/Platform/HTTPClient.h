@@ -68,7 +68,8 @@ public:
     using Poster = std::function<void(Task)>;
 
     // Process-wide settings that outlive a client instance (an engine restart disposes the client).
-    // The poster must run tasks on the main thread in order.
+    // The poster must run tasks on the main thread in order; without one the client posts to the
+    // main loop (MainLoop::PostToMain).
     static void SetPoster(Poster poster);
     static void SetEngineSink(HTTPEngineSink* sink);
     static HTTPEngineSink* GetEngineSink();

@@ -1,5 +1,6 @@
 #include "HTTPClient.h"
 #include "LoopbackHttpServer.h"
+#include "MainLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -417,5 +418,28 @@ TEST_F(HTTPClientTest, NoProxyConfiguredMeansNoProbe)
     HTTPClient* client = HTTPClient::sharedInstance();
     EXPECT_EQ(client->LiveRequestCount(), 0u);
     EXPECT_FALSE(client->UsesProxy());
+}
+} // namespace
+
+namespace
+{
+TEST(HTTPClientMainLoop, ResultsArriveThroughTheMainLoop)
+{
+    LoopbackHttpServer server;
+    server.Serve("/a", "hello");
+    RecordingSink sink;
+    HTTPClient::SetPoster(nullptr);
+    HTTPClient::SetEngineSink(&sink);
+    int query = 0;
+    MainLoop* loop = MainLoop::sharedInstance();
+    HTTPClient::sharedInstance()->Get(server.Url("/a"), &query, 3, false);
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (sink.outcomes.empty() && Clock::now() < end)
+        loop->RunOnce(0.05);
+    HTTPClient::dispose();
+    HTTPClient::SetEngineSink(nullptr);
+    MainLoop::dispose();
+    ASSERT_EQ(sink.outcomes.size(), 1u);
+    EXPECT_EQ(sink.outcomes[0].body, "hello");
 }
 } // namespace
