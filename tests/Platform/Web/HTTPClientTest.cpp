@@ -203,7 +203,8 @@ TEST_F(HTTPClientTest, DelegateHearsNonSuccessStatusWithoutDataOrError)
     EXPECT_TRUE(succeeded.hadData);
     EXPECT_EQ(succeeded.data, "{}");
     EXPECT_TRUE(sink.outcomes.empty()); // delegate results never reach the engine
-    EXPECT_EQ(server.Requests().front().Header("X-Test"), "1");
+    for (const auto& request : server.Requests())
+        EXPECT_EQ(request.Header("X-Test"), request.target == "/missing" ? "1" : "");
 }
 
 TEST_F(HTTPClientTest, PostSendsBodyWithLength)
