@@ -184,6 +184,7 @@ TCPClient::~TCPClient() {
 
 void TCPClient::SetAvailabilityMonitor(std::unique_ptr<AvailabilityMonitor> monitor) {
   _internetReachable = std::move(monitor);
+  _internetAvailable = true;  // until the new monitor says otherwise
   if (_internetReachable) _internetReachable->Start([this](bool reachable) { OnReachability(reachable); });
 }
 
