@@ -132,6 +132,14 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     SetDeviceProfile(profile);
     _pointScale = profile.nativeScale;
 
+    // SIGINT and SIGTERM end the window build like closing the window; they are caught from the
+    // start, so one that arrives while the view is still being built is not lost.
+    if (!options.headless && pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+    {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+
     MainLoop& loop = *MainLoop::sharedInstance();
     if (options.headless)
         loop.SetVirtualClock(true);
@@ -170,10 +178,8 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     }
     else
     {
-        // SIGINT and SIGTERM end the program like closing the window.
         MainLoop::Id signalWatch = 0;
-        if (pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
-        {
+        if (s_signalPipe[0] >= 0)
             signalWatch = loop.WatchFd(s_signalPipe[0], MainLoop::kReadable, [&loop](int fd, unsigned) {
                 char buffer[16];
                 while (read(fd, buffer, sizeof buffer) > 0)
@@ -181,9 +187,6 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
                 }
                 loop.Quit();
             });
-            std::signal(SIGINT, OnSignal);
-            std::signal(SIGTERM, OnSignal);
-        }
         loop.SetEventPump([this] {
             SDL_Event event;
             while (SDL_PollEvent(&event))
@@ -192,14 +195,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         loop.Run();
         loop.SetEventPump(nullptr);
         if (signalWatch)
-        {
             loop.UnwatchFd(signalWatch);
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGTERM, SIG_DFL);
-            close(s_signalPipe[0]);
-            close(s_signalPipe[1]);
-            s_signalPipe[0] = s_signalPipe[1] = -1;
-        }
     }
     applicationWillTerminate();
     _controller = nullptr;
@@ -210,6 +206,14 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    if (s_signalPipe[0] >= 0)
+    {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        close(s_signalPipe[0]);
+        close(s_signalPipe[1]);
+        s_signalPipe[0] = s_signalPipe[1] = -1;
+    }
     MainLoop::dispose();
     if (headless)
         return;

@@ -49,7 +49,7 @@ TEST(Window, OpensUnderXvfbAndEndsCleanlyOnTerminate)
     // no sanitizer report.
     std::string script = std::string("cd \"$(dirname \"$0\")\" || exit 4\ncat > velmora_run.sh <<'EOS'\n") +
                          VELMORA_BINARY +
-                         " &\npid=$!\nsleep 2\nkill -0 $pid || exit 3\nkill -TERM $pid\nwait $pid\n"
+                         " &\npid=$!\nsleep 4\nkill -0 $pid || exit 3\nkill -TERM $pid\nwait $pid\n"
                          "EOS\ntimeout 120 xvfb-run -a -s '-screen 0 1400x800x24' bash velmora_run.sh\nstatus=$?\n"
                          "rm -f velmora_run.sh\nexit $status\n";
     std::string output;
