@@ -199,7 +199,7 @@ QNOwnedText FormatLocalizedDate(int64_t time)
 {
     std::tm t;
     LocalTime(time, t);
-    char key[16];
+    char key[24];
     std::snprintf(key, sizeof key, "Date_%d", t.tm_mon + 1);
     return FillIntInt(LookupText(key), t.tm_mday, t.tm_year + 1900);
 }

@@ -185,8 +185,9 @@ TEST(Entity, ForeignPlanetDyingFirstIsForgottenBySatellite)
 TEST(Entity, NotifySkipsCallbacksRemovedDuringTheWalk)
 {
     // Whatever address order the three get, the first one called removes the other two, in all
-    // the ways a callback can: unsubscribing, removing the satellite, destroying it.
-    for (int way = 0; way < 3; ++way) {
+    // the ways a callback can: unsubscribing, removing the satellite, destroying it (way 3 also
+    // destroys itself).
+    for (int way = 0; way < 4; ++way) {
         _QNBaseEntity planet;
         std::vector<std::unique_ptr<Listener>> satellites;
         for (int i = 0; i < 3; ++i)
@@ -205,10 +206,18 @@ TEST(Entity, NotifySkipsCallbacksRemovedDuringTheWalk)
                     else if (way == 1)
                         planet.RemoveSatellite(other.get());
                 }
-                if (way == 2) {
+                if (way >= 2) {
                     for (auto& other : satellites)
                         if (other.get() != self)
                             other.reset();
+                }
+                if (way == 3) {
+                    std::unique_ptr<Listener>* mine = nullptr;
+                    for (auto& other : satellites)
+                        if (other.get() == self)
+                            mine = &other;
+                    mine->reset(); // deletes this lambda too: nothing of it may be touched after
+                    return;
                 }
             };
             planet.Subscribe(self, self->Callback(), 9, false);
@@ -250,6 +259,35 @@ TEST(Entity, PlanetDestroyedInsideItsOwnNotifyStopsTheWalk)
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(a.GetPlanet(), nullptr);
     EXPECT_EQ(b.GetPlanet(), nullptr);
+}
+
+// Attaching to a second planet without detaching first must not leave the first planet holding
+// the satellite (it would write into it after the satellite died).
+TEST(Entity, AddingASatelliteOfAnotherPlanetMovesIt)
+{
+    _QNBaseEntity first, second;
+    int deleted = 0, invoked = 0;
+    {
+        auto moving = std::make_unique<Listener>();
+        first.Subscribe(moving.get(), new CountedCallback(&deleted, &invoked), 1, false);
+        second.AddSatellite(moving.get());
+        EXPECT_EQ(moving->GetPlanet(), &second);
+        EXPECT_EQ(first.GetSatellites().count(moving.get()), 0u);
+        EXPECT_EQ(deleted, 1); // its callbacks on the first planet went with it
+    }
+    EXPECT_TRUE(second.GetSatellites().empty());
+    first.AddSatellite(&first); // an entity is never its own satellite
+    EXPECT_EQ(first.GetPlanet(), nullptr);
+}
+
+TEST(Entity, EntityMayListenToItself)
+{
+    auto entity = std::make_unique<Listener>();
+    entity->Subscribe(entity.get(), entity->Callback(), 6, false);
+    EXPECT_EQ(entity->GetPlanet(), nullptr);
+    entity->Notify(6, nullptr);
+    EXPECT_EQ(entity->heard, std::vector<int>({6}));
+    entity.reset(); // cleans its own tables once
 }
 
 TEST(Entity, FlagsAndUnitFields)
