@@ -2,7 +2,9 @@
 
 #include "DeviceClass.h"
 #include "GLViewController.h"
+#include "HTTPClient.h"
 #include "MainLoop.h"
+#include "TCPClient.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -141,6 +143,8 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     }
 
     MainLoop& loop = *MainLoop::sharedInstance();
+    // The early platform singletons (the others of the phone have no counterpart yet).
+    HTTPClient::sharedInstance();
     if (options.headless)
         loop.SetVirtualClock(true);
     else
@@ -206,6 +210,8 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    HTTPClient::dispose();
+    TCPClient::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -217,12 +223,9 @@ void AppDelegate::Shutdown(bool headless)
     MainLoop::dispose();
     if (headless)
         return;
-    if (SharedGLContext)
-    {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(SharedGLContext));
-        SharedGLContext = nullptr;
-    }
-    SDL_Quit();
+    // The window goes; the GL context and the driver stay until the process ends: unloading the
+    // driver at exit buys nothing and hides where its own allocations came from.
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 void AppDelegate::applicationWillResignActive()

@@ -1,6 +1,8 @@
 #include "GLViewController.h"
 
 #include "DeviceClass.h"
+#include "HTTPClient.h"
+#include "TCPClient.h"
 #include "ImageCodec.h"
 
 #include <GLES2/gl2.h>
@@ -42,6 +44,7 @@ GLViewController::~GLViewController()
     _surface.Destroy();
     if (_window)
     {
+        SDL_GL_MakeCurrent(_window, nullptr);
         SDL_DestroyWindow(_window);
         _window = nullptr;
     }
@@ -153,6 +156,9 @@ void GLViewController::resetCore()
 {
     if (_restartTimer)
         return;  // a restart is already under way
+    // The open HTTP requests and the server connection end with the old engine.
+    HTTPClient::dispose();
+    TCPClient::dispose();
     _restartTimer = _loop.AddTimer(0.01, false, [this] { onTerminate(); });
 }
 

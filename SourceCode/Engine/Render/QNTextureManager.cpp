@@ -1,5 +1,6 @@
 #include "QNTextureManager.h"
 
+#include "QNResourcePack.h"
 #include "TiXml.h"
 
 #include <GLES2/gl2.h>
@@ -98,28 +99,29 @@ _QNImageRef _QNTextureManager::GetImage(const char* name, int location, bool smo
     return ref;
 }
 
-void _QNTextureManager::LoadAtlases(std::vector<AtlasPack>& packs)
+void _QNTextureManager::LoadAtlases(const std::vector<_QNResourcePack*>& packs)
 {
-    std::vector<AtlasPack*> taken;
-    for (AtlasPack& pack : packs)
+    std::vector<_QNResourcePack*> taken;
+    for (_QNResourcePack* pack : packs)
     {
-        bool hasAtlases = (pack.flags & 0x20) != 0;
-        bool packedOnly = (pack.flags & 0x10) && !(pack.flags & 0x40);
-        if (!hasAtlases || packedOnly || !((pack.flags & 0x8) || !_started))
+        if (!pack || !pack->HasFlag(_QNResourcePack::kHasAtlases))
             continue;
-        pack.flags &= ~0x8;
-        taken.push_back(&pack);
+        if (pack->HasFlag(_QNResourcePack::kNotValid) && !pack->HasFlag(_QNResourcePack::kListed))
+            continue;
+        if (!pack->HasFlag(_QNResourcePack::kReloadWanted) && _started)
+            continue;
+        pack->SetFlag(_QNResourcePack::kReloadWanted, false);
+        taken.push_back(pack);
     }
     if (taken.empty())
         return;
     _started = true;
-    for (AtlasPack* pack : taken)
+    for (_QNResourcePack* pack : taken)
     {
-        std::vector<std::string> files = pack->files;
-        std::sort(files.begin(), files.end());
-        for (const std::string& file : files)
+        int location = pack->HasFlag(_QNResourcePack::kNotValid) ? 1 : pack->GetLocation();
+        for (const auto& [file, digest] : pack->GetFiles())  // ascending name order
             if (IsAtlasFile(file))
-                LoadAtlas(file.c_str(), (pack->flags & 0x10) ? 1 : pack->location);
+                LoadAtlas(file.c_str(), location);
     }
     RebuildIndex();
 }

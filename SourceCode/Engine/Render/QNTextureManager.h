@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class _QNResourcePack;
+
 // A texture with, for an atlas sprite, the sprite of it.
 struct _QNImageRef
 {
@@ -33,15 +35,9 @@ public:
     _QNTexture2D* GetTexture(const char* name, int location, bool smooth);
     _QNImageRef GetImage(const char* name, int location, bool smooth, bool useAtlas);
 
-    // One pack of the pack list as the atlas scan sees it.
-    struct AtlasPack
-    {
-        int flags = 0;  // pack flags: 0x8 reload, 0x10 built in, 0x20 holds atlases, 0x40 unpacked
-        int location = 1;
-        std::vector<std::string> files;
-    };
-    // Scans the packs in list order; clears the reload mark (0x8) of every pack it takes.
-    void LoadAtlases(std::vector<AtlasPack>& packs);
+    // Scans the packs of a pack list, in list order, for atlas files; clears the reload mark of
+    // every pack it takes.
+    void LoadAtlases(const std::vector<_QNResourcePack*>& packs);
     void LoadAtlas(const char* fileName, int location);
     _QNTextureAtlas* FindAtlasContaining(const char* text) const;
     _QNAtlasSprite* FindSprite(const std::string& name) const;

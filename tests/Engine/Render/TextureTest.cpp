@@ -1,5 +1,6 @@
 #include "DeviceClass.h"
 #include "ImageCodec.h"
+#include "QNResourcePack.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
 #include "SceneHost.h"
@@ -223,14 +224,22 @@ TEST_F(Textures, FirstAtlasByFileNameWinsAndBadAtlasesAreSkipped)
     atlas("atlas_a.xml", "a.png", "<s n=\"only_a.png\" w=\"4\" h=\"4\"/><s n=\"only_a.png\" w=\"8\" h=\"8\"/>");
     WriteFile(assets + "/images/atlas_bad.xml", "<NotAnAtlas/>");
     WriteFile(assets + "/images/atlas_broken.xml", "<TextureAtlas><unclosed");
-    std::vector<_QNTextureManager::AtlasPack> packs(2);
-    packs[0].flags = 0x20;
-    packs[0].files = {"atlas_b.xml", "atlas_bad.xml", "readme.txt"};
-    packs[1].flags = 0x20 | 0x8;
-    packs[1].files = {"atlas_a.xml", "atlas_broken.xml", "atlas_missing.xml"};
-    host.Textures().LoadAtlases(packs);
+    _QNResourcePack first("first", "first.zip", "", 0, 1), second("second", "second.zip", "", 0, 1),
+        skipped("skipped", "skipped.zip", "", 0, 3);
+    for (const char* file : {"atlas_b.xml", "atlas_bad.xml", "readme.txt"})
+        first.AddFile(file, "");
+    for (const char* file : {"atlas_a.xml", "atlas_broken.xml", "atlas_missing.xml"})
+        second.AddFile(file, "");
+    skipped.AddFile("atlas_c.xml", "");
+    WriteFile(assets + "/images/atlas_c.xml", "<TextureAtlas><s n=\"c.png\"/></TextureAtlas>");
+    first.SetFlag(_QNResourcePack::kHasAtlases, true);
+    second.SetFlag(_QNResourcePack::kHasAtlases | _QNResourcePack::kReloadWanted, true);
+    // Not valid and not listed: a download that did not verify is never scanned.
+    skipped.SetFlag(_QNResourcePack::kHasAtlases | _QNResourcePack::kNotValid, true);
+    host.Textures().LoadAtlases({&first, &second, &skipped});
     EXPECT_TRUE(host.Textures().IsStarted());
-    EXPECT_EQ(packs[1].flags & 0x8, 0);
+    EXPECT_FALSE(second.HasFlag(_QNResourcePack::kReloadWanted));
+    EXPECT_EQ(host.Textures().FindSprite("c.png"), nullptr);
     _QNAtlasSprite* shared = host.Textures().FindSprite("shared.png");
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->atlas, host.Textures().FindAtlasContaining("atlas_a"));
@@ -241,9 +250,13 @@ TEST_F(Textures, FirstAtlasByFileNameWinsAndBadAtlasesAreSkipped)
     EXPECT_FLOAT_EQ(shared->texRect[3], 0.5f);
 
     // A second scan only takes packs marked for reload.
-    packs[0].files = {};
-    host.Textures().LoadAtlases(packs);
-    EXPECT_NE(host.Textures().FindAtlasContaining("atlas_b"), nullptr);
+    WriteFile(assets + "/images/atlas_b.xml", "<TextureAtlas/>");
+    host.Textures().LoadAtlases({&first, &second});
+    EXPECT_NE(host.Textures().FindSprite("shared.png"), nullptr);
+    first.SetFlag(_QNResourcePack::kReloadWanted, true);
+    host.Textures().LoadAtlases({&first, &second});
+    EXPECT_EQ(host.Textures().FindSprite("shared.png")->atlas, host.Textures().FindAtlasContaining("atlas_a"));
+    EXPECT_EQ(host.Textures().FindAtlasContaining("atlas_b")->GetSprites().size(), 0u);
 }
 
 TEST(AtlasNaturalSize, RotatedSpriteOnA2xTablet)

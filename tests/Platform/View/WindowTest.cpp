@@ -47,10 +47,14 @@ TEST(Window, OpensUnderXvfbAndEndsCleanlyOnTerminate)
         GTEST_SKIP() << "xvfb-run is not installed";
     // The game keeps drawing until SIGTERM, which must end it like closing the window: exit 0 with
     // no sanitizer report.
+    // Under load the process may need long to start, so it is terminated only once its GL driver
+    // is loaded (the window and context exist, the signal handlers long since installed).
     std::string script = std::string("cd \"$(dirname \"$0\")\" || exit 4\ncat > velmora_run.sh <<'EOS'\n") +
                          VELMORA_BINARY +
-                         " &\npid=$!\nsleep 4\nkill -0 $pid || exit 3\nkill -TERM $pid\nwait $pid\n"
-                         "EOS\ntimeout 120 xvfb-run -a -s '-screen 0 1400x800x24' bash velmora_run.sh\nstatus=$?\n"
+                         " &\npid=$!\n"
+                         "for i in $(seq 1 1200); do grep -q '_dri.so' /proc/$pid/maps 2>/dev/null && break; sleep 0.1; done\n"
+                         "sleep 1\nkill -0 $pid || exit 3\nkill -TERM $pid\nwait $pid\n"
+                         "EOS\ntimeout 300 xvfb-run -a -s '-screen 0 1400x800x24' bash velmora_run.sh\nstatus=$?\n"
                          "rm -f velmora_run.sh\nexit $status\n";
     std::string output;
     int status = RunScript(script, output);
