@@ -1,5 +1,6 @@
 #include "QNResourceManager.h"
 
+#include "HTTPClient.h"
 #include "QNCallback.h"
 #include "QNEventBus.h"
 #include "QNFileManager.h"
@@ -91,6 +92,11 @@ void _QNResourceManager::LoadSettings()
 {
     delete g_QNSettings;
     g_QNSettings = new _QNSettings();
+    // The HTTP client's availability probe asks the registry of the moment for "TestUrl".
+    HTTPClient::SetTestUrlProvider([] {
+        const char* url = g_QNSettings ? g_QNSettings->GetValue(_QNSettings::kSources, "TestUrl", "path") : nullptr;
+        return std::string(url ? url : "");
+    });
     _QNResourcePack* pack = _packList ? _packList->GetPack("settings") : nullptr;
     if (!pack)
     {

@@ -433,8 +433,7 @@ TEST(Localisation, LanguagesAndDeviceLanguage)
 // Every table of the game holds the same keys, with the same conversions in each language.
 TEST(Localisation, TablesOfTheGameAgree)
 {
-    const char* source = std::getenv("VELMORA_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    const char* source = VELMORA_TEST_SOURCE_DIR;
     auto conversions = [](const std::string& text) {
         std::string kinds;
         for (size_t i = 0; i + 1 < text.size(); ++i)
