@@ -1,0 +1,37 @@
+#pragma once
+
+#include "QNShaderRegistry.h"
+
+#include <string>
+
+// The drawing service: fixed GL state, the twelve shader programs and the projection matrix.
+// Components draw themselves with the registered programs; the renderer only clears, asks the
+// frame content to draw and flushes.
+class _QNRenderer
+{
+public:
+    // Column-major (as glUniformMatrix4fv takes it): logical points to clip space, origin top-left.
+    static float ProjectionMatrix[16];
+
+    _QNRenderer();
+    ~_QNRenderer() = default;
+
+    void SetViewport(float x, float y, float width, float height, float scale);
+    void DrawFrame();
+
+    // What DrawFrame draws between the clear and the flush (the GUI root's layers).
+    using FrameContent = void (*)(void* user);
+    static void SetFrameContent(FrameContent content, void* user);
+
+    // The keys in build order.
+    static const ShaderKey kProgramKeys[12];
+    // The shader source of one program key (vertex or fragment); for tests and diagnostics.
+    static std::string ShaderSource(ShaderKey key, bool fragment);
+    // Info log of the last shader or program that failed to build, empty when none failed.
+    static const std::string& LastBuildError();
+
+private:
+    static void BuildProgram(ShaderKey key);
+};
+
+extern _QNRenderer* g_QNRenderer;

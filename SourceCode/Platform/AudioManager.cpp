@@ -1,0 +1,272 @@
+#include "AudioManager.h"
+
+#include "AudioFader.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alext.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+AudioManager* AudioManager::s_instance = nullptr;
+
+namespace {
+
+constexpr int kSilentRate = 44100;
+constexpr int kSilentFrames = kSilentRate / 100;  // 10 ms per block
+
+// Asset names come from resource documents: a bare file name only.
+bool IsSafeAssetName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+           name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+AudioManager* AudioManager::sharedInstance()
+{
+    if (s_instance == nullptr)
+        s_instance = new AudioManager();
+    return s_instance;
+}
+
+void AudioManager::dispose()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+AudioManager::AudioManager()
+{
+    OpenOutput();
+    _audioFaderQueue = std::make_unique<AudioFader>();
+    _audioQueue = std::thread([this] { RunQueue(); });
+}
+
+AudioManager::~AudioManager()
+{
+    {
+        std::lock_guard<std::mutex> guard(_queueLock);
+        _queueQuit = true;
+        _queue.clear();  // requests not yet run are dropped: everything stops below anyway
+    }
+    _queueWake.notify_all();
+    _audioQueue.join();
+    _audioFaderQueue.reset();  // cancels the fades and waits for them
+    {
+        std::lock_guard<std::mutex> guard(_soundsLock);
+        for (auto& entry : _sounds)
+            entry.second->Stop();
+        _sounds.clear();
+    }
+    CloseOutput();
+}
+
+void AudioManager::OpenOutput()
+{
+    _device = alcOpenDevice(nullptr);
+    if (_device == nullptr) {
+        // No audio device: OpenAL still mixes, into a loopback output we drain at real-time pace.
+        std::fprintf(stderr, "[SoundManager] No audio device; sound is silent.\n");
+        _device = alcLoopbackOpenDeviceSOFT(nullptr);
+        if (_device == nullptr)
+            return;
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                     ALC_SHORT_SOFT, ALC_FREQUENCY, kSilentRate, 0};
+        _context = alcCreateContext(_device, attributes);
+        if (_context != nullptr) {
+            alcMakeContextCurrent(_context);
+            _silentOutput = std::thread([this] { RunSilentOutput(); });
+        }
+        return;
+    }
+    _context = alcCreateContext(_device, nullptr);
+    if (_context != nullptr)
+        alcMakeContextCurrent(_context);
+    else
+        std::fprintf(stderr, "[SoundManager] Cannot create the audio context; sound is silent.\n");
+}
+
+void AudioManager::CloseOutput()
+{
+    if (_silentOutput.joinable()) {
+        _silentQuit = true;
+        _silentOutput.join();
+    }
+    if (_context != nullptr) {
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(_context);
+        _context = nullptr;
+    }
+    if (_device != nullptr) {
+        alcCloseDevice(_device);
+        _device = nullptr;
+    }
+}
+
+void AudioManager::RunSilentOutput()
+{
+    std::vector<short> block(static_cast<std::size_t>(kSilentFrames) * 2u);
+    auto next = std::chrono::steady_clock::now();
+    while (!_silentQuit) {
+        alcRenderSamplesSOFT(_device, block.data(), kSilentFrames);
+        next += std::chrono::milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
+}
+
+std::string AudioManager::GetAssetDirectory()
+{
+    if (const char* dir = std::getenv("VELMORA_ASSET_DIR"); dir != nullptr && *dir != '\0')
+        return dir;
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return "/usr/share/velmora";
+    // Run from the build tree the assets sit beside the program; installed, in <prefix>/share.
+    std::filesystem::path beside = exe.parent_path() / "share" / "velmora";
+    if (std::filesystem::is_directory(beside, error))
+        return beside.string();
+    return (exe.parent_path().parent_path() / "share" / "velmora").string();
+}
+
+int AudioManager::Register(std::unique_ptr<AudioObject> sound)
+{
+    std::lock_guard<std::mutex> guard(_soundsLock);
+    int id = sound->GetSoundId();
+    _sounds[id] = std::move(sound);
+    return id;
+}
+
+int AudioManager::LoadWithFileName(const char* path, int sampleLimit)
+{
+    if (path == nullptr || *path == '\0')
+        return 0;
+    return Register(std::make_unique<AudioObject>(std::string(path), _lastId++, sampleLimit,
+                                                  _audioFaderQueue.get()));
+}
+
+int AudioManager::LoadWithAsset(const char* name, int sampleLimit)
+{
+    if (name == nullptr || !IsSafeAssetName(name))
+        return 0;
+    std::ifstream file(std::filesystem::path(GetAssetDirectory()) / name, std::ios::binary);
+    if (!file)
+        return 0;
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (data.empty())
+        return 0;
+    return Register(std::make_unique<AudioObject>(std::move(data), _lastId++, sampleLimit,
+                                                  _audioFaderQueue.get()));
+}
+
+AudioObject* AudioManager::Find(int soundId)
+{
+    std::lock_guard<std::mutex> guard(_soundsLock);
+    auto it = _sounds.find(soundId);
+    return it == _sounds.end() ? nullptr : it->second.get();
+}
+
+void AudioManager::Post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> guard(_queueLock);
+        if (_queueQuit)
+            return;
+        _queue.push_back(std::move(task));
+    }
+    _queueWake.notify_one();
+}
+
+void AudioManager::RunQueue()
+{
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> guard(_queueLock);
+            _queueWake.wait(guard, [this] { return _queueQuit || !_queue.empty(); });
+            if (_queueQuit)
+                return;
+            task = std::move(_queue.front());
+            _queue.pop_front();
+        }
+        task();
+    }
+}
+
+void AudioManager::Play(int soundId, float volume, float rate, bool loop, float fadeIn, bool changeExisting)
+{
+    Post([=, this] {
+        if (AudioObject* sound = Find(soundId))
+            sound->PlayWithVolume(volume, rate, loop, fadeIn, changeExisting);
+    });
+}
+
+void AudioManager::FadeIn(int soundId, float volume, float duration)
+{
+    Post([=, this] {
+        if (AudioObject* sound = Find(soundId))
+            sound->FadeIn(volume, duration);
+    });
+}
+
+void AudioManager::FadeOut(int soundId, float volume, float duration, bool stopAfterFade)
+{
+    Post([=, this] {
+        if (AudioObject* sound = Find(soundId))
+            sound->FadeOut(volume, duration, stopAfterFade);
+    });
+}
+
+void AudioManager::Stop(int soundId)
+{
+    Post([=, this] {
+        if (AudioObject* sound = Find(soundId))
+            sound->Stop();
+    });
+}
+
+void AudioManager::SetMuted(bool muted)
+{
+    Post([=, this] {
+        std::vector<AudioObject*> sounds;
+        {
+            std::lock_guard<std::mutex> guard(_soundsLock);
+            for (auto& entry : _sounds)
+                sounds.push_back(entry.second.get());
+        }
+        for (AudioObject* sound : sounds)
+            sound->Muted(muted);
+    });
+}
+
+void AudioManager::Flush()
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    Post([done] { done->set_value(); });
+    finished.wait();
+}
+
+std::vector<AudioPlayerState> AudioManager::GetPlayerStates(int soundId)
+{
+    auto result = std::make_shared<std::promise<std::vector<AudioPlayerState>>>();
+    std::future<std::vector<AudioPlayerState>> states = result->get_future();
+    Post([=, this] {
+        AudioObject* sound = Find(soundId);
+        result->set_value(sound != nullptr ? sound->GetPlayerStates() : std::vector<AudioPlayerState>{});
+    });
+    return states.get();
+}
+
+bool AudioManager::IsFading()
+{
+    return !_audioFaderQueue->IsIdle();
+}
