@@ -31,8 +31,13 @@ _QNBaseEntity::~_QNBaseEntity()
 
 void _QNBaseEntity::AddSatellite(_QNBaseEntity* satellite)
 {
-    if (!satellite || !_satellites.insert(satellite).second)
+    if (!satellite || satellite == this || _satellites.count(satellite))
         return;
+    // An entity has one planet: leaving the earlier one here keeps that planet from holding a
+    // pointer that outlives the satellite.
+    if (satellite->_planet)
+        satellite->_planet->RemoveSatellite(satellite);
+    _satellites.insert(satellite);
     satellite->_planet = this;
 }
 

@@ -18,7 +18,8 @@ public:
     _QNBaseEntity& operator=(const _QNBaseEntity&) = delete;
     virtual ~_QNBaseEntity();
 
-    // Ignored for null or a satellite already attached here; does not detach it from an earlier planet.
+    // Ignored for null, itself, or a satellite already attached here; a satellite of another planet
+    // leaves that planet first.
     virtual void AddSatellite(_QNBaseEntity* satellite);
     // The satellite's planet must be this entity (fatal otherwise). Deletes its callbacks here.
     virtual void RemoveSatellite(_QNBaseEntity* satellite);

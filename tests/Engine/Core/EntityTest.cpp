@@ -252,6 +252,25 @@ TEST(Entity, PlanetDestroyedInsideItsOwnNotifyStopsTheWalk)
     EXPECT_EQ(b.GetPlanet(), nullptr);
 }
 
+// Attaching to a second planet without detaching first must not leave the first planet holding
+// the satellite (it would write into it after the satellite died).
+TEST(Entity, AddingASatelliteOfAnotherPlanetMovesIt)
+{
+    _QNBaseEntity first, second;
+    int deleted = 0, invoked = 0;
+    {
+        auto moving = std::make_unique<Listener>();
+        first.Subscribe(moving.get(), new CountedCallback(&deleted, &invoked), 1, false);
+        second.AddSatellite(moving.get());
+        EXPECT_EQ(moving->GetPlanet(), &second);
+        EXPECT_EQ(first.GetSatellites().count(moving.get()), 0u);
+        EXPECT_EQ(deleted, 1); // its callbacks on the first planet went with it
+    }
+    EXPECT_TRUE(second.GetSatellites().empty());
+    first.AddSatellite(&first); // an entity is never its own satellite
+    EXPECT_EQ(first.GetPlanet(), nullptr);
+}
+
 TEST(Entity, FlagsAndUnitFields)
 {
     _QNBaseUnit unit;

@@ -1,0 +1,496 @@
+#include "QNMoveGenerator.h"
+
+#include "QNVariant.h"
+
+#include <algorithm>
+
+namespace {
+
+// Key nibbles: 0..23 the mover's points, 24 its bar, 25 its borne-off checkers; bits 40..63 of
+// the second word mark points where a lone opposing checker was hit.
+constexpr int kBarNibble = 24;
+constexpr int kOffNibble = 25;
+constexpr int kHitShift = 40;
+
+inline void AddNibble(uint64_t* key, int nibble)
+{
+    if (nibble < 16)
+        key[0] += uint64_t{1} << (4 * nibble);
+    else
+        key[1] += uint64_t{1} << (4 * (nibble - 16));
+}
+
+inline void SubNibble(uint64_t* key, int nibble)
+{
+    if (nibble < 16)
+        key[0] -= uint64_t{1} << (4 * nibble);
+    else
+        key[1] -= uint64_t{1} << (4 * (nibble - 16));
+}
+
+inline int GetNibble(const uint64_t* key, int nibble)
+{
+    if (nibble < 16)
+        return static_cast<int>((key[0] >> (4 * nibble)) & 15u);
+    return static_cast<int>((key[1] >> (4 * (nibble - 16))) & 15u);
+}
+
+inline uint32_t HashKey(const uint64_t* key)
+{
+    uint64_t h = key[0] * 0x9E3779B97F4A7C15ull ^ (key[1] + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+}
+
+constexpr int kMyBlockOrder[23] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12};
+
+// Last point of the last run of six or more held points in the block scan order, or -1.
+template <typename HeldFn>
+int LastBlockEnd(HeldFn held)
+{
+    int lastEnd = -1;
+    int run = 0;
+    int previous = -1;
+    for (int point : kMyBlockOrder) {
+        if (held(point)) {
+            ++run;
+        } else {
+            if (run >= 6)
+                lastEnd = previous;
+            run = 0;
+        }
+        previous = point;
+    }
+    if (run >= 6)
+        lastEnd = previous;
+    return lastEnd;
+}
+
+// Whether an opposing checker stands on the opponent's path past the block end e, down to and
+// including point 12.
+template <typename OpponentFn>
+bool OpponentPassed(int e, OpponentFn opponentOn)
+{
+    int p = e;
+    while (p != 12) {
+        p = p == 0 ? 23 : p - 1;
+        if (opponentOn(p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+_QNMoveList _QNMoveGenerator::ToMoveList(const SequenceRecord& record)
+{
+    _QNMoveList list;
+    for (int k = 0; k < record.count; ++k)
+        list.Append(_QNMove{record.moves[k][0], record.moves[k][1], record.moves[k][2]});
+    return list;
+}
+
+_QNMoveGenerator::_QNMoveGenerator()
+{
+    _table.resize(256, Slot{0, 0});
+    _ends.reserve(64);
+    _sequences.reserve(256);
+    _passing.reserve(64);
+}
+
+void _QNMoveGenerator::ResetTable()
+{
+    if (++_stamp == 0) {
+        std::fill(_table.begin(), _table.end(), Slot{0, 0});
+        _stamp = 1;
+    }
+}
+
+void _QNMoveGenerator::GrowTable()
+{
+    std::vector<Slot> bigger(_table.size() * 2, Slot{0, 0});
+    const uint32_t mask = static_cast<uint32_t>(bigger.size() - 1);
+    for (uint32_t e = 0; e < _ends.size(); ++e) {
+        uint32_t h = HashKey(_ends[e].key) & mask;
+        while (bigger[h].stamp == _stamp)
+            h = (h + 1) & mask;
+        bigger[h] = Slot{_stamp, e};
+    }
+    _table.swap(bigger);
+}
+
+void _QNMoveGenerator::MakeMove(int from, int to, int die)
+{
+    if (from == _QNMove::kBar) {
+        --_myBar;
+        SubNibble(_key, kBarNibble);
+        _myPips -= 25;
+    } else {
+        --_my[from];
+        SubNibble(_key, from);
+        _myPips -= from + 1;
+    }
+    if (to == _QNMove::kOff) {
+        ++_myOff;
+        AddNibble(_key, kOffNibble);
+    } else {
+        ++_my[to];
+        AddNibble(_key, to);
+        _myPips += to + 1;
+    }
+    int8_t* slot = _stack[_depth++];
+    slot[0] = static_cast<int8_t>(from);
+    slot[1] = static_cast<int8_t>(to);
+    slot[2] = static_cast<int8_t>(die);
+}
+
+void _QNMoveGenerator::UndoMove(int from, int to, bool hit)
+{
+    --_depth;
+    if (hit) {
+        _opponent[to] = 1;
+        _key[1] &= ~(uint64_t{1} << (kHitShift + to));
+        _opponentPips -= to + 1;
+    }
+    if (to == _QNMove::kOff) {
+        --_myOff;
+        SubNibble(_key, kOffNibble);
+    } else {
+        --_my[to];
+        SubNibble(_key, to);
+        _myPips -= to + 1;
+    }
+    if (from == _QNMove::kBar) {
+        ++_myBar;
+        AddNibble(_key, kBarNibble);
+        _myPips += 25;
+    } else {
+        ++_my[from];
+        AddNibble(_key, from);
+        _myPips += from + 1;
+    }
+}
+
+void _QNMoveGenerator::RecordSequence()
+{
+    const uint32_t mask = static_cast<uint32_t>(_table.size() - 1);
+    uint32_t h = HashKey(_key) & mask;
+    uint32_t endIndex;
+    for (;;) {
+        Slot& slot = _table[h];
+        if (slot.stamp != _stamp) {
+            endIndex = static_cast<uint32_t>(_ends.size());
+            _ends.push_back(EndRecord{{_key[0], _key[1]}, -1, -1, _myPips, _opponentPips});
+            slot = Slot{_stamp, endIndex};
+            if (_ends.size() * 2 > _table.size())
+                GrowTable();
+            break;
+        }
+        const EndRecord& end = _ends[slot.end];
+        if (end.key[0] == _key[0] && end.key[1] == _key[1]) {
+            endIndex = slot.end;
+            break;
+        }
+        h = (h + 1) & mask;
+    }
+
+    const int index = static_cast<int>(_sequences.size());
+    SequenceRecord& record = _sequences.emplace_back();
+    record.next = -1;
+    record.count = _depth;
+    for (int k = 0; k < _depth; ++k)
+        for (int f = 0; f < 3; ++f)
+            record.moves[k][f] = _stack[k][f];
+
+    EndRecord& end = _ends[endIndex];
+    if (end.firstSequence < 0)
+        end.firstSequence = index;
+    else
+        _sequences[end.lastSequence].next = index;
+    end.lastSequence = index;
+}
+
+bool _QNMoveGenerator::BlockAllowed() const
+{
+    if (!_QNVariant::IsNardeLike(_variant))
+        return true;
+    int held = 0;
+    for (int point : kMyBlockOrder)
+        held += _my[point] > 0;
+    if (held < 6)
+        return true;
+    const int e = LastBlockEnd([this](int point) { return _my[point] > 0; });
+    if (e < 0)
+        return true;
+    return OpponentPassed(e, [this](int point) { return _opponent[point] > 0; });
+}
+
+bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
+{
+    const int d = _dice[dieIndex];
+    const bool last = dieIndex + 1 == _diceCount;
+    const bool narde = _QNVariant::IsNardeLike(_variant);
+    const bool oldEnglish = _variant == _QNVariant::OldEnglish;
+    const bool tavla = _variant == _QNVariant::Tavla;
+
+    if (_myBar > 0) {
+        // Only the checker on the bar may move; the six-block rule is not asked here.
+        const int t = 24 - d;
+        if (_opponent[t] >= 2 || (oldEnglish && _my[t] >= 5))
+            return false;
+        const bool hit = _opponent[t] == 1;
+        MakeMove(_QNMove::kBar, t, d);
+        if (hit) {
+            _opponent[t] = 0;
+            _key[1] |= uint64_t{1} << (kHitShift + t);
+            _opponentPips += t + 1;
+        }
+        if (last || !ExpandMoves(dieIndex + 1, -1))
+            RecordSequence();
+        UndoMove(_QNMove::kBar, t, hit);
+        return true;
+    }
+
+    bool allHome = true;
+    for (int i = 6; i < 24; ++i) {
+        if (_my[i] > 0) {
+            allHome = false;
+            break;
+        }
+    }
+    // Two checkers may leave the Narde head on a first throw of 3-3, 4-4 or 6-6.
+    const bool headDouble = narde && _my[23] == _QNBoardPosition::kCheckers && _diceCount - dieIndex == 4
+        && _dice[dieIndex + 1] == d && (d == 3 || d == 4 || d == 6);
+
+    bool found = false;
+    for (int i = 0; i < 24; ++i) {
+        if (_my[i] == 0)
+            continue;
+        if (i == restrictedPoint && (narde || (tavla && _my[i] == 1)))
+            continue;
+        int t;
+        int passOn = restrictedPoint;
+        bool hit = false;
+        if (i < d) {
+            if (!allHome)
+                continue;
+            if (i < d - 1) {
+                bool higher = false;
+                for (int k = i + 1; k < 6; ++k) {
+                    if (_my[k] > 0) {
+                        higher = true;
+                        break;
+                    }
+                }
+                if (higher)
+                    continue;
+            }
+            t = _QNMove::kOff;
+        } else {
+            t = i - d;
+            const int opposing = _opponent[t];
+            if (opposing >= 2 || (narde && opposing > 0) || (oldEnglish && _my[t] >= 5))
+                continue;
+            hit = opposing == 1;
+            if (narde && i == 23 && !headDouble)
+                passOn = 23;
+            if (tavla && hit && t < 6)
+                passOn = t;
+        }
+
+        MakeMove(i, t, d);
+        if (hit) {
+            _opponent[t] = 0;
+            _key[1] |= uint64_t{1} << (kHitShift + t);
+            _opponentPips += t + 1;
+        }
+        if (last) {
+            if (BlockAllowed()) {
+                RecordSequence();
+                found = true;
+            }
+        } else if (ExpandMoves(dieIndex + 1, passOn)) {
+            found = true;
+        } else if (BlockAllowed()) {
+            RecordSequence();
+            found = true;
+        }
+        UndoMove(i, t, hit);
+    }
+    return found;
+}
+
+void _QNMoveGenerator::Materialize(const EndRecord& end, const _QNBoardPosition& start, _QNBoardPosition& into) const
+{
+    into = start;
+    into.ClearMoves();
+    const int me = start.GetPerspective();
+    for (int i = 0; i < 24; ++i)
+        into.SetMyChips(i, GetNibble(end.key, i));
+    into.SetBar(me, GetNibble(end.key, kBarNibble));
+    into.SetMyBorneOff(GetNibble(end.key, kOffNibble));
+    const uint32_t hits = static_cast<uint32_t>(end.key[1] >> kHitShift);
+    if (hits != 0) {
+        int hitCount = 0;
+        for (int t = 0; t < 24; ++t) {
+            if (hits & (1u << t)) {
+                hitCount += start.GetOpponentChips(t);
+                into.SetOpponentChips(t, 0);
+            }
+        }
+        into.SetBar(1 - me, start.GetOpponentBar() + hitCount);
+    }
+    into.SetMoves(ToMoveList(_sequences[end.firstSequence]));
+}
+
+void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out)
+{
+    out.Clear();
+    _variant = start.GetVariant();
+    _diceCount = 0;
+    for (int value : dice) {
+        if (value >= 1 && value <= 6 && _diceCount < 4)
+            _dice[_diceCount++] = value;
+    }
+    if (_diceCount == 0)
+        return;
+
+    const std::array<int, 24> my = start.GetMyPoints();
+    const std::array<int, 24> opponent = start.GetOpponentPoints();
+    _myBar = start.GetMyBar();
+    _myOff = start.GetMyBorneOff();
+    if (_myBar < 0 || _myBar > 15 || _myOff < 0 || _myOff > 15)
+        return;
+    _key[0] = _key[1] = 0;
+    for (int i = 0; i < 24; ++i) {
+        if (my[i] < 0 || my[i] > 15)
+            return; // not a position of a real round; nothing is legal from it
+        _my[i] = static_cast<int8_t>(my[i]);
+        _opponent[i] = static_cast<int8_t>(std::clamp(opponent[i], 0, 127));
+        if (i < 16)
+            _key[0] |= static_cast<uint64_t>(my[i]) << (4 * i);
+        else
+            _key[1] |= static_cast<uint64_t>(my[i]) << (4 * (i - 16));
+    }
+    _key[1] |= static_cast<uint64_t>(_myBar) << (4 * (kBarNibble - 16));
+    _key[1] |= static_cast<uint64_t>(_myOff) << (4 * (kOffNibble - 16));
+    _myPips = start.GetMyPips();
+    _opponentPips = start.GetOpponentPips();
+    const int startPips = _myPips;
+    _depth = 0;
+
+    ResetTable();
+    _ends.clear();
+    _sequences.clear();
+    ExpandMoves(0, -1);
+    const bool twoDifferent = _diceCount == 2 && _dice[0] != _dice[1];
+    if (twoDifferent) {
+        std::swap(_dice[0], _dice[1]);
+        ExpandMoves(0, -1);
+        std::swap(_dice[0], _dice[1]);
+    }
+    if (_ends.empty())
+        return;
+
+    int lowest = 30000;
+    int highest = 0;
+    for (const EndRecord& end : _ends) {
+        lowest = std::min(lowest, end.myPips);
+        highest = std::max(highest, end.myPips);
+    }
+    // Use as much of the throw as possible: both dice, else the larger one; with a double the
+    // most pips. OldEnglish has no such rule.
+    const bool startAllHome = start.IsAllHome();
+    int threshold = 0;
+    if (_variant == _QNVariant::OldEnglish)
+        threshold = highest;
+    else if (twoDifferent)
+        threshold = startPips - (startAllHome ? std::min(_dice[0], _dice[1]) : std::max(_dice[0], _dice[1])) - 1;
+
+    _passing.clear();
+    for (int e = 0; e < static_cast<int>(_ends.size()); ++e) {
+        if (_ends[e].myPips == lowest || _ends[e].myPips <= threshold)
+            _passing.push_back(e);
+    }
+    _positions.resize(_ends.size());
+    for (int e : _passing)
+        Materialize(_ends[e], start, _positions[e]);
+    std::sort(_passing.begin(), _passing.end(), [this](int a, int b) { return _positions[a] < _positions[b]; });
+
+    // Sequences of the preferred ends (most pips moved and, where hits are possible, the largest
+    // opponent pip count so far) go to the front, each block before the blocks found earlier.
+    const bool preferAll = _variant == _QNVariant::Narde || _variant == _QNVariant::Tavla || startAllHome;
+    int runningMax = 0;
+    int total = 0;
+    _preferred.clear();
+    for (int e : _passing) {
+        const EndRecord& end = _ends[e];
+        int mark = 999;
+        if (!preferAll) {
+            mark = end.opponentPips >= runningMax ? end.opponentPips : 0;
+            runningMax = std::max(runningMax, end.opponentPips);
+        }
+        _preferred.push_back(mark > 0 && end.myPips == lowest);
+        for (int s = end.firstSequence; s >= 0; s = _sequences[s].next)
+            ++total;
+    }
+
+    out.ends.reserve(_passing.size());
+    out.sequences.reserve(total);
+    for (int e : _passing)
+        out.ends.push_back(_positions[e]);
+    for (int k = static_cast<int>(_passing.size()) - 1; k >= 0; --k) {
+        if (!_preferred[k])
+            continue;
+        for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
+            out.sequences.push_back(ToMoveList(_sequences[s]));
+    }
+    for (int k = 0; k < static_cast<int>(_passing.size()); ++k) {
+        if (_preferred[k])
+            continue;
+        for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
+            out.sequences.push_back(ToMoveList(_sequences[s]));
+    }
+}
+
+bool _QNMoveGenerator::IsBlockAllowed(const _QNBoardPosition& position)
+{
+    if (!_QNVariant::IsNardeLike(position.GetVariant()))
+        return true;
+    const std::array<int, 24> my = position.GetMyPoints();
+    const std::array<int, 24> opponent = position.GetOpponentPoints();
+    const int e = LastBlockEnd([&](int point) { return my[point] > 0; });
+    if (e < 0)
+        return true;
+    return OpponentPassed(e, [&](int point) { return opponent[point] > 0; });
+}
+
+bool _QNMoveGenerator::CanPossiblyMove(const _QNBoardPosition& position)
+{
+    const std::vector<int> blocks = position.GetOpponentBlocks();
+    const bool narde = _QNVariant::IsNardeLike(position.GetVariant());
+    int behind = 0;
+    for (size_t k = 0; k + 1 < blocks.size(); k += 2) {
+        const int first = blocks[k];
+        if (!narde && first == 23 && position.GetMyBar() > 0)
+            return false;
+        if (first <= 22)
+            behind += position.GetMyChips(first + 1);
+    }
+    return behind != _QNBoardPosition::kCheckers;
+}
+
+void GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out)
+{
+    thread_local _QNMoveGenerator generator;
+    generator.Generate(dice, start, out);
+}
+
+_QNLegalMoves GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start)
+{
+    _QNLegalMoves out;
+    GenerateLegalEnds(dice, start, out);
+    return out;
+}
