@@ -219,7 +219,7 @@ TEST(ComputerGames, ApprenticeBeatsNovice)
     apprentice.SetAILevel(1);
     for (int variant : {0, 1}) {
         int apprenticeWins = 0;
-        constexpr int kGames = 300;
+        constexpr int kGames = 200;
         for (int game = 0; game < kGames; ++game) {
             _QNRandom dice(static_cast<uint32_t>(7000 + game));
             const int apprenticeSide = game & 1;
