@@ -185,8 +185,9 @@ TEST(Entity, ForeignPlanetDyingFirstIsForgottenBySatellite)
 TEST(Entity, NotifySkipsCallbacksRemovedDuringTheWalk)
 {
     // Whatever address order the three get, the first one called removes the other two, in all
-    // the ways a callback can: unsubscribing, removing the satellite, destroying it.
-    for (int way = 0; way < 3; ++way) {
+    // the ways a callback can: unsubscribing, removing the satellite, destroying it (way 3 also
+    // destroys itself).
+    for (int way = 0; way < 4; ++way) {
         _QNBaseEntity planet;
         std::vector<std::unique_ptr<Listener>> satellites;
         for (int i = 0; i < 3; ++i)
@@ -205,10 +206,18 @@ TEST(Entity, NotifySkipsCallbacksRemovedDuringTheWalk)
                     else if (way == 1)
                         planet.RemoveSatellite(other.get());
                 }
-                if (way == 2) {
+                if (way >= 2) {
                     for (auto& other : satellites)
                         if (other.get() != self)
                             other.reset();
+                }
+                if (way == 3) {
+                    std::unique_ptr<Listener>* mine = nullptr;
+                    for (auto& other : satellites)
+                        if (other.get() == self)
+                            mine = &other;
+                    mine->reset(); // deletes this lambda too: nothing of it may be touched after
+                    return;
                 }
             };
             planet.Subscribe(self, self->Callback(), 9, false);
@@ -269,6 +278,16 @@ TEST(Entity, AddingASatelliteOfAnotherPlanetMovesIt)
     EXPECT_TRUE(second.GetSatellites().empty());
     first.AddSatellite(&first); // an entity is never its own satellite
     EXPECT_EQ(first.GetPlanet(), nullptr);
+}
+
+TEST(Entity, EntityMayListenToItself)
+{
+    auto entity = std::make_unique<Listener>();
+    entity->Subscribe(entity.get(), entity->Callback(), 6, false);
+    EXPECT_EQ(entity->GetPlanet(), nullptr);
+    entity->Notify(6, nullptr);
+    EXPECT_EQ(entity->heard, std::vector<int>({6}));
+    entity.reset(); // cleans its own tables once
 }
 
 TEST(Entity, FlagsAndUnitFields)

@@ -1,0 +1,278 @@
+#include "TiXmlElement.h"
+
+#include "TiXmlDocument.h"
+#include "TiXmlParsingData.h"
+#include "TiXmlText.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void Indent(std::string& out, int depth)
+{
+    out.append(static_cast<size_t>(depth > 0 ? depth : 0) * 4, ' ');
+}
+
+// Counts nesting for the parse under way and refuses to go deeper than the cap.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(TiXmlParsingData* data) : _data(data)
+    {
+        if (_data != nullptr)
+            ++_data->_depth;
+    }
+    ~DepthGuard()
+    {
+        if (_data != nullptr)
+            --_data->_depth;
+    }
+    bool TooDeep() const { return _data != nullptr && _data->_depth > TiXmlParsingData::kMaxDepth; }
+
+private:
+    TiXmlParsingData* _data;
+};
+
+bool StartsWithIgnoringCase(const char* text, const char* prefix)
+{
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text == 0 || std::tolower(static_cast<unsigned char>(*text)) != *prefix)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TiXmlElement::TiXmlElement(const std::string& tag)
+    : TiXmlNode(TINYXML_ELEMENT)
+{
+    _value = tag;
+}
+
+TiXmlElement::~TiXmlElement()
+{
+    ClearAttributes();
+}
+
+void TiXmlElement::ClearAttributes()
+{
+    while (TiXmlAttribute* attribute = _attributes.First()) {
+        _attributes.Remove(attribute);
+        delete attribute;
+    }
+}
+
+const char* TiXmlElement::Attribute(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    const TiXmlAttribute* attribute = _attributes.Find(name);
+    return attribute != nullptr ? attribute->Value() : nullptr;
+}
+
+int TiXmlElement::QueryIntAttribute(const char* name, int* value) const
+{
+    const char* text = Attribute(name);
+    if (text == nullptr)
+        return TIXML_NO_ATTRIBUTE;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(text, &end, 10);
+    if (end == text)
+        return TIXML_WRONG_TYPE;
+    *value = parsed > INT_MAX ? INT_MAX : parsed < INT_MIN ? INT_MIN : static_cast<int>(parsed);
+    return TIXML_SUCCESS;
+}
+
+int TiXmlElement::QueryDoubleAttribute(const char* name, double* value) const
+{
+    const char* text = Attribute(name);
+    if (text == nullptr)
+        return TIXML_NO_ATTRIBUTE;
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (end == text)
+        return TIXML_WRONG_TYPE;
+    *value = parsed;
+    return TIXML_SUCCESS;
+}
+
+int TiXmlElement::QueryBoolAttribute(const char* name, bool* value) const
+{
+    const char* text = Attribute(name);
+    if (text == nullptr)
+        return TIXML_NO_ATTRIBUTE;
+    for (const char* yes : {"true", "yes", "1"}) {
+        if (StartsWithIgnoringCase(text, yes)) {
+            *value = true;
+            return TIXML_SUCCESS;
+        }
+    }
+    for (const char* no : {"false", "no", "0"}) {
+        if (StartsWithIgnoringCase(text, no)) {
+            *value = false;
+            return TIXML_SUCCESS;
+        }
+    }
+    return TIXML_WRONG_TYPE;
+}
+
+void TiXmlElement::SetAttribute(const std::string& name, const std::string& value)
+{
+    TiXmlAttribute* attribute = _attributes.Find(name);
+    if (attribute == nullptr) {
+        attribute = new TiXmlAttribute();
+        attribute->SetName(name);
+        _attributes.Add(attribute);
+    }
+    attribute->SetValue(value);
+}
+
+const char* TiXmlElement::GetText() const
+{
+    const TiXmlNode* child = FirstChild();
+    if (child == nullptr)
+        return nullptr;
+    const TiXmlText* text = child->ToText();
+    return text != nullptr ? text->Value() : nullptr;
+}
+
+TiXmlNode* TiXmlElement::Clone() const
+{
+    TiXmlElement* copy = new TiXmlElement(_value);
+    CopyTo(copy);
+    for (const TiXmlAttribute* attribute = _attributes.First(); attribute != nullptr; attribute = attribute->Next())
+        copy->SetAttribute(attribute->NameStr(), attribute->ValueStr());
+    for (const TiXmlNode* child = FirstChild(); child != nullptr; child = child->NextSibling())
+        copy->LinkEndChild(child->Clone());
+    return copy;
+}
+
+void TiXmlElement::Write(std::string& out, int depth) const
+{
+    Indent(out, depth);
+    out += '<';
+    out += _value;
+    for (const TiXmlAttribute* attribute = _attributes.First(); attribute != nullptr; attribute = attribute->Next()) {
+        out += ' ';
+        attribute->Print(out);
+    }
+    const TiXmlNode* first = FirstChild();
+    if (first == nullptr) {
+        out += " />";
+        return;
+    }
+    if (first == LastChild() && first->ToText() != nullptr) {
+        out += '>';
+        first->Write(out, depth + 1);
+        out += "</";
+        out += _value;
+        out += '>';
+        return;
+    }
+    out += '>';
+    for (const TiXmlNode* child = first; child != nullptr; child = child->NextSibling()) {
+        if (child->ToText() == nullptr)
+            out += '\n';
+        child->Write(out, depth + 1);
+    }
+    out += '\n';
+    Indent(out, depth);
+    out += "</";
+    out += _value;
+    out += '>';
+}
+
+const char* TiXmlElement::Parse(const char* p, TiXmlParsingData* data, TiXmlEncoding encoding)
+{
+    TiXmlDocument* document = GetDocument();
+    auto fail = [&](TiXmlErrorCode code, const char* where) -> const char* {
+        if (document != nullptr)
+            document->SetError(code, where, data, encoding);
+        return nullptr;
+    };
+
+    DepthGuard depth(data);
+    p = SkipWhiteSpace(p, encoding);
+    if (p == nullptr)
+        return fail(TIXML_ERROR_PARSING_ELEMENT, nullptr);
+    if (data != nullptr) {
+        data->Stamp(p, encoding);
+        _location = data->Cursor();
+    }
+    if (*p != '<')
+        return fail(TIXML_ERROR_PARSING_ELEMENT, p);
+    if (depth.TooDeep())
+        return fail(TIXML_ERROR_READING_ELEMENT_VALUE, p);
+    p = SkipWhiteSpace(p + 1, encoding);
+    const char* nameStart = p;
+    p = ReadName(p, _value);
+    if (p == nullptr)
+        return fail(TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, nameStart);
+
+    for (;;) {
+        p = SkipWhiteSpace(p, encoding);
+        if (p == nullptr)
+            return fail(TIXML_ERROR_READING_ATTRIBUTES, nullptr);
+        if (*p == '/') {
+            if (p[1] != '>')
+                return fail(TIXML_ERROR_PARSING_EMPTY, p + 1);
+            return p + 2;
+        }
+        if (*p == '>') {
+            p = ReadContent(p + 1, data, encoding);
+            if (p == nullptr)
+                return nullptr;
+            // The end tag: "</", exactly this name, optional whitespace, ">".
+            if (p[0] == '<' && p[1] == '/' && std::strncmp(p + 2, _value.c_str(), _value.size()) == 0) {
+                const char* close = SkipWhiteSpace(p + 2 + _value.size(), encoding);
+                if (close != nullptr && *close == '>')
+                    return close + 1;
+            }
+            return fail(TIXML_ERROR_READING_END_TAG, p);
+        }
+        TiXmlAttribute* attribute = new TiXmlAttribute();
+        attribute->SetDocument(document);
+        const char* start = p;
+        p = attribute->Parse(p, data, encoding);
+        if (p == nullptr || *p == 0 || _attributes.Find(attribute->NameStr()) != nullptr) {
+            delete attribute;
+            return fail(TIXML_ERROR_PARSING_ELEMENT, start);
+        }
+        _attributes.Add(attribute);
+    }
+}
+
+const char* TiXmlElement::ReadContent(const char* p, TiXmlParsingData* data, TiXmlEncoding encoding)
+{
+    p = SkipWhiteSpace(p, encoding);
+    while (p != nullptr) {
+        if (*p != '<') {
+            TiXmlText* text = new TiXmlText("");
+            text->_parent = this;
+            p = text->Parse(p, data, encoding);
+            if (text->Blank()) {
+                delete text;
+            } else {
+                LinkEndChild(text);
+            }
+        } else if (p[1] == '/') {
+            return p;
+        } else {
+            TiXmlNode* node = Identify(p, encoding);
+            if (node == nullptr)
+                break;
+            p = node->Parse(p, data, encoding);
+            LinkEndChild(node);
+        }
+        p = SkipWhiteSpace(p, encoding);
+    }
+    if (TiXmlDocument* document = GetDocument())
+        document->SetError(TIXML_ERROR_READING_ELEMENT_VALUE, nullptr, nullptr, encoding);
+    return nullptr;
+}
