@@ -168,4 +168,13 @@ std::string GetDeviceSuffix()
     return {};
 }
 
-std::string GetResourceSuffix() { return "~" + GetScaleSuffix() + "~" + GetAspectSuffix() + "~" + GetDeviceSuffix(); }
+std::string GetResourceSuffix()
+{
+    std::string suffix = "~";
+    suffix += GetScaleSuffix();
+    suffix += '~';
+    suffix += GetAspectSuffix();
+    suffix += '~';
+    suffix += GetDeviceSuffix();
+    return suffix;
+}

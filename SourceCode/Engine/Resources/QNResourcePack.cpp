@@ -1,0 +1,89 @@
+#include "QNResourcePack.h"
+
+#include "QNLog.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+bool IsSafeResourceName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name.find("..") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string FileMD5(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+    unsigned char block[65536];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        EVP_DigestUpdate(context, block, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, digest, &length);
+    EVP_MD_CTX_free(context);
+    if (failed)
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
+_QNResourcePack::_QNResourcePack(const std::string& name, const std::string& file, const std::string& hash, int size,
+                                 int location)
+    : _location(location), _name(name), _file(file), _hash(hash), _size(size)
+{
+}
+
+void _QNResourcePack::AddFile(const std::string& name, const std::string& digest)
+{
+    if (!IsSafeResourceName(name))
+    {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Pack \"%s\" lists the unusable file name \"%s\"", _name.c_str(),
+                                       name.c_str());
+        _refused = true;
+        SetFlag(kNotValid, true);
+        return;
+    }
+    _files.emplace(name, digest);
+    if (name.find("atlas_") != std::string::npos && name.find(".xml") != std::string::npos)
+        SetFlag(kHasAtlases, true);
+}
+
+bool _QNResourcePack::IsValid(const std::string& downloadsFolder)
+{
+    if (_location == 1 && !_refused)
+        return true;
+    bool valid = !_refused;
+    for (auto it = _files.begin(); valid && it != _files.end(); ++it)
+    {
+        const std::string path = downloadsFolder + "/" + it->first;
+        struct stat info;
+        valid = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && FileMD5(path) == it->second;
+    }
+    SetFlag(kNotValid, !valid);
+    return valid;
+}
+
+bool _QNResourcePack::HasFile(const std::string& name) const
+{
+    if (HasFlag(kNotValid))
+        return false;
+    for (const auto& [file, digest] : _files)
+        if (file.find(name) != std::string::npos)
+            return true;
+    return false;
+}
