@@ -1,7 +1,10 @@
 #include "TCPClient.h"
 
+#include "QNLog.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +25,13 @@ namespace {
 
 constexpr size_t kReadChunk = 64 * 1024;
 
-void Log(const char* format, const char* detail) {
-  std::fprintf(stderr, "[TCPClient] ");
-  std::fprintf(stderr, format, detail);
-  std::fputc('\n', stderr);
+__attribute__((format(printf, 1, 2))) void Log(const char* format, ...) {
+  char line[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(line, sizeof line, format, arguments);
+  va_end(arguments);
+  _QNLog::Instance().WriteFormat(_QNLog::Warning, "[TCPClient] %s", line);
 }
 
 // Watches the routing table: the network counts as reachable while a default route exists.
@@ -403,9 +409,7 @@ void TCPClient::SplitFrames(uint64_t generation) {
     const int32_t length = NetUtil::IntFromData(_buffer.data(), _bufferOffset + 4);
     if (length < 8 || length > kMaxFrameLength) {
       // A corrupt stream cannot be resynchronised: drop the connection and let the reconnect logic run.
-      char detail[64];
-      std::snprintf(detail, sizeof detail, "%d", length);
-      Log("Frame length %s is out of range; closing the connection.", detail);
+      Log("Frame length %d is out of range; closing the connection.", int(length));
       OnSocketLost(generation, nullptr);
       return;
     }
@@ -441,11 +445,13 @@ void TCPClient::Disconnect() {
   _buffer.clear();
   _bufferOffset = 0;
   _connected = false;
-  Post([this] { OnDisconnectRequested(); });
+  // Only the socket of this connection is closed: a new attempt made meanwhile stays.
+  const uint64_t generation = _socket ? _socket->generation : 0;
+  Post([this, generation] { OnDisconnectRequested(generation); });
 }
 
-void TCPClient::OnDisconnectRequested() {
-  if (!_socket) return;
+void TCPClient::OnDisconnectRequested(uint64_t generation) {
+  if (!_socket || _socket->generation != generation) return;
   // Writes asked for before the disconnect go out first, as far as the socket takes them now.
   Socket& socket = *_socket;
   while (socket.connected && !socket.writes.empty()) {

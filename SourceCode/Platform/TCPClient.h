@@ -97,7 +97,7 @@ private:
   void OnConnect();
   void StartSocket(Socket& socket, const std::vector<uint8_t>& address);
   void OnSendPacket(std::vector<uint8_t> data);
-  void OnDisconnectRequested();
+  void OnDisconnectRequested(uint64_t generation);
   void OnSocketEvents(uint64_t generation, unsigned events);
   void OnSocketConnected(Socket& socket);
   void OnSocketLost(uint64_t generation, const char* why);

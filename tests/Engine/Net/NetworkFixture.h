@@ -1,0 +1,265 @@
+#pragma once
+// A game-server client wired to the fake game server on loopback, with the engine services it
+// needs faked and every clock virtual: tests step time and watch the exact bytes on the wire.
+
+#include "DeviceIdentity.h"
+#include "FakeGameServer.h"
+#include "KeychainWrapper.h"
+#include "MainLoop.h"
+#include "QNCallback.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNLog.h"
+#include "QNNetworkClient.h"
+#include "QNNetworkPacket.h"
+#include "QNPlatformClock.h"
+#include "QNTimerManager.h"
+#include "TCPClient.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The player model and the GUI, chat, store and server manager as far as the client uses them.
+class FakeServices : public _QNNetworkServices
+{
+public:
+    bool GetGameServer(std::string& host, int& port) override
+    {
+        if (serverPort == 0)
+            return false;
+        host = "127.0.0.1";
+        port = serverPort;
+        return true;
+    }
+    int32_t GetPackListVersion() override { return 7; }
+    void CheckPackListVersion(int32_t version) override { checkedVersions.push_back(version); }
+    std::string GetLanguageCode() override { return "en"; }
+    int32_t GetCurrentGameMode() override { return gameMode; }
+    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override
+    {
+        lastAccount = account;
+        ++sessionsMade;
+        return reinterpret_cast<_QNMyPlayer*>(new _QNLoginAccount(account));
+    }
+    void DeleteSession(_QNMyPlayer* session) override
+    {
+        ++sessionsDeleted;
+        delete reinterpret_cast<_QNLoginAccount*>(session);
+    }
+    void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override
+    {
+        candidateStatus = status;
+        candidates = players;
+    }
+    void SetServerTime(double seconds) override { serverTimes.push_back(seconds); }
+    void ResendTransactions() override { calls.push_back("ResendTransactions"); }
+    void ClearSignals() override { calls.push_back("ClearSignals"); }
+    void ResetChannels() override { calls.push_back("ResetChannels"); }
+    std::vector<std::pair<int64_t, int32_t>> GetChannelsOfKind(int32_t mask) override
+    {
+        channelMask = mask;
+        return channels;
+    }
+    void SendInvitationKeys() override { calls.push_back("SendInvitationKeys"); }
+    void ResetStoreServerData() override { calls.push_back("ResetStoreServerData"); }
+    void HideBusyOverlay() override { calls.push_back("HideBusyOverlay"); }
+    void ShowNewVersionAlert(bool required) override { newVersionAlerts += required ? 1 : 0; }
+    void SetConnectionState(int level) override { connectionStates.push_back(level); }
+    bool IsAuthorizationShown() override { return authorizationShown; }
+    void ShowServerError(int kind) override { serverErrors.push_back(kind); }
+    void PostIntent(int32_t code) override { intents.push_back(code); }
+    void CloseEverythingOnDisconnect() override { calls.push_back("CloseEverything"); }
+    bool HasGUIManager() override { return true; }
+
+    int serverPort = 0;
+    int32_t gameMode = -1;
+    bool authorizationShown = false;
+    int sessionsMade = 0;
+    int sessionsDeleted = 0;
+    int newVersionAlerts = 0;
+    int32_t candidateStatus = -1;
+    int32_t channelMask = 0;
+    _QNLoginAccount lastAccount;
+    std::vector<_QNLoginCandidate> candidates;
+    std::vector<int32_t> checkedVersions;
+    std::vector<double> serverTimes;
+    std::vector<std::string> calls;
+    std::vector<int> connectionStates;
+    std::vector<int> serverErrors;
+    std::vector<int32_t> intents;
+    std::vector<std::pair<int64_t, int32_t>> channels;
+};
+
+class ScriptedAvailability : public AvailabilityMonitor
+{
+public:
+    void Start(std::function<void(bool)> onChange) override { notify = std::move(onChange); }
+    std::function<void(bool)> notify;
+};
+
+// Records the packets of one type that reach it, and answers as told.
+struct PacketRecorder
+{
+    bool Take(_QNNetworkPacket* packet)
+    {
+        bodies.push_back(packet->ReadInt());
+        if (!answer) {
+            return false;
+        }
+        delete packet;
+        return true;
+    }
+    std::vector<int32_t> bodies;
+    bool answer = true;
+};
+
+class NetworkTest : public ::testing::Test
+{
+protected:
+    static constexpr const char* kDeviceId = "0123456789abcdef-0123-4567-89ab-cdef";
+
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-client-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        _folder = pattern;
+        setenv("VELMORA_DATA_DIR", _folder.c_str(), 1);
+        setenv("VELMORA_KEYCHAIN_DIR", (_folder + "/keychain").c_str(), 1);
+        KeychainWrapper::Reset();
+        _QNLog::Instance().Clear();
+
+        PlatformEnableVirtualClock(1700000000);
+        PlatformAdvanceVirtualClock(1000.0);
+        _loop = MainLoop::sharedInstance();
+        _loop->SetVirtualClock(true, 1000.0);
+        g_QNTimerManager = new _QNTimerManager();
+        g_QNEventBus = new _QNEventBus();
+
+        _tcp = TCPClient::sharedInstance();
+        auto monitor = std::make_unique<ScriptedAvailability>();
+        _availability = monitor.get();
+        _tcp->SetAvailabilityMonitor(std::move(monitor));
+        _tcp->SetStatusProbe([this](std::function<void(bool)> done) {
+            ++_probes;
+            done(_webAnswers);
+        });
+
+        _server = std::make_unique<FakeGameServer>();
+        _services.serverPort = _server->Port();
+        _client = new _QNNetworkClient(&_services);
+    }
+
+    void TearDown() override
+    {
+        delete _client;
+        _server.reset();
+        TCPClient::dispose();
+        for (int i = 0; i < 5; ++i)
+            _loop->RunOnce(0);
+        MainLoop::dispose();
+        delete g_QNTimerManager;
+        g_QNTimerManager = nullptr;
+        delete g_QNEventBus;
+        g_QNEventBus = nullptr;
+        PlatformDisableVirtualClock();
+        unsetenv("VELMORA_DATA_DIR");
+        unsetenv("VELMORA_KEYCHAIN_DIR");
+        KeychainWrapper::Reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+
+    FakeGameServer::Pump Pump()
+    {
+        return [this] { _loop->RunOnce(0.001); };
+    }
+
+    // Moves every clock forward in frame-sized steps, serving the sockets in between.
+    void Advance(double seconds)
+    {
+        const double step = 0.05;
+        for (double done = 0; done < seconds - 1e-9;) {
+            const double dt = std::min(step, seconds - done);
+            PlatformAdvanceVirtualClock(dt);
+            _loop->AdvanceClock(dt);
+            g_QNTimerManager->Update(float(dt));
+            _loop->RunOnce(0);
+            if (_server)
+                _server->Poll(0);
+            done += dt;
+        }
+    }
+
+    void Settle(int turns = 20)
+    {
+        for (int i = 0; i < turns; ++i) {
+            _loop->RunOnce(0.001);
+            _server->Poll(0);
+        }
+    }
+
+    void ConnectClient()
+    {
+        _client->Connect();
+        ASSERT_TRUE(_server->WaitForClient(Pump()));
+        for (int i = 0; i < 2000 && !_client->_connected; ++i)
+            _loop->RunOnce(0.001);
+        ASSERT_TRUE(_client->_connected);
+    }
+
+    Bytes Next() { return _server->NextFrame(Pump()); }
+
+    // Connects, says hello and takes the hello reply.
+    void HelloWith(const std::string& session)
+    {
+        _server->SendFrame(1000, 0, RecordBody().String(session));
+        const Bytes reply = Next();
+        ASSERT_FALSE(reply.empty());
+        ASSERT_EQ(FrameReader(reply, false).Type(), 999);
+    }
+
+    static RecordBody SuccessBody(int32_t status = 1)
+    {
+        RecordBody body;
+        body.Int(status).Int(1700000000).Int(4242).String("Player").String("photo1").Byte(3).Byte(12);
+        body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
+        body.Int(2).Int(11).Int(12);                              // black list
+        body.Byte(1);                                             // account value C
+        body.Int(1).Int(55).String("Mate").String("p55").Byte(4).Int(56).Bool(false); // friends
+        body.Int(3001).Int(2002).Int(17);                         // dice, board, checkers
+        body.Byte(7);
+        for (int i = 1; i <= 7; ++i)
+            body.Int(4000 + i);
+        return body;
+    }
+
+    // Hello, login with a stored identity, and a successful answer: a session exists afterwards.
+    void LogIn(const std::string& session = "S1")
+    {
+        StoreDeviceId(kDeviceId);
+        _serverSequence = 0; // a new session numbers from 1 again
+        ConnectClient();
+        HelloWith(session);
+        const Bytes login = Next();
+        ASSERT_EQ(FrameReader(login, true).Type(), 1);
+        _server->SendFrame(2, ++_serverSequence, SuccessBody());
+        const Bytes state = Next();
+        ASSERT_EQ(FrameReader(state, true).Type(), 10);
+        ASSERT_NE(_client->_session, nullptr);
+    }
+
+    std::string _folder;
+    MainLoop* _loop = nullptr;
+    TCPClient* _tcp = nullptr;
+    ScriptedAvailability* _availability = nullptr;
+    std::unique_ptr<FakeGameServer> _server;
+    FakeServices _services;
+    _QNNetworkClient* _client = nullptr;
+    int _probes = 0;
+    bool _webAnswers = true;
+    int32_t _serverSequence = 0;
+};
