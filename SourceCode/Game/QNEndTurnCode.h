@@ -1,0 +1,6 @@
+#pragma once
+
+struct _QNEndTurnCode
+{
+    enum : int { Moved = 0, NoMove = 1, TimeRanOut = 2 };
+};
