@@ -1,5 +1,6 @@
 #include "TCPClient.h"
 
+#include "HTTPClient.h"
 #include "QNLog.h"
 
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <fcntl.h>
 #include <linux/netlink.h>
@@ -16,10 +18,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <thread>
 #include <unistd.h>
 
-#include <curl/curl.h>
 
 namespace {
 
@@ -117,33 +119,6 @@ private:
   std::function<void(bool)> _onChange;
 };
 
-size_t CountBytes(char*, size_t size, size_t count, void* total) {
-  *static_cast<size_t*>(total) += size * count;
-  return size * count;
-}
-
-// One GET of the test address on a worker thread; only an answer of exactly 2 bytes counts.
-void ProbeWithCurl(std::string url, std::function<void(bool)> done) {
-  std::thread([url = std::move(url), done = std::move(done)]() mutable {
-    bool reached = false;
-    if (CURL* curl = curl_easy_init()) {
-      size_t bytes = 0;
-      long status = 0;
-      curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-      curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-      curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
-      curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CountBytes);
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &bytes);
-      const bool ok = curl_easy_perform(curl) == CURLE_OK &&
-                      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
-      reached = ok && bytes == 2;
-      curl_easy_cleanup(curl);
-    }
-    done(reached);
-  }).detach();
-}
-
 }  // namespace
 
 struct TCPClient::Socket {
@@ -179,19 +154,29 @@ void TCPClient::dispose() {
   g_sharedTCPClient = nullptr;
 }
 
-TCPClient::TCPClient() : _alive(std::make_shared<int>(0)) {
+// Receives the answer of the test address from the HTTP client.
+class TCPClient::StatusDelegate final : public HTTPResponseDelegate {
+public:
+  void ResponseAccepted(const std::string&, const std::string* data, const std::string* error) override {
+    if (done) done(data != nullptr && error == nullptr && data->size() == 2);
+  }
+  std::function<void(bool)> done;
+  bool asked = false;
+};
+
+TCPClient::TCPClient() : _statusDelegate(std::make_unique<StatusDelegate>()), _alive(std::make_shared<int>(0)) {
   _probe = [this](std::function<void(bool)> done) {
     std::string url = _testUrlSource ? _testUrlSource() : std::string();
-    if (url.empty()) {
-      const char* host = std::getenv("VELMORA_RESOURCE_HOST");
-      url = std::string("https://") + (host && *host ? host : "localhost") + "/backgammon/settings/test.cfg";
-    }
-    ProbeWithCurl(std::move(url), std::move(done));
+    if (url.empty()) url = HTTPProxyConfig::FromEnvironment().defaultTestUrl;
+    _statusDelegate->done = std::move(done);
+    _statusDelegate->asked = true;
+    HTTPClient::sharedInstance()->GetPolicy(url, {}, "", _statusDelegate.get(), false);
   };
   SetAvailabilityMonitor(std::make_unique<RouteAvailabilityMonitor>());
 }
 
 TCPClient::~TCPClient() {
+  if (_statusDelegate->asked) HTTPClient::sharedInstance()->ForgetDelegate(_statusDelegate.get());
   _alive.reset();
   _internetReachable.reset();
   if (_socket) CloseSocket(*_socket);
@@ -199,6 +184,7 @@ TCPClient::~TCPClient() {
 
 void TCPClient::SetAvailabilityMonitor(std::unique_ptr<AvailabilityMonitor> monitor) {
   _internetReachable = std::move(monitor);
+  _internetAvailable = true;  // until the new monitor says otherwise
   if (_internetReachable) _internetReachable->Start([this](bool reachable) { OnReachability(reachable); });
 }
 
@@ -356,28 +342,39 @@ void TCPClient::ArmWriteTimer(Socket& socket) {
 void TCPClient::WriteSome(Socket& socket) {
   const uint64_t generation = socket.generation;
   while (!socket.writes.empty()) {
-    const std::vector<uint8_t>& block = socket.writes.front();
-    while (socket.writeOffset < block.size()) {
-      const ssize_t sent =
-          send(socket.fd, block.data() + socket.writeOffset, block.size() - socket.writeOffset, MSG_NOSIGNAL);
-      if (sent < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          UpdateWatch(socket);
-          return;
-        }
-        OnSocketLost(generation, "write failed");
-        return;
-      }
-      socket.writeOffset += size_t(sent);
+    // One system call for every queued block; each block still completes (and flushes) on its own.
+    iovec pieces[64];
+    int count = 0;
+    for (auto it = socket.writes.begin(); it != socket.writes.end() && count < 64; ++it, ++count) {
+      const size_t skip = count == 0 ? socket.writeOffset : 0;
+      pieces[count].iov_base = it->data() + skip;
+      pieces[count].iov_len = it->size() - skip;
     }
-    socket.writes.pop_front();
-    socket.writeOffset = 0;
-    ArmWriteTimer(socket);
-    // Write finished: the engine hands over what it queued meanwhile, and reading resumes.
-    if (_delegate) _delegate->Flush();
-    if (!_socket || _socket->generation != generation) return;
-    socket.readRequested = true;
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = size_t(count);
+    const ssize_t sent = sendmsg(socket.fd, &message, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      OnSocketLost(generation, "write failed");
+      return;
+    }
+    size_t left = size_t(sent);
+    while (left > 0 && !socket.writes.empty()) {
+      const size_t rest = socket.writes.front().size() - socket.writeOffset;
+      const size_t taken = std::min(left, rest);
+      socket.writeOffset += taken;
+      left -= taken;
+      if (socket.writeOffset < socket.writes.front().size()) break;
+      socket.writes.pop_front();
+      socket.writeOffset = 0;
+      ArmWriteTimer(socket);
+      // Write finished: the engine hands over what it queued meanwhile, and reading resumes.
+      if (_delegate) _delegate->Flush();
+      if (!_socket || _socket->generation != generation) return;
+      socket.readRequested = true;
+    }
   }
   UpdateWatch(socket);
 }

@@ -83,16 +83,17 @@ public:
   size_t GetBufferedBytes() const { return _buffer.size(); }
   size_t GetBufferOffset() const { return _bufferOffset; }
 
-  // The probe of the test address; the default fetches the URL of SetTestUrlSource with libcurl.
+  // The probe of the test address; the default asks the HTTP client for the URL of SetTestUrlSource.
   void SetStatusProbe(StatusProbe probe) { _probe = std::move(probe); }
   // Where the probe's URL comes from ("TestUrl" of the settings); an empty answer uses the built-in
-  // address on the resource host (VELMORA_RESOURCE_HOST).
+  // address of the HTTP client's configuration.
   void SetTestUrlSource(std::function<std::string()> source) { _testUrlSource = std::move(source); }
   // Replaces the routing-table monitor (tests use a scripted one).
   void SetAvailabilityMonitor(std::unique_ptr<AvailabilityMonitor> monitor);
 
 private:
   struct Socket;
+  class StatusDelegate;
 
   void OnConnect();
   void StartSocket(Socket& socket, const std::vector<uint8_t>& address);
@@ -128,6 +129,7 @@ private:
   TCPClientDelegate* _delegate = nullptr;
   StatusProbe _probe;
   std::function<std::string()> _testUrlSource;
+  std::unique_ptr<StatusDelegate> _statusDelegate;
   uint64_t _nextGeneration = 1;
   std::shared_ptr<int> _alive;  // posted tasks and workers skip their work once this is gone
 };
