@@ -227,6 +227,26 @@ TEST_F(Dispatch, ReceivedPacketsNeedTheirConditions)
     EXPECT_TRUE(session.bodies.empty());
 }
 
+TEST_F(Dispatch, TruncatedAndForeignFramesAreHarmless)
+{
+    LogIn();
+    const std::vector<Bytes> frames = {
+        MakeFrame(1000, 0, {}),                          // hello without its session name: declined
+        MakeFrame(1011, 0, {}),                          // pong without a body
+        MakeFrame(1021, 0, {}),                          // resend of nothing
+        MakeFrame(4242, 0, Bytes(40, 0xEE)),             // a type nobody registered
+        MakeFrame(1024, 0, RecordBody().Int(-5).GetBytes()), // sequenced type without a usable number
+    };
+    for (const Bytes& frame : frames)
+        _server->Send(frame);
+    Settle(40);
+    EXPECT_TRUE(_client->_connected);
+    EXPECT_NE(_client->_session, nullptr);
+    EXPECT_EQ(_client->_reason, kReasonNone);
+    EXPECT_EQ(_client->GetSessionStrings(), std::vector<std::string>{"S1"});
+    EXPECT_TRUE(_QNLog::Instance().Contains("Outdated packet (need 2). Ignore"));
+}
+
 TEST_F(Dispatch, UnregisteredHandlerTargetsAreContractViolations)
 {
     PacketRecorder recorder;
