@@ -1,6 +1,6 @@
 #include "QNNetworkPacket.h"
 
-#include "QNContract.h"
+#include "QNAssert.h"
 
 namespace {
 constexpr uint64_t kPlainHeader = 8;
@@ -40,7 +40,7 @@ void _QNNetworkPacket::ReadHeader()
 
 void _QNNetworkPacket::ResetOffset()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     SetPosition(_bodyOffset);
 }
 
@@ -51,7 +51,7 @@ _QNPacket* _QNNetworkPacket::NewFromBytes(const void* bytes, uint64_t length)
 
 void _QNNetworkPacket::Build(int32_t type, int32_t sequence)
 {
-    QN_DATA_CHECK(_mode & _QNPacket::Mode::Write);
+    QN_ASSERT(_mode & _QNPacket::Mode::Write);
     _type = type;
     const uint64_t header = sequence != 0 ? kSequencedHeader : kPlainHeader;
     _start = kHeaderReserve - header;

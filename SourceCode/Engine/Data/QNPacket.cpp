@@ -1,7 +1,8 @@
 #include "QNPacket.h"
 
+#include "QNAssert.h"
 #include "QNAtomicFile.h"
-#include "QNContract.h"
+#include "QNLog.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -84,7 +85,7 @@ void _QNPacket::SetPosition(uint64_t index)
 
 void _QNPacket::ExtendBuffer(uint64_t bytes)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     void* grown = std::realloc(_data, _capacity + bytes);
     if (grown == nullptr)
         throw std::bad_alloc();
@@ -101,31 +102,31 @@ uint8_t* _QNPacket::Reserve(uint64_t width)
 
 void _QNPacket::WriteBool(bool value)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     *Reserve(1) = value ? 1 : 0;
 }
 
 void _QNPacket::WriteByte(int value)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     *Reserve(1) = static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
 void _QNPacket::WriteInt(int32_t value)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     Store32(Reserve(4), static_cast<uint32_t>(value));
 }
 
 void _QNPacket::WriteLong(int64_t value)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     Store64(Reserve(8), static_cast<uint64_t>(value));
 }
 
 void _QNPacket::WriteFloat(float value)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     Store32(Reserve(4), bits);
@@ -133,7 +134,7 @@ void _QNPacket::WriteFloat(float value)
 
 void _QNPacket::WriteString(const char* text, const char* fallback)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     const char* chosen = text != nullptr ? text : fallback;
     const size_t length = chosen != nullptr ? std::strlen(chosen) : 0;
     WriteData(chosen, static_cast<int32_t>(length));
@@ -141,7 +142,7 @@ void _QNPacket::WriteString(const char* text, const char* fallback)
 
 void _QNPacket::WriteData(const void* bytes, int32_t length)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     if (length < 0)
         length = 0;
     WriteInt(length);
@@ -151,7 +152,7 @@ void _QNPacket::WriteData(const void* bytes, int32_t length)
 
 void _QNPacket::WritePacket(const _QNPacket* record)
 {
-    QN_DATA_CHECK(_mode & Mode::Write);
+    QN_ASSERT(_mode & Mode::Write);
     if (record == nullptr) {
         WriteInt(0);
         return;
@@ -162,7 +163,7 @@ void _QNPacket::WritePacket(const _QNPacket* record)
 
 bool _QNPacket::ReadBool()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     if (!CanRead(1))
         return false;
     const bool value = _data[_position] != 0;
@@ -172,7 +173,7 @@ bool _QNPacket::ReadBool()
 
 uint8_t _QNPacket::ReadByte()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     if (!CanRead(1))
         return 0;
     const uint8_t value = _data[_position];
@@ -182,7 +183,7 @@ uint8_t _QNPacket::ReadByte()
 
 int32_t _QNPacket::ReadInt()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     if (!CanRead(4))
         return 0;
     const int32_t value = static_cast<int32_t>(Load32(_data + _position));
@@ -192,7 +193,7 @@ int32_t _QNPacket::ReadInt()
 
 int64_t _QNPacket::ReadLong()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     if (!CanRead(8))
         return 0;
     const int64_t value = static_cast<int64_t>(Load64(_data + _position));
@@ -202,7 +203,7 @@ int64_t _QNPacket::ReadLong()
 
 float _QNPacket::ReadFloat()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     if (!CanRead(4))
         return 0.0f;
     const uint32_t bits = Load32(_data + _position);
@@ -225,7 +226,7 @@ bool _QNPacket::ReadLength(uint64_t& length)
 
 char* _QNPacket::ReadString()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     uint64_t length = 0;
     if (!ReadLength(length))
         return nullptr;
@@ -238,7 +239,7 @@ char* _QNPacket::ReadString()
 
 _QNPacket* _QNPacket::ReadPacket()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     uint64_t length = 0;
     if (!ReadLength(length))
         return nullptr;
@@ -254,23 +255,27 @@ _QNPacket* _QNPacket::NewFromBytes(const void* bytes, uint64_t length)
 
 void _QNPacket::ResetOffset()
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     SetPosition(0);
 }
 
 const uint8_t* _QNPacket::GetContentData() const
 {
-    QN_DATA_CHECK(_mode & Mode::Read);
+    QN_ASSERT(_mode & Mode::Read);
     return _data + _start;
 }
 
 bool _QNPacket::SaveToFile(const char* path)
 {
     _QNAtomicFile file;
-    if (!file.Open(path))
-        return false;
-    const uint8_t* image = GetContentData();
-    return file.Write(image, GetContentSize()) && file.Commit();
+    bool saved = file.Open(path);
+    if (saved) {
+        const uint8_t* image = GetContentData();
+        saved = file.Write(image, GetContentSize()) && file.Commit();
+    }
+    if (!saved)
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot save the file %s", path != nullptr ? path : "(null)");
+    return saved;
 }
 
 _QNPacket* _QNPacket::LoadFile(FileFactory factory, const char* path)

@@ -1,6 +1,6 @@
 #include "TiXmlAttributeSet.h"
 
-#include "QNContract.h"
+#include "QNAssert.h"
 
 TiXmlAttributeSet::TiXmlAttributeSet()
 {
@@ -11,8 +11,8 @@ TiXmlAttributeSet::TiXmlAttributeSet()
 
 TiXmlAttributeSet::~TiXmlAttributeSet()
 {
-    QN_DATA_CHECK(_sentinel._next == &_sentinel);
-    QN_DATA_CHECK(_sentinel._prev == &_sentinel);
+    QN_ASSERT(_sentinel._next == &_sentinel);
+    QN_ASSERT(_sentinel._prev == &_sentinel);
 }
 
 void TiXmlAttributeSet::Add(TiXmlAttribute* attribute)

@@ -1,6 +1,6 @@
 #include "TiXmlDocument.h"
 
-#include "QNContract.h"
+#include "QNAssert.h"
 #include "TiXmlDeclaration.h"
 #include "TiXmlParsingData.h"
 
@@ -50,7 +50,7 @@ void TiXmlDocument::ClearError()
 
 void TiXmlDocument::SetError(int code, const char* where, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
-    QN_DATA_CHECK(code > 0 && code < TIXML_ERROR_STRING_COUNT);
+    QN_ASSERT(code > 0 && code < TIXML_ERROR_STRING_COUNT);
     if (_error)
         return;
     _error = true;

@@ -1,6 +1,6 @@
 #include "TiXmlNode.h"
 
-#include "QNContract.h"
+#include "QNAssert.h"
 #include "TiXmlComment.h"
 #include "TiXmlDeclaration.h"
 #include "TiXmlDocument.h"
@@ -52,7 +52,7 @@ const TiXmlElement* TiXmlNode::FirstChildElement() const
 
 const TiXmlElement* TiXmlNode::FirstChildElement(const char* tag) const
 {
-    QN_DATA_CHECK(tag != nullptr);
+    QN_ASSERT(tag != nullptr);
     for (const TiXmlNode* node = _firstChild; node != nullptr; node = node->_next) {
         const TiXmlElement* element = node->ToElement();
         if (element != nullptr && element->_value == tag)
@@ -82,7 +82,7 @@ const TiXmlElement* TiXmlNode::NextSiblingElement() const
 
 const TiXmlElement* TiXmlNode::NextSiblingElement(const char* tag) const
 {
-    QN_DATA_CHECK(tag != nullptr);
+    QN_ASSERT(tag != nullptr);
     for (const TiXmlNode* node = _next; node != nullptr; node = node->_next) {
         const TiXmlElement* element = node->ToElement();
         if (element != nullptr && element->_value == tag)
@@ -103,7 +103,7 @@ TiXmlElement* TiXmlNode::NextSiblingElement(const char* tag)
 
 TiXmlNode* TiXmlNode::LinkEndChild(TiXmlNode* node)
 {
-    QN_DATA_CHECK(node->_parent == nullptr || node->_parent == this);
+    QN_ASSERT(node->_parent == nullptr || node->_parent == this);
     // A document is its own document, so it is refused before the ownership check.
     if (node->_type == TINYXML_DOCUMENT) {
         delete node;
@@ -111,7 +111,7 @@ TiXmlNode* TiXmlNode::LinkEndChild(TiXmlNode* node)
             document->SetError(TIXML_ERROR_DOCUMENT_TOP_ONLY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return nullptr;
     }
-    QN_DATA_CHECK(node->GetDocument() == nullptr || node->GetDocument() == this->GetDocument());
+    QN_ASSERT(node->GetDocument() == nullptr || node->GetDocument() == this->GetDocument());
     node->_parent = this;
     node->_prev = _lastChild;
     node->_next = nullptr;

@@ -1,0 +1,276 @@
+#include "QNFileManager.h"
+
+#include "QNAtomicFile.h"
+#include "QNLog.h"
+#include "QNMD5.h"
+#include "QNSettings.h"
+#include "TiXmlDocument.h"
+#include "TiXmlElement.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+_QNFileManager* g_QNFileManager = nullptr;
+
+namespace {
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string HomeDirectory()
+{
+    std::string home = Environment("HOME");
+    if (home.empty()) {
+        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            home = entry->pw_dir;
+    }
+    return home;
+}
+
+// The override, else the XDG base folder (or its default under home) joined with "velmora".
+std::string BaseFolder(const char* overrideName, const char* xdgName, const char* homeDefault)
+{
+    std::string folder = Environment(overrideName);
+    if (!folder.empty())
+        return folder;
+    folder = Environment(xdgName);
+    if (folder.empty() || folder[0] != '/')
+        folder = HomeDirectory() + homeDefault;
+    return folder + "/velmora";
+}
+
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
+std::string AssetFolder()
+{
+    std::string folder = Environment("VELMORA_ASSET_DIR");
+    if (!folder.empty())
+        return folder;
+    const std::string program = ProgramFolder();
+    const std::string beside = program + "/share/velmora";
+    if (_QNFileManager::FileExists(beside.c_str()))
+        return beside;
+    return program + "/../share/velmora";
+}
+
+// Creates the folder and its missing parents, owner only.
+void MakeFolders(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot create the folder %s: %s", path.c_str(), error.message().c_str());
+    else
+        ::chmod(path.c_str(), 0700);
+}
+
+TiXmlElement* RootCopy(TiXmlDocument& document, bool loaded)
+{
+    if (!loaded)
+        return nullptr;
+    const TiXmlElement* root = document.RootElement();
+    return root != nullptr ? static_cast<TiXmlElement*>(root->Clone()) : nullptr;
+}
+
+} // namespace
+
+_QNFileManager::_QNFileManager()
+    : _documents(BaseFolder("VELMORA_DATA_DIR", "XDG_DATA_HOME", "/.local/share"))
+    , _caches(BaseFolder("VELMORA_CACHE_DIR", "XDG_CACHE_HOME", "/.cache"))
+    , _assets(AssetFolder())
+{
+    MakeFolders(_documents);
+    MakeFolders(_caches);
+}
+
+QNOwnedText _QNFileManager::GetDocumentsPath(const char* name) const
+{
+    return JoinPath(_documents.c_str(), name);
+}
+
+QNOwnedText _QNFileManager::GetCachesPath(const char* name) const
+{
+    return JoinPath(_caches.c_str(), name);
+}
+
+QNOwnedText _QNFileManager::GetDownloadsPath() const
+{
+    return JoinPath(_documents.c_str(), "Downloads");
+}
+
+std::string _QNFileManager::GetAssetUrl(const char* name, const char* suffix, const char* extension) const
+{
+    const char* prefix = g_QNSettings != nullptr ? g_QNSettings->GetValue(_QNSettings::kSources, "AssetsUrl", "path") : nullptr;
+    if (prefix == nullptr)
+        return std::string();
+    std::string url = prefix;
+    for (const char* part : {name, suffix, extension}) {
+        if (part != nullptr)
+            url += part;
+    }
+    return url;
+}
+
+bool _QNFileManager::FileExists(const char* path)
+{
+    struct stat status;
+    return path != nullptr && ::stat(path, &status) == 0;
+}
+
+void _QNFileManager::MakeDirectory(const char* path)
+{
+    if (path != nullptr)
+        ::mkdir(path, 0700);
+}
+
+void _QNFileManager::RemovePath(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> _QNFileManager::ListDirectory(const char* path)
+{
+    std::vector<std::string> names;
+    DIR* folder = path != nullptr ? ::opendir(path) : nullptr;
+    if (folder == nullptr)
+        return names;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+bool _QNFileManager::WriteFile(const char* path, const void* bytes, size_t length)
+{
+    if (_QNAtomicFile::WriteWhole(path, bytes, length))
+        return true;
+    _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot write the file %s", path != nullptr ? path : "(null)");
+    return false;
+}
+
+QNOwnedText _QNFileManager::GetFileMD5(const char* path)
+{
+    if (path == nullptr || *path == '\0')
+        return nullptr;
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    _QNMD5 md5;
+    unsigned char block[1024];
+    size_t read;
+    while ((read = std::fread(block, 1, sizeof block, file)) > 0)
+        md5.Add(block, read);
+    std::fclose(file);
+    uint8_t digest[_QNMD5::kDigestSize];
+    md5.Finish(digest);
+    QNOwnedText text(new char[2 * _QNMD5::kDigestSize + 1]);
+    _QNMD5::ToHex(digest, text.get());
+    return text;
+}
+
+bool _QNFileManager::IsSafeName(const char* name)
+{
+    if (name == nullptr || *name == '\0' || *name == '/' || std::strchr(name, '\\') != nullptr)
+        return false;
+    for (const char* part = name; part != nullptr;) {
+        const char* slash = std::strchr(part, '/');
+        const size_t length = slash != nullptr ? static_cast<size_t>(slash - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part = slash != nullptr ? slash + 1 : nullptr;
+    }
+    return true;
+}
+
+bool _QNFileManager::LoadAssetData(const char* name, unsigned char*& bytes, size_t& length) const
+{
+    if (!IsSafeName(name))
+        return false;
+    const std::string path = _assets + "/" + name;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        std::fclose(file);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(status.st_size);
+    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size + 1));
+    if (buffer == nullptr || std::fread(buffer, 1, size, file) != size) {
+        std::free(buffer);
+        std::fclose(file);
+        return false;
+    }
+    std::fclose(file);
+    bytes = buffer;
+    length = size;
+    return true;
+}
+
+TiXmlElement* _QNFileManager::LoadXmlAsset(const char* name) const
+{
+    unsigned char* bytes = nullptr;
+    size_t length = 0;
+    if (!LoadAssetData(name, bytes, length))
+        return nullptr;
+    char* text = new char[length + 1];
+    std::memcpy(text, bytes, length);
+    std::free(bytes);
+    TiXmlDocument document;
+    const bool loaded = document.LoadFromData(text, length);
+    if (!loaded)
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "XML asset %s: %s", name, document.ErrorDesc());
+    return RootCopy(document, loaded);
+}
+
+TiXmlElement* _QNFileManager::LoadXmlFile(const char* path)
+{
+    if (path == nullptr)
+        return nullptr;
+    TiXmlDocument document;
+    const bool loaded = document.LoadFile(path);
+    if (!loaded && document.ErrorId() != TIXML_ERROR_OPENING_FILE)
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "XML file %s: %s", path, document.ErrorDesc());
+    return RootCopy(document, loaded);
+}
+
+TiXmlElement* _QNFileManager::LoadXml(const char* name, int location) const
+{
+    switch (location) {
+    case kLocationAssets:
+        return LoadXmlAsset(name);
+    case kLocationDownloads: {
+        if (!IsSafeName(name)) {
+            _QNLog::Instance().WriteFormat(_QNLog::Warning, "Refused the file name %s", name != nullptr ? name : "(null)");
+            return nullptr;
+        }
+        const QNOwnedText folder = GetDownloadsPath();
+        const QNOwnedText path = JoinPath(folder.get(), name);
+        return LoadXmlFile(path.get());
+    }
+    default:
+        return nullptr;
+    }
+}
