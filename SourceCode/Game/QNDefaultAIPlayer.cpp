@@ -353,22 +353,15 @@ _QNBoardPosition _QNDefaultAIPlayer::ChooseMove(const _QNBoardPosition& start, c
     if (n == 1)
         return *legalEnds.begin();
 
-    // (score, set index), ordered by score with equal scores in set order, as a stable sort leaves them.
+    // (score, index in position order): sorted, equal scores stay in position order.
     const Start s(start);
-    Pairs net;
-    net.reserve(8);
-    std::vector<std::pair<int, int>> ranked;
-    ranked.reserve(n);
-    std::vector<const _QNBoardPosition*> byIndex;
-    byIndex.reserve(n);
-    for (const auto& end : legalEnds) {
-        ranked.emplace_back(Score(s, end, net), static_cast<int>(byIndex.size()));
-        byIndex.push_back(&end);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    _ranked.clear();
+    for (size_t i = 0; i < n; ++i)
+        _ranked.emplace_back(Score(s, legalEnds[i], _net), static_cast<int>(i));
+    std::sort(_ranked.begin(), _ranked.end());
 
     size_t fromEnd = 0;
     if (_aiLevel == 0 && n >= 3)
         fromEnd = RandomUInt() % static_cast<uint32_t>(n / 2);
-    return *byIndex[ranked[n - 1 - fromEnd].second];
+    return legalEnds[_ranked[n - 1 - fromEnd].second];
 }

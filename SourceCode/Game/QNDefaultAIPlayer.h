@@ -35,6 +35,9 @@ public:
 private:
     int _aiLevel = 0;
     RandomSource _random;
+    // Kept between decisions so that choosing allocates nothing once warm.
+    std::vector<std::pair<int, int>> _ranked;
+    std::vector<std::pair<int, int>> _net;
 };
 
 // Single checkers of the perspective side that an opposing checker behind them within `range`

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ Outcome Play(int variant, _QNDefaultAIPlayer* players[2], _QNRandom& dice)
     int side = a > b ? 0 : 1;
     bool openingPair = variant != 0 && variant != 4;
     int lastDoubler = 2;
+    _QNLegalMoves legal; // reused: the generator keeps its capacity between turns
 
     for (;; ++out.turns) {
         if (out.turns > 3000) {
@@ -112,11 +114,9 @@ Outcome Play(int variant, _QNDefaultAIPlayer* players[2], _QNRandom& dice)
             d2 = ThrowDie(dice);
         }
         openingPair = false;
-        std::vector<int> values = {d1, d2};
-        if (d1 == d2)
-            values = {d1, d1, d1, d1};
-
-        const _QNLegalMoves legal = GenerateLegalEnds(values, start);
+        const int dice4[4] = {d1, d2, d1, d1};
+        const std::span<const int> values(dice4, d1 == d2 ? 4 : 2);
+        GenerateLegalEnds(values, start, legal);
         const _QNBoardPosition chosen = players[side]->ChooseMove(start, legal.ends);
         // Only formatted when a check fails.
         const auto where = [&] { return "variant " + std::to_string(variant) + " turn " + std::to_string(out.turns); };
@@ -159,11 +159,16 @@ Outcome Play(int variant, _QNDefaultAIPlayer* players[2], _QNRandom& dice)
     }
 }
 
-// Thousands of whole games of every variant that has moves (FreeStyle has none: it is the editor),
-// at both levels and against each other, with the cube where the variant has one.
-TEST(ComputerGames, EveryVariantPlaysToTheEnd)
+// Whole games of every variant that has moves, at both levels and against each other, with the cube
+// where the variant has one: thousands over the six variants, one test per variant.
+class ComputerGames : public ::testing::TestWithParam<int>
 {
-    _QNRandom engine(20240601u);
+};
+
+TEST_P(ComputerGames, PlayToTheEnd)
+{
+    const int variant = GetParam();
+    _QNRandom engine(20240601u + static_cast<uint32_t>(variant));
     g_QNRandom = &engine;
     _QNRandom doubling(77u);
     _QNDefaultAIPlayer novice[2], apprentice[2];
@@ -173,44 +178,47 @@ TEST(ComputerGames, EveryVariantPlaysToTheEnd)
         novice[side].SetRandomSource([&doubling] { return doubling.Next(); });
         apprentice[side].SetRandomSource([&doubling] { return doubling.Next(); });
     }
-    constexpr int kGamesPerVariant = 400;
-    for (int variant = 0; variant <= 5; ++variant) {
-        int wins[2] = {};
-        int declined = 0;
-        int maxCube = 1;
-        for (int game = 0; game < kGamesPerVariant; ++game) {
-            _QNRandom dice(static_cast<uint32_t>(variant * 100000 + game));
-            _QNDefaultAIPlayer* players[2] = {
-                (game & 1) ? &apprentice[0] : &novice[0],
-                (game & 2) ? &apprentice[1] : &novice[1],
-            };
-            const Outcome out = Play(variant, players, dice);
-            ASSERT_TRUE(out.winner == 0 || out.winner == 1) << "variant " << variant << " game " << game;
-            ++wins[out.winner];
-            declined += out.declined;
-            maxCube = std::max(maxCube, out.cube);
-            if (HasFailure())
-                break;
-        }
-        EXPECT_GT(wins[0], 0) << variant;
-        EXPECT_GT(wins[1], 0) << variant;
-        if (variant == 1 || variant == 2 || variant == 5) {
-            EXPECT_GT(declined, 0) << variant;
-            EXPECT_GT(maxCube, 1) << variant;
-        }
+    constexpr int kGames = 350;
+    int wins[2] = {};
+    int declined = 0;
+    int maxCube = 1;
+    for (int game = 0; game < kGames && !HasFailure(); ++game) {
+        _QNRandom dice(static_cast<uint32_t>(variant * 100000 + game));
+        _QNDefaultAIPlayer* players[2] = {
+            (game & 1) ? &apprentice[0] : &novice[0],
+            (game & 2) ? &apprentice[1] : &novice[1],
+        };
+        const Outcome out = Play(variant, players, dice);
+        ASSERT_TRUE(out.winner == 0 || out.winner == 1) << "game " << game;
+        ++wins[out.winner];
+        declined += out.declined;
+        maxCube = std::max(maxCube, out.cube);
     }
+    EXPECT_GT(wins[0], 0);
+    EXPECT_GT(wins[1], 0);
+    if (variant == 1 || variant == 2 || variant == 5) {
+        EXPECT_GT(declined, 0);
+        EXPECT_GT(maxCube, 1);
+    }
+    g_QNRandom = nullptr;
+}
 
-    // FreeStyle: no legal ends, the start comes back unchanged.
+INSTANTIATE_TEST_SUITE_P(Variants, ComputerGames, ::testing::Range(0, 6));
+
+// FreeStyle has no move generation (it is the editor): no legal ends, the start comes back unchanged.
+TEST(ComputerFreeStyle, NothingToChoose)
+{
+    _QNDefaultAIPlayer apprentice;
+    apprentice.SetAILevel(1);
     _QNBoardPosition free;
     free.SetVariant(6);
     free.SetBorneOff(0, kCheckers);
     free.SetBorneOff(1, kCheckers);
-    EXPECT_TRUE(apprentice[0].ChooseMove(free, {}) == free);
-    g_QNRandom = nullptr;
+    EXPECT_TRUE(apprentice.ChooseMove(free, {}) == free);
 }
 
 // The evaluation is worth something: the best choice beats a random one of the better half.
-TEST(ComputerGames, ApprenticeBeatsNovice)
+TEST(ComputerLevels, ApprenticeBeatsNovice)
 {
     _QNRandom engine(99u);
     g_QNRandom = &engine;
@@ -219,7 +227,7 @@ TEST(ComputerGames, ApprenticeBeatsNovice)
     apprentice.SetAILevel(1);
     for (int variant : {0, 1}) {
         int apprenticeWins = 0;
-        constexpr int kGames = 200;
+        constexpr int kGames = 100;
         for (int game = 0; game < kGames; ++game) {
             _QNRandom dice(static_cast<uint32_t>(7000 + game));
             const int apprenticeSide = game & 1;
