@@ -79,6 +79,8 @@ public:
     bool operator<(const _QNBoardPosition& other) const;
 
 private:
+    friend class _QNMoveGenerator; // builds end positions field by field in its hot loop
+
     int StoredIndexOf(int point) const;
     int HeldThreshold() const;
 

@@ -3,6 +3,7 @@
 #include "QNVariant.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -44,52 +45,32 @@ inline uint32_t HashKey(const uint64_t* key)
     return static_cast<uint32_t>(h);
 }
 
-constexpr int kMyBlockOrder[23] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12};
-
-// Last point of the last run of six or more held points in the block scan order, or -1.
-template <typename HeldFn>
-int LastBlockEnd(HeldFn held)
+// Points in the order the mover's blocks are scanned (10 down to 0, then 23 down to 12; 11 never
+// counts) as bits 22 down to 0, so that neighbours in the scan are neighbouring bits.
+inline uint32_t ScanBits(uint32_t pointMask)
 {
-    int lastEnd = -1;
-    int run = 0;
-    int previous = -1;
-    for (int point : kMyBlockOrder) {
-        if (held(point)) {
-            ++run;
-        } else {
-            if (run >= 6)
-                lastEnd = previous;
-            run = 0;
-        }
-        previous = point;
-    }
-    if (run >= 6)
-        lastEnd = previous;
-    return lastEnd;
+    return ((pointMask >> 12) & 0xFFFu) | ((pointMask & 0x7FFu) << 12);
 }
 
-// Whether an opposing checker stands on the opponent's path past the block end e, down to and
-// including point 12.
-template <typename OpponentFn>
-bool OpponentPassed(int e, OpponentFn opponentOn)
+// The six-block rule on point masks: the last run of six or more held points in the scan may only
+// stand when an opposing checker is on the opponent's path past its far end (down to point 12),
+// which is every scan bit below that end.
+inline bool BlockAllowedByMasks(uint32_t heldPoints, uint32_t opponentPoints)
 {
-    int p = e;
-    while (p != 12) {
-        p = p == 0 ? 23 : p - 1;
-        if (opponentOn(p))
-            return true;
-    }
-    return false;
+    const uint32_t held = ScanBits(heldPoints);
+    const uint32_t runs = held & (held >> 1) & (held >> 2) & (held >> 3) & (held >> 4) & (held >> 5);
+    if (runs == 0)
+        return true;
+    const int farEnd = __builtin_ctz(runs);
+    return (ScanBits(opponentPoints) & ((1u << farEnd) - 1u)) != 0;
 }
 
 } // namespace
 
-_QNMoveList _QNMoveGenerator::ToMoveList(const SequenceRecord& record)
+void _QNMoveGenerator::AppendMoves(const SequenceRecord& record, _QNMoveList& list)
 {
-    _QNMoveList list;
     for (int k = 0; k < record.count; ++k)
         list.Append(_QNMove{record.moves[k][0], record.moves[k][1], record.moves[k][2]});
-    return list;
 }
 
 _QNMoveGenerator::_QNMoveGenerator()
@@ -128,17 +109,21 @@ void _QNMoveGenerator::MakeMove(int from, int to, int die)
         SubNibble(_key, kBarNibble);
         _myPips -= 25;
     } else {
-        --_my[from];
+        if (--_my[from] == 0)
+            _heldMask &= ~(1u << from);
         SubNibble(_key, from);
         _myPips -= from + 1;
     }
+    _outside -= from >= 6;
     if (to == _QNMove::kOff) {
         ++_myOff;
         AddNibble(_key, kOffNibble);
     } else {
-        ++_my[to];
+        if (++_my[to] == 1)
+            _heldMask |= 1u << to;
         AddNibble(_key, to);
         _myPips += to + 1;
+        _outside += to >= 6;
     }
     int8_t* slot = _stack[_depth++];
     slot[0] = static_cast<int8_t>(from);
@@ -158,16 +143,20 @@ void _QNMoveGenerator::UndoMove(int from, int to, bool hit)
         --_myOff;
         SubNibble(_key, kOffNibble);
     } else {
-        --_my[to];
+        if (--_my[to] == 0)
+            _heldMask &= ~(1u << to);
         SubNibble(_key, to);
         _myPips -= to + 1;
+        _outside -= to >= 6;
     }
+    _outside += from >= 6;
     if (from == _QNMove::kBar) {
         ++_myBar;
         AddNibble(_key, kBarNibble);
         _myPips += 25;
     } else {
-        ++_my[from];
+        if (++_my[from] == 1)
+            _heldMask |= 1u << from;
         AddNibble(_key, from);
         _myPips += from + 1;
     }
@@ -214,17 +203,7 @@ void _QNMoveGenerator::RecordSequence()
 
 bool _QNMoveGenerator::BlockAllowed() const
 {
-    if (!_QNVariant::IsNardeLike(_variant))
-        return true;
-    int held = 0;
-    for (int point : kMyBlockOrder)
-        held += _my[point] > 0;
-    if (held < 6)
-        return true;
-    const int e = LastBlockEnd([this](int point) { return _my[point] > 0; });
-    if (e < 0)
-        return true;
-    return OpponentPassed(e, [this](int point) { return _opponent[point] > 0; });
+    return !_QNVariant::IsNardeLike(_variant) || BlockAllowedByMasks(_heldMask, _opponentMask);
 }
 
 bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
@@ -253,21 +232,14 @@ bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
         return true;
     }
 
-    bool allHome = true;
-    for (int i = 6; i < 24; ++i) {
-        if (_my[i] > 0) {
-            allHome = false;
-            break;
-        }
-    }
+    const bool allHome = _outside == 0;
     // Two checkers may leave the Narde head on a first throw of 3-3, 4-4 or 6-6.
     const bool headDouble = narde && _my[23] == _QNBoardPosition::kCheckers && _diceCount - dieIndex == 4
         && _dice[dieIndex + 1] == d && (d == 3 || d == 4 || d == 6);
 
     bool found = false;
-    for (int i = 0; i < 24; ++i) {
-        if (_my[i] == 0)
-            continue;
+    for (uint32_t points = _heldMask; points != 0; points &= points - 1) {
+        const int i = __builtin_ctz(points);
         if (i == restrictedPoint && (narde || (tavla && _my[i] == 1)))
             continue;
         int t;
@@ -276,17 +248,9 @@ bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
         if (i < d) {
             if (!allHome)
                 continue;
-            if (i < d - 1) {
-                bool higher = false;
-                for (int k = i + 1; k < 6; ++k) {
-                    if (_my[k] > 0) {
-                        higher = true;
-                        break;
-                    }
-                }
-                if (higher)
-                    continue;
-            }
+            // A larger die bears off only from the highest occupied point.
+            if (i < d - 1 && (_heldMask & 0x3Fu & ~((2u << i) - 1u)) != 0)
+                continue;
             t = _QNMove::kOff;
         } else {
             t = i - d;
@@ -324,25 +288,24 @@ bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
 
 void _QNMoveGenerator::Materialize(const EndRecord& end, const _QNBoardPosition& start, _QNBoardPosition& into) const
 {
-    into = start;
-    into.ClearMoves();
-    const int me = start.GetPerspective();
+    const int me = start._perspective;
+    const int them = 1 - me;
+    into._variant = start._variant;
+    into._perspective = me;
+    std::memcpy(into._points, start._points, sizeof into._points);
+    into._bars[me] = GetNibble(end.key, kBarNibble);
+    into._bars[them] = start._bars[them];
+    into._borneOff[me] = GetNibble(end.key, kOffNibble);
+    into._borneOff[them] = start._borneOff[them];
     for (int i = 0; i < 24; ++i)
-        into.SetMyChips(i, GetNibble(end.key, i));
-    into.SetBar(me, GetNibble(end.key, kBarNibble));
-    into.SetMyBorneOff(GetNibble(end.key, kOffNibble));
-    const uint32_t hits = static_cast<uint32_t>(end.key[1] >> kHitShift);
-    if (hits != 0) {
-        int hitCount = 0;
-        for (int t = 0; t < 24; ++t) {
-            if (hits & (1u << t)) {
-                hitCount += start.GetOpponentChips(t);
-                into.SetOpponentChips(t, 0);
-            }
-        }
-        into.SetBar(1 - me, start.GetOpponentBar() + hitCount);
+        into._points[me][_storedIndex[i]] = static_cast<int8_t>(GetNibble(end.key, i));
+    for (uint32_t hits = static_cast<uint32_t>(end.key[1] >> kHitShift); hits != 0; hits &= hits - 1) {
+        const int index = _storedIndex[__builtin_ctz(hits)];
+        into._bars[them] += into._points[them][index];
+        into._points[them][index] = 0;
     }
-    into.SetMoves(ToMoveList(_sequences[end.firstSequence]));
+    into._moves.Clear();
+    AppendMoves(_sequences[end.firstSequence], into._moves);
 }
 
 void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out)
@@ -357,27 +320,39 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
     if (_diceCount == 0)
         return;
 
-    const std::array<int, 24> my = start.GetMyPoints();
-    const std::array<int, 24> opponent = start.GetOpponentPoints();
-    _myBar = start.GetMyBar();
-    _myOff = start.GetMyBorneOff();
+    const int me = start._perspective;
+    const int them = 1 - me;
+    _myBar = start._bars[me];
+    _myOff = start._borneOff[me];
     if (_myBar < 0 || _myBar > 15 || _myOff < 0 || _myOff > 15)
         return;
     _key[0] = _key[1] = 0;
+    _heldMask = 0;
+    _opponentMask = 0;
+    _outside = _myBar;
+    _myPips = 25 * _myBar;
     for (int i = 0; i < 24; ++i) {
-        if (my[i] < 0 || my[i] > 15)
+        const int index = _QNBoardPosition::StoredIndex(_variant, me, i);
+        const int mine = start._points[me][index];
+        const int theirs = start._points[them][index];
+        if (mine < 0 || mine > 15)
             return; // not a position of a real round; nothing is legal from it
-        _my[i] = static_cast<int8_t>(my[i]);
-        _opponent[i] = static_cast<int8_t>(std::clamp(opponent[i], 0, 127));
+        _storedIndex[i] = index;
+        _my[i] = static_cast<int8_t>(mine);
+        _opponent[i] = static_cast<int8_t>(std::max(theirs, 0));
+        _heldMask |= (mine > 0 ? 1u : 0u) << i;
+        _opponentMask |= (theirs > 0 ? 1u : 0u) << i;
+        _outside += i >= 6 ? mine : 0;
+        _myPips += (i + 1) * mine;
         if (i < 16)
-            _key[0] |= static_cast<uint64_t>(my[i]) << (4 * i);
+            _key[0] |= static_cast<uint64_t>(mine) << (4 * i);
         else
-            _key[1] |= static_cast<uint64_t>(my[i]) << (4 * (i - 16));
+            _key[1] |= static_cast<uint64_t>(mine) << (4 * (i - 16));
     }
     _key[1] |= static_cast<uint64_t>(_myBar) << (4 * (kBarNibble - 16));
     _key[1] |= static_cast<uint64_t>(_myOff) << (4 * (kOffNibble - 16));
-    _myPips = start.GetMyPips();
     _opponentPips = start.GetOpponentPips();
+    const bool startAllHome = _outside == 0;
     const int startPips = _myPips;
     _depth = 0;
 
@@ -402,7 +377,6 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
     }
     // Use as much of the throw as possible: both dice, else the larger one; with a double the
     // most pips. OldEnglish has no such rule.
-    const bool startAllHome = start.IsAllHome();
     int threshold = 0;
     if (_variant == _QNVariant::OldEnglish)
         threshold = highest;
@@ -414,10 +388,27 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
         if (_ends[e].myPips == lowest || _ends[e].myPips <= threshold)
             _passing.push_back(e);
     }
-    _positions.resize(_ends.size());
-    for (int e : _passing)
+    // Sort by the position order through byte keys that compare like it: borne-off counts
+    // ascending, bars descending, then point by point side 0 ascending and side 1 descending.
+    if (_positions.size() < _ends.size()) {
+        _positions.resize(_ends.size());
+        _orderKeys.resize(_ends.size());
+    }
+    for (int e : _passing) {
+        const _QNBoardPosition& p = _positions[e];
         Materialize(_ends[e], start, _positions[e]);
-    std::sort(_passing.begin(), _passing.end(), [this](int a, int b) { return _positions[a] < _positions[b]; });
+        std::array<uint8_t, 52>& key = _orderKeys[e];
+        key[0] = static_cast<uint8_t>(p._borneOff[0]);
+        key[1] = static_cast<uint8_t>(p._borneOff[1]);
+        key[2] = static_cast<uint8_t>(255 - p._bars[0]);
+        key[3] = static_cast<uint8_t>(255 - p._bars[1]);
+        for (int i = 0; i < 24; ++i) {
+            key[4 + 2 * i] = static_cast<uint8_t>(p._points[0][i] + 128);
+            key[5 + 2 * i] = static_cast<uint8_t>(127 - p._points[1][i]);
+        }
+    }
+    std::sort(_passing.begin(), _passing.end(),
+              [this](int a, int b) { return std::memcmp(_orderKeys[a].data(), _orderKeys[b].data(), 52) < 0; });
 
     // Sequences of the preferred ends (most pips moved and, where hits are possible, the largest
     // opponent pip count so far) go to the front, each block before the blocks found earlier.
@@ -445,13 +436,13 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
         if (!_preferred[k])
             continue;
         for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
-            out.sequences.push_back(ToMoveList(_sequences[s]));
+            AppendMoves(_sequences[s], out.sequences.emplace_back());
     }
     for (int k = 0; k < static_cast<int>(_passing.size()); ++k) {
         if (_preferred[k])
             continue;
         for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
-            out.sequences.push_back(ToMoveList(_sequences[s]));
+            AppendMoves(_sequences[s], out.sequences.emplace_back());
     }
 }
 
@@ -461,10 +452,13 @@ bool _QNMoveGenerator::IsBlockAllowed(const _QNBoardPosition& position)
         return true;
     const std::array<int, 24> my = position.GetMyPoints();
     const std::array<int, 24> opponent = position.GetOpponentPoints();
-    const int e = LastBlockEnd([&](int point) { return my[point] > 0; });
-    if (e < 0)
-        return true;
-    return OpponentPassed(e, [&](int point) { return opponent[point] > 0; });
+    uint32_t held = 0;
+    uint32_t opposing = 0;
+    for (int i = 0; i < 24; ++i) {
+        held |= (my[i] > 0 ? 1u : 0u) << i;
+        opposing |= (opponent[i] > 0 ? 1u : 0u) << i;
+    }
+    return BlockAllowedByMasks(held, opposing);
 }
 
 bool _QNMoveGenerator::CanPossiblyMove(const _QNBoardPosition& position)

@@ -54,7 +54,7 @@ private:
     void UndoMove(int from, int to, bool hit);
     void ResetTable();
     void GrowTable();
-    static _QNMoveList ToMoveList(const SequenceRecord& record);
+    static void AppendMoves(const SequenceRecord& record, _QNMoveList& list);
     void Materialize(const EndRecord& end, const _QNBoardPosition& start, _QNBoardPosition& into) const;
 
     // Search state, in the mover's numbering.
@@ -65,6 +65,9 @@ private:
     int8_t _opponent[24] = {};
     int _myBar = 0;
     int _myOff = 0;
+    int _outside = 0; // checkers on the bar or outside the home board
+    uint32_t _heldMask = 0; // points with a checker of the mover
+    uint32_t _opponentMask = 0; // points with an opposing checker at the start
     int _myPips = 0;
     int _opponentPips = 0;
     uint64_t _key[2] = {};
@@ -78,6 +81,8 @@ private:
     std::vector<int> _passing;
     std::vector<char> _preferred;
     std::vector<_QNBoardPosition> _positions;
+    std::vector<std::array<uint8_t, 52>> _orderKeys;
+    int _storedIndex[24] = {}; // storage index of each of the mover's points
 };
 
 // The generator of the calling thread; the round and the computer player share it.

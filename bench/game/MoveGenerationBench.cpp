@@ -1,6 +1,7 @@
 // Legal move generation over reference positions of each variant and all 21 throws.
-// Counters: median and slowest time per throw (µs) over the (position, throw) pairs, and heap
-// allocations per throw once the answer object has been warmed up.
+// Counters: median and slowest time per throw (µs of the thread's CPU time, so that a busy machine
+// does not count other programs' time) over the (position, throw) pairs, and heap allocations per
+// throw once the answer object has been warmed up.
 
 #include "QNMoveGenerator.h"
 #include "QNRound.h"
@@ -11,11 +12,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <random>
 #include <vector>
 
 namespace {
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 struct Throw {
     int d1;
@@ -85,14 +93,14 @@ void Measure(benchmark::State& state, const std::vector<int>& variants, bool dou
     for (auto _ : state) {
         for (Case& c : cases) {
             const long before = AllocationCount();
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             for (int r = 0; r < kRepeats; ++r) {
                 GenerateLegalEnds(c.dice, c.position, legal);
                 benchmark::DoNotOptimize(legal.sequences.data());
             }
-            const auto stop = std::chrono::steady_clock::now();
+            const double stop = ThreadSeconds();
             allocations += AllocationCount() - before;
-            c.seconds += std::chrono::duration<double>(stop - start).count() / kRepeats;
+            c.seconds += (stop - start) / kRepeats;
             ends += static_cast<long>(legal.ends.size());
         }
     }
