@@ -1,9 +1,9 @@
 // Writing and reading back one million mixed record fields.
 #include "QNNetworkPacket.h"
+#include "RetainMemory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -69,13 +69,26 @@ void BM_RecordRead(benchmark::State& state)
     state.counters["fields"] = kFields;
 }
 
+// Builds the record and reads every field back from it.
 void BM_RecordWriteAndReadBack(benchmark::State& state)
 {
     uint64_t bytes = 0;
     for (auto _ : state) {
         auto record = Built();
-        const uint8_t* image = record->GetContentData();
-        _QNNetworkPacket received(image, record->GetContentSize());
+        benchmark::DoNotOptimize(ReadFields(*record));
+        bytes += record->GetContentSize();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    state.counters["fields"] = kFields;
+}
+
+// The same, reading a received copy of the image as a loaded file or server message would be.
+void BM_RecordWriteAndReadCopy(benchmark::State& state)
+{
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        auto record = Built();
+        _QNNetworkPacket received(record->GetContentData(), record->GetContentSize());
         benchmark::DoNotOptimize(ReadFields(received));
         bytes += record->GetContentSize();
     }
@@ -88,3 +101,4 @@ void BM_RecordWriteAndReadBack(benchmark::State& state)
 BENCHMARK(BM_RecordWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordWriteAndReadBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordWriteAndReadCopy)->Unit(benchmark::kMillisecond);

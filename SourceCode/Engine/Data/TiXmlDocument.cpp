@@ -122,6 +122,7 @@ const char* TiXmlDocument::Parse(const char* p, TiXmlParsingData* /*data*/, TiXm
     _location.row = 0;
     _location.col = 0;
     TiXmlParsingData data(p, _tabSize, _location.row, _location.col);
+    data._document = this;
 
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
     if (encoding == TIXML_ENCODING_UNKNOWN && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {

@@ -190,7 +190,7 @@ void TiXmlElement::Write(std::string& out, int depth) const
 
 const char* TiXmlElement::Parse(const char* p, TiXmlParsingData* data, TiXmlEncoding encoding)
 {
-    TiXmlDocument* document = GetDocument();
+    TiXmlDocument* document = data != nullptr && data->_document != nullptr ? data->_document : GetDocument();
     auto fail = [&](TiXmlErrorCode code, const char* where) -> const char* {
         if (document != nullptr)
             document->SetError(code, where, data, encoding);
@@ -272,7 +272,8 @@ const char* TiXmlElement::ReadContent(const char* p, TiXmlParsingData* data, TiX
         }
         p = SkipWhiteSpace(p, encoding);
     }
-    if (TiXmlDocument* document = GetDocument())
+    TiXmlDocument* document = data != nullptr && data->_document != nullptr ? data->_document : GetDocument();
+    if (document != nullptr)
         document->SetError(TIXML_ERROR_READING_ELEMENT_VALUE, nullptr, nullptr, encoding);
     return nullptr;
 }

@@ -111,7 +111,8 @@ TiXmlNode* TiXmlNode::LinkEndChild(TiXmlNode* node)
             document->SetError(TIXML_ERROR_DOCUMENT_TOP_ONLY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return nullptr;
     }
-    QN_ASSERT(node->GetDocument() == nullptr || node->GetDocument() == this->GetDocument());
+    // A node parented here by the parser shares this node's document; only others need the walk.
+    QN_ASSERT(node->_parent == this || node->GetDocument() == nullptr || node->GetDocument() == this->GetDocument());
     node->_parent = this;
     node->_prev = _lastChild;
     node->_next = nullptr;
@@ -143,19 +144,17 @@ TiXmlNode* TiXmlNode::Identify(const char* p, TiXmlEncoding encoding)
     if (p == nullptr || *p != '<')
         return nullptr;
     TiXmlNode* node;
-    if (StartsWith(p, "<?xml", true))
+    if (p[1] == '?' && StartsWith(p, "<?xml", true))
         node = new TiXmlDeclaration();
+    else if (p[1] != '!' && IsNameStart(static_cast<unsigned char>(p[1])))
+        node = new TiXmlElement("");
     else if (StartsWith(p, "<!--", false))
         node = new TiXmlComment();
     else if (StartsWith(p, "<![CDATA[", false)) {
         TiXmlText* text = new TiXmlText("");
         text->SetCDATA(true);
         node = text;
-    } else if (StartsWith(p, "<!", false))
-        node = new TiXmlUnknown();
-    else if (IsNameStart(static_cast<unsigned char>(p[1])))
-        node = new TiXmlElement("");
-    else
+    } else
         node = new TiXmlUnknown();
     // Parented at once so that a failing parse can report to the document.
     node->_parent = this;

@@ -16,6 +16,13 @@ void TiXmlParsingData::Stamp(const char* now, TiXmlEncoding encoding)
     const unsigned char* p = reinterpret_cast<const unsigned char*>(_stamp);
     const unsigned char* const stop = reinterpret_cast<const unsigned char*>(now);
     while (p < stop) {
+        // Most bytes are printable ASCII: one column each.
+        const unsigned char* run = p;
+        while (p < stop && *p >= 0x20 && *p < 0x80)
+            ++p;
+        col += static_cast<int>(p - run);
+        if (p >= stop)
+            break;
         const unsigned char c = *p;
         if (c == 0)
             break;

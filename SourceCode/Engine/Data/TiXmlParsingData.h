@@ -18,6 +18,8 @@ public:
 
     // Depth of the element whose content is being read.
     int _depth = 0;
+    // The document being parsed, where errors are recorded (null for a parse without one).
+    TiXmlDocument* _document = nullptr;
 
 private:
     TiXmlCursor _cursor;
