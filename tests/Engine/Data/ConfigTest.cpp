@@ -264,6 +264,67 @@ TEST_F(Options, EveryVersionLoadsFromItsStep)
                 EXPECT_EQ(c._publicChatChannel, 2);
                 EXPECT_TRUE(c._adFree);
             }},
+        {"version 3: enters the old tail at its Bool",
+            [&] {
+                return OptionsFile()
+                    .Bool(true)                                         // step 3
+                    .Bool(false).Bool(true).Bool(true).Bool(false)      // step 2
+                    .Bool(false)                                        // step 1
+                    .Base(2, 5, 6, 0, 1, true, 11, 3)
+                    .Int(0).Int(1).Int(9).Text("a").Text("b").Text("c") // v <= 9: three texts from version 1
+                    .Int(0)
+                    .Bool(false)
+                    .Record(&statistics)
+                    .Build(3);
+            },
+            [](const _QNConfig& c) {
+                EXPECT_FALSE(c._reservedFlagB);
+                EXPECT_EQ(c._trainingVariant, 5);
+                EXPECT_EQ(c._boardSkin, 6);
+                EXPECT_EQ(c._matchLength, 11);
+                EXPECT_EQ(c._language, 3);
+            }},
+        {"version 4: enters the old tail at its second Int",
+            [&] {
+                return OptionsFile()
+                    .Int(8).Bool(true)                                  // step 4
+                    .Bool(true).Bool(true).Bool(true).Bool(false)       // step 2
+                    .Bool(true).Text("spare")                           // step 1
+                    .Base(1, 4, 2, 1, 0, false, 13, 2)
+                    .Int(0).Int(0)
+                    .Int(0)
+                    .Bool(true).Record(&statistics)
+                    .Record(&statistics)
+                    .Build(4);
+            },
+            [](const _QNConfig& c) {
+                EXPECT_EQ(c._trainingVariant, 4);
+                EXPECT_EQ(c._invertCheckers, 1);
+                EXPECT_EQ(c._soundVolume, 0);
+                EXPECT_EQ(c._matchLength, 13);
+                EXPECT_EQ(c._language, 2);
+            }},
+        {"version 11: a discarded Byte, then step 9",
+            [&] {
+                return OptionsFile()
+                    .Byte(3)                                            // step 11
+                    .Bool(true).Bool(false).Bool(false).Bool(true)      // steps 9, 8, 7
+                    .Bool(false).Int(4).Bool(true)                      // step 6 without colour, tail for 11..14
+                    .Bool(true).Bool(false).Bool(false).Bool(false)     // step 2
+                    .Bool(false)                                        // step 1
+                    .Base(0, 3, 4, 0, 0, true, 2, 0)
+                    .Int(0)
+                    .Bool(false)
+                    .Build(11);
+            },
+            [](const _QNConfig& c) {
+                EXPECT_TRUE(c._oneTouchMove);
+                EXPECT_FALSE(c._autoBearoff);
+                EXPECT_TRUE(c._endTurnByClick);
+                EXPECT_EQ(c._trainingVariant, 3);
+                EXPECT_EQ(c._matchLength, 2);
+                EXPECT_EQ(c._language, 0);
+            }},
         {"version 5: the old tail, step 2 and step 1",
             [&] {
                 return OptionsFile()
@@ -477,6 +538,31 @@ TEST_F(Options, EveryVersionLoadsFromItsStep)
                 EXPECT_EQ(c._musicVolume, 40);
                 EXPECT_EQ(c._soundVolume, 60);
                 EXPECT_EQ(c._publicChatChannel, 2);
+            }},
+        {"version 31: a stored chat channel is kept",
+            [&] {
+                return OptionsFile()
+                    .Byte(1).Byte(0)                                    // steps 31 and 30
+                    .Bool(false).Byte(1).Byte(6).Int(1).Int(12).Byte(70) // 28-29, 27, 26
+                    .Bool(false).Bool(true).Bool(false).Bool(false).Bool(false)
+                    .Int(0).Bool(false).Int(3).Int(1).Bool(true).Int(0)
+                    .Long(0).Long(0).Long(0).Bool(true).Bool(true)
+                    .Long(0).Bool(false).Bool(false).Byte(0)
+                    .Bool(false).Bool(false).Bool(false).Bool(false).Bool(false)
+                    .Bool(true).Bool(false).Bool(true)
+                    .Bool(false)
+                    .Int(0).Int(1).Int(1).Int(0).Int(0).Byte(30)
+                    .Bool(true).Bool(false).Bool(true).Int(3).Bool(true).Int(0).Int(1)
+                    .Build(31);
+            },
+            [](const _QNConfig& c) {
+                EXPECT_EQ(c._publicChatChannel, 1);
+                EXPECT_EQ(c._uiMode, 0);
+                EXPECT_EQ(c._enabledVariants, std::vector<int>{6});
+                EXPECT_EQ(c._seenItems, std::set<int>{12});
+                EXPECT_EQ(c._musicVolume, 70);
+                EXPECT_EQ(c._soundVolume, 30);
+                EXPECT_EQ(c._language, 1);
             }},
         {"version 33: found, read as empty",
             [&] { return OptionsFile().Long(77).Byte(2).Build(33); },
