@@ -315,3 +315,27 @@ TEST(Round, MessageWithoutTextAndEventsOutOfStateChangeNothing)
     EXPECT_EQ(driver.round->GetPosition(), _QNRound::InitialPosition(_QNVariant::Backgammon));
     EXPECT_TRUE(driver.round->errors.empty());
 }
+
+TEST(Round, MovesBetweenTurnsChangeNoDice)
+{
+    RoundDriver driver(_QNVariant::Backgammon);
+    OpenSixFive(driver);
+    // Apply only the end of side 0's turn: side 1's new turn is queued but not yet applied.
+    auto* end = new _QNEndTurnEvent;
+    end->_side = 0;
+    driver.queue.Push(end);
+    driver.queue.PromoteDue(driver.clock += 1.0f);
+    driver.queue.PopReady()->Apply(*driver.round);
+    ASSERT_EQ(driver.round->GetSideToMove(), 2);
+    for (bool undo : {false, true}) {
+        for (int side : {0, 1}) {
+            auto* move = Moves(side, undo ? std::vector<_QNMove>{} : std::vector<_QNMove>{{23, 17, 6}}, undo);
+            driver.queue.Push(move);
+            move->Apply(*driver.round);
+        }
+    }
+    EXPECT_EQ(driver.round->errors.size(), 4u);
+    EXPECT_TRUE(driver.round->GetDice(0).GetUsable().empty());
+    EXPECT_TRUE(driver.round->GetDice(1).GetUsable().empty());
+    EXPECT_EQ(driver.round->GetPosition(), driver.round->GetTurnStart());
+}
