@@ -69,15 +69,18 @@ std::string AssetFolder()
     return program + "/../share/velmora";
 }
 
-// Creates the folder and its missing parents, owner only.
+// Creates a missing folder (owner only) and its missing parents; an existing folder is left as it
+// is, permissions included, since an override may point anywhere.
 void MakeFolders(const std::string& path)
 {
     std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error)
-        _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot create the folder %s: %s", path.c_str(), error.message().c_str());
-    else
-        ::chmod(path.c_str(), 0700);
+    if (std::filesystem::is_directory(path, error))
+        return;
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, error);
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot create the folder %s: %s", path.c_str(), std::strerror(errno));
 }
 
 TiXmlElement* RootCopy(TiXmlDocument& document, bool loaded)

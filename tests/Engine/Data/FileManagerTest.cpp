@@ -89,6 +89,15 @@ TEST_F(FileLayer, FoldersComeFromOverridesAndAreCreatedPrivate)
     struct stat status;
     ASSERT_EQ(stat(_folder.File("documents").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+    // An existing folder named by an override keeps its permissions.
+    std::filesystem::create_directory(_folder.File("shared"));
+    std::filesystem::permissions(_folder.File("shared"), std::filesystem::perms(0755));
+    ScopedEnvironment environment;
+    environment.Set("VELMORA_DATA_DIR", _folder.File("shared").c_str());
+    _QNFileManager shared;
+    ASSERT_EQ(stat(_folder.File("shared").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0755u);
     EXPECT_STREQ(_files->GetDocumentsPath("config.bin").get(), _folder.File("documents/config.bin").c_str());
     EXPECT_STREQ(_files->GetCachesPath("temp.info").get(), _folder.File("caches/temp.info").c_str());
     EXPECT_STREQ(_files->GetDownloadsPath().get(), Downloads().c_str());
