@@ -13,7 +13,7 @@ void _QNMyPlayer::ReadLoginReply(_QNPacket& packet, float now)
     SetScore(static_cast<float>(packet.ReadInt()));
     SetMoney(packet.ReadInt());
     SetChatChannel(packet.ReadInt());
-    SetFlag(kFlagOnline, packet.ReadBool());
+    SetFlag(kFlagNotifications, packet.ReadBool());
 
     // Every list entry takes at least 4 bytes, so a forged count stops at the end of the record.
     const int blocked = packet.ReadInt();
@@ -26,7 +26,7 @@ void _QNMyPlayer::ReadLoginReply(_QNPacket& packet, float now)
         auto player = std::make_unique<_QNOnlinePlayer>();
         player->ReadWireRecord(packet);
         player->SetChatChannel(packet.ReadInt());
-        player->SetFlag(kFlagOnline, packet.ReadBool());
+        player->SetFlag(kFlagNotifications, packet.ReadBool());
         player->SetFlag(kFlagFriend, true);
         AddFriend(std::move(player));
     }

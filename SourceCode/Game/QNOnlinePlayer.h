@@ -12,7 +12,10 @@ class _QNPacket;
 class _QNOnlinePlayer : public _QNBasePlayer
 {
 public:
-    static constexpr uint64_t kFlagOnline = 0x10;
+    // The login reply's Bool for the account and for each friend ("online now" in the reply,
+    // "notifications on" to the views); 0x04 marks a player online for the views.
+    static constexpr uint64_t kFlagOnline = 0x04;
+    static constexpr uint64_t kFlagNotifications = 0x10;
     static constexpr uint64_t kFlagFriend = 0x20;
 
     // Null or empty clears the photo.

@@ -105,8 +105,9 @@ TEST_F(ComputerPlayer, DoublingDecisionsFollowTheChanceTables)
             ai.SetRandomSource([r] { return r + 101u * 40000000u; });
             const bool answer = c.offer ? ai.ShouldOfferDouble(*c.position, c.cube) : ai.ShouldAcceptDouble(*c.position, c.cube);
             yes += answer;
-            if (c.offer && c.yesCount > 0 && c.yesCount < 101)
+            if (c.offer && c.yesCount > 0 && c.yesCount < 101) {
                 EXPECT_EQ(answer, static_cast<int>(r) < c.yesCount) << "cube " << c.cube << " r " << r;
+            }
         }
         EXPECT_EQ(yes, c.yesCount) << (c.offer ? "offer" : "accept") << " cube " << c.cube;
     }

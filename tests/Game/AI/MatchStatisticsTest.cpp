@@ -56,8 +56,9 @@ void ExpectSameFields(const _QNMatchStatistics& a, const _QNMatchStatistics& b, 
         EXPECT_EQ(a._levelChange, b._levelChange);
         EXPECT_EQ(a._levelBefore, b._levelBefore);
     }
-    if (fromField <= 10)
+    if (fromField <= 10) {
         EXPECT_EQ(a._lastRoundWinner, b._lastRoundWinner);
+    }
     if (fromField <= 11) {
         EXPECT_EQ(a._unplayedPips[0], b._unplayedPips[0]);
         EXPECT_EQ(a._unplayedPips[1], b._unplayedPips[1]);
@@ -66,8 +67,9 @@ void ExpectSameFields(const _QNMatchStatistics& a, const _QNMatchStatistics& b, 
         EXPECT_EQ(a._seed, b._seed);
         EXPECT_EQ(a._throwList, b._throwList);
     }
-    if (fromField <= 15)
+    if (fromField <= 15) {
         EXPECT_EQ(a._matchLength, b._matchLength);
+    }
     EXPECT_EQ(a._startTime, b._startTime);
     EXPECT_EQ(a._endTime, b._endTime);
     EXPECT_EQ(a._roundStartTime, b._roundStartTime);
@@ -149,10 +151,12 @@ TEST(MatchStatistics, OlderVersionsStartFurtherIn)
         ExpectSameFields(expected, back, c.firstField);
         // Fields in front of the start keep their initial values.
         const _QNMatchStatistics fresh;
-        if (c.firstField > 1)
+        if (c.firstField > 1) {
             EXPECT_EQ(back._matchId, fresh._matchId) << c.version;
-        if (c.firstField > 10)
+        }
+        if (c.firstField > 10) {
             EXPECT_EQ(back._lastRoundWinner, 2) << c.version;
+        }
         if (c.firstField > 11) {
             EXPECT_EQ(back._unplayedPips[0], 0) << c.version;
             EXPECT_EQ(back._unplayedPips[1], 0) << c.version;
@@ -161,8 +165,9 @@ TEST(MatchStatistics, OlderVersionsStartFurtherIn)
             EXPECT_EQ(back._seed, 0) << c.version;
             EXPECT_TRUE(back._throwList.empty()) << c.version;
         }
-        if (c.firstField > 15)
+        if (c.firstField > 15) {
             EXPECT_EQ(back._matchLength, 0) << c.version;
+        }
     }
 }
 

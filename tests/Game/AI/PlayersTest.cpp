@@ -203,7 +203,7 @@ TEST(MyPlayer, LoginReplyFillingOrder)
     EXPECT_EQ(me.GetScore(), 1500.0f);
     EXPECT_EQ(me.GetMoney(), 9000);
     EXPECT_EQ(me.GetChatChannel(), 77);
-    EXPECT_TRUE(me.HasFlag(_QNOnlinePlayer::kFlagOnline));
+    EXPECT_TRUE(me.HasFlag(_QNOnlinePlayer::kFlagNotifications));
     EXPECT_EQ(me.GetBlackList(), (std::set<int>{5, 6}));
     EXPECT_EQ(me.GetChatExempt(), 1);
 
@@ -214,11 +214,11 @@ TEST(MyPlayer, LoginReplyFillingOrder)
     EXPECT_STREQ(boris->GetPhoto(), " "); // an absent photo travels as " "
     EXPECT_EQ(boris->GetPhotoFileName(false, false), "");
     EXPECT_EQ(boris->GetColor(), 9);
-    EXPECT_TRUE(boris->HasFlag(_QNOnlinePlayer::kFlagOnline));
+    EXPECT_TRUE(boris->HasFlag(_QNOnlinePlayer::kFlagNotifications));
     EXPECT_TRUE(boris->HasFlag(_QNOnlinePlayer::kFlagFriend));
     const _QNOnlinePlayer* vera = me.FindFriend(9);
     ASSERT_NE(vera, nullptr);
-    EXPECT_FALSE(vera->HasFlag(_QNOnlinePlayer::kFlagOnline));
+    EXPECT_FALSE(vera->HasFlag(_QNOnlinePlayer::kFlagNotifications));
     EXPECT_TRUE(vera->HasFlag(_QNOnlinePlayer::kFlagFriend));
 
     EXPECT_EQ(me.GetLoginValue(0), 3005);
@@ -247,8 +247,9 @@ TEST(MyPlayer, ForgedLoginCountsStopAtTheEnd)
         me.ReadLoginReply(reply, 0);
         EXPECT_LE(me.GetBlackList().size(), 1u) << count;
         EXPECT_TRUE(me.GetFriends().empty());
-        if (count > 0)
+        if (count > 0) {
             EXPECT_EQ(reply.GetRemaining(), 0u);
+        }
     }
 
     // A forged friend count with one real friend: the one is read, then the record ends.
