@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioObject.h"
+#include "AudioPlayer.h"
 
 #include <AL/alc.h>
 
@@ -24,6 +25,9 @@ class AudioFader;
 class AudioManager
 {
 public:
+    // Volumes above this are played at it.
+    static constexpr float kMaxVolume = AudioPlayer::kMaxGain;
+
     static AudioManager* sharedInstance();
     static void dispose();
 

@@ -25,6 +25,7 @@ HTTPClient::Poster g_poster;
 bool g_posterIsMainLoop = false;
 HTTPEngineSink* g_sink = nullptr;
 HTTPProxyConfig g_proxy;
+bool g_proxyChosen = false; // SetProxyConfig was called; otherwise the environment decides
 std::function<std::string()> g_testUrl;
 double g_attemptTimeout = 10.0;
 HTTPClient* g_instance = nullptr;
@@ -148,6 +149,7 @@ void HTTPClient::SetProxyConfig(const HTTPProxyConfig& config)
 {
     std::lock_guard<std::mutex> guard(g_configLock);
     g_proxy = config;
+    g_proxyChosen = true;
 }
 
 void HTTPClient::SetTestUrlProvider(std::function<std::string()> provider)
@@ -170,6 +172,11 @@ HTTPClient* HTTPClient::sharedInstance()
             // Results go to the main loop unless someone (a test) chose otherwise. The loop is taken
             // here, on the main thread, never from the worker.
             std::lock_guard<std::mutex> guard(g_configLock);
+            if (!g_proxyChosen)
+            {
+                g_proxy = HTTPProxyConfig::FromEnvironment();
+                g_proxyChosen = true;
+            }
             if (!g_poster)
             {
                 MainLoop* loop = MainLoop::sharedInstance();

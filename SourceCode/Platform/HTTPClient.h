@@ -73,6 +73,7 @@ public:
     static void SetPoster(Poster poster);
     static void SetEngineSink(HTTPEngineSink* sink);
     static HTTPEngineSink* GetEngineSink();
+    // Without a call, the first instance takes HTTPProxyConfig::FromEnvironment().
     static void SetProxyConfig(const HTTPProxyConfig& config);
     // The "TestUrl" of the settings registry, or empty when there is none.
     static void SetTestUrlProvider(std::function<std::string()> provider);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,9 +86,19 @@ void BM_UnpackOurs(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
 }
 
+double ChildCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU column of this one counts only the benchmark process; "unzip_cpu_ms" is the command's own
+// CPU time per unpack, comparable with the CPU column of BM_UnpackOurs on a loaded machine.
 void BM_UnpackUnzipCommand(benchmark::State& state)
 {
     Fixture& f = Shared();
+    const double cpuBefore = ChildCpuSeconds();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -100,6 +111,7 @@ void BM_UnpackUnzipCommand(benchmark::State& state)
             waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("unzip failed");
     }
+    state.counters["unzip_cpu_ms"] = (ChildCpuSeconds() - cpuBefore) * 1000.0 / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.bytes));
 }
 

@@ -10,6 +10,13 @@
 
 _QNHTTPManager* g_QNHTTPManager = nullptr;
 
+namespace
+{
+// Process-wide, so a query of a later manager (after an engine restart) never matches a report
+// meant for a query of an earlier one that happened to live at the same address.
+uint64_t g_nextSerial = 1;
+} // namespace
+
 _QNHTTPManager::_QNHTTPManager() { HTTPClient::SetEngineSink(this); }
 
 _QNHTTPManager::~_QNHTTPManager()
@@ -26,7 +33,7 @@ int64_t _QNHTTPManager::Get(const char* url, _QNHTTPQueryCallback* callback, boo
     _QNHTTPQuery* query = FindByUrl(url, 0);
     if (!query)
     {
-        query = new _QNHTTPQuery(url, _nextSerial++);
+        query = new _QNHTTPQuery(url, g_nextSerial++);
         query->SetKind(0);
     }
     return Issue(query, callback, proxy, timeout);
@@ -38,7 +45,7 @@ int64_t _QNHTTPManager::Download(const char* url, const char* filePath, _QNHTTPQ
     QN_ASSERT(url && filePath);
     _QNHTTPQuery* query = FindByUrl(url, 1);
     if (!query)
-        query = new _QNDownloadHTTPQuery(url, filePath, _nextSerial++);
+        query = new _QNDownloadHTTPQuery(url, filePath, g_nextSerial++);
     return Issue(query, callback, proxy, timeout);
 }
 
@@ -47,7 +54,7 @@ int64_t _QNHTTPManager::Upload(const char* url, const void* data, int size, _QNH
 {
     QN_ASSERT(url && data);
     // Never attached to a live upload: that one's body is not this one's.
-    return Issue(new _QNUploadHTTPQuery(url, data, size, _nextSerial++), callback, proxy, timeout);
+    return Issue(new _QNUploadHTTPQuery(url, data, size, g_nextSerial++), callback, proxy, timeout);
 }
 
 int64_t _QNHTTPManager::Issue(_QNHTTPQuery* query, _QNHTTPQueryCallback* callback, bool proxy, int timeout)

@@ -45,7 +45,6 @@ private:
     void Finish(_QNHTTPQuery* query, int status);
 
     int64_t _nextId = 1;
-    uint64_t _nextSerial = 1;
     std::vector<_QNHTTPQuery*> _queries;
 };
 

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Synthesises the game's sounds with sox into OUT_DIR and copies "sounds.xml" beside them.
+# Usage: make-sounds.sh OUT_DIR
+set -euo pipefail
+out=${1:?usage: make-sounds.sh OUT_DIR}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$out"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+rate=22050
+
+mono() { sox -q -n -r "$rate" -c 1 "$@"; }
+
+# A soft key click.
+mono "$out/button_sound.ogg" synth 0.05 sine 1400 fade q 0.002 0.05 0.04 vol 0.7
+# Two rising notes: someone asks something of the player.
+mono "$tmp/r1.wav" synth 0.12 pluck E5 fade q 0.005 0.12 0.06
+mono "$tmp/r2.wav" synth 0.22 pluck A5 fade q 0.005 0.22 0.15
+sox -q "$tmp/r1.wav" "$tmp/r2.wav" "$out/request.ogg"
+# A three-note bell for incoming messages.
+mono "$tmp/n1.wav" synth 0.1 sine C6 fade q 0.005 0.1 0.05
+mono "$tmp/n2.wav" synth 0.1 sine E6 fade q 0.005 0.1 0.05
+mono "$tmp/n3.wav" synth 0.3 sine G6 fade q 0.005 0.3 0.25
+sox -q "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/n3.wav" "$out/notification.ogg" vol 0.8
+# A mechanical slide: filtered noise that swells and fades.
+mono "$out/mech_movement.ogg" synth 0.35 brownnoise fade t 0.08 0.35 0.2 lowpass 900 vol 0.9
+# A checker set down on wood: a short low pluck.
+mono "$out/checker_move_3.ogg" synth 0.09 pluck G2 fade q 0.001 0.09 0.07 lowpass 1800 vol 1.2
+# Dice rattling: short knocks of noise with gaps between them.
+for i in 1 2 3 4; do
+  mono "$tmp/d$i.wav" synth 0.03 whitenoise vol 0.6 fade q 0.001 0.03 0.025 highpass $((900 + i * 350)) pad 0 0.0$((i + 2))
+done
+sox -q "$tmp"/d1.wav "$tmp"/d2.wav "$tmp"/d3.wav "$tmp"/d4.wav "$out/dice_pair_3.ogg" vol 0.8
+# Music: slow chords that loop without a seam (the fades meet at zero).
+chords() {
+  local name=$1; shift
+  local parts=()
+  local n=0
+  for chord in "$@"; do
+    read -r a b c <<<"$chord"
+    sox -q -n -r "$rate" -c 3 "$tmp/$name$n.wav" synth 2 sine "$a" sine "$b" sine "$c" \
+      tremolo 3 20 remix - fade h 0.3 2 0.5 vol 0.3
+    parts+=("$tmp/$name$n.wav")
+    n=$((n + 1))
+  done
+  sox -q "${parts[@]}" "$out/$name.ogg"
+}
+chords menu_theme "C3 E3 G3" "A2 C3 E3" "F2 A2 C3" "G2 B2 D3"
+chords shop_theme "D3 F#3 A3" "G3 B3 D4" "E3 G3 B3" "A2 C#3 E3"
+
+cp "$here/sounds.xml" "$out/sounds.xml"

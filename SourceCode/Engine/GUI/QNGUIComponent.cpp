@@ -1,0 +1,638 @@
+#include "QNGUIComponent.h"
+
+#include "QNAssert.h"
+#include "QNRenderer.h"
+#include "QNShaderRegistry.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+float s_screenWidth = 0.0f;
+float s_screenHeight = 0.0f;
+float s_screenScale = 1.0f;
+
+struct ScissorRect
+{
+    int x, y, w, h;
+};
+// Clipping components nest: each one clips to its own rectangle within its ancestors'.
+std::vector<ScissorRect> s_scissors;
+
+// Half-open interval overlap on both axes; rects are min x, min y, max x, max y.
+bool RectsOverlap(const float a[4], const float b[4])
+{
+    auto overlap = [](float aMin, float aMax, float bMin, float bMax) {
+        return (aMin <= bMin && bMin < aMax) || (bMin <= aMin && aMin < bMax);
+    };
+    return overlap(a[0], a[2], b[0], b[2]) && overlap(a[1], a[3], b[1], b[3]);
+}
+
+}  // namespace
+
+void _QNGUIComponent::SetScreen(float width, float height, float scale)
+{
+    s_screenWidth = width;
+    s_screenHeight = height;
+    s_screenScale = scale;
+}
+
+float _QNGUIComponent::ScreenWidth()
+{
+    return s_screenWidth;
+}
+
+float _QNGUIComponent::ScreenHeight()
+{
+    return s_screenHeight;
+}
+
+float _QNGUIComponent::ScreenScale()
+{
+    return s_screenScale;
+}
+
+std::uint64_t& _QNGUIComponent::DrawCalls()
+{
+    static std::uint64_t calls = 0;
+    return calls;
+}
+
+_QNGUIComponent::_QNGUIComponent()
+{
+    _matrix = MakeIdentityMatrix();
+    _customMatrix = MakeIdentityMatrix();
+}
+
+_QNGUIComponent::~_QNGUIComponent()
+{
+    delete[] _vertices;
+    _vertices = nullptr;
+    // Children are destroyed in draw order; a child's destructor may not look at the list.
+    std::vector<_QNGUIComponent*> children;
+    children.swap(_subviews);
+    for (_QNGUIComponent* child : children)
+        delete child;
+}
+
+// ---- child list ----
+
+void _QNGUIComponent::AddSubview(_QNGUIComponent* child, int index)
+{
+    if (!child)
+        return;
+    child->RemoveFromParent();
+    child->SetParent(this);
+    if (index < 0 || index >= static_cast<int>(_subviews.size()))
+        _subviews.push_back(child);
+    else
+        _subviews.insert(_subviews.begin() + index, child);
+    OnLayoutChanged();
+}
+
+void _QNGUIComponent::AddSubviewAtBottom(_QNGUIComponent* child)
+{
+    AddSubview(child, 0);
+}
+
+void _QNGUIComponent::InsertSubviewBefore(_QNGUIComponent* child, _QNGUIComponent* sibling)
+{
+    // The sibling's index is taken after the child left its old place, so a child that already
+    // stood before the sibling does not land after it.
+    if (child && child != sibling && child->GetParent() == this)
+        child->RemoveFromParent();
+    auto it = std::find(_subviews.begin(), _subviews.end(), sibling);
+    AddSubview(child, it == _subviews.end() ? -1 : static_cast<int>(it - _subviews.begin()));
+}
+
+void _QNGUIComponent::SetParent(_QNGUIComponent* parent)
+{
+    if (parent == _parent)
+        return;
+    _parent = parent;
+    _outsideParent = false;
+    Layout();
+}
+
+void _QNGUIComponent::RemoveSubview(_QNGUIComponent* subview)
+{
+    QN_ASSERT(subview->GetParent() == this);
+    DetachChild(subview);
+    OnLayoutChanged();
+}
+
+void _QNGUIComponent::DetachChild(_QNGUIComponent* child)
+{
+    auto it = std::find(_subviews.begin(), _subviews.end(), child);
+    if (it != _subviews.end())
+        _subviews.erase(it);
+}
+
+void _QNGUIComponent::RemoveFromParent()
+{
+    if (_parent)
+        _parent->RemoveSubview(this);
+    _parent = nullptr;
+    SetAlpha(_alpha);
+    Layout();
+    OnLayoutChanged();
+}
+
+void _QNGUIComponent::RemoveAllSubviews(bool destroy)
+{
+    std::vector<_QNGUIComponent*> children;
+    children.swap(_subviews);
+    if (destroy)
+        for (_QNGUIComponent* child : children)
+            delete child;
+    OnLayoutChanged();
+}
+
+void _QNGUIComponent::BringSubviewToFront(_QNGUIComponent* child)
+{
+    if (_subviews.empty() || _subviews.back() == child)
+        return;
+    auto it = std::find(_subviews.begin(), _subviews.end(), child);
+    if (it == _subviews.end())
+        return;
+    _subviews.erase(it);
+    _subviews.push_back(child);
+}
+
+void _QNGUIComponent::SendSubviewToBack(_QNGUIComponent* child)
+{
+    if (_subviews.empty() || _subviews.front() == child)
+        return;
+    auto it = std::find(_subviews.begin(), _subviews.end(), child);
+    if (it == _subviews.end())
+        return;
+    _subviews.erase(it);
+    _subviews.insert(_subviews.begin(), child);
+}
+
+void _QNGUIComponent::MoveSubviewBelow(_QNGUIComponent* child, _QNGUIComponent* sibling)
+{
+    if (_subviews.empty() || _subviews.front() == child || !child || !sibling ||
+        child->GetParent() != sibling->GetParent())
+        return;
+    auto it = std::find(_subviews.begin(), _subviews.end(), child);
+    if (it == _subviews.end())
+        return;
+    _subviews.erase(it);
+    auto at = std::find(_subviews.begin(), _subviews.end(), sibling);
+    _subviews.insert(at == _subviews.end() ? _subviews.begin() : at, child);
+}
+
+void _QNGUIComponent::MoveSubviewAbove(_QNGUIComponent* child, _QNGUIComponent* sibling)
+{
+    if (_subviews.empty() || _subviews.back() == child || !child || !sibling ||
+        child->GetParent() != sibling->GetParent())
+        return;
+    auto it = std::find(_subviews.begin(), _subviews.end(), child);
+    if (it == _subviews.end())
+        return;
+    _subviews.erase(it);
+    auto at = std::find(_subviews.begin(), _subviews.end(), sibling);
+    if (at == _subviews.end())
+        _subviews.push_back(child);
+    else
+        _subviews.insert(at + 1, child);
+}
+
+_QNGUIComponent* _QNGUIComponent::GetSubview(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(_subviews.size()))
+        return nullptr;
+    return _subviews[index];
+}
+
+_QNGUIComponent* _QNGUIComponent::FindSubviewByTag(int tag) const
+{
+    for (_QNGUIComponent* child : _subviews)
+        if (child->_tag == tag)
+            return child;
+    return nullptr;
+}
+
+void _QNGUIComponent::BringToFront()
+{
+    if (_parent)
+        _parent->BringSubviewToFront(this);
+}
+
+void _QNGUIComponent::SendToBack()
+{
+    if (_parent)
+        _parent->SendSubviewToBack(this);
+}
+
+void _QNGUIComponent::MoveBelow(_QNGUIComponent* sibling)
+{
+    if (_parent && sibling && sibling->GetParent() == _parent)
+        _parent->MoveSubviewBelow(this, sibling);
+}
+
+// ---- layout and geometry ----
+
+void _QNGUIComponent::Layout()
+{
+    _transformDirty = true;
+    _position[0] = _margins[0];
+    _position[1] = _margins[1];
+    if (_parent)
+    {
+        const float* p = _parent->_size;
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            int low = axis == 0 ? kLayoutLeft : kLayoutTop;
+            int high = axis == 0 ? kLayoutRight : kLayoutBottom;
+            int center = axis == 0 ? kLayoutCenterX : kLayoutCenterY;
+            float lowMargin = _margins[axis], highMargin = _margins[axis + 2];
+            if ((_layoutFlags & low) && (_layoutFlags & high))
+            {
+                _position[axis] = lowMargin;
+                _size[axis] = p[axis] - highMargin - lowMargin;
+            }
+            else if (_layoutFlags & high)
+            {
+                _position[axis] = p[axis] - _size[axis] - lowMargin;
+            }
+            else if (_layoutFlags & center)
+            {
+                _position[axis] = lowMargin + std::trunc((p[axis] - _size[axis]) * 0.5f);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->Layout();
+}
+
+void _QNGUIComponent::SetMargins(float left, float top, float right, float bottom)
+{
+    _layoutFlags = kLayoutFill;
+    _margins[0] = left;
+    _margins[1] = top;
+    _margins[2] = right;
+    _margins[3] = bottom;
+    Layout();
+}
+
+void _QNGUIComponent::SetLayout(int flags, float left, float top, float right, float bottom)
+{
+    _layoutFlags = flags;
+    _margins[0] = left;
+    _margins[1] = top;
+    _margins[2] = right;
+    _margins[3] = bottom;
+    Layout();
+}
+
+void _QNGUIComponent::SetAlignment(int flags, float x, float y)
+{
+    _layoutFlags = flags;
+    SetPosition(x, y);
+}
+
+void _QNGUIComponent::SetPosition(float x, float y)
+{
+    _margins[0] = x;
+    _margins[1] = y;
+    _margins[2] = 0.0f;
+    _margins[3] = 0.0f;
+    Layout();
+}
+
+void _QNGUIComponent::SetCenter(float x, float y)
+{
+    SetPosition(x - std::trunc(_size[0] * 0.5f), y - std::trunc(_size[1] * 0.5f));
+}
+
+void _QNGUIComponent::SetSize(float width, float height)
+{
+    bool stretchedX = (_layoutFlags & kLayoutLeft) && (_layoutFlags & kLayoutRight);
+    bool stretchedY = (_layoutFlags & kLayoutTop) && (_layoutFlags & kLayoutBottom);
+    if (!stretchedX)
+        _size[0] = width;
+    if (!stretchedY)
+        _size[1] = height;
+    Layout();
+}
+
+void _QNGUIComponent::SetScale(float scale)
+{
+    SetScaleXY(scale, scale);
+}
+
+void _QNGUIComponent::SetScaleXY(float sx, float sy)
+{
+    _scale[0] = sx;
+    _scale[1] = sy;
+    _transformDirty = true;
+}
+
+void _QNGUIComponent::SetRotation(float degrees)
+{
+    _rotation = degrees;
+    _transformDirty = true;
+}
+
+void _QNGUIComponent::SetClipping(bool on)
+{
+    _clipping = on;
+    SetSize(_size[0], _size[1]);
+}
+
+void _QNGUIComponent::SetEnabled(bool on)
+{
+    if (on)
+        SetColor(255.0f, 255.0f, 255.0f, 255.0f);
+    else
+        SetColor(127.0f, 127.0f, 127.0f, 255.0f);
+    _enabled = on;
+}
+
+void _QNGUIComponent::SetAnchor(float x, float y)
+{
+    _anchor[0] = x;
+    _anchor[1] = y;
+}
+
+void _QNGUIComponent::SetCustomMatrix(const _QNMatrix3* matrix)
+{
+    if (!matrix)
+    {
+        _hasCustomMatrix = false;
+        return;
+    }
+    _hasCustomMatrix = true;
+    _customMatrix = *matrix;
+}
+
+// ---- colour ----
+
+void _QNGUIComponent::SetColor(float r, float g, float b, float a)
+{
+    _ownColor = {r, g, b, a};
+    if (_parent && _inheritColor)
+    {
+        const _QNColor& p = _parent->_inheritedColor;
+        _inheritedColor = {r * p.r / 255.0f, g * p.g / 255.0f, b * p.b / 255.0f, a * p.a / 255.0f};
+    }
+    else
+    {
+        _inheritedColor = _ownColor;
+    }
+    _colorDirty = true;
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+    {
+        _QNGUIComponent* child = _subviews[i];
+        child->SetColor(child->_ownColor.r, child->_ownColor.g, child->_ownColor.b, child->_ownColor.a);
+    }
+}
+
+void _QNGUIComponent::SetColorMultiplier(float r, float g, float b, float a)
+{
+    _colorMultiplier[0] = r;
+    _colorMultiplier[1] = g;
+    _colorMultiplier[2] = b;
+    _colorMultiplier[3] = a;
+    _colorDirty = true;
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->SetColorMultiplier(r, g, b, a);
+}
+
+void _QNGUIComponent::ResetColorMultiplier()
+{
+    SetColorMultiplier(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+void _QNGUIComponent::SetAlpha(float alpha)
+{
+    _alpha = alpha;
+    _effectiveAlpha = _parent ? _parent->_effectiveAlpha * alpha / 255.0f : alpha;
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->SetAlpha(_subviews[i]->_alpha);
+    _colorDirty = true;
+}
+
+void _QNGUIComponent::SetBackgroundColor(float r, float g, float b, float a)
+{
+    const float colors[16] = {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a};
+    SetCornerColors(colors);
+}
+
+void _QNGUIComponent::SetCornerColors(const float colors[16])
+{
+    std::memcpy(_cornerColors, colors, sizeof _cornerColors);
+    if (!_vertices && (colors[3] != 0.0f || colors[7] != 0.0f || colors[11] != 0.0f || colors[15] != 0.0f))
+    {
+        _vertices = new _QNVertex[4]();
+        _transformDirty = true;
+    }
+    _colorDirty = true;
+}
+
+void _QNGUIComponent::SetInheritColor(bool inherit)
+{
+    _inheritColor = inherit;
+}
+
+void _QNGUIComponent::SetBrightness(float value)
+{
+    _brightness = value;
+    _totalBrightness = _parent ? value + _parent->GetTotalBrightness() : value;
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->SetBrightness(_subviews[i]->GetBrightness());
+}
+
+void _QNGUIComponent::SetContrast(float value)
+{
+    _contrast = value;
+    _totalContrast = _parent ? value + _parent->GetTotalContrast() : value;
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->SetContrast(_subviews[i]->GetContrast());
+}
+
+void _QNGUIComponent::SetSaturation(float value)
+{
+    _saturation = value;
+    _totalSaturation = _parent ? value + _parent->GetTotalSaturation() : value;
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->SetSaturation(_subviews[i]->GetSaturation());
+}
+
+void _QNGUIComponent::UpdateColor()
+{
+    _color.r = _inheritedColor.r * _colorMultiplier[0];
+    _color.g = _inheritedColor.g * _colorMultiplier[1];
+    _color.b = _inheritedColor.b * _colorMultiplier[2];
+    _color.a = _inheritedColor.a * _colorMultiplier[3] * _effectiveAlpha / 255.0f;
+    UpdateVertexColors();
+}
+
+// ---- frame work ----
+
+void _QNGUIComponent::Update(float seconds)
+{
+    if (_shaderPending)
+    {
+        LoadShader();
+        _shaderPending = false;
+    }
+    if (_colorDirty)
+    {
+        UpdateColor();
+        _colorDirty = false;
+    }
+    if (_transformDirty)
+        UpdateTransform();
+    if (_verticesDirty)
+    {
+        UpdateVertices();
+        _verticesDirty = false;
+    }
+    // By index: an update may add or remove children of this list.
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        if (_subviews[i]->_visible)
+            _subviews[i]->Update(seconds);
+}
+
+void _QNGUIComponent::UpdateTransform()
+{
+    _transformDirty = false;
+    float px = _anchor[0] * _size[0], py = _anchor[1] * _size[1];
+    _QNMatrix3 local = MultiplyMatrices(
+        MultiplyMatrices(MultiplyMatrices(MakeTranslationMatrix(_position[0] + px, _position[1] + py),
+                                          MakeRotationMatrix(_rotation)),
+                         MakeScaleMatrix(_scale[0], _scale[1])),
+        MakeTranslationMatrix(-px, -py));
+    if (_hasCustomMatrix)
+        _matrix = MultiplyMatrices(_customMatrix, local);
+    else if (_parent)
+        _matrix = MultiplyMatrices(_parent->_matrix, local);
+    else
+        _matrix = local;
+    const float xs[4] = {0.0f, 0.0f, _size[0], _size[0]};
+    const float ys[4] = {0.0f, _size[1], 0.0f, _size[1]};
+    for (int i = 0; i < 4; ++i)
+        TransformPoint(_matrix, xs[i], ys[i], _quad[i].x, _quad[i].y);
+    _bounds[0] = _bounds[2] = _quad[0].x;
+    _bounds[1] = _bounds[3] = _quad[0].y;
+    for (int i = 1; i < 4; ++i)
+    {
+        _bounds[0] = std::min(_bounds[0], _quad[i].x);
+        _bounds[1] = std::min(_bounds[1], _quad[i].y);
+        _bounds[2] = std::max(_bounds[2], _quad[i].x);
+        _bounds[3] = std::max(_bounds[3], _quad[i].y);
+    }
+    _outsideParent = _parent ? !RectsOverlap(_parent->_bounds, _bounds) : false;
+    const float screen[4] = {0.0f, 0.0f, s_screenWidth, s_screenHeight};
+    _outsideScreen = !RectsOverlap(screen, _bounds);
+    _verticesDirty = true;
+    OnLayoutChanged();
+    Notify(0, nullptr);
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+        _subviews[i]->UpdateTransform();
+}
+
+void _QNGUIComponent::Draw()
+{
+    DrawSelf();
+    DrawSubviews();
+}
+
+void _QNGUIComponent::DrawSubviews()
+{
+    if (_clipping)
+    {
+        float s = s_screenScale, H = s_screenHeight;
+        ScissorRect r{static_cast<int>(std::floor(_quad[0].x * s)), static_cast<int>(std::floor((H - _quad[1].y) * s)),
+                      static_cast<int>(std::ceil((_quad[3].x - _quad[0].x) * s)),
+                      static_cast<int>(std::ceil((_quad[3].y - _quad[0].y) * s))};
+        if (!s_scissors.empty())
+        {
+            const ScissorRect& o = s_scissors.back();
+            int x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+            int x1 = std::min(r.x + r.w, o.x + o.w), y1 = std::min(r.y + r.h, o.y + o.h);
+            r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+        }
+        s_scissors.push_back(r);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(r.x, r.y, r.w, r.h);
+    }
+    for (std::size_t i = 0; i < _subviews.size(); ++i)
+    {
+        _QNGUIComponent* child = _subviews[i];
+        if (child->_visible && !(child->_cullOutsideParent && child->_outsideParent) && !child->_outsideScreen)
+            child->Draw();
+    }
+    if (_clipping)
+    {
+        s_scissors.pop_back();
+        if (s_scissors.empty())
+        {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        else
+        {
+            const ScissorRect& o = s_scissors.back();
+            glScissor(o.x, o.y, o.w, o.h);
+        }
+    }
+}
+
+void _QNGUIComponent::DrawSelf()
+{
+    if (!_vertices || _shaderProgram[0] < 0)
+        return;
+    glUseProgram(static_cast<GLuint>(_shaderProgram[0]));
+    const float* base = &_vertices[0].x;
+    GLsizei stride = sizeof(_QNVertex);
+    glVertexAttribPointer(_shaderProgram[1], 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
+    glVertexAttribPointer(_shaderProgram[2], 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
+    glEnableVertexAttribArray(_shaderProgram[1]);
+    glEnableVertexAttribArray(_shaderProgram[2]);
+    glUniformMatrix4fv(_shaderProgram[3], 1, GL_FALSE, _QNRenderer::ProjectionMatrix);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++DrawCalls();
+    glDisableVertexAttribArray(_shaderProgram[1]);
+    glDisableVertexAttribArray(_shaderProgram[2]);
+}
+
+void _QNGUIComponent::UpdateVertices()
+{
+    if (!_vertices)
+        return;
+    for (int i = 0; i < 4; ++i)
+    {
+        _vertices[i].x = _quad[i].x;
+        _vertices[i].y = _quad[i].y;
+    }
+}
+
+void _QNGUIComponent::UpdateVertexColors()
+{
+    if (!_vertices)
+        return;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float* c = &_cornerColors[i * 4];
+        float a = c[3] / 255.0f * _effectiveAlpha / 255.0f;
+        _vertices[i].r = c[0] / 255.0f * a;
+        _vertices[i].g = c[1] / 255.0f * a;
+        _vertices[i].b = c[2] / 255.0f * a;
+        _vertices[i].a = a;
+    }
+}
+
+void _QNGUIComponent::LoadShader()
+{
+    _shaderProgram[0] = GetShaderLocation(kShaderColor, kLocProgram);
+    _shaderProgram[1] = GetShaderLocation(kShaderColor, kLocPosition);
+    _shaderProgram[2] = GetShaderLocation(kShaderColor, kLocColor);
+    _shaderProgram[3] = GetShaderLocation(kShaderColor, kLocMatrix);
+}

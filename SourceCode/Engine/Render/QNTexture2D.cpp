@@ -1,0 +1,236 @@
+#include "QNTexture2D.h"
+
+#include "DeviceClass.h"
+#include "ImageCodec.h"
+
+#include <GLES2/gl2.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace {
+
+_QNTextureFolders s_folders;
+
+bool IsFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Names from outside (server photos, catalogue items) must stay inside their folder.
+bool SafeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    std::size_t start = 0;
+    while (start <= name.size())
+    {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (part == ".." || part == ".")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true)
+    {
+        std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+std::string FindDownloaded(const std::string& name)
+{
+    const std::string& folder = s_folders.downloads;
+    if (IsFile(folder + "/" + name))
+        return folder + "/" + name;
+    std::size_t dot = name.rfind('.');
+    std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    std::vector<std::string> pieces = Split(base, '~');
+    std::string stem = pieces[0];
+    std::string scale = GetScaleSuffix(), device = GetDeviceSuffix(), aspect;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+    {
+        const std::string& p = pieces[i];
+        if (!p.empty() && p.back() == 'x')
+            scale = p;
+        if (p == "tablet" || p == "phone")
+            device = p;
+        if (p.compare(0, 2, "ar") == 0)
+            aspect = p;
+    }
+    std::vector<std::string> candidates;
+    if (!aspect.empty())
+    {
+        candidates.push_back(stem + "~" + scale + "~" + aspect + "~" + device + "." + ext);
+        candidates.push_back(stem + "~" + scale + "~" + aspect + "." + ext);
+    }
+    else
+    {
+        candidates.push_back(stem + "~" + scale + "." + ext);
+        candidates.push_back(stem + "~" + scale + "~" + device + "." + ext);
+    }
+    for (const std::string& c : candidates)
+        if (IsFile(folder + "/" + c))
+            return folder + "/" + c;
+    return {};
+}
+
+// The packaged assets' named-image lookup: a name without extension is tried with the device's
+// resolution variants first, as the phone's asset catalogue would.
+std::string FindPackaged(const std::string& name)
+{
+    const std::string folder = s_folders.assets + "/images";
+    std::size_t dot = name.rfind('.');
+    std::string withoutExt = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string stem = withoutExt.substr(0, withoutExt.find('~'));
+    std::string scale = GetScaleSuffix(), device = GetDeviceSuffix();
+    for (const std::string& base : {stem, withoutExt})
+        for (const char* ext : {".png", ".jpg"})
+            for (const std::string& variant : {"~" + scale + "~" + device, "~" + scale, std::string()})
+            {
+                std::string path = folder + "/" + base + variant + ext;
+                if (IsFile(path))
+                    return path;
+            }
+    if (IsFile(folder + "/" + name))
+        return folder + "/" + name;
+    return {};
+}
+
+}  // namespace
+
+void _QNTexture2D::SetFolders(const _QNTextureFolders& folders)
+{
+    s_folders = folders;
+}
+
+const _QNTextureFolders& _QNTexture2D::GetFolders()
+{
+    return s_folders;
+}
+
+std::string _QNTexture2D::FindImageFile(const std::string& name, int location)
+{
+    if (!SafeName(name))
+        return {};
+    if (location == 3)
+        return FindDownloaded(name);
+    if (location == 2)
+    {
+        std::string path = s_folders.caches + "/" + name;
+        return IsFile(path) ? path : std::string();
+    }
+    return FindPackaged(name);
+}
+
+_QNTexture2D::_QNTexture2D()
+{
+    _flags |= kUnused;
+}
+
+_QNTexture2D::~_QNTexture2D()
+{
+    if (_name)
+    {
+        GLuint name = _name;
+        glDeleteTextures(1, &name);
+    }
+}
+
+void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWidth, int pixelHeight, bool smooth,
+                                    float contentWidth, float contentHeight)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    _name = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    switch (format)
+    {
+    case kPixelFormatRGBA8888:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        break;
+    case kPixelFormatRGB565:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, pixelWidth, pixelHeight, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
+        break;
+    case kPixelFormatA8:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, pixelWidth, pixelHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
+        break;
+    case kPixelFormatRGBA4444:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4,
+                     pixels);
+        break;
+    case kPixelFormatRGB5A1:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1,
+                     pixels);
+        break;
+    case kPixelFormatDepth16:
+        // GLES 2.0 takes depth textures only through an extension; without it GL refuses the upload.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, pixelWidth, pixelHeight, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_SHORT, pixels);
+        break;
+    default:
+        break;
+    }
+    _contentWidth = contentWidth;
+    _contentHeight = contentHeight;
+    _pixelWidth = pixelWidth;
+    _pixelHeight = pixelHeight;
+    _format = format;
+    _maxS = pixelWidth > 0 ? contentWidth / static_cast<float>(pixelWidth) : 0.0f;
+    _maxT = pixelHeight > 0 ? contentHeight / static_cast<float>(pixelHeight) : 0.0f;
+}
+
+void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wrapT)
+{
+    glBindTexture(GL_TEXTURE_2D, _name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+}
+
+bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
+{
+    if (_name)
+    {
+        GLuint old = _name;
+        glDeleteTextures(1, &old);
+        _name = 0;
+    }
+    _fileName = name ? name : "";
+    std::string path = FindImageFile(_fileName, location);
+    if (path.empty())
+        return false;
+    DecodedImage image;
+    if (!ImageCodec::DecodeFile(path, image))
+        return false;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (maxSize > 0 && (image.width > maxSize || image.height > maxSize))
+        return false;
+    CreateFromPixels(image.pixels.data(), kPixelFormatRGBA8888, image.width, image.height, smooth,
+                     static_cast<float>(image.width), static_cast<float>(image.height));
+    SetFlag(kPremultiplied, image.hasAlpha);
+    return true;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "QNBaseEntity.h"
+
+#include <cstdint>
+#include <string>
+
+// Pixel layouts a texture can be created with (the `format` of CreateFromPixels).
+enum PixelFormat : int
+{
+    kPixelFormatRGBA8888 = 1,
+    kPixelFormatRGB565 = 2,
+    kPixelFormatA8 = 3,
+    kPixelFormatRGBA4444 = 4,
+    kPixelFormatRGB5A1 = 5,
+    kPixelFormatDepth16 = 6,
+};
+
+// Folders the image files are found in, by location: 1 the packaged assets, 2 the caches,
+// 3 the "Downloads" folder of the documents.
+struct _QNTextureFolders
+{
+    std::string assets;
+    std::string caches;
+    std::string downloads;
+};
+
+// One OpenGL texture decoded from an image file (or made from pixels).
+class _QNTexture2D : public _QNBaseEntity
+{
+public:
+    // Bits of the entity flags word.
+    static constexpr std::uint64_t kPinned = 0x2;
+    static constexpr std::uint64_t kFont = 0x4;
+    static constexpr std::uint64_t kUnused = 0x8;
+    static constexpr std::uint64_t kPremultiplied = 0x10;
+
+    _QNTexture2D();
+    ~_QNTexture2D() override;
+
+    void CreateFromPixels(const void* pixels, int format, int pixelWidth, int pixelHeight, bool smooth,
+                          float contentWidth, float contentHeight);
+    void SetParameters(int minFilter, int magFilter, int wrapS, int wrapT);
+    // (Re)loads from an image file found by name and location; false when no decodable file exists.
+    bool LoadImage(const char* name, int location, bool smooth);
+
+    const std::string& GetFileName() const { return _fileName; }
+    unsigned GetName() const { return _name; }
+    float GetContentWidth() const { return _contentWidth; }
+    float GetContentHeight() const { return _contentHeight; }
+    int GetPixelWidth() const { return _pixelWidth; }
+    int GetPixelHeight() const { return _pixelHeight; }
+    int GetFormat() const { return _format; }
+    float GetMaxS() const { return _maxS; }
+    float GetMaxT() const { return _maxT; }
+
+    // Live components that show this texture; the purge never deletes a held texture.
+    void Hold() { ++_holds; }
+    void Unhold()
+    {
+        if (_holds > 0)
+            --_holds;
+    }
+    int Holds() const { return _holds; }
+
+    static void SetFolders(const _QNTextureFolders& folders);
+    static const _QNTextureFolders& GetFolders();
+    // The file LoadImage would decode for a name and location, or empty when none exists.
+    static std::string FindImageFile(const std::string& name, int location);
+
+private:
+    std::string _fileName;
+    unsigned _name = 0;
+    float _contentWidth = 0.0f;
+    float _contentHeight = 0.0f;
+    int _pixelWidth = 0;
+    int _pixelHeight = 0;
+    int _format = 0;
+    float _maxS = 0.0f;
+    float _maxT = 0.0f;
+    int _holds = 0;
+};

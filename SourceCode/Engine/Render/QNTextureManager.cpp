@@ -1,0 +1,239 @@
+#include "QNTextureManager.h"
+
+#include "QNResourcePack.h"
+#include "TiXml.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+_QNTextureManager* g_QNTextureManager = nullptr;
+
+namespace {
+
+std::string BaseName(const std::string& name)
+{
+    return name.substr(0, name.find_first_of("~."));
+}
+
+bool IsAtlasFile(const std::string& name)
+{
+    return name.find("atlas_") != std::string::npos && name.find(".xml") != std::string::npos;
+}
+
+std::string FolderOf(int location)
+{
+    const _QNTextureFolders& folders = _QNTexture2D::GetFolders();
+    if (location == 2)
+        return folders.caches;
+    if (location == 3)
+        return folders.downloads;
+    return folders.assets + "/images";
+}
+
+}  // namespace
+
+_QNTextureManager::_QNTextureManager() = default;
+
+_QNTextureManager::~_QNTextureManager()
+{
+    for (auto& [name, texture] : _textures)
+        delete texture;
+    for (_QNTexture2D* texture : _retired)
+        delete texture;
+    for (auto& [atlas, page] : _retiredAtlases)
+        if (!_retired.count(page))
+            delete page;
+}
+
+int _QNTextureManager::Resolve(int location, const std::string& name) const
+{
+    if (location != 0)
+        return location;
+    return _resolver ? _resolver(BaseName(name)) : 1;
+}
+
+_QNTexture2D* _QNTextureManager::GetTexture(const char* name, int location, bool smooth)
+{
+    if (!name || !*name)
+        return nullptr;
+    auto it = _textures.find(name);
+    _QNTexture2D* texture = nullptr;
+    if (it != _textures.end())
+    {
+        texture = it->second;
+    }
+    else
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        texture = new _QNTexture2D();
+        if (!texture->LoadImage(name, location, smooth))
+        {
+            delete texture;
+            return nullptr;
+        }
+        _textures[name] = texture;
+    }
+    texture->SetFlag(_QNTexture2D::kUnused, false);
+    return texture;
+}
+
+_QNImageRef _QNTextureManager::GetImage(const char* name, int location, bool smooth, bool useAtlas)
+{
+    _QNImageRef ref;
+    if (!name || !*name)
+        return ref;
+    if (useAtlas)
+    {
+        auto it = _spriteIndex.find(name);
+        if (it != _spriteIndex.end())
+        {
+            _QNTextureAtlas* atlas = it->second->atlas;
+            const std::string& page = atlas->GetImagePath();
+            ref.texture = GetTexture(page.c_str(), Resolve(atlas->GetLocation(), page), true);
+            ref.sprite = ref.texture ? it->second : nullptr;
+            return ref;
+        }
+    }
+    ref.texture = GetTexture(name, Resolve(location, name), smooth);
+    return ref;
+}
+
+void _QNTextureManager::LoadAtlases(const std::vector<_QNResourcePack*>& packs)
+{
+    std::vector<_QNResourcePack*> taken;
+    for (_QNResourcePack* pack : packs)
+    {
+        if (!pack || !pack->HasFlag(_QNResourcePack::kHasAtlases))
+            continue;
+        if (pack->HasFlag(_QNResourcePack::kNotValid) && !pack->HasFlag(_QNResourcePack::kListed))
+            continue;
+        if (!pack->HasFlag(_QNResourcePack::kReloadWanted) && _started)
+            continue;
+        pack->SetFlag(_QNResourcePack::kReloadWanted, false);
+        taken.push_back(pack);
+    }
+    if (taken.empty())
+        return;
+    _started = true;
+    for (_QNResourcePack* pack : taken)
+    {
+        int location = pack->HasFlag(_QNResourcePack::kNotValid) ? 1 : pack->GetLocation();
+        for (const auto& [file, digest] : pack->GetFiles())  // ascending name order
+            if (IsAtlasFile(file))
+                LoadAtlas(file.c_str(), location);
+    }
+    RebuildIndex();
+}
+
+void _QNTextureManager::LoadAtlas(const char* fileName, int location)
+{
+    if (!fileName || !*fileName)
+        return;
+    std::string name = fileName;
+    if (name.find("..") != std::string::npos || name[0] == '/' || name.find('\\') != std::string::npos)
+        return;
+    std::string path = FolderOf(Resolve(location, name)) + "/" + name;
+    TiXmlDocument document;
+    if (!document.LoadFile(path.c_str()))
+        return;
+    const TiXmlElement* root = document.FirstChildElement();
+    if (!root || root->ValueStr() != "TextureAtlas")
+        return;
+    auto old = _atlases.find(fileName);
+    if (old != _atlases.end())
+    {
+        _QNTexture2D* page = nullptr;
+        auto cached = _textures.find(old->second->GetImagePath());
+        if (cached != _textures.end())
+        {
+            page = cached->second;
+            _retired.insert(page);
+            _textures.erase(cached);
+        }
+        _retiredAtlases.emplace_back(std::move(old->second), page);
+        _atlases.erase(old);
+    }
+    auto atlas = std::make_unique<_QNTextureAtlas>(location);
+    atlas->Read(*root);
+    _atlases[fileName] = std::move(atlas);
+    RebuildIndex();
+}
+
+void _QNTextureManager::RebuildIndex()
+{
+    _spriteIndex.clear();
+    for (auto& [file, atlas] : _atlases)
+        for (auto& [name, sprite] : atlas->GetSprites())
+            _spriteIndex.emplace(name, sprite.get());  // the first atlas of a name wins
+}
+
+_QNTextureAtlas* _QNTextureManager::FindAtlasContaining(const char* text) const
+{
+    if (!text)
+        return nullptr;
+    for (auto& [file, atlas] : _atlases)
+        if (file.find(text) != std::string::npos)
+            return atlas.get();
+    return nullptr;
+}
+
+_QNAtlasSprite* _QNTextureManager::FindSprite(const std::string& name) const
+{
+    auto it = _spriteIndex.find(name);
+    return it == _spriteIndex.end() ? nullptr : it->second;
+}
+
+void _QNTextureManager::BindTexture(const _QNTexture2D* texture)
+{
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->GetName() : 0);
+}
+
+void _QNTextureManager::MarkAllUnused()
+{
+    for (auto& [name, texture] : _textures)
+        texture->SetFlag(_QNTexture2D::kUnused, true);
+}
+
+void _QNTextureManager::PurgeUnused()
+{
+    std::lock_guard<std::mutex> guard(_lock);
+    for (auto it = _textures.begin(); it != _textures.end();)
+    {
+        _QNTexture2D* texture = it->second;
+        // A texture a live component still shows is kept even when no one asked for it again.
+        if (texture->HasFlag(_QNTexture2D::kUnused) && !texture->HasFlag(_QNTexture2D::kPinned) &&
+            texture->Holds() == 0)
+        {
+            _retired.insert(texture);
+            it = _textures.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    DeleteRetired();
+}
+
+void _QNTextureManager::DeleteRetired()
+{
+    for (auto it = _retired.begin(); it != _retired.end();)
+    {
+        _QNTexture2D* texture = *it;
+        if (texture->Holds() > 0)
+        {
+            ++it;
+            continue;
+        }
+        for (auto& entry : _retiredAtlases)
+            if (entry.second == texture)
+                entry.second = nullptr;
+        delete texture;
+        it = _retired.erase(it);
+    }
+    // An atlas whose page is gone (or never loaded) has no image left pointing at its sprites.
+    _retiredAtlases.erase(std::remove_if(_retiredAtlases.begin(), _retiredAtlases.end(),
+                                         [](const auto& entry) { return entry.second == nullptr; }),
+                          _retiredAtlases.end());
+}

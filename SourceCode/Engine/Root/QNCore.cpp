@@ -1,0 +1,149 @@
+#include "QNCore.h"
+
+#include "QNClock.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNFileManager.h"
+#include "QNHTTPManager.h"
+#include "QNLog.h"
+#include "QNPlatformClock.h"
+#include "QNRandom.h"
+#include "QNRenderer.h"
+#include "QNTimerManager.h"
+#include "QNUserTracker.h"
+
+#include <algorithm>
+
+_QNCore* g_QNCore = nullptr;
+
+namespace {
+
+template <typename T>
+void Destroy(T*& service)
+{
+    delete service;
+    service = nullptr;
+}
+
+}  // namespace
+
+_QNCore::_QNCore()
+{
+    g_QNCore = this;
+}
+
+void _QNCore::SetAppName(const char* name)
+{
+    if (name != nullptr && *name != '\0')
+        _appName = name;
+}
+
+void _QNCore::SetVersion(const char* version)
+{
+    if (version != nullptr && *version != '\0')
+        _version = version;
+}
+
+void _QNCore::Init()
+{
+    // Services whose own code is not part of the engine yet are named where they belong and left out.
+    g_QNEventBus = new _QNEventBus();
+    g_QNFileManager = new _QNFileManager();
+    g_QNHTTPManager = new _QNHTTPManager();
+    // 4. _QNResourceManager and its Load: not built yet.
+    // 5. _QNStatisticsStore: not built yet.
+    // 6. _QNConfig with "config.bin" and the content catalog: not built yet.
+    // 7. _QNLocalization: not built yet.
+    // 8. Language and first-run defaults: need the options and the localisation.
+    // 9. _QNInputManager: not built yet.
+    g_QNTimerManager = new _QNTimerManager();
+    // 11. _QNTextureManager: not built yet.
+    g_QNRenderer = new _QNRenderer();
+    g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
+    g_QNRandom = new _QNRandom(static_cast<uint32_t>(PlatformMonotonicTicks()));
+    // 14. _QNNetworkClient: not built yet.
+    // 15. _QNNetworkHandlers: not built yet.
+    // 16. _QNServerManager: not built yet.
+    // 17. _QNGUI: not built yet.
+    // 18. _QNGUIManager: not built yet.
+    // 19. _QNGUIAnimationManager: not built yet.
+    // 20. _QNSoundManager: needs the options, not built yet.
+    // 21. _QNStoreProcessor: not built yet.
+    // 22. _QNCommunicationManager: not built yet.
+    // 23. _QNAdvertisement: not built yet.
+    // 24. _QNTransferingManager: not built yet.
+    // 25. _QNMeetManager: not built yet.
+    // 26. _QNSocialNetworkManager: not built yet.
+    g_QNUserTracker = new _QNUserTracker();
+    // 28. _QNSharingManager: not built yet.
+    // 29. _QNHelpController: not built yet.
+    FinishInit();
+    // 31. _QNGUI::Start, 32. _QNGUIManager::Start, 33. _QNServerManager::Load,
+    // 34. _QNSharingManager::Start: their services are not built yet.
+}
+
+void _QNCore::FinishInit()
+{
+    if (!_finishInitPending)
+        return;
+    _finishInitPending = false;  // first: the phase runs at most once per arming
+    // _QNTextureManager::LoadAtlases and _QNLocalization::Load: not built yet.
+    // The rest waits for a pack list of version 1 or more with no download pending; without the
+    // resource manager there is none.
+}
+
+void _QNCore::Update(float dt)
+{
+    if (_clamp)
+        dt = std::min(dt, kMaxClampedStep);
+    // The current game's own update: the game is not built yet.
+    if (g_QNTimerManager != nullptr)
+        g_QNTimerManager->Update(dt);
+    // While active: _QNGUIAnimationManager::Update and _QNGUI::Update, not built yet.
+}
+
+void _QNCore::Draw()
+{
+    if (_active && g_QNRenderer != nullptr)
+        g_QNRenderer->DrawFrame();
+}
+
+void _QNCore::OnEnterBackground()
+{
+    // _QNCommunicationManager::SaveMessages: not built yet.
+    SaveState();
+    _backgroundStamp = _QNClock::Now();
+    if (g_QNEventBus != nullptr)
+        g_QNEventBus->Post(kEventEnteredBackground, nullptr);
+}
+
+void _QNCore::OnEnterForeground()
+{
+    // After more than kSessionKeepAlive seconds away a signed-in session is dropped and a sign-in
+    // intent posted: the network client and the GUI manager are not built yet.
+    if (g_QNUserTracker != nullptr && g_QNUserTracker->IsReportDue())
+        g_QNUserTracker->ScheduleReport();
+    if (g_QNEventBus != nullptr)
+        g_QNEventBus->Post(kEventEnteredForeground, nullptr);
+}
+
+void _QNCore::SaveState()
+{
+    // The current game's SaveMatch, _QNConfig::Save and _QNStatisticsStore::Save: not built yet.
+    if (g_QNUserTracker != nullptr)
+        g_QNUserTracker->Save();
+}
+
+_QNCore::~_QNCore()
+{
+    Destroy(g_QNUserTracker);
+    Destroy(g_QNRandom);
+    Destroy(g_QNRenderer);
+    // The sound manager goes here, after the renderer.
+    Destroy(g_QNTimerManager);
+    Destroy(g_QNHTTPManager);
+    Destroy(g_QNFileManager);
+    Destroy(g_QNEventBus);  // last: every service may unsubscribe in its destructor
+    if (g_QNCore == this)
+        g_QNCore = nullptr;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+// The engine's application root: creates every engine service in a fixed order, runs the second
+// start-up phase, drives the per-frame update and draw, saves the persistent data when the
+// application leaves the foreground or ends, and destroys the services in a fixed order.
+// Exactly one exists at a time; the platform layer owns it.
+class _QNCore
+{
+public:
+    _QNCore();
+    _QNCore(const _QNCore&) = delete;
+    _QNCore& operator=(const _QNCore&) = delete;
+    ~_QNCore();
+
+    // A null or empty text keeps the old value.
+    void SetAppName(const char* name);
+    void SetVersion(const char* version);
+    const std::string& GetAppName() const { return _appName; }
+    const std::string& GetVersion() const { return _version; }
+
+    void Init();
+    void FinishInit();
+    void Update(float dt);
+    void Draw();
+    void OnEnterBackground();
+    void OnEnterForeground();
+    void SaveState();
+    void OnMemoryWarning() {}
+
+    // Written by the platform after construction.
+    float width = 100.0f;
+    float height = 100.0f;
+    float contentScale = 1.0f;
+
+    // Set while a screen switch runs: the frame step is capped.
+    bool IsClamped() const { return _clamp; }
+    void SetClamped(bool clamp) { _clamp = clamp; }
+    // Clear while the application is inactive or a full-screen advertisement shows.
+    bool IsActive() const { return _active; }
+    void SetActive(bool active) { _active = active; }
+    // Re-armed by the launch screen once the packs are downloaded.
+    void ArmFinishInit() { _finishInitPending = true; }
+    bool IsFinishInitPending() const { return _finishInitPending; }
+
+    float GetBackgroundStamp() const { return _backgroundStamp; }
+
+    static constexpr float kMaxClampedStep = 0.05f;
+    static constexpr float kSessionKeepAlive = 300.0f;
+
+private:
+    std::string _appName;
+    std::string _version;
+    float _backgroundStamp = 0.0f;
+    bool _clamp = true;
+    bool _active = true;
+    bool _finishInitPending = true;
+};
+
+// The platform layer creates and deletes the root; null outside its life.
+extern _QNCore* g_QNCore;
+

@@ -1,0 +1,355 @@
+#include "AppDelegate.h"
+
+#include "DeviceClass.h"
+#include "GLViewController.h"
+#include "HTTPClient.h"
+#include "MainLoop.h"
+#include "TCPClient.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+int s_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
+{
+    if (s_signalPipe[1] >= 0)
+    {
+        char c = 1;
+        [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
+    }
+}
+
+// The mouse is one touch; its identity is this token's address.
+const char s_mouseTouch = 0;
+
+bool ParseInt(const char* text, int& out)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (!text[0] || *end || value < 0 || value > 1000000)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+const char* AppDelegate::Usage()
+{
+    return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
+           "               [--headless [--frames N] [--screenshot out.png]]\n";
+}
+
+bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& options, std::string& error)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string arg = argv[i];
+        auto next = [&](const char*& value) {
+            if (i + 1 >= argc)
+            {
+                error = arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        const char* value = nullptr;
+        if (arg == "--headless")
+            options.headless = true;
+        else if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--frames")
+        {
+            if (!next(value))
+                return false;
+            if (!ParseInt(value, options.frames))
+            {
+                error = "--frames needs a count, got \"" + std::string(value) + "\"";
+                return false;
+            }
+        }
+        else if (arg == "--screenshot")
+        {
+            if (!next(value))
+                return false;
+            options.screenshot = value;
+        }
+        else if (arg == "--device")
+        {
+            if (!next(value))
+                return false;
+            options.device = value;
+        }
+        else if (arg == "--aspect")
+        {
+            if (!next(value))
+                return false;
+            options.aspect = value;
+        }
+        else if (arg == "--scale")
+        {
+            if (!next(value))
+                return false;
+            if (!ParseInt(value, options.scale) || options.scale < 1 || options.scale > 3)
+            {
+                error = "--scale must be 1, 2 or 3";
+                return false;
+            }
+        }
+        else
+        {
+            error = "unknown argument \"" + arg + "\"";
+            return false;
+        }
+    }
+    if (!options.headless && (options.frames > 0 || !options.screenshot.empty()))
+    {
+        error = "--frames and --screenshot need --headless";
+        return false;
+    }
+    return true;
+}
+
+int AppDelegate::Run(const Options& options, EngineFactory factory)
+{
+    DeviceProfile profile;
+    std::string error;
+    if (!MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error))
+    {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 2;
+    }
+    SetDeviceProfile(profile);
+    _pointScale = profile.nativeScale;
+
+    // SIGINT and SIGTERM end the window build like closing the window; they are caught from the
+    // start, so one that arrives while the view is still being built is not lost.
+    if (!options.headless && pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+    {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+
+    MainLoop& loop = *MainLoop::sharedInstance();
+    // The early platform singletons (the others of the phone have no counterpart yet).
+    HTTPClient::sharedInstance();
+    if (options.headless)
+        loop.SetVirtualClock(true);
+    else
+        SDL_DisableScreenSaver();
+
+    auto controller = std::make_unique<GLViewController>(loop, std::move(factory));
+    _controller = controller.get();
+    if (!controller->viewDidLoad(options.headless, error))
+    {
+        if (options.headless)
+            std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        else
+            std::fprintf(stderr,
+                         "velmora: %s; to draw without a window run: velmora --headless --frames N --screenshot out.png\n",
+                         error.c_str());
+        _controller = nullptr;
+        controller.reset();
+        Shutdown(options.headless);
+        return 1;
+    }
+
+    int status = 0;
+    if (options.headless)
+    {
+        for (int i = 0; i < options.frames; ++i)
+        {
+            loop.AdvanceClock(1.0 / 60.0);
+            loop.RunOnce(0.0);
+        }
+        if (!options.screenshot.empty() && !controller->Screenshot(options.screenshot))
+        {
+            std::fprintf(stderr, "velmora: cannot write %s\n", options.screenshot.c_str());
+            status = 1;
+        }
+    }
+    else
+    {
+        MainLoop::Id signalWatch = 0;
+        if (s_signalPipe[0] >= 0)
+            signalWatch = loop.WatchFd(s_signalPipe[0], MainLoop::kReadable, [&loop](int fd, unsigned) {
+                char buffer[16];
+                while (read(fd, buffer, sizeof buffer) > 0)
+                {
+                }
+                loop.Quit();
+            });
+        loop.SetEventPump([this] {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                HandleEvent(event);
+        });
+        loop.Run();
+        loop.SetEventPump(nullptr);
+        if (signalWatch)
+            loop.UnwatchFd(signalWatch);
+    }
+    applicationWillTerminate();
+    _controller = nullptr;
+    controller.reset();  // before the loop it ticks on
+    Shutdown(options.headless);
+    return status;
+}
+
+void AppDelegate::Shutdown(bool headless)
+{
+    HTTPClient::dispose();
+    TCPClient::dispose();
+    if (s_signalPipe[0] >= 0)
+    {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        close(s_signalPipe[0]);
+        close(s_signalPipe[1]);
+        s_signalPipe[0] = s_signalPipe[1] = -1;
+    }
+    MainLoop::dispose();
+    if (headless)
+        return;
+    // The window goes; the GL context and the driver stay until the process ends: unloading the
+    // driver at exit buys nothing and hides where its own allocations came from.
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+void AppDelegate::applicationWillResignActive()
+{
+    EngineRoot* root = _controller ? _controller->Core() : nullptr;
+    if (!root)
+        return;
+    root->SetActive(false);
+    root->MuteSound();
+}
+
+void AppDelegate::applicationDidBecomeActive()
+{
+    EngineRoot* root = _controller ? _controller->Core() : nullptr;
+    if (!root)
+        return;
+    root->SetActive(true);
+    root->UnmuteSound();
+}
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    _backgrounded = true;
+    if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
+        root->OnEnterBackground();
+}
+
+void AppDelegate::applicationWillEnterForeground()
+{
+    _backgrounded = false;
+    if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
+        root->OnEnterForeground();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    if (_controller)
+        _controller->TerminateCore();
+}
+
+void AppDelegate::HandleEvent(const SDL_Event& event)
+{
+    GLViewController* view = _controller;
+    if (!view)
+        return;
+    float scale = _pointScale > 0.0f ? _pointScale : 1.0f;
+    switch (event.type)
+    {
+    case SDL_QUIT:
+        MainLoop::sharedInstance()->Quit();
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            MainLoop::sharedInstance()->Quit();
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (!_backgrounded)
+            {
+                applicationWillResignActive();
+                applicationDidEnterBackground();
+            }
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+            if (_backgrounded)
+            {
+                applicationWillEnterForeground();
+                applicationDidBecomeActive();
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // Losing focus is not resigning; only the touch in progress ends.
+            if (_mouseDown)
+            {
+                _mouseDown = false;
+                view->touchesCancelled();
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+        {
+            _mouseDown = true;
+            view->touchesBegan({{&s_mouseTouch, event.button.x / scale, event.button.y / scale}});
+        }
+        break;
+    case SDL_MOUSEMOTION:
+        if (_mouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
+            view->touchesMoved({{&s_mouseTouch, event.motion.x / scale, event.motion.y / scale}});
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT && _mouseDown && event.button.which != SDL_TOUCH_MOUSEID)
+        {
+            _mouseDown = false;
+            view->touchesEnded({{&s_mouseTouch, event.button.x / scale, event.button.y / scale}});
+        }
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+    {
+        // Finger positions are fractions of the window; the finger id is the touch's identity.
+        const DeviceProfile& profile = GetDeviceProfile();
+        GLViewController::Touch touch{reinterpret_cast<const void*>(static_cast<std::uintptr_t>(event.tfinger.fingerId + 1)),
+                                      event.tfinger.x * profile.width, event.tfinger.y * profile.height};
+        if (event.type == SDL_FINGERDOWN)
+            view->touchesBegan({touch});
+        else if (event.type == SDL_FINGERMOTION)
+            view->touchesMoved({touch});
+        else
+            view->touchesEnded({touch});
+        break;
+    }
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_F5 && !event.key.repeat)
+            view->motionEnded();  // no accelerometer: F5 shakes
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "EngineRoot.h"
+
+#include <string>
+
+union SDL_Event;
+class GLViewController;
+
+// Application start and state changes: parses the command line, sets the device profile, builds
+// the drawing view on the main loop, maps window events to the application states and runs until
+// the window closes (or, headless, for a number of frames).
+class AppDelegate
+{
+public:
+    struct Options
+    {
+        bool headless = false;
+        int frames = 0;          // headless: frames drawn after the first
+        std::string screenshot;  // headless: PNG of the last frame
+        std::string device;      // "phone" or "tablet"
+        int scale = 0;           // 1, 2 or 3
+        std::string aspect;      // "ar43", "ar32", "ar169", "ar1859", "ar1959"
+        bool help = false;
+    };
+
+    // False with a message for an unknown flag or a bad value.
+    static bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
+    static const char* Usage();
+
+    // Runs the application; the process exit code.
+    int Run(const Options& options, EngineFactory factory);
+
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
+
+    // One SDL event of the window build.
+    void HandleEvent(const SDL_Event& event);
+
+    GLViewController* Controller() const { return _controller; }
+    bool Backgrounded() const { return _backgrounded; }
+
+private:
+    static void Shutdown(bool headless);
+
+    GLViewController* _controller = nullptr;
+    bool _backgrounded = false;
+    bool _mouseDown = false;
+    float _pointScale = 1.0f;  // window pixels per point
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// What the drawing view needs of the engine's application root. The engine root implements it
+// (or an adapter around it does); the view creates it through an EngineFactory, so the view can run
+// before, and independently of, the engine being built.
+class EngineRoot
+{
+public:
+    virtual ~EngineRoot() = default;
+
+    // All engine services start (called once, right after creation).
+    virtual void Init() {}
+    virtual void Update(float seconds) = 0;
+    virtual void Draw() = 0;
+    virtual void SaveState() {}
+
+    virtual void SetActive(bool active) { (void)active; }
+    virtual void MuteSound() {}
+    virtual void UnmuteSound() {}
+    virtual void OnEnterBackground() {}
+    virtual void OnEnterForeground() {}
+    virtual void OnMemoryWarning() {}
+
+    // Input; HasInput is false while the engine's input manager does not exist.
+    // Phases: 0 began, 1 moved, 2 ended, 3 cancelled (no touch, ends every tracked touch).
+    virtual bool HasInput() const { return false; }
+    virtual bool OnTouch(int phase, const void* touch, float x, float y)
+    {
+        (void)phase, (void)touch, (void)x, (void)y;
+        return false;
+    }
+    virtual void DispatchTouches(int phase) { (void)phase; }
+    virtual void OnShake() {}
+};
+
+struct EngineSetup
+{
+    float logicalWidth = 0.0f;
+    float logicalHeight = 0.0f;
+    float contentScale = 1.0f;  // pixels per logical unit
+    std::string appName;
+    std::string version;
+};
+
+using EngineFactory = std::function<std::unique_ptr<EngineRoot>(const EngineSetup&)>;

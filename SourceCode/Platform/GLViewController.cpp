@@ -1,0 +1,309 @@
+#include "GLViewController.h"
+
+#include "DeviceClass.h"
+#include "HTTPClient.h"
+#include "TCPClient.h"
+#include "ImageCodec.h"
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+GLViewController* MainViewController = nullptr;
+float TouchScale = 1.0f;
+void* SharedGLContext = nullptr;
+
+namespace {
+
+// Touches that began inside the drawing view; only they are passed on as moved.
+std::set<const void*> s_viewTouches;
+
+constexpr double kFrameInterval = 1.0 / 60.0;
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "1.0.0"
+#endif
+
+}  // namespace
+
+GLViewController::GLViewController(MainLoop& loop, EngineFactory factory) : _loop(loop), _factory(std::move(factory))
+{
+    MainViewController = this;
+}
+
+GLViewController::~GLViewController()
+{
+    _loop.SetFrameTick(nullptr, 0.0);
+    if (_restartTimer)
+        _loop.CancelTimer(_restartTimer);
+    _core.reset();
+    s_viewTouches.clear();
+    _surface.Destroy();
+    if (_window)
+    {
+        SDL_GL_MakeCurrent(_window, nullptr);
+        SDL_DestroyWindow(_window);
+        _window = nullptr;
+    }
+    if (MainViewController == this)
+        MainViewController = nullptr;
+}
+
+bool GLViewController::viewDidLoad(bool headless, std::string& error)
+{
+    _headless = headless;
+    ClassifyDevice();
+    const DeviceProfile& profile = GetDeviceProfile();
+    ScreenSize screen = GetScreenSize();
+    float nativeScale = profile.nativeScale;
+    _pixelWidth = static_cast<int>(std::lround(profile.width * nativeScale));
+    _pixelHeight = static_cast<int>(std::lround(profile.height * nativeScale));
+    // The view is centred across the window and leaves the outer part of each side inset bare.
+    _viewX = (profile.width - screen.longSide) / 2.0f;
+    _viewWidth = screen.longSide;
+    _viewHeight = screen.shortSide;
+
+    double frameInterval = kFrameInterval;
+    if (headless)
+    {
+        if (!_surface.Create(_pixelWidth, _pixelHeight))
+        {
+            error = "no headless OpenGL ES 2.0 context: " + _surface.Error();
+            return false;
+        }
+    }
+    else
+    {
+        // Without a desktop session SDL may still find a console or dummy driver; the window build
+        // wants a real display unless a driver was chosen on purpose.
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        {
+            error = "no display available";
+            return false;
+        }
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        {
+            error = std::string("no display available (") + SDL_GetError() + ")";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        _window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, _pixelWidth,
+                                   _pixelHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (!_window)
+        {
+            error = std::string("cannot open a window (") + SDL_GetError() + ")";
+            return false;
+        }
+        if (!SharedGLContext)
+            SharedGLContext = SDL_GL_CreateContext(_window);
+        if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)
+        {
+            error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
+            return false;
+        }
+        // With vsync the swap paces the loop; the loop's own limit, a little above the display
+        // rate, only matters where vsync is missing (Xvfb).
+        SDL_GL_SetSwapInterval(1);
+        SDL_DisplayMode mode;
+        int rate = SDL_GetWindowDisplayMode(_window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        frameInterval = 0.9 / rate;
+    }
+    _loop.SetFrameTick([this](double) { render(); }, frameInterval);
+    _paused = false;
+    initCore();
+    return true;
+}
+
+void GLViewController::initCore()
+{
+    if (_core)
+        return;
+    ScreenSize logical = GetLogicalScreenSize();
+    EngineSetup setup;
+    setup.logicalWidth = logical.longSide;
+    setup.logicalHeight = logical.shortSide;
+    setup.contentScale = GetUIScale();
+    setup.appName = "Velmora";
+    setup.version = VELMORA_VERSION;
+    TouchScale = static_cast<float>(static_cast<double>(logical.shortSide) / static_cast<double>(_viewHeight));
+    if (_headless)
+        _surface.MakeCurrent();
+    _core = _factory ? _factory(setup) : nullptr;
+    if (!_core)
+        return;
+    _core->Init();
+    // The first frame's step is about 0.1 s.
+    _lastUpdateTime = _loop.Now() - 0.1;
+    DrawFrame();
+}
+
+void GLViewController::resetCore()
+{
+    if (_restartTimer)
+        return;  // a restart is already under way
+    // The open HTTP requests and the server connection end with the old engine.
+    HTTPClient::dispose();
+    TCPClient::dispose();
+    _restartTimer = _loop.AddTimer(0.01, false, [this] { onTerminate(); });
+}
+
+void GLViewController::onTerminate()
+{
+    stopAnimation();
+    TerminateCore();
+    _restartTimer = _loop.AddTimer(0.5, false, [this] { onRestart(); });
+}
+
+void GLViewController::onRestart()
+{
+    _restartTimer = 0;
+    initCore();
+    startAnimation();
+}
+
+void GLViewController::TerminateCore()
+{
+    if (!_core)
+        return;
+    _core->SaveState();
+    _core.reset();
+    s_viewTouches.clear();
+}
+
+void GLViewController::render()
+{
+    if (!_paused)
+        DrawFrame();
+}
+
+void GLViewController::DrawFrame()
+{
+    if (_headless)
+    {
+        _surface.MakeCurrent();
+        _surface.Bind();
+    }
+    else if (_window)
+    {
+        SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
+    }
+    double now = _loop.Now();
+    double step = now - _lastUpdateTime;
+    _lastUpdateTime = _loop.Now();
+    if (_core)
+    {
+        _core->Update(static_cast<float>(step));
+        _core->Draw();
+    }
+    if (_window)
+        SDL_GL_SwapWindow(_window);
+    ++_frames;
+}
+
+bool GLViewController::InsideView(const Touch& touch) const
+{
+    return touch.x >= _viewX && touch.x < _viewX + _viewWidth && touch.y >= 0.0f && touch.y < _viewHeight;
+}
+
+void GLViewController::touchesBegan(const std::vector<Touch>& touches)
+{
+    if (!_core || !_core->HasInput())
+        return;
+    bool taken = false;
+    for (const Touch& t : touches)
+    {
+        if (!InsideView(t))
+            continue;
+        s_viewTouches.insert(t.identity);
+        taken |= _core->OnTouch(0, t.identity, (t.x - _viewX) * TouchScale, t.y * TouchScale);
+    }
+    if (taken)
+        _core->DispatchTouches(0);
+}
+
+void GLViewController::touchesMoved(const std::vector<Touch>& touches)
+{
+    if (!_core || !_core->HasInput())
+        return;
+    bool taken = false;
+    for (const Touch& t : touches)
+    {
+        if (!s_viewTouches.count(t.identity))
+            continue;
+        taken |= _core->OnTouch(1, t.identity, (t.x - _viewX) * TouchScale, t.y * TouchScale);
+    }
+    if (taken)
+        _core->DispatchTouches(1);
+}
+
+void GLViewController::touchesEnded(const std::vector<Touch>& touches)
+{
+    for (const Touch& t : touches)
+        s_viewTouches.erase(t.identity);
+    if (!_core || !_core->HasInput())
+        return;
+    bool taken = false;
+    for (const Touch& t : touches)
+        taken |= _core->OnTouch(2, t.identity, 0.0f, 0.0f);
+    if (taken)
+        _core->DispatchTouches(2);
+}
+
+void GLViewController::touchesCancelled()
+{
+    s_viewTouches.clear();
+    if (!_core || !_core->HasInput())
+        return;
+    _core->OnTouch(3, nullptr, 0.0f, 0.0f);
+    _core->DispatchTouches(2);
+}
+
+void GLViewController::motionEnded()
+{
+    if (_core && _core->HasInput())
+        _core->OnShake();
+}
+
+std::vector<std::uint8_t> GLViewController::ReadFrame()
+{
+    if (_headless)
+    {
+        _surface.MakeCurrent();
+        return _surface.ReadPixels();
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(_pixelWidth) * _pixelHeight * 4);
+    if (!_window || pixels.empty())
+        return {};
+    SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, _pixelWidth, _pixelHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::size_t stride = static_cast<std::size_t>(_pixelWidth) * 4;
+    for (int y = 0; y < _pixelHeight / 2; ++y)
+        std::swap_ranges(pixels.begin() + y * stride, pixels.begin() + (y + 1) * stride,
+                         pixels.begin() + (_pixelHeight - 1 - y) * stride);
+    return pixels;
+}
+
+bool GLViewController::Screenshot(const std::string& path)
+{
+    std::vector<std::uint8_t> pixels = ReadFrame();
+    if (pixels.empty())
+        return false;
+    // The frame is opaque (cleared to opaque black), so premultiplied and straight agree.
+    return ImageCodec::WritePng(path, pixels.data(), _pixelWidth, _pixelHeight);
+}

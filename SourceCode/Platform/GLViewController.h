@@ -1,0 +1,97 @@
+#pragma once
+
+#include "EngineRoot.h"
+#include "HeadlessSurface.h"
+#include "MainLoop.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SDL_Window;
+
+// The one full-screen drawing view: owns the GLES 2.0 context (an SDL window, or a headless EGL
+// surface), the engine root, the frame clock and the touch mapping. Frames are ticked by the main
+// loop; in the headless view the loop's virtual clock makes every step exact.
+class GLViewController
+{
+public:
+    struct Touch
+    {
+        const void* identity;  // stable for the touch's life (mouse: one token; fingers: their id)
+        float x, y;            // position in window points
+    };
+
+    GLViewController(MainLoop& loop, EngineFactory factory);
+    ~GLViewController();
+
+    // Builds the context and view, then initCore. False with a one-line reason when no context can
+    // be made (for the window: no display).
+    bool viewDidLoad(bool headless, std::string& error);
+
+    void initCore();
+    void resetCore();
+    void onTerminate();
+    void onRestart();
+
+    // Display-link target: one frame unless paused.
+    void render();
+    void startAnimation() { _paused = false; }
+    void stopAnimation() { _paused = true; }
+    bool paused() const { return _paused; }
+    double lastUpdateTime() const { return _lastUpdateTime; }
+
+    void touchesBegan(const std::vector<Touch>& touches);
+    void touchesMoved(const std::vector<Touch>& touches);
+    void touchesEnded(const std::vector<Touch>& touches);
+    void touchesCancelled();
+    void motionEnded();  // the shake key
+
+    EngineRoot* Core() const { return _core.get(); }
+    // Destroys the root after saving it (termination).
+    void TerminateCore();
+
+    // The view's rectangle inside the window, in points.
+    float ViewX() const { return _viewX; }
+    float ViewWidth() const { return _viewWidth; }
+    float ViewHeight() const { return _viewHeight; }
+    bool IsHeadless() const { return _headless; }
+    int PixelWidth() const { return _pixelWidth; }
+    int PixelHeight() const { return _pixelHeight; }
+    std::uint64_t FrameCount() const { return _frames; }
+
+    // The last drawn frame as straight RGBA rows, top first, and as a PNG file.
+    std::vector<std::uint8_t> ReadFrame();
+    bool Screenshot(const std::string& path);
+
+    SDL_Window* Window() const { return _window; }
+
+private:
+    void DrawFrame();
+    bool InsideView(const Touch& touch) const;
+
+    MainLoop& _loop;
+    EngineFactory _factory;
+    std::unique_ptr<EngineRoot> _core;
+    bool _headless = false;
+    bool _paused = true;
+    double _lastUpdateTime = 0.0;
+    std::uint64_t _frames = 0;
+    MainLoop::Id _restartTimer = 0;
+
+    SDL_Window* _window = nullptr;
+    HeadlessSurface _surface;
+    int _pixelWidth = 0;
+    int _pixelHeight = 0;
+    float _viewX = 0.0f;
+    float _viewWidth = 0.0f;
+    float _viewHeight = 0.0f;
+};
+
+// The one view controller, set while it exists.
+extern GLViewController* MainViewController;
+// Logical engine units per view point (engine height / view height).
+extern float TouchScale;
+// The one GL context of the window build, created on the first view load and kept for restarts.
+extern void* SharedGLContext;

@@ -1,0 +1,150 @@
+// A frame of 500 images from one atlas plus 50 nine-piece frames at 1334 x 750 on llvmpipe.
+//   Submit: the engine's update and draw submission on the CPU (no wait for the GPU).
+//   Frame:  the same plus glFinish, i.e. the whole frame rendered by llvmpipe.
+// "Moving" variants move every image each frame, so transforms and vertices are rebuilt.
+
+#include "DeviceClass.h"
+#include "HeadlessSurface.h"
+#include "QNGUIImage.h"
+#include "QNGUIStretchedImage.h"
+#include "QNRenderer.h"
+#include "QNTextureManager.h"
+
+#include <GLES2/gl2.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Scene
+{
+    HeadlessSurface surface;
+    std::unique_ptr<_QNRenderer> renderer;
+    std::unique_ptr<_QNTextureManager> textures;
+    std::unique_ptr<_QNGUIComponent> root;
+    std::vector<_QNGUIImage*> images;
+    bool ok = false;
+
+    Scene()
+    {
+        SetDeviceProfile(DefaultDeviceProfile());
+        ClassifyDevice();
+        ScreenSize logical = GetLogicalScreenSize();
+        float scale = GetUIScale();
+        if (!surface.Create(1334, 750))
+            return;
+        renderer = std::make_unique<_QNRenderer>();
+        g_QNRenderer = renderer.get();
+        renderer->SetViewport(0, 0, logical.longSide * scale, logical.shortSide * scale, scale);
+        const char* assets = std::getenv("VELMORA_ASSET_DIR");
+        _QNTexture2D::SetFolders({assets ? assets : VELMORA_BENCH_ASSETS, "", ""});
+        textures = std::make_unique<_QNTextureManager>();
+        g_QNTextureManager = textures.get();
+        textures->LoadAtlas("atlas_test~2x~phone.xml", 1);
+        _QNGUIComponent::SetScreen(logical.longSide, logical.shortSide, scale);
+        root = std::make_unique<_QNGUIComponent>();
+        root->SetSize(logical.longSide, logical.shortSide);
+        const char* names[] = {"test_quads.png", "test_arrow.png", "test_dot.png", "test_bar.png", "test_frame.png"};
+        for (int i = 0; i < 500; ++i)
+        {
+            auto* image = new _QNGUIImage();
+            image->SetImage(names[i % 5]);
+            image->SizeToImage();
+            image->SetPosition(static_cast<float>((i * 37) % 540), static_cast<float>((i * 53) % 300));
+            image->SetAlpha(static_cast<float>(128 + i % 128));
+            root->AddSubview(image);
+            images.push_back(image);
+        }
+        _QNStretchedImageDescription d;
+        d.SetImage("test_frame.png");
+        d.leftWidth = d.middleWidth = d.rightWidth = 10;
+        d.topHeight = d.middleHeight = d.bottomHeight = 10;
+        for (int i = 0; i < 50; ++i)
+        {
+            auto* frame = new _QNGUIStretchedImage();
+            frame->SetSize(60.0f + i % 7 * 10.0f, 40.0f + i % 5 * 8.0f);
+            frame->SetPosition(static_cast<float>((i * 71) % 480), static_cast<float>((i * 29) % 260));
+            frame->Apply(d);
+            root->AddSubview(frame);
+        }
+        ok = textures->IsCached("atlas_test~2x~phone.png") || images[0]->GetTexture() != nullptr;
+    }
+
+    ~Scene()
+    {
+        root.reset();
+        g_QNTextureManager = nullptr;
+        textures.reset();
+        g_QNRenderer = nullptr;
+        renderer.reset();
+    }
+
+    void Move(int frame)
+    {
+        for (std::size_t i = 0; i < images.size(); ++i)
+            images[i]->SetPosition(static_cast<float>((i * 37 + frame) % 540), static_cast<float>((i * 53) % 300));
+    }
+
+    void Submit()
+    {
+        root->Update(1.0f / 60.0f);
+        surface.Bind();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        root->Draw();
+        glFlush();
+    }
+};
+
+Scene& TheScene()
+{
+    static Scene scene;
+    return scene;
+}
+
+void Run(benchmark::State& state, bool moving, bool finish)
+{
+    Scene& scene = TheScene();
+    if (!scene.ok)
+    {
+        state.SkipWithError("no headless context or no atlas");
+        return;
+    }
+    scene.Submit();
+    glFinish();
+    int frame = 0;
+    std::uint64_t calls = 0;
+    for (auto _ : state)
+    {
+        if (moving)
+            scene.Move(++frame);
+        std::uint64_t before = _QNGUIComponent::DrawCalls();
+        scene.Submit();
+        calls = _QNGUIComponent::DrawCalls() - before;
+        if (finish)
+            glFinish();
+        else
+        {
+            // Keep llvmpipe's queue from growing without bound, outside the timed part.
+            state.PauseTiming();
+            glFinish();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["draw_calls"] = static_cast<double>(calls);
+}
+
+void BM_SubmitStatic(benchmark::State& state) { Run(state, false, false); }
+void BM_SubmitMoving(benchmark::State& state) { Run(state, true, false); }
+void BM_FrameStatic(benchmark::State& state) { Run(state, false, true); }
+void BM_FrameMoving(benchmark::State& state) { Run(state, true, true); }
+
+BENCHMARK(BM_SubmitStatic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SubmitMoving)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameStatic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameMoving)->Unit(benchmark::kMillisecond);
+
+}  // namespace

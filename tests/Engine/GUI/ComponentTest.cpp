@@ -1,0 +1,235 @@
+#include "QNGUIComponent.h"
+#include "SceneHost.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Component logic runs against a headless host: updates look shader locations up.
+struct Components : ::testing::Test
+{
+    SceneHost host{320, 200};
+    void SetUp() override { ASSERT_TRUE(host.Ok()) << host.Error(); }
+
+    _QNGUIComponent* Child(_QNGUIComponent& parent, float w, float h)
+    {
+        auto* child = new _QNGUIComponent();
+        child->SetSize(w, h);
+        parent.AddSubview(child);
+        return child;
+    }
+};
+
+TEST_F(Components, LayoutRules)
+{
+    _QNGUIComponent& root = host.Root();
+    _QNGUIComponent* parent = Child(root, 300, 200);
+
+    _QNGUIComponent* fill = Child(*parent, 0, 0);
+    fill->SetMargins(10, 20, 30, 40);
+    EXPECT_FLOAT_EQ(fill->GetX(), 10);
+    EXPECT_FLOAT_EQ(fill->GetY(), 20);
+    EXPECT_FLOAT_EQ(fill->GetWidth(), 260);
+    EXPECT_FLOAT_EQ(fill->GetHeight(), 140);
+    fill->SetSize(50, 50);  // both axes stretch: ignored
+    EXPECT_FLOAT_EQ(fill->GetWidth(), 260);
+
+    parent->SetSize(301, 200);
+    _QNGUIComponent* centred = Child(*parent, 100, 10);
+    centred->SetAlignment(kLayoutCenterX | kLayoutTop, 5, 0);
+    EXPECT_FLOAT_EQ(centred->GetX(), 105);  // 5 + trunc(100.5)
+
+    parent->SetSize(320, 200);
+    _QNGUIComponent* right = Child(*parent, 40, 10);
+    right->SetAlignment(kLayoutRight | kLayoutTop, 8, 0);
+    EXPECT_FLOAT_EQ(right->GetX(), 272);
+
+    // SetPosition clears the right and bottom margins: the stretch now follows the parent exactly.
+    fill->SetPosition(10, 20);
+    parent->SetSize(400, 300);
+    EXPECT_FLOAT_EQ(fill->GetWidth(), 390);
+    EXPECT_FLOAT_EQ(fill->GetHeight(), 280);
+}
+
+TEST_F(Components, TransformsRotationCustomMatrixAndLazyAnchor)
+{
+    _QNGUIComponent* c = Child(host.Root(), 100, 50);
+    c->SetPosition(100, 100);
+    c->SetRotation(90);
+    host.Root().Update(0);
+    const float* b = c->GetBounds();
+    EXPECT_NEAR(b[2] - b[0], 50, 1e-3);
+    EXPECT_NEAR(b[3] - b[1], 100, 1e-3);
+    EXPECT_NEAR((b[0] + b[2]) / 2, 150, 1e-3);
+    EXPECT_NEAR((b[1] + b[3]) / 2, 125, 1e-3);
+
+    c->SetRotation(0);
+    host.Root().Update(0);
+    c->SetAnchor(0, 0);  // alone it moves nothing
+    c->SetScale(2);
+    host.Root().Update(0);
+    EXPECT_NEAR(c->GetBounds()[0], 100, 1e-3);
+    EXPECT_NEAR(c->GetBounds()[2], 300, 1e-3);
+
+    _QNGUIComponent* pinned = Child(*c, 10, 10);
+    _QNMatrix3 m = MakeTranslationMatrix(5, 6);
+    pinned->SetCustomMatrix(&m);
+    c->SetPosition(0, 0);
+    host.Root().Update(0);
+    EXPECT_NEAR(pinned->GetQuad()[0].x, 5, 1e-4);
+    EXPECT_NEAR(pinned->GetQuad()[0].y, 6, 1e-4);
+}
+
+TEST_F(Components, AlphaColourAndMultiplierFlowDownTheTree)
+{
+    _QNGUIComponent* parent = Child(host.Root(), 10, 10);
+    parent->SetAlpha(128);
+    _QNGUIComponent* child = Child(*parent, 5, 5);
+    EXPECT_FLOAT_EQ(child->GetEffectiveAlpha(), 255);  // added later: keeps its own until SetAlpha runs
+    child->SetAlpha(128);
+    EXPECT_NEAR(child->GetEffectiveAlpha(), 128.0f * 128.0f / 255.0f, 1e-3);
+
+    _QNGUIComponent* grandchild = Child(*child, 2, 2);
+    grandchild->SetColorMultiplier(0, 1, 0, 1);
+    parent->SetColorMultiplier(1, 0, 0, 1);  // replaces the subtree's own multipliers
+    host.Root().Update(0);
+    EXPECT_FLOAT_EQ(grandchild->GetColor().r, 255);
+    EXPECT_FLOAT_EQ(grandchild->GetColor().g, 0);
+
+    parent->SetColor(255, 128, 0, 255);
+    host.Root().Update(0);
+    EXPECT_NEAR(grandchild->GetColor().r, 255, 1e-3);
+
+    child->SetEnabled(false);
+    host.Root().Update(0);
+    EXPECT_TRUE(child->GetColor().r < 128 && child->GetColor().r > 126);
+    child->SetEnabled(true);
+    host.Root().Update(0);
+    EXPECT_FLOAT_EQ(child->GetColor().r, 255);  // a colour set before is lost
+}
+
+TEST_F(Components, ColourAdjustmentsAccumulate)
+{
+    _QNGUIComponent* parent = Child(host.Root(), 10, 10);
+    _QNGUIComponent* child = Child(*parent, 5, 5);
+    child->SetBrightness(0.25f);
+    parent->SetBrightness(0.5f);
+    parent->SetSaturation(-1.0f);
+    EXPECT_FLOAT_EQ(child->GetTotalBrightness(), 0.75f);
+    EXPECT_FLOAT_EQ(child->GetTotalSaturation(), -1.0f);
+    EXPECT_FLOAT_EQ(child->GetBrightness(), 0.25f);
+}
+
+TEST_F(Components, ChildListOperations)
+{
+    _QNGUIComponent& parent = *Child(host.Root(), 10, 10);
+    std::vector<_QNGUIComponent*> c;
+    for (int i = 0; i < 4; ++i)
+    {
+        c.push_back(new _QNGUIComponent());
+        c.back()->_tag = i;
+    }
+    auto order = [&] {
+        std::string s;
+        for (int i = 0; i < parent.GetSubviewCount(); ++i)
+            s += std::to_string(parent.GetSubview(i)->_tag);
+        return s;
+    };
+    parent.AddSubview(c[0]);
+    parent.AddSubview(c[1]);
+    parent.AddSubview(c[2], 7);  // past the end appends
+    EXPECT_EQ(order(), "012");
+    parent.AddSubviewAtBottom(c[3]);
+    EXPECT_EQ(order(), "3012");
+    parent.BringSubviewToFront(c[3]);
+    EXPECT_EQ(order(), "0123");
+    parent.SendSubviewToBack(c[2]);
+    EXPECT_EQ(order(), "2013");
+    parent.MoveSubviewAbove(c[2], c[1]);
+    EXPECT_EQ(order(), "0123");
+    c[3]->MoveBelow(c[0]);
+    EXPECT_EQ(order(), "3012");
+    parent.InsertSubviewBefore(c[3], c[2]);  // re-adding moves it
+    EXPECT_EQ(order(), "0132");
+    EXPECT_EQ(parent.FindSubviewByTag(2), c[2]);
+    EXPECT_EQ(parent.FindSubviewByTag(9), nullptr);
+    EXPECT_EQ(parent.GetSubview(-1), nullptr);
+    EXPECT_EQ(parent.GetSubview(4), nullptr);
+    parent.AddSubview(nullptr);
+    EXPECT_EQ(parent.GetSubviewCount(), 4);
+
+    c[1]->RemoveFromParent();
+    EXPECT_EQ(c[1]->GetParent(), nullptr);
+    EXPECT_EQ(order(), "032");
+    delete c[1];
+    parent.RemoveAllSubviews(true);
+    EXPECT_EQ(parent.GetSubviewCount(), 0);
+}
+
+TEST_F(Components, RemovingAnotherParentsChildIsFatal)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    _QNGUIComponent* a = Child(host.Root(), 10, 10);
+    _QNGUIComponent* b = Child(host.Root(), 10, 10);
+    _QNGUIComponent* stranger = Child(*b, 1, 1);
+    EXPECT_DEATH(a->RemoveSubview(stranger), "subview->GetParent\\(\\) == this");
+}
+
+TEST_F(Components, BackgroundIsMadeOnlyForAVisibleColour)
+{
+    _QNGUIComponent* clear = Child(host.Root(), 50, 50);
+    clear->SetBackgroundColor(0, 0, 0, 0);
+    _QNGUIComponent* half = Child(host.Root(), 50, 50);
+    half->SetPosition(100, 0);
+    half->SetBackgroundColor(255, 255, 255, 128);
+    host.Frame();
+    EXPECT_EQ(host.Pixel(10, 10), (std::vector<int>{0, 0, 0, 255}));
+    std::vector<int> p = host.Pixel(110, 10);
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_EQ(p[3], 255);
+    std::uint64_t before = _QNGUIComponent::DrawCalls();
+    host.Frame();
+    EXPECT_EQ(_QNGUIComponent::DrawCalls() - before, 1u);  // the clear one draws nothing
+}
+
+TEST_F(Components, ClippingNestsAndRestoresTheOuterRectangle)
+{
+    // An outer clip 100 x 100 holds an inner clipping box, then a later wide sibling: after the
+    // inner box the sibling must still be cut at the outer edge.
+    _QNGUIComponent* outer = Child(host.Root(), 100, 100);
+    outer->SetClipping(true);
+    _QNGUIComponent* inner = Child(*outer, 20, 20);
+    inner->SetClipping(true);
+    _QNGUIComponent* innerFill = Child(*inner, 60, 60);
+    innerFill->SetBackgroundColor(0, 0, 255, 255);
+    _QNGUIComponent* wide = Child(*outer, 300, 10);
+    wide->SetPosition(0, 50);
+    wide->SetBackgroundColor(255, 0, 0, 255);
+    host.Frame();
+    EXPECT_EQ(host.Pixel(10, 10)[2], 255);
+    EXPECT_EQ(host.Pixel(30, 30)[2], 0);   // cut by the inner clip
+    EXPECT_EQ(host.Pixel(90, 55)[0], 255);
+    EXPECT_EQ(host.Pixel(150, 55)[0], 0);  // cut by the outer clip
+}
+
+TEST_F(Components, InvisibleSubtreesWaitAndOffscreenChildrenAreCulled)
+{
+    _QNGUIComponent* hidden = Child(host.Root(), 10, 10);
+    hidden->_visible = false;
+    hidden->SetBackgroundColor(255, 0, 0, 255);
+    _QNGUIComponent* away = Child(host.Root(), 10, 10);
+    away->SetPosition(1000, 0);
+    away->SetBackgroundColor(255, 0, 0, 255);
+    std::uint64_t before = _QNGUIComponent::DrawCalls();
+    host.Frame();
+    EXPECT_EQ(_QNGUIComponent::DrawCalls(), before);
+    hidden->_visible = true;
+    host.Frame();
+    EXPECT_EQ(host.Pixel(5, 5)[0], 255);
+}
+
+}  // namespace

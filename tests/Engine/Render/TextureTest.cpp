@@ -1,0 +1,324 @@
+#include "DeviceClass.h"
+#include "ImageCodec.h"
+#include "QNResourcePack.h"
+#include "QNTexture2D.h"
+#include "QNTextureManager.h"
+#include "SceneHost.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs FILE and size_t first.
+#include <jpeglib.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A fresh folder for each use, so files of an earlier run never leak into a lookup.
+std::string MakeFolder(const std::string& name)
+{
+    std::string pattern = ::testing::TempDir() + "/" + name + "XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    return made ? made : pattern;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+void WritePng(const std::string& path, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
+{
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < w * h; ++i)
+        rgba.insert(rgba.end(), {r, g, b, a});
+    ASSERT_TRUE(ImageCodec::WritePng(path, rgba.data(), w, h));
+}
+
+void UseProfile(bool tablet, int scale)
+{
+    DeviceProfile profile;
+    std::string error;
+    ASSERT_TRUE(MakeDeviceProfile(tablet ? "tablet" : "phone", scale, "", profile, error)) << error;
+    SetDeviceProfile(profile);
+    ClassifyDevice();
+}
+
+TEST(ImageCodec, DecodesPngToPremultipliedRgbaAndRefusesDamage)
+{
+    std::string dir = MakeFolder("codec");
+    WritePng(dir + "/half.png", 2, 1, 200, 100, 50, 128);
+    DecodedImage image;
+    ASSERT_TRUE(ImageCodec::DecodeFile(dir + "/half.png", image));
+    EXPECT_EQ(image.width, 2);
+    EXPECT_TRUE(image.hasAlpha);
+    EXPECT_EQ(image.pixels[0], (200 * 128 + 127) / 255);
+    EXPECT_EQ(image.pixels[3], 128);
+
+    std::ifstream in(dir + "/half.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t cut : {std::size_t(8), std::size_t(30), bytes.size() / 2})
+    {
+        std::string damaged = bytes.substr(0, cut);
+        EXPECT_FALSE(ImageCodec::Decode(reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size(), image))
+            << cut;
+    }
+    std::string flipped = bytes;
+    flipped[20] ^= 0x40;  // the header's checksum no longer matches
+    EXPECT_FALSE(ImageCodec::Decode(reinterpret_cast<const std::uint8_t*>(flipped.data()), flipped.size(), image));
+    std::string jpegHeaderOnly = "\xFF\xD8\xFF\xE0garbage-after-the-marker";
+    EXPECT_FALSE(ImageCodec::Decode(reinterpret_cast<const std::uint8_t*>(jpegHeaderOnly.data()),
+                                    jpegHeaderOnly.size(), image));
+    EXPECT_FALSE(ImageCodec::Decode(nullptr, 0, image));
+}
+
+TEST(ImageCodec, DecodesJpegAsOpaque)
+{
+    // Encode a small grey picture with libjpeg itself, then decode it through the codec.
+    const int w = 16, h = 8;
+    std::vector<unsigned char> rgb(w * h * 3, 128);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = &rgb[info.next_scanline * w * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    DecodedImage image;
+    bool ok = ImageCodec::Decode(out, size, image);
+    std::vector<unsigned char> bytes(out, out + size);
+    free(out);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    EXPECT_FALSE(image.hasAlpha);
+    EXPECT_EQ(image.pixels[3], 255);
+    EXPECT_NEAR(image.pixels[0], 128, 2);
+    // A truncated JPEG fails cleanly.
+    EXPECT_FALSE(ImageCodec::Decode(bytes.data(), bytes.size() / 3, image));
+}
+
+struct DownloadLookup : ::testing::Test
+{
+    std::string downloads = MakeFolder("downloads");
+    void SetUp() override { _QNTexture2D::SetFolders({"", "", downloads}); }
+    void TearDown() override
+    {
+        SetDeviceProfile(DefaultDeviceProfile());
+        ClassifyDevice();
+    }
+    void Touch(const std::string& name) { WriteFile(downloads + "/" + name, "x"); }
+    std::string Found(const std::string& name)
+    {
+        std::string path = _QNTexture2D::FindImageFile(name, 3);
+        return path.empty() ? "" : path.substr(downloads.size() + 1);
+    }
+};
+
+TEST_F(DownloadLookup, TriesTheDeviceVariantsInOrder)
+{
+    UseProfile(false, 2);
+    Touch("board~2x~phone.png");
+    EXPECT_EQ(Found("board.png"), "board~2x~phone.png");
+    Touch("board~2x.png");
+    EXPECT_EQ(Found("board.png"), "board~2x.png");
+    Touch("board.png");
+    EXPECT_EQ(Found("board.png"), "board.png");
+
+    UseProfile(false, 3);
+    Touch("frame~3x~ar169.png");
+    EXPECT_EQ(Found("frame~ar169.png"), "frame~3x~ar169.png");
+    Touch("frame~3x~ar169~phone.png");
+    EXPECT_EQ(Found("frame~ar169.png"), "frame~3x~ar169~phone.png");
+
+    // The name's own scale wins over the device's.
+    Touch("icon~1x~phone.png");
+    Touch("icon~3x~phone.png");
+    EXPECT_EQ(Found("icon~1x.png"), "icon~1x~phone.png");
+}
+
+TEST_F(DownloadLookup, NamesThatLeaveTheFolderAreRefused)
+{
+    std::string outside = ::testing::TempDir() + "/secret.png";
+    WriteFile(outside, "x");
+    for (const char* name : {"../secret.png", "/etc/passwd", "a/../../secret.png", "..", "a\\b.png", ""})
+        EXPECT_EQ(_QNTexture2D::FindImageFile(name, 3), "") << name;
+}
+
+// The texture manager against the built test art (tablet 1x).
+struct Textures : ::testing::Test
+{
+    SceneHost host{64, 64};
+    void SetUp() override { ASSERT_TRUE(host.Ok()) << host.Error(); }
+};
+
+TEST_F(Textures, LoadsByNameOnceAndSharesIt)
+{
+    _QNTexture2D* a = host.Textures().GetTexture("test_quads.png", 1, false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->GetPixelWidth(), 40);
+    EXPECT_EQ(a->GetFileName(), "test_quads.png");
+    EXPECT_FLOAT_EQ(a->GetMaxS(), 1.0f);
+    EXPECT_EQ(host.Textures().GetTexture("test_quads.png", 1, true), a);  // the first filter stays
+    EXPECT_EQ(host.Textures().GetTexture("no_such_image.png", 1, false), nullptr);
+    EXPECT_FALSE(host.Textures().IsCached("no_such_image.png"));
+    EXPECT_EQ(host.Textures().GetTexture("", 1, false), nullptr);
+}
+
+TEST_F(Textures, UndecodableFileIsNoTexture)
+{
+    WriteFile(::testing::TempDir() + "/broken.png", "\x89PNG\r\n\x1a\nnot really");
+    EXPECT_EQ(host.Textures().GetTexture("broken.png", 2, false), nullptr);
+}
+
+TEST_F(Textures, AtlasSpritesResolveToTheirPage)
+{
+    host.Textures().LoadAtlas("atlas_test~1x~tablet.xml", 1);
+    _QNImageRef ref = host.Textures().GetImage("test_arrow.png", 1, false, true);
+    ASSERT_NE(ref.texture, nullptr);
+    ASSERT_NE(ref.sprite, nullptr);
+    EXPECT_EQ(ref.texture->GetFileName(), "atlas_test~1x~tablet.png");
+    EXPECT_TRUE(ref.sprite->rotated);
+    EXPECT_FLOAT_EQ(ref.sprite->naturalWidth, 20.0f);
+    EXPECT_FLOAT_EQ(ref.sprite->naturalHeight, 50.0f);
+    _QNImageRef plain = host.Textures().GetImage("test_arrow.png", 1, false, false);
+    EXPECT_EQ(plain.sprite, nullptr);
+    EXPECT_EQ(plain.texture->GetFileName(), "test_arrow.png");
+    EXPECT_NE(host.Textures().FindAtlasContaining("test~1x"), nullptr);
+    EXPECT_EQ(host.Textures().FindAtlasContaining("nothing"), nullptr);
+}
+
+TEST_F(Textures, FirstAtlasByFileNameWinsAndBadAtlasesAreSkipped)
+{
+    std::string assets = MakeFolder("assets");
+    mkdir((assets + "/images").c_str(), 0700);
+    _QNTexture2D::SetFolders({assets, "", ""});
+    auto atlas = [&](const std::string& file, const std::string& page, const std::string& extra) {
+        WriteFile(assets + "/images/" + file, "<TextureAtlas imagePath=\"" + page +
+                                                  "\" width=\"100\" height=\"200\">"
+                                                  "<s n=\"shared.png\" x=\"10\" y=\"20\" w=\"40\" h=\"100\" r=\"\"/>" +
+                                                  extra + "</TextureAtlas>");
+    };
+    atlas("atlas_b.xml", "b.png", "");
+    atlas("atlas_a.xml", "a.png", "<s n=\"only_a.png\" w=\"4\" h=\"4\"/><s n=\"only_a.png\" w=\"8\" h=\"8\"/>");
+    WriteFile(assets + "/images/atlas_bad.xml", "<NotAnAtlas/>");
+    WriteFile(assets + "/images/atlas_broken.xml", "<TextureAtlas><unclosed");
+    _QNResourcePack first("first", "first.zip", "", 0, 1), second("second", "second.zip", "", 0, 1),
+        skipped("skipped", "skipped.zip", "", 0, 3);
+    for (const char* file : {"atlas_b.xml", "atlas_bad.xml", "readme.txt"})
+        first.AddFile(file, "");
+    for (const char* file : {"atlas_a.xml", "atlas_broken.xml", "atlas_missing.xml"})
+        second.AddFile(file, "");
+    skipped.AddFile("atlas_c.xml", "");
+    WriteFile(assets + "/images/atlas_c.xml", "<TextureAtlas><s n=\"c.png\"/></TextureAtlas>");
+    first.SetFlag(_QNResourcePack::kHasAtlases, true);
+    second.SetFlag(_QNResourcePack::kHasAtlases | _QNResourcePack::kReloadWanted, true);
+    // Not valid and not listed: a download that did not verify is never scanned.
+    skipped.SetFlag(_QNResourcePack::kHasAtlases | _QNResourcePack::kNotValid, true);
+    host.Textures().LoadAtlases({&first, &second, &skipped});
+    EXPECT_TRUE(host.Textures().IsStarted());
+    EXPECT_FALSE(second.HasFlag(_QNResourcePack::kReloadWanted));
+    EXPECT_EQ(host.Textures().FindSprite("c.png"), nullptr);
+    _QNAtlasSprite* shared = host.Textures().FindSprite("shared.png");
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->atlas, host.Textures().FindAtlasContaining("atlas_a"));
+    EXPECT_EQ(host.Textures().FindAtlasContaining("atlas_bad"), nullptr);
+    EXPECT_EQ(host.Textures().FindAtlasContaining("atlas_broken"), nullptr);
+    EXPECT_EQ(host.Textures().FindSprite("only_a.png")->w, 4);  // a duplicate inside one atlas is ignored
+    EXPECT_FLOAT_EQ(shared->texRect[0], 0.1f);
+    EXPECT_FLOAT_EQ(shared->texRect[3], 0.5f);
+
+    // A second scan only takes packs marked for reload.
+    WriteFile(assets + "/images/atlas_b.xml", "<TextureAtlas/>");
+    host.Textures().LoadAtlases({&first, &second});
+    EXPECT_NE(host.Textures().FindSprite("shared.png"), nullptr);
+    first.SetFlag(_QNResourcePack::kReloadWanted, true);
+    host.Textures().LoadAtlases({&first, &second});
+    EXPECT_EQ(host.Textures().FindSprite("shared.png")->atlas, host.Textures().FindAtlasContaining("atlas_a"));
+    EXPECT_EQ(host.Textures().FindAtlasContaining("atlas_b")->GetSprites().size(), 0u);
+}
+
+TEST(AtlasNaturalSize, RotatedSpriteOnA2xTablet)
+{
+    SceneHost host(16, 16, true, 2);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    std::string assets = MakeFolder("assets2x");
+    mkdir((assets + "/images").c_str(), 0700);
+    _QNTexture2D::SetFolders({assets, "", ""});
+    WriteFile(assets + "/images/atlas_r.xml",
+              "<TextureAtlas imagePath=\"r.png\" width=\"64\" height=\"128\">"
+              "<s n=\"r.png\" x=\"0\" y=\"0\" w=\"40\" h=\"100\" r=\"true\"/></TextureAtlas>");
+    host.Textures().LoadAtlas("atlas_r.xml", 1);
+    _QNAtlasSprite* sprite = host.Textures().FindSprite("r.png");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_FLOAT_EQ(sprite->naturalWidth, 50.0f);
+    EXPECT_FLOAT_EQ(sprite->naturalHeight, 20.0f);
+}
+
+TEST_F(Textures, PurgeKeepsWhatTheNewScreenUsesPinnedAndHeldTextures)
+{
+    std::string caches = ::testing::TempDir();
+    for (const char* name : {"old.png", "kept.png", "font.png", "held.png"})
+        WritePng(caches + "/" + name, 2, 2, 10, 20, 30, 255);
+    _QNTextureManager& tm = host.Textures();
+    _QNTexture2D* old = tm.GetTexture("old.png", 2, false);
+    tm.GetTexture("kept.png", 2, false);
+    _QNTexture2D* font = tm.GetTexture("font.png", 2, false);
+    font->SetFlag(_QNTexture2D::kPinned | _QNTexture2D::kFont, true);
+    _QNTexture2D* held = tm.GetTexture("held.png", 2, false);
+    held->Hold();  // shown by a component that lives across the switch
+    ASSERT_NE(old, nullptr);
+
+    tm.MarkAllUnused();
+    tm.GetTexture("kept.png", 2, false);  // the new screen asks again
+    tm.PurgeUnused();
+    EXPECT_FALSE(tm.IsCached("old.png"));
+    EXPECT_TRUE(tm.IsCached("kept.png"));
+    EXPECT_TRUE(tm.IsCached("font.png"));
+    EXPECT_TRUE(tm.IsCached("held.png"));
+
+    held->Unhold();
+    tm.MarkAllUnused();
+    tm.PurgeUnused();
+    EXPECT_FALSE(tm.IsCached("held.png"));
+    EXPECT_TRUE(tm.IsCached("font.png"));
+}
+
+TEST_F(Textures, PageRetiredByAReloadLivesUntilTheNextPurge)
+{
+    _QNTextureManager& tm = host.Textures();
+    tm.LoadAtlas("atlas_test~1x~tablet.xml", 1);
+    _QNImageRef before = tm.GetImage("test_quads.png", 1, false, true);
+    ASSERT_NE(before.texture, nullptr);
+    tm.LoadAtlas("atlas_test~1x~tablet.xml", 1);  // reload
+    EXPECT_EQ(tm.RetiredCount(), 1u);
+    EXPECT_FALSE(tm.IsCached("atlas_test~1x~tablet.png"));
+    EXPECT_NE(before.texture->GetName(), 0u);  // still a live GL texture
+    _QNImageRef after = tm.GetImage("test_quads.png", 1, false, true);
+    EXPECT_NE(after.texture, before.texture);
+    tm.PurgeUnused();
+    EXPECT_EQ(tm.RetiredCount(), 0u);
+}
+
+}  // namespace

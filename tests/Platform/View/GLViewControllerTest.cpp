@@ -1,0 +1,229 @@
+#include "AppDelegate.h"
+#include "DeviceClass.h"
+#include "GLViewController.h"
+#include "ImageCodec.h"
+#include "MainLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Log
+{
+    std::vector<std::string> calls;
+    std::vector<float> steps;
+    int alive = 0;
+    int created = 0;
+    EngineSetup setup;
+};
+
+class FakeRoot : public EngineRoot
+{
+public:
+    FakeRoot(Log& log, const EngineSetup& setup) : _log(log)
+    {
+        ++_log.alive;
+        ++_log.created;
+        _log.setup = setup;
+    }
+    ~FakeRoot() override
+    {
+        --_log.alive;
+        _log.calls.push_back("destroy");
+    }
+    void Init() override { _log.calls.push_back("init"); }
+    void Update(float seconds) override { _log.steps.push_back(seconds); }
+    void Draw() override {}
+    void SaveState() override { _log.calls.push_back("save"); }
+    bool HasInput() const override { return true; }
+    bool OnTouch(int phase, const void*, float x, float y) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "touch %d %.1f %.1f", phase, x, y);
+        _log.calls.push_back(text);
+        return true;
+    }
+    void DispatchTouches(int phase) override { _log.calls.push_back("dispatch " + std::to_string(phase)); }
+
+private:
+    Log& _log;
+};
+
+struct HeadlessView : ::testing::Test
+{
+    MainLoop loop;
+    Log log;
+    std::unique_ptr<GLViewController> view;
+
+    void Load(const DeviceProfile& profile)
+    {
+        SetDeviceProfile(profile);
+        loop.SetVirtualClock(true, 50.0);
+        view = std::make_unique<GLViewController>(
+            loop, [this](const EngineSetup& setup) { return std::make_unique<FakeRoot>(log, setup); });
+        std::string error;
+        ASSERT_TRUE(view->viewDidLoad(true, error)) << error;
+    }
+    void Frame(double seconds = 1.0 / 60.0)
+    {
+        loop.AdvanceClock(seconds);
+        loop.RunOnce(0.0);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        SetDeviceProfile(DefaultDeviceProfile());
+    }
+};
+
+TEST_F(HeadlessView, DefaultProfileGivesThePhoneViewAndAFirstStepOfATenth)
+{
+    Load(DefaultDeviceProfile());
+    EXPECT_EQ(view->PixelWidth(), 1334);
+    EXPECT_EQ(view->PixelHeight(), 750);
+    EXPECT_FLOAT_EQ(log.setup.logicalWidth, 569.0f);
+    EXPECT_FLOAT_EQ(log.setup.logicalHeight, 320.0f);
+    EXPECT_FLOAT_EQ(log.setup.contentScale, 2.34375f);
+    EXPECT_FLOAT_EQ(TouchScale, 320.0f / 375.0f);
+    ASSERT_EQ(log.steps.size(), 1u);
+    EXPECT_NEAR(log.steps[0], 0.1f, 1e-6);
+    Frame();
+    Frame();
+    ASSERT_EQ(log.steps.size(), 3u);
+    EXPECT_NEAR(log.steps[1], 1.0 / 60.0, 1e-6);
+    view->stopAnimation();
+    Frame();
+    EXPECT_EQ(log.steps.size(), 3u);
+}
+
+TEST_F(HeadlessView, TouchesOutsideTheViewOnlyEnd)
+{
+    DeviceProfile notched = DefaultDeviceProfile();
+    notched.insetLeft = 44.0f;
+    notched.insetRight = 44.0f;
+    Load(notched);
+    // 667 - 0.75 * 88 = 601 points wide, starting 33 points in.
+    EXPECT_FLOAT_EQ(view->ViewX(), 33.0f);
+    log.calls.clear();
+    int inside = 0, outside = 0;
+    view->touchesBegan({{&outside, 10.0f, 100.0f}, {&inside, 133.0f, 75.0f}});
+    view->touchesMoved({{&outside, 12.0f, 100.0f}, {&inside, 233.0f, 375.0f * 0.5f}});
+    view->touchesEnded({{&outside, 12.0f, 100.0f}, {&inside, 0.0f, 0.0f}});
+    float s = TouchScale;
+    char began[64], moved[64];
+    std::snprintf(began, sizeof began, "touch 0 %.1f %.1f", 100.0f * s, 75.0f * s);
+    std::snprintf(moved, sizeof moved, "touch 1 %.1f %.1f", 200.0f * s, 187.5f * s);
+    std::vector<std::string> want = {began, "dispatch 0", moved, "dispatch 1", "touch 2 0.0 0.0", "touch 2 0.0 0.0",
+                                     "dispatch 2"};
+    EXPECT_EQ(log.calls, want);
+}
+
+TEST_F(HeadlessView, CancelEndsEveryTouchAndDispatchesAsEnded)
+{
+    Load(DefaultDeviceProfile());
+    log.calls.clear();
+    view->touchesCancelled();
+    std::vector<std::string> want = {"touch 3 0.0 0.0", "dispatch 2"};
+    EXPECT_EQ(log.calls, want);
+}
+
+TEST_F(HeadlessView, RestartSavesDropsAndRebuildsTheRoot)
+{
+    Load(DefaultDeviceProfile());
+    view->resetCore();
+    Frame(0.005);
+    EXPECT_EQ(log.alive, 1);
+    Frame(0.005);  // 0.01 s: the old root is saved and destroyed, drawing pauses
+    EXPECT_EQ(log.alive, 0);
+    EXPECT_TRUE(view->paused());
+    std::size_t steps = log.steps.size();
+    view->touchesCancelled();  // dropped: no root
+    Frame(0.25);
+    EXPECT_EQ(log.steps.size(), steps);
+    Frame(0.25);  // 0.5 s later: a new root draws again
+    EXPECT_EQ(log.alive, 1);
+    EXPECT_EQ(log.created, 2);
+    EXPECT_FALSE(view->paused());
+    std::vector<std::string> want = {"init", "save", "destroy", "init"};
+    EXPECT_EQ(log.calls, want);
+}
+
+TEST_F(HeadlessView, ScreenshotWritesTheFrame)
+{
+    Load(DefaultDeviceProfile());
+    std::string path = ::testing::TempDir() + "/view_frame.png";
+    ASSERT_TRUE(view->Screenshot(path));
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(ImageCodec::ReadPngStraight(path, w, h, rgba));
+    EXPECT_EQ(w, 1334);
+    EXPECT_EQ(h, 750);
+    std::remove(path.c_str());
+}
+
+TEST(AppDelegateArguments, ParsesProfileAndHeadlessFlags)
+{
+    struct Case
+    {
+        std::vector<const char*> argv;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"velmora"}, true},
+        {{"velmora", "--headless", "--frames", "5", "--screenshot", "a.png"}, true},
+        {{"velmora", "--device", "tablet", "--scale", "1", "--aspect", "ar43"}, true},
+        {{"velmora", "--scale", "4"}, false},
+        {{"velmora", "--frames"}, false},
+        {{"velmora", "--frames", "x", "--headless"}, false},
+        {{"velmora", "--screenshot", "a.png"}, false},  // needs --headless
+        {{"velmora", "--bogus"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        AppDelegate::Options options;
+        std::string error;
+        bool ok = AppDelegate::ParseArguments(static_cast<int>(c.argv.size()), c.argv.data(), options, error);
+        EXPECT_EQ(ok, c.ok) << c.argv.back() << ": " << error;
+        if (!ok)
+            EXPECT_FALSE(error.empty());
+    }
+    AppDelegate::Options options;
+    std::string error;
+    const char* argv[] = {"velmora", "--headless", "--frames", "5", "--device", "tablet"};
+    ASSERT_TRUE(AppDelegate::ParseArguments(6, argv, options, error));
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.frames, 5);
+    EXPECT_EQ(options.device, "tablet");
+}
+
+TEST(AppDelegateRun, HeadlessRunWritesAScreenshotOfTheProfileSize)
+{
+    AppDelegate::Options options;
+    options.headless = true;
+    options.frames = 2;
+    options.device = "tablet";
+    options.scale = 1;
+    options.screenshot = ::testing::TempDir() + "/run_frame.png";
+    Log log;
+    AppDelegate app;
+    int status = app.Run(options, [&log](const EngineSetup& setup) { return std::make_unique<FakeRoot>(log, setup); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(log.steps.size(), 3u);  // the first frame and two more
+    EXPECT_EQ(log.alive, 0);
+    std::vector<std::string> tail(log.calls.end() - 2, log.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"save", "destroy"}));
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(ImageCodec::ReadPngStraight(options.screenshot, w, h, rgba));
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    std::remove(options.screenshot.c_str());
+    SetDeviceProfile(DefaultDeviceProfile());
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "SceneHost.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+
+std::string SceneHost::AssetDir()
+{
+    const char* dir = std::getenv("VELMORA_ASSET_DIR");
+    return dir ? dir : "";
+}
+
+SceneHost::SceneHost(int logicalWidth, int logicalHeight, bool tablet, int scale)
+{
+    DeviceProfile profile;
+    std::string error;
+    MakeDeviceProfile(tablet ? "tablet" : "phone", scale, "", profile, error);
+    SetDeviceProfile(profile);
+    ClassifyDevice();
+    _host = std::make_unique<RenderHost>(logicalWidth, logicalHeight, static_cast<float>(scale));
+    _QNTexture2D::SetFolders({AssetDir(), ::testing::TempDir(), ::testing::TempDir()});
+    _textures = std::make_unique<_QNTextureManager>();
+    g_QNTextureManager = _textures.get();
+    _QNGUIComponent::SetScreen(static_cast<float>(logicalWidth), static_cast<float>(logicalHeight),
+                               static_cast<float>(scale));
+    _root = std::make_unique<_QNGUIComponent>();
+    _root->SetSize(static_cast<float>(logicalWidth), static_cast<float>(logicalHeight));
+}
+
+SceneHost::~SceneHost()
+{
+    _root.reset();
+    g_QNTextureManager = nullptr;
+    _textures.reset();
+    _host.reset();
+    SetDeviceProfile(DefaultDeviceProfile());
+    ClassifyDevice();
+}
+
+void SceneHost::Frame(float seconds)
+{
+    _root->Update(seconds);
+    _host->Clear(0, 0, 0, 1);
+    _root->Draw();
+    glFlush();
+}
+
+::testing::AssertionResult SceneHost::Matches(const std::string& folder, const std::string& name, int tolerance,
+                                              int maxBadPixels)
+{
+    return MatchesReference(_host->Pixels(), _host->PixelWidth(), _host->PixelHeight(), folder, name, tolerance,
+                            maxBadPixels);
+}
