@@ -47,6 +47,8 @@ endfunction()
 
 # velmora_test(<name> [DEPS <targets...>])
 # One GoogleTest executable from every .cpp of the calling folder, registered with CTest.
+# Tests that need the source tree get it as a compile definition of their own (a second
+# variable in ENVIRONMENT would be split off by the discovery and never reach the test).
 function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -55,7 +57,7 @@ function(velmora_test name)
   velmora_warnings(${name})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR};VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR}")
 endfunction()
 
 # velmora_benchmark(<name> [DEPS <targets...>])

@@ -4,6 +4,8 @@
 #include "KeychainWrapper.h"
 #include "UIDeviceHardware.h"
 
+#include "QNText.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -27,16 +28,6 @@ constexpr const char* kOldDeviceList = "device_list";
 constexpr const char* kPushToken = "notif_token";
 
 std::string DeviceAccount() { return "device_" + UIDeviceHardware::Platform(); }
-
-std::vector<std::string> SplitNonEmpty(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    if (!part.empty()) parts.push_back(part);
-  }
-  return parts;
-}
 
 // "_" separates the parts of the client version; none may contain one.
 std::string WithoutUnderscores(std::string text) {
@@ -167,7 +158,7 @@ void StoreDeviceId(const char* identity) {
   const std::string account = DeviceAccount();
   KeychainWrapper::StoreUsername(account.c_str(), identity, kService, kAccessGroup, true);
   const auto list = KeychainWrapper::GetPassword(kDeviceList, kService, kAccessGroup);
-  std::vector<std::string> accounts = SplitNonEmpty(list.value_or(""), ';');
+  std::vector<std::string> accounts = SplitString(list.value_or("").c_str(), ";");
   bool listed = false;
   for (const auto& name : accounts) listed = listed || name == account;
   if (!listed) accounts.push_back(account);
@@ -183,14 +174,14 @@ void DeleteDeviceId() {
 std::vector<std::string> LoadDeviceIdList() {
   std::vector<std::string> identities;
   if (const auto list = KeychainWrapper::GetPassword(kDeviceList, kService, kAccessGroup)) {
-    for (const auto& account : SplitNonEmpty(*list, ';')) {
+    for (const auto& account : SplitString(list->c_str(), ";")) {
       if (auto identity = LoadDeviceId(account.c_str())) identities.push_back(std::move(*identity));
     }
     return identities;
   }
   // The older list held the identities themselves.
   if (const auto old = KeychainWrapper::GetPassword(kOldDeviceList, kService, kAccessGroup))
-    identities = SplitNonEmpty(*old, ';');
+    identities = SplitString(old->c_str(), ";");
   return identities;
 }
 

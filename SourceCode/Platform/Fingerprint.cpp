@@ -4,11 +4,12 @@
 #include "DeviceIdentity.h"
 #include "UIDeviceHardware.h"
 
+#include "QNText.h"
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -26,16 +27,6 @@ std::string ReadFirstLine(const char* path) {
 std::string EnvText(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::string part;
-  std::istringstream stream(text);
-  while (std::getline(stream, part, separator)) {
-    if (!part.empty()) parts.push_back(part);
-  }
-  return parts;
 }
 
 // "en_US.UTF-8@euro" -> "en_US"; C and POSIX name no locale.
@@ -58,7 +49,7 @@ std::set<std::string> HandledSchemes() {
   if (!configHome.empty()) files.push_back(configHome + "/mimeapps.list");
   std::vector<std::string> dirs;
   if (!dataHome.empty()) dirs.push_back(dataHome);
-  for (const auto& dir : Split(dataDirs, ':')) dirs.push_back(dir);
+  for (const auto& dir : SplitString(dataDirs.c_str(), ":")) dirs.push_back(dir);
   for (const auto& dir : dirs) {
     files.push_back(dir + "/applications/mimeapps.list");
     files.push_back(dir + "/applications/mimeinfo.cache");
@@ -79,7 +70,7 @@ std::set<std::string> HandledSchemes() {
 }
 
 bool ProgramOnPath(const char* name) {
-  for (const auto& dir : Split(EnvText("PATH"), ':')) {
+  for (const auto& dir : SplitString(EnvText("PATH").c_str(), ":")) {
     const std::string path = dir + "/" + name;
     if (access(path.c_str(), X_OK) == 0) return true;
   }
@@ -180,7 +171,7 @@ std::string Fingerprint::CanOpenApps() {
 }
 
 std::string Fingerprint::LanguageList() {
-  std::vector<std::string> languages = Split(EnvText("LANGUAGE"), ':');
+  std::vector<std::string> languages = SplitString(EnvText("LANGUAGE").c_str(), ":");
   if (languages.empty()) {
     const std::string locale = LocaleIdentifier();
     if (!locale.empty()) languages.push_back(locale);

@@ -1,5 +1,6 @@
 #include "QNFormat.h"
 
+#include "QNCheckedFormat.h"
 #include "QNPlatformClock.h"
 
 #include <algorithm>
@@ -35,66 +36,14 @@ QNOwnedText Printed(const char* format, ...)
     return text;
 }
 
-// Whether every conversion of a printf format from outside (a localisation text) matches the
-// values we will pass: signature has one letter per value, 'i' for int, 's' for a text. "%%" is
-// allowed, fewer conversions than values too; anything else and the format is not used.
-bool FormatMatches(const char* format, const char* signature)
+// Localisation texts come from packs: they are filled only when every conversion matches the
+// values, else the text is shown as it stands.
+QNOwnedText FillChecked(const char* format, std::initializer_list<_QNFormatValue> values)
 {
-    size_t next = 0;
-    const size_t values = std::strlen(signature);
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%')
-            continue;
-        ++p;
-        if (*p == '%')
-            continue;
-        while (*p && std::strchr("-+ #0", *p))
-            ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (*p == '.') {
-            ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
-        }
-        char wanted;
-        switch (*p) {
-        case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': case 'c':
-            wanted = 'i';
-            break;
-        case 's':
-            wanted = 's';
-            break;
-        default: // length modifiers, '*', '$', 'n', 'p', floats, or the end of the text
-            return false;
-        }
-        if (next >= values || signature[next] != wanted)
-            return false;
-        ++next;
-    }
-    return true;
-}
-
-// Fills a checked outside format with an int and a text, or with two ints; the text itself when
-// the check fails.
-QNOwnedText FillIntText(const char* format, int count, const char* word)
-{
-    if (!FormatMatches(format, "is"))
+    const std::optional<std::string> filled = _QNCheckedFormat::Fill(format, values);
+    if (!filled)
         return CopyText(format, std::strlen(format));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return Printed(format, count, word);
-#pragma GCC diagnostic pop
-}
-
-QNOwnedText FillIntInt(const char* format, int first, int second)
-{
-    if (!FormatMatches(format, "ii"))
-        return CopyText(format, std::strlen(format));
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    return Printed(format, first, second);
-#pragma GCC diagnostic pop
+    return CopyText(filled->c_str(), filled->size());
 }
 
 bool LocalTime(int64_t time, std::tm& out)
@@ -133,14 +82,13 @@ const char* LookupText(const char* key)
 
 QNOwnedText FormatInt(int value, const char* format)
 {
-    if (!format || !FormatMatches(format, "i") || !std::strchr(format, '%'))
+    if (!format || !std::strchr(format, '%'))
         return nullptr;
-    char buffer[12];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(buffer, sizeof buffer, format, value);
-#pragma GCC diagnostic pop
-    return CopyText(buffer, std::strlen(buffer));
+    const std::optional<std::string> filled = _QNCheckedFormat::Fill(format, {value});
+    if (!filled)
+        return nullptr;
+    // The text is built in room for a 32-bit number and its terminator.
+    return CopyText(filled->c_str(), std::min<size_t>(filled->size(), 11));
 }
 
 int ParseInt(const char* text, int defaultValue)
@@ -201,7 +149,7 @@ QNOwnedText FormatLocalizedDate(int64_t time)
     LocalTime(time, t);
     char key[24];
     std::snprintf(key, sizeof key, "Date_%d", t.tm_mon + 1);
-    return FillIntInt(LookupText(key), t.tm_mday, t.tm_year + 1900);
+    return FillChecked(LookupText(key), {t.tm_mday, t.tm_year + 1900});
 }
 
 QNOwnedText FormatMinutes(int minutes)
@@ -249,7 +197,7 @@ QNOwnedText FormatElapsedTime(int64_t s)
         unit = "seconds";
         count = s;
     }
-    return FillIntText(LookupText("ElapsedTimeFormat"), ClampToInt(count), LookupText(unit));
+    return FillChecked(LookupText("ElapsedTimeFormat"), {ClampToInt(count), LookupText(unit)});
 }
 
 int64_t CurrentTime()

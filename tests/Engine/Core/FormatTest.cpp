@@ -57,7 +57,7 @@ TEST(Format, Numbers)
 
     struct IntCase { int value; const char* format; const char* text; };
     const IntCase ints[] = {
-        {42, "%i", "42"}, {-2147483647 - 1, "%d", "-2147483648"}, {7, "%s", "(null)"}, {7, "%ld", "(null)"},
+        {42, "%i", "42"}, {-2147483647 - 1, "%d", "-2147483648"}, {7, "%s", "(null)"}, {7, "%ld", "7"}, {7, "%f", "(null)"},
         {7, "no conversion", "(null)"}, {7, nullptr, "(null)"}, {123456, "%020d", "00000000000"},
     };
     for (const IntCase& c : ints)
@@ -114,7 +114,7 @@ TEST_F(Localised, ElapsedTime)
     // Formats from a pack that do not match their values are shown as they are, never filled.
     struct Bad { const char* format; const char* text; };
     const Bad bad[] = {
-        {"%s %d", "%s %d"}, {"%d %s %s", "%d %s %s"}, {"%n", "%n"}, {"%1$d", "%1$d"}, {"%ld %s", "%ld %s"},
+        {"%s %d", "%s %d"}, {"%d %s %s", "%d %s %s"}, {"%n", "%n"}, {"%1$d", "%1$d"}, {"%f %s", "%f %s"}, {"%ld %s", "2 min"},
         {"%d%%", "2%"}, {"%i:%s", "2:min"}, {"ago", "ago"}, {"%", "%"},
     };
     for (const Bad& b : bad) {

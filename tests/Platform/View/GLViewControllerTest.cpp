@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 struct Log
@@ -156,7 +158,7 @@ TEST_F(HeadlessView, RestartSavesDropsAndRebuildsTheRoot)
 TEST_F(HeadlessView, ScreenshotWritesTheFrame)
 {
     Load(DefaultDeviceProfile());
-    std::string path = ::testing::TempDir() + "/view_frame.png";
+    std::string path = ::testing::TempDir() + "/view_frame_" + std::to_string(getpid()) + ".png";
     ASSERT_TRUE(view->Screenshot(path));
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
@@ -208,7 +210,7 @@ TEST(AppDelegateRun, HeadlessRunWritesAScreenshotOfTheProfileSize)
     options.frames = 2;
     options.device = "tablet";
     options.scale = 1;
-    options.screenshot = ::testing::TempDir() + "/run_frame.png";
+    options.screenshot = ::testing::TempDir() + "/run_frame_" + std::to_string(getpid()) + ".png";
     Log log;
     AppDelegate app;
     int status = app.Run(options, [&log](const EngineSetup& setup) { return std::make_unique<FakeRoot>(log, setup); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,10 @@ namespace {
 // Runs a shell script, returns its exit status; its output goes to `output`.
 int RunScript(const std::string& script, std::string& output)
 {
-    std::string file = ::testing::TempDir() + "/velmora_window_test.sh";
-    std::string log = ::testing::TempDir() + "/velmora_window_test.log";
+    // CTest runs the tests of this file in parallel processes: each needs its own files.
+    const std::string stem = ::testing::TempDir() + "/velmora_window_test_" + std::to_string(getpid());
+    std::string file = stem + ".sh";
+    std::string log = stem + ".log";
     {
         std::ofstream out(file);
         out << script;
@@ -49,13 +52,13 @@ TEST(Window, OpensUnderXvfbAndEndsCleanlyOnTerminate)
     // no sanitizer report.
     // Under load the process may need long to start, so it is terminated only once its GL driver
     // is loaded (the window and context exist, the signal handlers long since installed).
-    std::string script = std::string("cd \"$(dirname \"$0\")\" || exit 4\ncat > velmora_run.sh <<'EOS'\n") +
+    std::string script = std::string("cd \"$(dirname \"$0\")\" || exit 4\ncat > velmora_run_$$.sh <<'EOS'\n") +
                          VELMORA_BINARY +
                          " &\npid=$!\n"
                          "for i in $(seq 1 1200); do grep -q '_dri.so' /proc/$pid/maps 2>/dev/null && break; sleep 0.1; done\n"
                          "sleep 1\nkill -0 $pid || exit 3\nkill -TERM $pid\nwait $pid\n"
-                         "EOS\ntimeout 300 xvfb-run -a -s '-screen 0 1400x800x24' bash velmora_run.sh\nstatus=$?\n"
-                         "rm -f velmora_run.sh\nexit $status\n";
+                         "EOS\ntimeout 300 xvfb-run -a -s '-screen 0 1400x800x24' bash velmora_run_$$.sh\nstatus=$?\n"
+                         "rm -f velmora_run_$$.sh\nexit $status\n";
     std::string output;
     int status = RunScript(script, output);
     EXPECT_EQ(status, 0) << output;

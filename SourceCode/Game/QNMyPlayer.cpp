@@ -1,0 +1,97 @@
+#include "QNMyPlayer.h"
+
+#include "QNPacket.h"
+
+#include <algorithm>
+
+void _QNMyPlayer::ReadLoginReply(_QNPacket& packet, float now)
+{
+    _loginTime = now;
+    ReadWireRecord(packet);
+    SetLevel(packet.ReadByte());
+    _serverValue = packet.ReadInt();
+    SetScore(static_cast<float>(packet.ReadInt()));
+    SetMoney(packet.ReadInt());
+    SetChatChannel(packet.ReadInt());
+    SetFlag(kFlagNotifications, packet.ReadBool());
+
+    // Every list entry takes at least 4 bytes, so a forged count stops at the end of the record.
+    const int blocked = packet.ReadInt();
+    for (int i = 0; i < blocked && packet.GetRemaining() >= 4; ++i)
+        AddToBlackList(packet.ReadInt());
+    _chatExempt = packet.ReadByte();
+
+    const int friends = packet.ReadInt();
+    for (int i = 0; i < friends && packet.GetRemaining() >= 4; ++i) {
+        auto player = std::make_unique<_QNOnlinePlayer>();
+        player->ReadWireRecord(packet);
+        player->SetChatChannel(packet.ReadInt());
+        player->SetFlag(kFlagNotifications, packet.ReadBool());
+        player->SetFlag(kFlagFriend, true);
+        AddFriend(std::move(player));
+    }
+
+    _loginValues[0] = packet.ReadInt();
+    _loginValues[2] = packet.ReadInt();
+    _loginValues[1] = packet.ReadInt();
+    const int counters = packet.ReadByte();
+    for (int i = 0; i < counters && packet.GetRemaining() >= 4; ++i) {
+        const int value = packet.ReadInt();
+        if (i < 6)
+            _counters[i] = value;
+    }
+}
+
+void _QNMyPlayer::SetLinkedAccount(int slot, const char* text)
+{
+    if (slot >= 0 && slot < kLinkedAccounts)
+        _linkedAccounts[slot] = text ? text : "";
+}
+
+const char* _QNMyPlayer::GetLinkedAccount(int slot) const
+{
+    if (slot < 0 || slot >= kLinkedAccounts || _linkedAccounts[slot].empty())
+        return nullptr;
+    return _linkedAccounts[slot].c_str();
+}
+
+void _QNMyPlayer::AddFriend(std::unique_ptr<_QNOnlinePlayer> player)
+{
+    if (!player)
+        return;
+    const int id = static_cast<int>(player->GetId());
+    if (_friendsById.count(id) && _friendsById[id] != player)
+        RemoveFriend(id); // the replaced friend is deleted here
+    _QNOnlinePlayer* raw = player.get();
+    _friendsById[id] = std::move(player);
+    if (raw->GetChatChannel() != 0)
+        _friendsByChannel[raw->GetChatChannel()] = raw;
+}
+
+std::unique_ptr<_QNOnlinePlayer> _QNMyPlayer::RemoveFriend(int id)
+{
+    auto it = _friendsById.find(id);
+    if (it == _friendsById.end())
+        return nullptr;
+    std::unique_ptr<_QNOnlinePlayer> player = std::move(it->second);
+    _friendsById.erase(it);
+    // Only the entry that still maps to this friend: another friend may have taken the channel since.
+    auto channel = _friendsByChannel.find(player->GetChatChannel());
+    if (channel != _friendsByChannel.end() && channel->second == player.get())
+        _friendsByChannel.erase(channel);
+    return player;
+}
+
+_QNOnlinePlayer* _QNMyPlayer::FindFriend(int id) const
+{
+    auto it = _friendsById.find(id);
+    return it == _friendsById.end() ? nullptr : it->second.get();
+}
+
+_QNOnlinePlayer* _QNMyPlayer::FindFriendByChannel(int channel) const
+{
+    if (channel == 0)
+        return nullptr;
+    auto it = _friendsByChannel.find(channel);
+    return it == _friendsByChannel.end() ? nullptr : it->second;
+}
