@@ -10,6 +10,7 @@
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNRenderer.h"
+#include "QNSoundManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
 
@@ -68,7 +69,7 @@ void _QNCore::Init()
     // 17. _QNGUI: not built yet.
     // 18. _QNGUIManager: not built yet.
     // 19. _QNGUIAnimationManager: not built yet.
-    // 20. _QNSoundManager: needs the options, not built yet.
+    g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
     // 22. _QNCommunicationManager: not built yet.
     // 23. _QNAdvertisement: not built yet.
@@ -142,7 +143,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     Destroy(g_QNRandom);
     Destroy(g_QNRenderer);
-    // The sound manager goes here, after the renderer.
+    Destroy(g_QNSoundManager);  // after the renderer
     Destroy(g_QNTimerManager);
     Destroy(g_QNConfig);
     Destroy(g_QNHTTPManager);
@@ -150,4 +151,16 @@ _QNCore::~_QNCore()
     Destroy(g_QNEventBus);  // last: every service may unsubscribe in its destructor
     if (g_QNCore == this)
         g_QNCore = nullptr;
+}
+
+void MuteSound()
+{
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->Mute();
+}
+
+void UnmuteSound()
+{
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->Unmute();
 }

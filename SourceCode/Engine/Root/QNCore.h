@@ -61,3 +61,7 @@ private:
 // The platform layer creates and deletes the root; null outside its life.
 extern _QNCore* g_QNCore;
 
+// Used by the platform when the application resigns or regains active state and around
+// full-screen advertisements; nothing happens without a sound manager.
+void MuteSound();
+void UnmuteSound();

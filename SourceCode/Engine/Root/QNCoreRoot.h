@@ -22,6 +22,8 @@ public:
     void Draw() override { _core->Draw(); }
     void SaveState() override { _core->SaveState(); }
     void SetActive(bool active) override { _core->SetActive(active); }
+    void MuteSound() override { ::MuteSound(); }
+    void UnmuteSound() override { ::UnmuteSound(); }
     void OnEnterBackground() override { _core->OnEnterBackground(); }
     void OnEnterForeground() override { _core->OnEnterForeground(); }
     void OnMemoryWarning() override { _core->OnMemoryWarning(); }

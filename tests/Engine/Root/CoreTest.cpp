@@ -10,6 +10,7 @@
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNRenderer.h"
+#include "QNSoundManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
 #include "RootTestSupport.h"
@@ -79,12 +80,12 @@ TEST_F(CoreTest, StartsTheServicesAndStopsThemAll)
 {
     EXPECT_EQ(g_QNCore, core.get());
     for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNConfig, g_QNTimerManager,
-                                                       g_QNRenderer, g_QNRandom, g_QNUserTracker})
+                                                       g_QNRenderer, g_QNRandom, g_QNSoundManager, g_QNUserTracker})
         EXPECT_NE(service, nullptr);
     EXPECT_FALSE(core->IsFinishInitPending());  // the second phase ran at the end of Init
     core.reset();
     for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNConfig,
-                                                       g_QNTimerManager, g_QNRenderer, g_QNRandom, g_QNUserTracker})
+                                                       g_QNTimerManager, g_QNRenderer, g_QNRandom, g_QNSoundManager, g_QNUserTracker})
         EXPECT_EQ(service, nullptr);
 }
 
