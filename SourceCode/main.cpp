@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "DeviceClass.h"
 #include "EngineRoot.h"
+#include "QNCoreRoot.h"
 #include "QNGUIComponent.h"
 #include "QNGUIImage.h"
 #include "QNGUIStretchedImage.h"
@@ -134,5 +135,5 @@ int main(int argc, char** argv)
         return 0;
     }
     AppDelegate app;
-    return app.Run(options, [](const EngineSetup& setup) { return std::make_unique<SceneRoot>(setup); });
+    return app.Run(options, &_QNCoreRoot::Create);
 }

@@ -1,6 +1,7 @@
 #include "QNCore.h"
 
 #include "QNClock.h"
+#include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
@@ -52,9 +53,9 @@ void _QNCore::Init()
     g_QNHTTPManager = new _QNHTTPManager();
     // 4. _QNResourceManager and its Load: not built yet.
     // 5. _QNStatisticsStore: not built yet.
-    // 6. _QNConfig with "config.bin" and the content catalog: not built yet.
+    g_QNConfig = new _QNConfig();  // loads "config.bin"; the content catalog is not built yet
     // 7. _QNLocalization: not built yet.
-    // 8. Language and first-run defaults: need the options and the localisation.
+    // 8. Language and first-run defaults: need the localisation, not built yet.
     // 9. _QNInputManager: not built yet.
     g_QNTimerManager = new _QNTimerManager();
     // 11. _QNTextureManager: not built yet.
@@ -129,7 +130,9 @@ void _QNCore::OnEnterForeground()
 
 void _QNCore::SaveState()
 {
-    // The current game's SaveMatch, _QNConfig::Save and _QNStatisticsStore::Save: not built yet.
+    // The current game's SaveMatch and _QNStatisticsStore::Save: not built yet.
+    if (g_QNConfig != nullptr && !g_QNConfig->Save())
+        _QNLog::Instance().Write(_QNLog::Error, "Cannot save the options");
     if (g_QNUserTracker != nullptr)
         g_QNUserTracker->Save();
 }
@@ -141,6 +144,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNRenderer);
     // The sound manager goes here, after the renderer.
     Destroy(g_QNTimerManager);
+    Destroy(g_QNConfig);
     Destroy(g_QNHTTPManager);
     Destroy(g_QNFileManager);
     Destroy(g_QNEventBus);  // last: every service may unsubscribe in its destructor

@@ -1,6 +1,7 @@
 #include "HeadlessSurface.h"
 #include "QNCallback.h"
 #include "QNClock.h"
+#include "QNConfig.h"
 #include "QNCore.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -77,12 +78,12 @@ protected:
 TEST_F(CoreTest, StartsTheServicesAndStopsThemAll)
 {
     EXPECT_EQ(g_QNCore, core.get());
-    for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNTimerManager,
+    for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNConfig, g_QNTimerManager,
                                                        g_QNRenderer, g_QNRandom, g_QNUserTracker})
         EXPECT_NE(service, nullptr);
     EXPECT_FALSE(core->IsFinishInitPending());  // the second phase ran at the end of Init
     core.reset();
-    for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager,
+    for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNConfig,
                                                        g_QNTimerManager, g_QNRenderer, g_QNRandom, g_QNUserTracker})
         EXPECT_EQ(service, nullptr);
 }
@@ -159,12 +160,18 @@ TEST_F(CoreTest, ForegroundSchedulesADueUsageReport)
     PlatformDisableVirtualClock();
 }
 
-TEST_F(CoreTest, TerminationSavesTheUsageCounters)
+TEST_F(CoreTest, TerminationSavesTheOptionsAndTheUsageCounters)
 {
     g_QNUserTracker->CountGame(0);
+    g_QNConfig->_musicVolume = 40;
     core->SaveState();
     core.reset();
     EXPECT_EQ(ReadFile(home.Data() / "vision.bin").size(), 36u);
+    // The next start reads the options back.
+    core = std::make_unique<_QNCore>();
+    core->Init();
+    EXPECT_TRUE(g_QNConfig->_fileFound);
+    EXPECT_EQ(g_QNConfig->_musicVolume, 40);
 }
 
 TEST_F(CoreTest, SecondPhaseRunsOncePerArming)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "EngineRoot.h"
+#include "QNCore.h"
+
+#include <memory>
+
+// The engine root as the drawing view sees it: owns one _QNCore and hands it the view's ticks,
+// state changes and touches.
+class _QNCoreRoot : public EngineRoot
+{
+public:
+    // The view's factory: a root with the view's sizes, name and version, not started yet.
+    static std::unique_ptr<EngineRoot> Create(const EngineSetup& setup);
+
+    explicit _QNCoreRoot(const EngineSetup& setup);
+
+    _QNCore& Core() { return *_core; }
+
+    void Init() override { _core->Init(); }
+    void Update(float seconds) override { _core->Update(seconds); }
+    void Draw() override { _core->Draw(); }
+    void SaveState() override { _core->SaveState(); }
+    void SetActive(bool active) override { _core->SetActive(active); }
+    void OnEnterBackground() override { _core->OnEnterBackground(); }
+    void OnEnterForeground() override { _core->OnEnterForeground(); }
+    void OnMemoryWarning() override { _core->OnMemoryWarning(); }
+
+private:
+    std::unique_ptr<_QNCore> _core;
+};
