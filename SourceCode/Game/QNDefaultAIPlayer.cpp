@@ -2,10 +2,7 @@
 
 #include "QNRandom.h"
 
-#if __has_include("QNLocalization.h")
-#include "QNLocalization.h"
-#define VELMORA_HAS_LOCALIZATION 1
-#endif
+#include "QNFormat.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -98,11 +95,7 @@ int Pressure(const View& v)
 const char* LevelName(int level)
 {
     const char* key = level == 1 ? "Apprentice" : "Novice";
-#ifdef VELMORA_HAS_LOCALIZATION
-    return Text(key);
-#else
-    return key;
-#endif
+    return LookupText(key); // the current language once its tables are loaded, else the key
 }
 
 [[noreturn]] void Impossible()

@@ -1,9 +1,6 @@
 #include "QNGameDevice.h"
 
-#if __has_include("DeviceClass.h")
 #include "DeviceClass.h"
-#define VELMORA_HAS_DEVICE_CLASS 1
-#endif
 
 namespace {
 bool g_overridden = false;
@@ -14,11 +11,7 @@ uint32_t GameDeviceClassFlags()
 {
     if (g_overridden)
         return g_override;
-#ifdef VELMORA_HAS_DEVICE_CLASS
     return DeviceClassFlags;
-#else
-    return 0; // not classified: phone sizes
-#endif
 }
 
 void OverrideDeviceClassFlags(uint32_t flags)

@@ -37,9 +37,13 @@ void WriteFile(const std::string& path, const std::string& bytes)
 
 void WritePng(const std::string& path, int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 {
-    std::vector<std::uint8_t> rgba;
-    for (int i = 0; i < w * h; ++i)
-        rgba.insert(rgba.end(), {r, g, b, a});
+    std::vector<std::uint8_t> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = r;
+        rgba[i + 1] = g;
+        rgba[i + 2] = b;
+        rgba[i + 3] = a;
+    }
     ASSERT_TRUE(ImageCodec::WritePng(path, rgba.data(), w, h));
 }
 

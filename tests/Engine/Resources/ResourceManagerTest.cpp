@@ -131,7 +131,9 @@ protected:
     }
     std::string ListPath(int version) const
     {
-        return (dir.Path() / "mirror" / ("v" + std::to_string(version)) / _QNPackList::GetFileName()).string();
+        std::string folder = "v";
+        folder += std::to_string(version);
+        return (dir.Path() / "mirror" / folder / _QNPackList::GetFileName()).string();
     }
     void StartEngine()
     {

@@ -191,8 +191,9 @@ TEST(AppDelegateArguments, ParsesProfileAndHeadlessFlags)
         std::string error;
         bool ok = AppDelegate::ParseArguments(static_cast<int>(c.argv.size()), c.argv.data(), options, error);
         EXPECT_EQ(ok, c.ok) << c.argv.back() << ": " << error;
-        if (!ok)
+        if (!ok) {
             EXPECT_FALSE(error.empty());
+        }
     }
     AppDelegate::Options options;
     std::string error;
