@@ -45,6 +45,7 @@ public:
     void SetAutoShake(bool on) { _autoShake = on; }
     void SetPips(bool on) { _pips = on; }
     void SetUseCube(bool on) { _useCube = on; }
+    int GetLanguage() const { return _language; }
     void SetLanguage(int language) { _language = language; }
     void SetNextVoteTime(int64_t time) { _nextVoteTime = time; }
     void SetNextPlayOnlineOfferTime(int64_t time) { _nextPlayOnlineOfferTime = time; }

@@ -6,10 +6,12 @@
 #include "QNEventId.h"
 #include "QNFileManager.h"
 #include "QNHTTPManager.h"
+#include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNRenderer.h"
+#include "QNResourceManager.h"
 #include "QNSoundManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
@@ -52,11 +54,12 @@ void _QNCore::Init()
     g_QNEventBus = new _QNEventBus();
     g_QNFileManager = new _QNFileManager();
     g_QNHTTPManager = new _QNHTTPManager();
-    // 4. _QNResourceManager and its Load: not built yet.
+    g_QNResourceManager = new _QNResourceManager();
+    g_QNResourceManager->Load();  // pack lists, settings, remote version check
     // 5. _QNStatisticsStore: not built yet.
     g_QNConfig = new _QNConfig();  // loads "config.bin"; the content catalog is not built yet
-    // 7. _QNLocalization: not built yet.
-    // 8. Language and first-run defaults: need the localisation, not built yet.
+    g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
+    // 8. Language and first-run defaults: the options window and variant choice are not built yet.
     // 9. _QNInputManager: not built yet.
     g_QNTimerManager = new _QNTimerManager();
     // 11. _QNTextureManager: not built yet.
@@ -89,9 +92,17 @@ void _QNCore::FinishInit()
     if (!_finishInitPending)
         return;
     _finishInitPending = false;  // first: the phase runs at most once per arming
-    // _QNTextureManager::LoadAtlases and _QNLocalization::Load: not built yet.
-    // The rest waits for a pack list of version 1 or more with no download pending; without the
-    // resource manager there is none.
+    // _QNTextureManager::LoadAtlases: the texture manager is not created by the engine yet.
+    if (g_QNLocalization != nullptr)
+        g_QNLocalization->Load();
+    // The rest waits for a pack list of version 1 or more with no download pending.
+    if (g_QNResourceManager == nullptr || !g_QNResourceManager->IsReady())
+        return;
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->Load();
+    if (g_QNUserTracker != nullptr)
+        g_QNUserTracker->Load();
+    // Content catalog, store products, purchase transfers and remote notifications: not built yet.
 }
 
 void _QNCore::Update(float dt)
@@ -145,7 +156,9 @@ _QNCore::~_QNCore()
     Destroy(g_QNRenderer);
     Destroy(g_QNSoundManager);  // after the renderer
     Destroy(g_QNTimerManager);
+    Destroy(g_QNLocalization);
     Destroy(g_QNConfig);
+    Destroy(g_QNResourceManager);
     Destroy(g_QNHTTPManager);
     Destroy(g_QNFileManager);
     Destroy(g_QNEventBus);  // last: every service may unsubscribe in its destructor
