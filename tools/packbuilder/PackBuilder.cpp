@@ -1,7 +1,8 @@
 #include "PackBuilder.h"
 
+#include "QNFileManager.h"
+
 #include <minizip/zip.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,31 +23,8 @@ bool IsSafeName(const std::string& name)
 
 std::string Md5OfFile(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        EVP_DigestUpdate(context, buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest, &length);
-    EVP_MD_CTX_free(context);
-    if (failed)
-        return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
+    const QNOwnedText digest = _QNFileManager::GetFileMD5(path.c_str());
+    return digest ? std::string(digest.get()) : std::string();
 }
 
 bool CollectPack(const std::string& name, const std::string& folder, Pack& pack, std::string& error)

@@ -184,7 +184,10 @@ QNOwnedText _QNFileManager::GetFileMD5(const char* path)
     size_t read;
     while ((read = std::fread(block, 1, sizeof block, file)) > 0)
         md5.Add(block, read);
+    const bool failed = std::ferror(file) != 0; // a digest of half a file would pass for a wrong one
     std::fclose(file);
+    if (failed)
+        return nullptr;
     uint8_t digest[_QNMD5::kDigestSize];
     md5.Finish(digest);
     QNOwnedText text(new char[2 * _QNMD5::kDigestSize + 1]);

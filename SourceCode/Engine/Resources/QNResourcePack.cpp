@@ -1,8 +1,8 @@
 #include "QNResourcePack.h"
 
+#include "QNFileManager.h"
 #include "QNLog.h"
 
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -15,31 +15,8 @@ bool IsSafeResourceName(const std::string& name)
 
 std::string FileMD5(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
-    unsigned char block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        EVP_DigestUpdate(context, block, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context, digest, &length);
-    EVP_MD_CTX_free(context);
-    if (failed)
-        return {};
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i)
-    {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 15];
-    }
-    return text;
+    const QNOwnedText digest = _QNFileManager::GetFileMD5(path.c_str());
+    return digest ? std::string(digest.get()) : std::string();
 }
 
 _QNResourcePack::_QNResourcePack(const std::string& name, const std::string& file, const std::string& hash, int size,
