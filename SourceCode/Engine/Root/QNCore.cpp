@@ -10,13 +10,17 @@
 #include "QNLog.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
+#include "QNPackList.h"
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNSoundManager.h"
+#include "QNTexture2D.h"
+#include "QNTextureManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
 
 #include <algorithm>
+#include <vector>
 
 _QNCore* g_QNCore = nullptr;
 
@@ -62,7 +66,12 @@ void _QNCore::Init()
     // 8. Language and first-run defaults: the options window and variant choice are not built yet.
     // 9. _QNInputManager: not built yet.
     g_QNTimerManager = new _QNTimerManager();
-    // 11. _QNTextureManager: not built yet.
+    g_QNTextureManager = new _QNTextureManager();
+    {
+        const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
+        _QNTexture2D::SetFolders({g_QNFileManager->GetAssetsDirectory(), g_QNFileManager->GetCachesDirectory(),
+                                  downloads ? downloads.get() : ""});
+    }
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
     g_QNRandom = new _QNRandom(static_cast<uint32_t>(PlatformMonotonicTicks()));
@@ -92,7 +101,12 @@ void _QNCore::FinishInit()
     if (!_finishInitPending)
         return;
     _finishInitPending = false;  // first: the phase runs at most once per arming
-    // _QNTextureManager::LoadAtlases: the texture manager is not created by the engine yet.
+    if (g_QNTextureManager != nullptr && g_QNResourceManager != nullptr && g_QNResourceManager->GetPackList() != nullptr) {
+        std::vector<_QNResourcePack*> packs;
+        for (const auto& [name, pack] : g_QNResourceManager->GetPackList()->GetPacks())
+            packs.push_back(pack);
+        g_QNTextureManager->LoadAtlases(packs);
+    }
     if (g_QNLocalization != nullptr)
         g_QNLocalization->Load();
     // The rest waits for a pack list of version 1 or more with no download pending.
@@ -155,6 +169,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNRandom);
     Destroy(g_QNRenderer);
     Destroy(g_QNSoundManager);  // after the renderer
+    Destroy(g_QNTextureManager);
     Destroy(g_QNTimerManager);
     Destroy(g_QNLocalization);
     Destroy(g_QNConfig);

@@ -7,10 +7,13 @@
 #include "QNEventId.h"
 #include "QNFileManager.h"
 #include "QNHTTPManager.h"
+#include "QNLocalization.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNRenderer.h"
+#include "QNResourceManager.h"
 #include "QNSoundManager.h"
+#include "QNTextureManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
 #include "RootTestSupport.h"
@@ -79,13 +82,16 @@ protected:
 TEST_F(CoreTest, StartsTheServicesAndStopsThemAll)
 {
     EXPECT_EQ(g_QNCore, core.get());
-    for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNConfig, g_QNTimerManager,
+    for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNResourceManager,
+                                                       g_QNConfig, g_QNLocalization, g_QNTimerManager, g_QNTextureManager,
                                                        g_QNRenderer, g_QNRandom, g_QNSoundManager, g_QNUserTracker})
         EXPECT_NE(service, nullptr);
     EXPECT_FALSE(core->IsFinishInitPending());  // the second phase ran at the end of Init
     core.reset();
-    for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNConfig,
-                                                       g_QNTimerManager, g_QNRenderer, g_QNRandom, g_QNSoundManager, g_QNUserTracker})
+    for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager,
+                                                       g_QNResourceManager, g_QNConfig, g_QNLocalization, g_QNTimerManager,
+                                                       g_QNTextureManager, g_QNRenderer, g_QNRandom, g_QNSoundManager,
+                                                       g_QNUserTracker})
         EXPECT_EQ(service, nullptr);
 }
 
