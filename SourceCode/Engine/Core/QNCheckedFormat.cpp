@@ -9,7 +9,7 @@ enum class Length { None, Char, Short, Long };
 
 // One parsed conversion: the flags, width and precision as written, and what it converts.
 struct Conversion {
-    std::string spec; // "%" + flags + width + precision, without length and conversion
+    std::string directive; // "%" + flags + width + precision, without length and conversion
     Length length = Length::None;
     char conversion = 0;
 };
@@ -20,14 +20,14 @@ bool IsDigit(char c)
 }
 
 // Reads a run of digits, refusing values above the cap.
-bool ReadNumber(const char*& p, std::string& spec)
+bool ReadNumber(const char*& p, std::string& directive)
 {
     int value = 0;
     while (IsDigit(*p)) {
         value = value * 10 + (*p - '0');
         if (value > _QNCheckedFormat::kMaxWidth)
             return false;
-        spec += *p++;
+        directive += *p++;
     }
     return true;
 }
@@ -35,16 +35,16 @@ bool ReadNumber(const char*& p, std::string& spec)
 // Parses the conversion that starts after a '%'; false for anything but the allowed forms.
 bool ParseConversion(const char*& p, Conversion& out)
 {
-    out.spec = "%";
+    out.directive = "%";
     std::string flags;
     while (*p != 0 && std::strchr("-+ #0", *p) != nullptr)
         flags += *p++;
-    out.spec += flags;
-    if (!ReadNumber(p, out.spec))
+    out.directive += flags;
+    if (!ReadNumber(p, out.directive))
         return false;
     if (*p == '.') {
-        out.spec += *p++;
-        if (!ReadNumber(p, out.spec))
+        out.directive += *p++;
+        if (!ReadNumber(p, out.directive))
             return false;
     }
     bool lengthGiven = true;
@@ -94,7 +94,7 @@ bool ParseConversion(const char*& p, Conversion& out)
 void AppendInteger(std::string& out, const Conversion& c, int64_t value)
 {
     const bool isSigned = c.conversion == 'd' || c.conversion == 'i';
-    const std::string spec = c.spec + "ll" + c.conversion;
+    const std::string directive = c.directive + "ll" + c.conversion;
     long long signedValue = 0;
     unsigned long long unsignedValue = 0;
     switch (c.length) {
@@ -115,28 +115,28 @@ void AppendInteger(std::string& out, const Conversion& c, int64_t value)
         unsignedValue = static_cast<unsigned long long>(value);
         break;
     }
-    const int size = isSigned ? std::snprintf(nullptr, 0, spec.c_str(), signedValue)
-                              : std::snprintf(nullptr, 0, spec.c_str(), unsignedValue);
+    const int size = isSigned ? std::snprintf(nullptr, 0, directive.c_str(), signedValue)
+                              : std::snprintf(nullptr, 0, directive.c_str(), unsignedValue);
     if (size <= 0)
         return;
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(size) + 1);
     if (isSigned)
-        std::snprintf(&out[at], static_cast<size_t>(size) + 1, spec.c_str(), signedValue);
+        std::snprintf(&out[at], static_cast<size_t>(size) + 1, directive.c_str(), signedValue);
     else
-        std::snprintf(&out[at], static_cast<size_t>(size) + 1, spec.c_str(), unsignedValue);
+        std::snprintf(&out[at], static_cast<size_t>(size) + 1, directive.c_str(), unsignedValue);
     out.resize(at + static_cast<size_t>(size));
 }
 
 void AppendText(std::string& out, const Conversion& c, const char* text)
 {
-    const std::string spec = c.spec + 's';
-    const int size = std::snprintf(nullptr, 0, spec.c_str(), text);
+    const std::string directive = c.directive + 's';
+    const int size = std::snprintf(nullptr, 0, directive.c_str(), text);
     if (size <= 0)
         return;
     const size_t at = out.size();
     out.resize(at + static_cast<size_t>(size) + 1);
-    std::snprintf(&out[at], static_cast<size_t>(size) + 1, spec.c_str(), text);
+    std::snprintf(&out[at], static_cast<size_t>(size) + 1, directive.c_str(), text);
     out.resize(at + static_cast<size_t>(size));
 }
 
