@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HTTPClient.h"
+#include "HTTPMainQueue.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -13,49 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-// HTTP results queue up here and the test thread runs them, as the main loop would.
-class MainQueue
-{
-public:
-    MainQueue()
-    {
-        HTTPClient::SetPoster([this](HTTPClient::Task task) {
-            std::lock_guard<std::mutex> guard(_mutex);
-            _tasks.push_back(std::move(task));
-        });
-    }
-    ~MainQueue()
-    {
-        HTTPClient::dispose();
-        HTTPClient::SetPoster(nullptr);
-    }
-    template <class Done>
-    bool PumpUntil(Done done, double seconds = 20.0)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            HTTPClient::Task task;
-            {
-                std::lock_guard<std::mutex> guard(_mutex);
-                if (!_tasks.empty()) {
-                    task = std::move(_tasks.front());
-                    _tasks.pop_front();
-                }
-            }
-            if (task)
-                task();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-
-private:
-    std::mutex _mutex;
-    std::deque<HTTPClient::Task> _tasks;
-};
+using testsupport::MainQueue;
 
 // A fresh documents folder (VELMORA_DATA_DIR and VELMORA_CACHE_DIR point into it), removed at the end.
 class TempHome
