@@ -8,7 +8,7 @@
 #include "QNResourcePack.h"
 #include "QNSoundManager.h"
 
-#include "../../Platform/Audio/AudioTestSounds.h"
+#include "AudioTestSounds.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +18,6 @@
 #include <thread>
 
 namespace {
-
-const bool kNullOutput = [] {
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    return true;
-}();
-
-template <typename Predicate>
-bool WaitFor(Predicate done, double seconds = 20.0)
-{
-    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The engine around the sound manager: event bus, file layer, options and a resource manager whose
 // list holds the pack "sound_effects"; sounds and "sounds.xml" live in temporary folders.

@@ -14,32 +14,22 @@ extern char** environ;
 
 namespace {
 
-// Tests play into OpenAL's null output unless a test chooses the wave writer in a child process.
-const bool kNullOutput = [] {
-    setenv("ALSOFT_DRIVERS", std::getenv("VELMORA_AUDIO_WAVE_CHILD") ? "wave" : "null", 0);
-    return true;
-}();
-
-template <typename Predicate>
-bool WaitFor(Predicate done, double seconds = 20.0)
-{
-    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 class AudioManagerTest : public ::testing::Test
 {
 protected:
     void TearDown() override { AudioManager::dispose(); }
     AudioManager& Audio() { return *AudioManager::sharedInstance(); }
     std::vector<AudioPlayerState> States(int id) { return Audio().GetPlayerStates(id); }
+    // A five-second mono tone, registered once more on each call with the given sample limit.
+    int LoadLongTone(int limit = 0)
+    {
+        if (_longTone.empty())
+            _longTone = sounds.Tone("long.wav", 5.0);
+        return Audio().LoadWithFileName(_longTone.c_str(), limit);
+    }
 
     AudioTestSounds sounds;
+    std::string _longTone;
 };
 
 TEST_F(AudioManagerTest, IdsCountFromOneAndRestartAfterDispose)
@@ -103,9 +93,8 @@ TEST_F(AudioManagerTest, PlayerTakesVolumeRateAndLoop)
 
 TEST_F(AudioManagerTest, SampleLimitBoundsLivePlayers)
 {
-    std::string tone = sounds.Tone("long.wav", 5.0);
-    int limited = Audio().LoadWithFileName(tone.c_str(), 3);
-    int free = Audio().LoadWithFileName(tone.c_str(), 0);
+    int limited = LoadLongTone(3);
+    int free = LoadLongTone();
     for (int i = 0; i < 5; ++i) {
         Audio().Play(limited, 0.5f, 1.0f, false, 0.0f, false);
         Audio().Play(free, 0.5f, 1.0f, false, 0.0f, false);
@@ -133,8 +122,7 @@ TEST_F(AudioManagerTest, FinishedPlayersLeaveAndFreeTheirSlot)
 
 TEST_F(AudioManagerTest, ChangeExistingTouchesOnlyTheOldestPlayer)
 {
-    std::string tone = sounds.Tone("long.wav", 5.0);
-    int id = Audio().LoadWithFileName(tone.c_str(), 0);
+    int id = LoadLongTone();
     // Without a player it starts one.
     Audio().Play(id, 0.2f, 1.0f, true, 0.0f, true);
     Audio().Play(id, 0.3f, 1.0f, true, 0.0f, false);
@@ -154,8 +142,7 @@ TEST_F(AudioManagerTest, ChangeExistingTouchesOnlyTheOldestPlayer)
 
 TEST_F(AudioManagerTest, ChangeExistingDoesNothingWhenTheLimitIsReached)
 {
-    std::string tone = sounds.Tone("long.wav", 5.0);
-    int id = Audio().LoadWithFileName(tone.c_str(), 1);
+    int id = LoadLongTone(1);
     Audio().Play(id, 0.2f, 1.0f, true, 0.0f, false);
     Audio().Play(id, 0.9f, 1.0f, true, 0.0f, true);
     auto states = States(id);
@@ -165,9 +152,8 @@ TEST_F(AudioManagerTest, ChangeExistingDoesNothingWhenTheLimitIsReached)
 
 TEST_F(AudioManagerTest, MuteSilencesAndUnmuteRestoresTheLastVolume)
 {
-    std::string tone = sounds.Tone("long.wav", 5.0);
-    int a = Audio().LoadWithFileName(tone.c_str(), 0);
-    int b = Audio().LoadWithFileName(tone.c_str(), 0);
+    int a = LoadLongTone();
+    int b = LoadLongTone();
     Audio().Play(a, 0.6f, 1.0f, true, 0.0f, false);
     Audio().SetMuted(true);
     auto states = States(a);
@@ -189,8 +175,7 @@ TEST_F(AudioManagerTest, MuteSilencesAndUnmuteRestoresTheLastVolume)
 
 TEST_F(AudioManagerTest, FadesRampAndStop)
 {
-    std::string tone = sounds.Tone("long.wav", 5.0);
-    int music = Audio().LoadWithFileName(tone.c_str(), 0);
+    int music = LoadLongTone();
     Audio().Play(music, 0.8f, 1.0f, true, 0.2f, false);
     auto states = States(music);
     ASSERT_EQ(states.size(), 1u);
@@ -218,8 +203,7 @@ TEST_F(AudioManagerTest, FadesRampAndStop)
 
 TEST_F(AudioManagerTest, StopCancelsARunningFade)
 {
-    std::string tone = sounds.Tone("long.wav", 5.0);
-    int id = Audio().LoadWithFileName(tone.c_str(), 0);
+    int id = LoadLongTone();
     Audio().Play(id, 0.8f, 1.0f, true, 30.0f, false);
     Audio().Stop(id);
     EXPECT_TRUE(States(id).empty());

@@ -2,11 +2,33 @@
 
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Tests play into OpenAL's null output, unless a test runs itself as a child process that plays
+// into the wave writer (VELMORA_AUDIO_WAVE_CHILD names the file). Chosen before any device opens.
+inline const bool kAudioTestOutputChosen = [] {
+    setenv("ALSOFT_DRIVERS", std::getenv("VELMORA_AUDIO_WAVE_CHILD") ? "wave" : "null", 0);
+    return true;
+}();
+
+// Polls until the audio thread has done what a test waits for; false after the time limit.
+template <typename Predicate>
+bool WaitFor(Predicate done, double seconds = 20.0)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // Writes small test sounds (sine tones) into a fresh temporary folder.
 class AudioTestSounds
