@@ -80,6 +80,11 @@ HTTPProxyConfig HTTPProxyConfig::FromEnvironment()
 
 struct HTTPClient::Request
 {
+    Request(Kind kind, std::string url, std::string body = {})
+        : kind(kind), url(std::move(url)), body(std::move(body))
+    {
+    }
+
     Kind kind = Kind::Get;
     std::string url;
     HTTPHeaders headers;
@@ -107,6 +112,12 @@ struct HTTPClient::Request
     Clock::time_point failAt;
 
     std::string PartPath() const { return path + ".part"; }
+    // A download that will not complete leaves no partial file behind.
+    void RemovePart() const
+    {
+        if (kind == Kind::Download)
+            std::remove(PartPath().c_str());
+    }
 };
 
 // The client's own probe answers.
@@ -245,66 +256,51 @@ void HTTPClient::Add(std::shared_ptr<Request> request)
     curl_multi_wakeup(static_cast<CURLM*>(_multi));
 }
 
-void HTTPClient::Get(const std::string& url, void* query, uint64_t serial, bool proxy)
+void HTTPClient::AddForQuery(std::shared_ptr<Request> request, void* query, uint64_t serial, bool proxy)
 {
-    auto request = std::make_shared<Request>();
-    request->kind = Kind::Get;
-    request->url = url;
     request->query = query;
     request->serial = serial;
     request->allowProxy = proxy && _useProxy;
     Add(std::move(request));
+}
+
+void HTTPClient::AddForDelegate(std::shared_ptr<Request> request, const HTTPHeaders& headers, const std::string& type,
+                                HTTPResponseDelegate* delegate, bool proxy)
+{
+    request->headers = headers;
+    request->type = type;
+    request->delegate = delegate;
+    request->allowProxy = proxy && _useProxy;
+    Add(std::move(request));
+}
+
+void HTTPClient::Get(const std::string& url, void* query, uint64_t serial, bool proxy)
+{
+    AddForQuery(std::make_shared<Request>(Kind::Get, url), query, serial, proxy);
 }
 
 void HTTPClient::Download(const std::string& url, const std::string& path, void* query, uint64_t serial, bool proxy)
 {
-    auto request = std::make_shared<Request>();
-    request->kind = Kind::Download;
-    request->url = url;
+    auto request = std::make_shared<Request>(Kind::Download, url);
     request->path = path;
-    request->query = query;
-    request->serial = serial;
-    request->allowProxy = proxy && _useProxy;
-    Add(std::move(request));
+    AddForQuery(std::move(request), query, serial, proxy);
 }
 
 void HTTPClient::Post(const std::string& url, const std::string& body, void* query, uint64_t serial, bool proxy)
 {
-    auto request = std::make_shared<Request>();
-    request->kind = Kind::Post;
-    request->url = url;
-    request->body = body;
-    request->query = query;
-    request->serial = serial;
-    request->allowProxy = proxy && _useProxy;
-    Add(std::move(request));
+    AddForQuery(std::make_shared<Request>(Kind::Post, url, body), query, serial, proxy);
 }
 
 void HTTPClient::GetPolicy(const std::string& url, const HTTPHeaders& headers, const std::string& type,
                            HTTPResponseDelegate* delegate, bool proxy)
 {
-    auto request = std::make_shared<Request>();
-    request->kind = Kind::Get;
-    request->url = url;
-    request->headers = headers;
-    request->type = type;
-    request->delegate = delegate;
-    request->allowProxy = proxy && _useProxy;
-    Add(std::move(request));
+    AddForDelegate(std::make_shared<Request>(Kind::Get, url), headers, type, delegate, proxy);
 }
 
 void HTTPClient::PostCocoaUrl(const std::string& url, const std::string& body, const HTTPHeaders& headers,
                               const std::string& type, HTTPResponseDelegate* delegate, bool proxy)
 {
-    auto request = std::make_shared<Request>();
-    request->kind = Kind::Post;
-    request->url = url;
-    request->body = body;
-    request->headers = headers;
-    request->type = type;
-    request->delegate = delegate;
-    request->allowProxy = proxy && _useProxy;
-    Add(std::move(request));
+    AddForDelegate(std::make_shared<Request>(Kind::Post, url, body), headers, type, delegate, proxy);
 }
 
 void HTTPClient::AbortRequestByQuery(void* query)
@@ -377,9 +373,7 @@ void HTTPClient::TestHost(bool proxy)
     if (!_probe)
         _probe = std::make_unique<ProbeDelegate>(this, proxy);
     _probe->SetProxy(proxy);
-    auto request = std::make_shared<Request>();
-    request->kind = Kind::Get;
-    request->url = url;
+    auto request = std::make_shared<Request>(Kind::Get, url);
     request->type = "TestHost";
     request->delegate = _probe.get();
     request->attemptCount = kMaxAttempts; // one attempt only
@@ -564,8 +558,7 @@ void HTTPClient::FinishAttempt(const std::shared_ptr<Request>& request, bool suc
     ReleaseAttempt(*request);
     if (request->finished)
     {
-        if (request->kind == Kind::Download)
-            std::remove(request->PartPath().c_str());
+        request->RemovePart();
         return;
     }
     if (!success && request->attemptCount < kMaxAttempts)
@@ -574,8 +567,8 @@ void HTTPClient::FinishAttempt(const std::shared_ptr<Request>& request, bool suc
         StartAttempt(*request);
         return;
     }
-    if (!success && request->kind == Kind::Download)
-        std::remove(request->PartPath().c_str());
+    if (!success)
+        request->RemovePart();
     Report(request, success, success ? std::move(request->response) : std::string(), error);
 }
 
@@ -637,8 +630,7 @@ void HTTPClient::Run()
             if (it != active.end())
             {
                 ReleaseAttempt(*request);
-                if (request->kind == Kind::Download)
-                    std::remove(request->PartPath().c_str());
+                request->RemovePart();
                 active.erase(it);
             }
         }
@@ -647,8 +639,7 @@ void HTTPClient::Run()
             for (auto& request : active)
             {
                 ReleaseAttempt(*request);
-                if (request->kind == Kind::Download)
-                    std::remove(request->PartPath().c_str());
+                request->RemovePart();
             }
             return;
         }

@@ -112,6 +112,10 @@ private:
     ~HTTPClient();
 
     void Add(std::shared_ptr<Request> request);
+    // Engine requests answer a query with its serial; platform requests a delegate by type tag.
+    void AddForQuery(std::shared_ptr<Request> request, void* query, uint64_t serial, bool proxy);
+    void AddForDelegate(std::shared_ptr<Request> request, const HTTPHeaders& headers, const std::string& type,
+                        HTTPResponseDelegate* delegate, bool proxy);
     void TestHost(bool proxy);
     void OnProbeAnswer(bool proxy, const std::string* data, const std::string* error);
     void ClearRequests();

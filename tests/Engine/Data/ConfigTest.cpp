@@ -34,6 +34,37 @@ public:
         Int(length).Bool(false).Int(42).Int(language);
         return *this;
     }
+    // Step 0 from version 29 on, the sound volume a Byte; language 1.
+    OptionsFile& ByteVolumeBase(int sound)
+    {
+        Int(0).Int(1).Int(1).Int(0).Int(0).Byte(sound);
+        Bool(true).Bool(false).Bool(true); // "Tips", "AutoShake", "Pips"
+        return Int(3).Bool(true).Int(0).Int(1);
+    }
+    // Steps 17 to 1 at plain values, as versions 17 and later write them.
+    OptionsFile& PlainSteps17To1()
+    {
+        Long(0).Long(0).Long(0);                           // steps 15 to 17
+        Bool(true).Bool(true);                             // step 14
+        Long(0).Bool(false).Bool(false);                   // step 13: D, no E, no F
+        Byte(0);                                           // step 12, no extra byte
+        Bool(false).Bool(false).Bool(false).Bool(false);   // steps 9, 8, 7
+        Bool(false);                                       // step 6 without colour
+        Bool(true).Bool(false).Bool(true);                 // step 2 from version 15
+        return Bool(false);                                // step 1
+    }
+    // Steps 24 to 1 at plain values, as versions 27 and later write them.
+    OptionsFile& PlainSteps24To1()
+    {
+        Bool(false).Bool(true);                            // step 24
+        Bool(false).Bool(false).Bool(false);               // step 23
+        Int(0);                                            // step 22 without its text
+        Bool(false);                                       // step 21
+        Int(3).Int(1);                                     // step 20
+        Bool(true);                                        // step 19
+        Int(0);                                            // step 18
+        return PlainSteps17To1();
+    }
     Bytes Build(int version)
     {
         _record.Build(version, 0);
@@ -437,14 +468,7 @@ TEST_F(Options, EveryVersionLoadsFromItsStep)
         {"version 17: tab 5 becomes 3",
             [&] {
                 return OptionsFile()
-                    .Long(0).Long(0).Long(0)
-                    .Bool(true).Bool(true)
-                    .Long(0).Bool(false).Bool(false)
-                    .Byte(0)
-                    .Bool(false).Bool(false).Bool(false).Bool(false)
-                    .Bool(false)
-                    .Bool(true).Bool(false).Bool(true)
-                    .Bool(false)
+                    .PlainSteps17To1()
                     .Base(5, 1, 1, 0, 0, true, 3, 0)
                     .Int(0)
                     .Build(17);
@@ -500,14 +524,7 @@ TEST_F(Options, EveryVersionLoadsFromItsStep)
                     .Bool(true)                                           // steps 28 and 29
                     .Byte(2).Byte(0).Byte(5)                              // step 27
                     .Int(0).Bool(true)                                    // step 26, music true
-                    .Bool(false).Bool(true).Bool(false).Bool(false).Bool(false)
-                    .Int(0)
-                    .Bool(false).Int(3).Int(1).Bool(true).Int(0)
-                    .Long(0).Long(0).Long(0).Bool(true).Bool(true)
-                    .Long(0).Bool(false).Bool(false).Byte(0)
-                    .Bool(false).Bool(false).Bool(false).Bool(false).Bool(false)
-                    .Bool(true).Bool(false).Bool(true)
-                    .Bool(false)
+                    .PlainSteps24To1()
                     .Base(0, 1, 1, 0, 0, false, 3, 0)
                     .Build(28);
             },
@@ -522,15 +539,8 @@ TEST_F(Options, EveryVersionLoadsFromItsStep)
                 return OptionsFile()
                     .Byte(1)                                              // step 30: UI mode
                     .Bool(false).Byte(0).Int(0).Byte(40)                  // 28-29, 27, 26 with a Byte volume
-                    .Bool(false).Bool(true).Bool(false).Bool(false).Bool(false)
-                    .Int(0).Bool(false).Int(3).Int(1).Bool(true).Int(0)
-                    .Long(0).Long(0).Long(0).Bool(true).Bool(true)
-                    .Long(0).Bool(false).Bool(false).Byte(0)
-                    .Bool(false).Bool(false).Bool(false).Bool(false).Bool(false)
-                    .Bool(true).Bool(false).Bool(true)
-                    .Bool(false)
-                    .Int(0).Int(1).Int(1).Int(0).Int(0).Byte(60)          // step 0 with a Byte volume
-                    .Bool(true).Bool(false).Bool(true).Int(3).Bool(true).Int(0).Int(1)
+                    .PlainSteps24To1()
+                    .ByteVolumeBase(60)
                     .Build(30);
             },
             [](const _QNConfig& c) {
@@ -544,15 +554,8 @@ TEST_F(Options, EveryVersionLoadsFromItsStep)
                 return OptionsFile()
                     .Byte(1).Byte(0)                                    // steps 31 and 30
                     .Bool(false).Byte(1).Byte(6).Int(1).Int(12).Byte(70) // 28-29, 27, 26
-                    .Bool(false).Bool(true).Bool(false).Bool(false).Bool(false)
-                    .Int(0).Bool(false).Int(3).Int(1).Bool(true).Int(0)
-                    .Long(0).Long(0).Long(0).Bool(true).Bool(true)
-                    .Long(0).Bool(false).Bool(false).Byte(0)
-                    .Bool(false).Bool(false).Bool(false).Bool(false).Bool(false)
-                    .Bool(true).Bool(false).Bool(true)
-                    .Bool(false)
-                    .Int(0).Int(1).Int(1).Int(0).Int(0).Byte(30)
-                    .Bool(true).Bool(false).Bool(true).Int(3).Bool(true).Int(0).Int(1)
+                    .PlainSteps24To1()
+                    .ByteVolumeBase(30)
                     .Build(31);
             },
             [](const _QNConfig& c) {
@@ -642,9 +645,7 @@ TEST_F(Options, ForgedCountsStopAtTheEndOfTheRecord)
         {"version 25 list", [&] {
              OptionsFile file;
              file.Bool(true).Bool(true).Bool(true).Bool(true).Bool(true).Bool(true).Int(0).Text("s").Bool(true).Int(3).Int(1)
-                 .Bool(true).Int(0).Long(0).Long(0).Long(0).Bool(true).Bool(true).Long(0).Bool(false).Bool(false)
-                 .Byte(0).Bool(false).Bool(false).Bool(false).Bool(false).Bool(false).Bool(true).Bool(false)
-                 .Bool(true).Bool(false);
+                 .Bool(true).Int(0).PlainSteps17To1();
              return file.Base(0, 1, 1, 0, 0, true, 3, 0).Int(forged).Int(4).Build(25);
          }},
     };
