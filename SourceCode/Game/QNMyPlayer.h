@@ -43,10 +43,24 @@ public:
     const std::map<int, std::unique_ptr<_QNOnlinePlayer>>& GetFriends() const { return _friendsById; }
 
     int GetServerValue() const { return _serverValue; }
+    void SetServerValue(int value) { _serverValue = value; }
     int GetChatExempt() const { return _chatExempt; }
+    void SetChatExempt(int value) { _chatExempt = value; }
     float GetLoginTime() const { return _loginTime; }
+    void SetLoginTime(float now) { _loginTime = now; }
     int GetLoginValue(int i) const { return i >= 0 && i < 3 ? _loginValues[i] : 0; }
+    void SetLoginValue(int i, int value)
+    {
+        if (i >= 0 && i < 3)
+            _loginValues[i] = value;
+    }
+    // Slots beyond the sixth are dropped.
     int GetCounter(int i) const { return i >= 0 && i < 6 ? _counters[i] : 0; }
+    void SetCounter(int i, int value)
+    {
+        if (i >= 0 && i < 6)
+            _counters[i] = value;
+    }
     int GetServerCounter(int i) const { return i >= 0 && i < 2 ? _serverCounters[i] : 0; }
     void SetServerCounter(int i, int value)
     {

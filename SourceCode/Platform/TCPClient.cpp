@@ -149,6 +149,8 @@ TCPClient* TCPClient::sharedInstance() {
   return g_sharedTCPClient;
 }
 
+TCPClient* TCPClient::sharedInstanceIfAny() { return g_sharedTCPClient; }
+
 void TCPClient::dispose() {
   delete g_sharedTCPClient;
   g_sharedTCPClient = nullptr;

@@ -56,6 +56,8 @@ public:
   using StatusProbe = std::function<void(std::function<void(bool reached)> done)>;
 
   static TCPClient* sharedInstance();
+  // The shared instance when one exists; never creates it.
+  static TCPClient* sharedInstanceIfAny();
   static void dispose();
 
   TCPClient();

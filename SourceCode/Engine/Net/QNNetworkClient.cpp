@@ -51,12 +51,12 @@ bool MoreToRead(const _QNNetworkPacket& packet) { return packet.GetRemaining() >
 _QNNetworkClient::_QNNetworkClient(_QNNetworkServices* services, TCPClient* tcp)
     : _queue(std::make_unique<_QNPacketQueue>()),
       _services(services ? services : &g_absentServices),
-      _tcp(tcp ? tcp : TCPClient::sharedInstance())
+      _tcp(tcp)
 {
     if (g_QNNetworkClient == nullptr)
         g_QNNetworkClient = this;
-    _tcp->SetDelegate(this);
-    _tcp->SetTestUrlSource([this] { return _services->GetTestUrl(); });
+    Tcp()->SetDelegate(this);
+    Tcp()->SetTestUrlSource([this] { return _services->GetTestUrl(); });
 
     using Callback = _QNPacketCallback<_QNNetworkClient>;
     RegisterPacket(kPacketHelloReply, nullptr, kPacketAlways);
@@ -83,9 +83,11 @@ _QNNetworkClient::~_QNNetworkClient()
         Cancel(*timer);
     DeleteSession();
     _queue->Reset();
-    if (_tcp->GetDelegate() == this) {
-        _tcp->SetDelegate(nullptr);
-        _tcp->SetTestUrlSource(nullptr);
+    // The platform disposes its shared client before an engine restart destroys this one.
+    TCPClient* tcp = _tcp != nullptr ? _tcp : TCPClient::sharedInstanceIfAny();
+    if (tcp != nullptr && tcp->GetDelegate() == this) {
+        tcp->SetDelegate(nullptr);
+        tcp->SetTestUrlSource(nullptr);
     }
     if (g_QNNetworkClient == this)
         g_QNNetworkClient = nullptr;
@@ -169,7 +171,7 @@ void _QNNetworkClient::Flush()
     }
     const std::unique_ptr<_QNByteBuffer> output = _queue->TakeOutput();
     if (output && output->GetSize() > 0)
-        _tcp->SendBuffer(output->GetData(), size_t(output->GetSize()));
+        Tcp()->SendBuffer(output->GetData(), size_t(output->GetSize()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,7 +301,7 @@ void _QNNetworkClient::Resend(int32_t from, int32_t to)
         bytes.Append(*kept);
     }
     if (bytes.GetSize() > 0)
-        _tcp->SendBuffer(bytes.GetData(), size_t(bytes.GetSize()));
+        Tcp()->SendBuffer(bytes.GetData(), size_t(bytes.GetSize()));
     if (missing) {
         _reason = kReasonConnectionBroken;
         Disconnect();
@@ -329,7 +331,7 @@ void _QNNetworkClient::Connect()
         return;
     }
     _QNLog::Instance().Write(_QNLog::Warning, "!!! Connecting to server");
-    _tcp->Connect(host, port);
+    Tcp()->Connect(host, port);
 }
 
 void _QNNetworkClient::OnConnected()
@@ -376,7 +378,7 @@ void _QNNetworkClient::CloseSocket()
 {
     Cancel(_pingTimer);
     Cancel(_pingWatchdog);
-    _tcp->Disconnect();
+    Tcp()->Disconnect();
 }
 
 void _QNNetworkClient::Disconnect()
@@ -415,7 +417,7 @@ void _QNNetworkClient::ShowDisconnectError()
         _services->ShowServerError(4);
         break;
     case kReasonSocketFailed:
-        _services->ShowServerError(_tcp->IsInternetAvailable() && _tcp->IsPublicAccessReached() ? 3 : 0);
+        _services->ShowServerError(Tcp()->IsInternetAvailable() && Tcp()->IsPublicAccessReached() ? 3 : 0);
         break;
     case kReasonSessionOut:
         _services->ShowServerError(2);

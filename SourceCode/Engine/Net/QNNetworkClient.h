@@ -162,6 +162,10 @@ private:
     _QNTimer _resyncTimer;
     _QNTimer _loginWatchdog;
 
+    // The given transport, or the platform's shared one, looked up at each use: the platform may
+    // dispose of it (engine restart) while this client still exists.
+    TCPClient* Tcp() const { return _tcp != nullptr ? _tcp : TCPClient::sharedInstance(); }
+
     _QNNetworkServices* _services;
     TCPClient* _tcp;
 };

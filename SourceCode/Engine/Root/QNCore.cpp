@@ -8,6 +8,8 @@
 #include "QNHTTPManager.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
+#include "QNEngineServices.h"
+#include "QNNetworkClient.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNPackList.h"
@@ -63,7 +65,8 @@ void _QNCore::Init()
     // 5. _QNStatisticsStore: not built yet.
     g_QNConfig = new _QNConfig();  // loads "config.bin"; the content catalog is not built yet
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
-    // 8. Language and first-run defaults: the options window and variant choice are not built yet.
+    if (g_QNConfig->GetLanguage() == -1)
+        ApplyLanguageDefaults();
     // 9. _QNInputManager: not built yet.
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
@@ -75,7 +78,8 @@ void _QNCore::Init()
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
     g_QNRandom = new _QNRandom(static_cast<uint32_t>(PlatformMonotonicTicks()));
-    // 14. _QNNetworkClient: not built yet.
+    _networkServices = std::make_unique<_QNEngineServices>();
+    g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
     // 15. _QNNetworkHandlers: not built yet.
     // 16. _QNServerManager: not built yet.
     // 17. _QNGUI: not built yet.
@@ -94,6 +98,20 @@ void _QNCore::Init()
     FinishInit();
     // 31. _QNGUI::Start, 32. _QNGUIManager::Start, 33. _QNServerManager::Load,
     // 34. _QNSharingManager::Start: their services are not built yet.
+}
+
+void _QNCore::ApplyLanguageDefaults()
+{
+    const int language = _QNLocalization::GetLanguageId(g_QNLocalization->GetCode().c_str());
+    g_QNConfig->SetLanguage(language);
+    if (!g_QNConfig->_fileFound) {
+        // A first run plays the variant of the player's country.
+        if (language == kLanguageRussian)
+            g_QNConfig->_trainingVariant = g_QNConfig->_friendlyMatchVariant = kVariantNarde;
+        else if (language == kLanguageTurkish)
+            g_QNConfig->_trainingVariant = g_QNConfig->_friendlyMatchVariant = kVariantTavla;
+    }
+    g_QNConfig->_publicChatChannel = language == kLanguageRussian ? 2 : 1;
 }
 
 void _QNCore::FinishInit()
@@ -146,8 +164,13 @@ void _QNCore::OnEnterBackground()
 
 void _QNCore::OnEnterForeground()
 {
-    // After more than kSessionKeepAlive seconds away a signed-in session is dropped and a sign-in
-    // intent posted: the network client and the GUI manager are not built yet.
+    // After more than kSessionKeepAlive seconds away the server has dropped the session: sign out
+    // here too. The sign-in intent goes to the GUI manager, which is not built yet.
+    if (g_QNNetworkClient != nullptr && g_QNNetworkClient->HasSession() && _backgroundStamp != 0.0f &&
+        _QNClock::Now() - _backgroundStamp > kSessionKeepAlive) {
+        g_QNNetworkClient->SetDisconnectReason(kReasonNone);
+        g_QNNetworkClient->Disconnect();
+    }
     if (g_QNUserTracker != nullptr && g_QNUserTracker->IsReportDue())
         g_QNUserTracker->ScheduleReport();
     if (g_QNEventBus != nullptr)
@@ -166,6 +189,8 @@ void _QNCore::SaveState()
 _QNCore::~_QNCore()
 {
     Destroy(g_QNUserTracker);
+    Destroy(g_QNNetworkClient);
+    _networkServices.reset();
     Destroy(g_QNRandom);
     Destroy(g_QNRenderer);
     Destroy(g_QNSoundManager);  // after the renderer

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
+
+class _QNNetworkServices;
 
 // The engine's application root: creates every engine service in a fixed order, runs the second
 // start-up phase, drives the per-frame update and draw, saves the persistent data when the
@@ -46,10 +49,20 @@ public:
 
     float GetBackgroundStamp() const { return _backgroundStamp; }
 
+    // Language ids of the options and the variants a first run sets for them.
+    static constexpr int kLanguageRussian = 1;
+    static constexpr int kLanguageTurkish = 3;
+    static constexpr int kVariantNarde = 0;
+    static constexpr int kVariantTavla = 4;
+
     static constexpr float kMaxClampedStep = 0.05f;
     static constexpr float kSessionKeepAlive = 300.0f;
 
 private:
+    // The options hold no language yet: take the device's, and its first-run defaults.
+    void ApplyLanguageDefaults();
+
+    std::unique_ptr<_QNNetworkServices> _networkServices;
     std::string _appName;
     std::string _version;
     float _backgroundStamp = 0.0f;

@@ -1,13 +1,13 @@
-#include "HeadlessSurface.h"
-#include "QNCallback.h"
+#include "CoreFixture.h"
 #include "QNClock.h"
 #include "QNConfig.h"
-#include "QNCore.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
 #include "QNHTTPManager.h"
 #include "QNLocalization.h"
+#include "QNMyPlayer.h"
+#include "QNNetworkClient.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNRenderer.h"
@@ -16,7 +16,7 @@
 #include "QNTextureManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
-#include "RootTestSupport.h"
+#include "TCPClient.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -27,72 +27,117 @@
 
 namespace {
 
-const bool kNullOutput = [] {
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    return true;
-}();
-
-struct Recorder
-{
-    std::vector<std::string> events;
-    std::function<void(int)> onEvent;
-    void Background(void*) { Note(kEventEnteredBackground); }
-    void Foreground(void*) { Note(kEventEnteredForeground); }
-    void Tick(void*) { events.push_back("tick"); }
-    void Note(int id)
-    {
-        events.push_back(std::to_string(id));
-        if (onEvent)
-            onEvent(id);
-    }
-};
-
-// A started engine root on a small headless GL context.
-class CoreTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(surface.Create(64, 32)) << surface.Error();
-        surface.MakeCurrent();
-        surface.Bind();
-        core = std::make_unique<_QNCore>();
-        core->width = 32.0f;
-        core->height = 16.0f;
-        core->contentScale = 2.0f;
-        core->Init();
-    }
-    void TearDown() override
-    {
-        core.reset();
-        surface.Destroy();
-    }
-    void Schedule(float interval)
-    {
-        g_QNTimerManager->Schedule(new _QNDefaultCallback<Recorder>(&recorder, &Recorder::Tick), nullptr, false, interval);
-    }
-    int Ticks() const { return static_cast<int>(std::count(recorder.events.begin(), recorder.events.end(), "tick")); }
-
-    TempHome home;
-    HeadlessSurface surface;
-    std::unique_ptr<_QNCore> core;
-    Recorder recorder;
-};
-
 TEST_F(CoreTest, StartsTheServicesAndStopsThemAll)
 {
     EXPECT_EQ(g_QNCore, core.get());
     for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNResourceManager,
                                                        g_QNConfig, g_QNLocalization, g_QNTimerManager, g_QNTextureManager,
-                                                       g_QNRenderer, g_QNRandom, g_QNSoundManager, g_QNUserTracker})
+                                                       g_QNRenderer, g_QNRandom, g_QNNetworkClient, g_QNSoundManager,
+                                                       g_QNUserTracker})
         EXPECT_NE(service, nullptr);
     EXPECT_FALSE(core->IsFinishInitPending());  // the second phase ran at the end of Init
     core.reset();
     for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager,
                                                        g_QNResourceManager, g_QNConfig, g_QNLocalization, g_QNTimerManager,
-                                                       g_QNTextureManager, g_QNRenderer, g_QNRandom, g_QNSoundManager,
-                                                       g_QNUserTracker})
+                                                       g_QNTextureManager, g_QNRenderer, g_QNRandom, g_QNNetworkClient,
+                                                       g_QNSoundManager, g_QNUserTracker})
         EXPECT_EQ(service, nullptr);
+}
+
+TEST_F(CoreTest, RestartAfterThePlatformDisposedItsServerConnection)
+{
+    // The view disposes the shared transport before it destroys the old root.
+    ASSERT_NE(g_QNNetworkClient, nullptr);
+    TCPClient::dispose();
+    core->SaveState();
+    core.reset();
+    EXPECT_EQ(TCPClient::sharedInstanceIfAny(), nullptr);  // the old client did not bring it back
+    Start();
+    EXPECT_EQ(TCPClient::sharedInstance()->GetDelegate(), g_QNNetworkClient);
+}
+
+TEST_F(CoreTest, LongAbsenceSignsOutBeforeAnnouncingTheReturn)
+{
+    struct Case { double away; bool signedIn; bool signedInAfter; };
+    const Case cases[] = {
+        {301.0, true, false},
+        {300.0, true, true},  // exactly the keep-alive keeps the login
+        {301.0, false, false},
+    };
+    g_QNEventBus->Subscribe(kEventEnteredForeground,
+                            new _QNDefaultCallback<Recorder>(&recorder, &Recorder::Foreground));
+    bool signedInAtEvent = false;
+    recorder.onEvent = [&](int) { signedInAtEvent = g_QNNetworkClient->HasSession(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.away);
+        g_QNNetworkClient->_session = c.signedIn ? new _QNMyPlayer() : nullptr;
+        g_QNNetworkClient->_stopped = !c.signedIn;  // signed in means connected
+        g_QNNetworkClient->_reason = kReasonConnectionBroken;
+        PlatformEnableVirtualClock(PlatformWallClock());
+        PlatformAdvanceVirtualClock(1.0);  // the stamp is not 0
+        core->OnEnterBackground();
+        PlatformAdvanceVirtualClock(c.away);
+        core->OnEnterForeground();
+        PlatformDisableVirtualClock();
+        EXPECT_EQ(g_QNNetworkClient->HasSession(), c.signedInAfter);
+        EXPECT_EQ(signedInAtEvent, c.signedInAfter);
+        EXPECT_EQ(g_QNNetworkClient->_reason, c.signedIn && !c.signedInAfter ? kReasonNone : kReasonConnectionBroken);
+        delete g_QNNetworkClient->_session;
+        g_QNNetworkClient->_session = nullptr;
+    }
+}
+
+TEST_F(CoreTest, FirstRunTakesTheDeviceLanguageAndItsDefaults)
+{
+    struct Case { const char* device; int language; int variant; int channel; };
+    const Case cases[] = {
+        {"ru", 1, _QNCore::kVariantNarde, 2},
+        {"tr", 3, _QNCore::kVariantTavla, 1},
+        {"de", 2, 1, 1},
+        {"pt_BR", 4, 1, 1},
+        {"C", 0, 1, 1},  // no preferred language: English
+        {"ja", 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        DeviceLanguage device(c.device);
+        core.reset();  // nothing saved: still a first run
+        Start();
+        EXPECT_FALSE(g_QNConfig->_fileFound);
+        EXPECT_EQ(g_QNConfig->GetLanguage(), c.language);
+        EXPECT_EQ(g_QNConfig->_trainingVariant, c.variant);
+        EXPECT_EQ(g_QNConfig->_friendlyMatchVariant, c.variant);
+        EXPECT_EQ(g_QNConfig->_publicChatChannel, c.channel);
+    }
+}
+
+TEST_F(CoreTest, LaterRunsKeepTheChosenLanguageAndVariants)
+{
+    {
+        DeviceLanguage device("ru");
+        core.reset();
+        Start();
+        core->SaveState();
+    }
+    DeviceLanguage device("tr");
+    core.reset();
+    Start();
+    EXPECT_TRUE(g_QNConfig->_fileFound);
+    EXPECT_EQ(g_QNConfig->GetLanguage(), 1);
+    EXPECT_EQ(g_QNConfig->_trainingVariant, _QNCore::kVariantNarde);
+    EXPECT_EQ(g_QNConfig->_publicChatChannel, 2);
+
+    // Saved options without a language: the language and the chat channel follow the device,
+    // the variants stay what the player had.
+    g_QNConfig->SetLanguage(-1);
+    g_QNConfig->_trainingVariant = g_QNConfig->_friendlyMatchVariant = 2;
+    core->SaveState();
+    core.reset();
+    Start();
+    EXPECT_EQ(g_QNConfig->GetLanguage(), 3);
+    EXPECT_EQ(g_QNConfig->_trainingVariant, 2);
+    EXPECT_EQ(g_QNConfig->_friendlyMatchVariant, 2);
+    EXPECT_EQ(g_QNConfig->_publicChatChannel, 1);
 }
 
 TEST_F(CoreTest, FrameStepIsClampedDuringAScreenSwitch)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "QNNetworkServices.h"
+
+// What the game-server client asks of the rest of the engine, answered from the services the
+// root has created. A question whose service does not exist yet keeps the base class's answer
+// ("no such service").
+class _QNEngineServices final : public _QNNetworkServices
+{
+public:
+    bool GetGameServer(std::string& host, int& port) override;
+    std::string GetTestUrl() override;
+
+    int32_t GetPackListVersion() override;
+    void CheckPackListVersion(int32_t version) override;
+    std::string GetLanguageCode() override;
+
+    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override;
+    void DeleteSession(_QNMyPlayer* session) override;
+};
