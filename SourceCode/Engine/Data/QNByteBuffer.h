@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class _QNPacket;
@@ -22,4 +23,5 @@ public:
 private:
     uint8_t* _data = nullptr;
     int32_t _size = 0;
+    size_t _capacity = 0; // bytes allocated at _data; grows geometrically
 };

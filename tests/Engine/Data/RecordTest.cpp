@@ -288,6 +288,32 @@ TEST(Record, ByteBufferQueuesImages)
     EXPECT_EQ(Bytes(queue.GetData(), queue.GetData() + queue.GetSize()), expected);
 }
 
+TEST(Record, ByteBufferKeepsEveryByteAsItGrows)
+{
+    // Records of varied sizes, then one larger than the buffer has grown to: every step over the
+    // capacity moves the bytes queued so far.
+    _QNByteBuffer queue;
+    Bytes expected;
+    for (int i = 0; i < 300; ++i) {
+        _QNNetworkPacket record(64);
+        record.WriteInt(i);
+        record.WriteString(std::string(static_cast<size_t>(i % 37), static_cast<char>('a' + i % 26)).c_str());
+        record.Build(i, 0);
+        queue.Append(record);
+        const Bytes image = Image(record);
+        expected.insert(expected.end(), image.begin(), image.end());
+        ASSERT_EQ(queue.GetSize(), static_cast<int32_t>(expected.size())) << i;
+    }
+    _QNNetworkPacket large(64);
+    large.WriteString(std::string(40000, 'z').c_str());
+    large.Build(7, 0);
+    queue.Append(large);
+    const Bytes image = Image(large);
+    expected.insert(expected.end(), image.begin(), image.end());
+    ASSERT_EQ(queue.GetSize(), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(Bytes(queue.GetData(), queue.GetData() + queue.GetSize()), expected);
+}
+
 TEST(Record, FilesRoundTripThroughTheHeaderFactory)
 {
     TempFolder folder;
