@@ -7,7 +7,8 @@
 // wide is stored turned clockwise by 90 degrees, which the engine turns back. The output is
 // DIR/<name><suffix>.png and DIR/<name><suffix>.xml.
 
-#include <png.h>
+#include "ImageCodec.h"
+#include "XmlEscape.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,38 +31,11 @@ struct Sprite
     int x = 0, y = 0;
 };
 
-bool ReadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& rgba)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
-        return false;
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    return true;
-}
-
-bool WritePng(const std::string& path, int w, int h, const std::vector<std::uint8_t>& rgba)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-}
-
 bool LoadSprite(const std::string& path, const std::string& name, bool allowRotate, Sprite& s)
 {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
-    if (!ReadPng(path, w, h, rgba))
+    if (!ImageCodec::ReadPngStraight(path, w, h, rgba))
         return false;
     s.name = name;
     s.fullW = w;
@@ -99,23 +73,6 @@ bool LoadSprite(const std::string& path, const std::string& name, bool allowRota
                         &rgba[(static_cast<std::size_t>(y + minY) * w + x + minX) * 4], 4);
         }
     return true;
-}
-
-std::string XmlEscape(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        switch (c)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -209,14 +166,14 @@ int main(int argc, char** argv)
                         &s.pixels[static_cast<std::size_t>(row) * s.w * 4], static_cast<std::size_t>(s.w) * 4);
 
     std::string base = name + suffix;
-    if (!WritePng(outDir + "/" + base + ".png", width, height, page))
+    if (!ImageCodec::WritePng(outDir + "/" + base + ".png", page.data(), width, height))
     {
         std::fprintf(stderr, "velmora_atlas: cannot write %s/%s.png\n", outDir.c_str(), base.c_str());
         return 1;
     }
     std::ofstream xml(outDir + "/" + base + ".xml");
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml << "<TextureAtlas imagePath=\"" << XmlEscape(base) << ".png\" width=\"" << width << "\" height=\"" << height
+    xml << "<TextureAtlas imagePath=\"" << tools::XmlEscape(base) << ".png\" width=\"" << width << "\" height=\"" << height
         << "\">\n";
     std::vector<const Sprite*> byName;
     for (const Sprite& s : sprites)
@@ -224,7 +181,7 @@ int main(int argc, char** argv)
     std::sort(byName.begin(), byName.end(), [](const Sprite* a, const Sprite* b) { return a->name < b->name; });
     for (const Sprite* s : byName)
     {
-        xml << "  <sprite n=\"" << XmlEscape(s->name) << "\" x=\"" << s->x << "\" y=\"" << s->y << "\" w=\"" << s->w
+        xml << "  <sprite n=\"" << tools::XmlEscape(s->name) << "\" x=\"" << s->x << "\" y=\"" << s->y << "\" w=\"" << s->w
             << "\" h=\"" << s->h << "\" pX=\"0.5\" pY=\"0.5\" oX=\"" << s->trimX << "\" oY=\"" << s->trimY
             << "\" oW=\"" << s->fullW << "\" oH=\"" << s->fullH << "\"" << (s->rotated ? " r=\"y\"" : "") << "/>\n";
     }

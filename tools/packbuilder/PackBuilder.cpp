@@ -1,6 +1,7 @@
 #include "PackBuilder.h"
 
 #include "QNFileManager.h"
+#include "XmlEscape.h"
 
 #include <minizip/zip.h>
 
@@ -156,25 +157,6 @@ bool WriteArchive(Pack& pack, const std::string& zipPath, std::string& error)
     return !pack.archiveMd5.empty();
 }
 
-namespace
-{
-std::string Escape(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        switch (c)
-        {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default: out += c;
-        }
-    return out;
-}
-} // namespace
-
 std::string PackListXml(int version, const std::vector<Pack>& packs)
 {
     std::vector<const Pack*> sorted;
@@ -184,10 +166,10 @@ std::string PackListXml(int version, const std::vector<Pack>& packs)
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<packlist version=\"" + std::to_string(version) + "\">\n";
     for (const Pack* pack : sorted)
     {
-        xml += "    <pack name=\"" + Escape(pack->name) + "\" file=\"" + Escape(pack->archive) + "\" hash=\"" +
+        xml += "    <pack name=\"" + tools::XmlEscape(pack->name) + "\" file=\"" + tools::XmlEscape(pack->archive) + "\" hash=\"" +
                pack->archiveMd5 + "\" size=\"" + std::to_string(pack->archiveSize) + "\">\n";
         for (const PackFile& file : pack->files)
-            xml += "        <file name=\"" + Escape(file.name) + "\" hash=\"" + file.md5 + "\" />\n";
+            xml += "        <file name=\"" + tools::XmlEscape(file.name) + "\" hash=\"" + file.md5 + "\" />\n";
         xml += "    </pack>\n";
     }
     xml += "</packlist>\n";
