@@ -1,8 +1,14 @@
-// The engine root on a headless GL context of the default phone profile (1334 x 750 pixels,
-// 569 x 320 points): from making the context to the end of the first drawn frame, and the
-// resident memory of the process after 120 frames.
+// The engine root on the default phone profile (1334 x 750 pixels, 569 x 320 points): from
+// making the context to the end of the first drawn frame, headless and in a window (needs a
+// display, e.g. under xvfb-run), and the resident memory of the process after 120 frames.
+// A single-iteration run is cold only as the first benchmark of its process: the graphics driver
+// loads once per process. Run it alone for that figure (--benchmark_filter=Window).
+#include "DeviceClass.h"
+#include "GLViewController.h"
 #include "HeadlessSurface.h"
+#include "MainLoop.h"
 #include "QNCore.h"
+#include "QNCoreRoot.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -26,6 +32,8 @@ public:
         setenv("VELMORA_DATA_DIR", (_path + "/data").c_str(), 1);
         setenv("VELMORA_CACHE_DIR", (_path + "/cache").c_str(), 1);
         setenv("ALSOFT_DRIVERS", "null", 0);
+        SetDeviceProfile(DefaultDeviceProfile());  // the packaged pack list of a 2x phone
+        ClassifyDevice();
     }
     ~TempHome()
     {
@@ -70,7 +78,28 @@ void BM_StartToFirstFrame(benchmark::State& state)
         core.reset();
     }
 }
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The window build's path: video start-up, window, context, engine start and the first frame
+// shown. One iteration: the first window of a process is the one a player waits for.
+void BM_WindowStartToFirstFrame(benchmark::State& state)
+{
+    TempHome home;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto view = std::make_unique<GLViewController>(*MainLoop::sharedInstance(), &_QNCoreRoot::Create);
+        std::string error;
+        if (!view->viewDidLoad(false, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        glFinish();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        view->TerminateCore();
+    }
+}
+BENCHMARK(BM_WindowStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ResidentAfter120Frames(benchmark::State& state)
 {
