@@ -147,7 +147,7 @@ TEST(MatchStatistics, OlderVersionsStartFurtherIn)
         back.Read(Reread(record));
         _QNMatchStatistics expected = Played();
         expected._seed = 0x34567890;
-        expected._names[1] = " ";
+        expected._names[1].assign(1, ' ');  // gcc 12 misreads the assignment of a one-character literal (-Wrestrict)
         ExpectSameFields(expected, back, c.firstField);
         // Fields in front of the start keep their initial values.
         const _QNMatchStatistics fresh;
