@@ -152,37 +152,41 @@ void _QNGUIComponent::RemoveAllSubviews(bool destroy)
     OnLayoutChanged();
 }
 
+namespace {
+
+// Takes a child out of the drawing order so it can be put back elsewhere; false when absent.
+bool TakeOut(std::vector<_QNGUIComponent*>& subviews, _QNGUIComponent* child)
+{
+    auto it = std::find(subviews.begin(), subviews.end(), child);
+    if (it == subviews.end())
+        return false;
+    subviews.erase(it);
+    return true;
+}
+
+} // namespace
+
 void _QNGUIComponent::BringSubviewToFront(_QNGUIComponent* child)
 {
     if (_subviews.empty() || _subviews.back() == child)
         return;
-    auto it = std::find(_subviews.begin(), _subviews.end(), child);
-    if (it == _subviews.end())
-        return;
-    _subviews.erase(it);
-    _subviews.push_back(child);
+    if (TakeOut(_subviews, child))
+        _subviews.push_back(child);
 }
 
 void _QNGUIComponent::SendSubviewToBack(_QNGUIComponent* child)
 {
     if (_subviews.empty() || _subviews.front() == child)
         return;
-    auto it = std::find(_subviews.begin(), _subviews.end(), child);
-    if (it == _subviews.end())
-        return;
-    _subviews.erase(it);
-    _subviews.insert(_subviews.begin(), child);
+    if (TakeOut(_subviews, child))
+        _subviews.insert(_subviews.begin(), child);
 }
 
 void _QNGUIComponent::MoveSubviewBelow(_QNGUIComponent* child, _QNGUIComponent* sibling)
 {
     if (_subviews.empty() || _subviews.front() == child || !child || !sibling ||
-        child->GetParent() != sibling->GetParent())
+        child->GetParent() != sibling->GetParent() || !TakeOut(_subviews, child))
         return;
-    auto it = std::find(_subviews.begin(), _subviews.end(), child);
-    if (it == _subviews.end())
-        return;
-    _subviews.erase(it);
     auto at = std::find(_subviews.begin(), _subviews.end(), sibling);
     _subviews.insert(at == _subviews.end() ? _subviews.begin() : at, child);
 }
@@ -190,17 +194,10 @@ void _QNGUIComponent::MoveSubviewBelow(_QNGUIComponent* child, _QNGUIComponent* 
 void _QNGUIComponent::MoveSubviewAbove(_QNGUIComponent* child, _QNGUIComponent* sibling)
 {
     if (_subviews.empty() || _subviews.back() == child || !child || !sibling ||
-        child->GetParent() != sibling->GetParent())
+        child->GetParent() != sibling->GetParent() || !TakeOut(_subviews, child))
         return;
-    auto it = std::find(_subviews.begin(), _subviews.end(), child);
-    if (it == _subviews.end())
-        return;
-    _subviews.erase(it);
     auto at = std::find(_subviews.begin(), _subviews.end(), sibling);
-    if (at == _subviews.end())
-        _subviews.push_back(child);
-    else
-        _subviews.insert(at + 1, child);
+    _subviews.insert(at == _subviews.end() ? _subviews.end() : at + 1, child);
 }
 
 _QNGUIComponent* _QNGUIComponent::GetSubview(int index) const
