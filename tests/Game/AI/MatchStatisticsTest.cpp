@@ -46,8 +46,7 @@ _QNMatchStatistics PlayedReadBack()
 {
     _QNMatchStatistics s = Played();
     s._seed = 0x34567890; // the record keeps the low 32 bits
-    // Absent texts come back as " " (moved in: gcc 12 warns falsely on copying the literal here).
-    s._names[1] = std::string(" ");
+    s._names[1].assign(1, ' '); // absent texts come back as " " (assign: gcc 12 misreads a one-character literal, -Wrestrict)
     return s;
 }
 
