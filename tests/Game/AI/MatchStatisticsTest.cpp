@@ -46,7 +46,8 @@ _QNMatchStatistics PlayedReadBack()
 {
     _QNMatchStatistics s = Played();
     s._seed = 0x34567890; // the record keeps the low 32 bits
-    s._names[1].assign(1, ' '); // absent texts come back as " " (assign: gcc 12 misreads a one-character literal, -Wrestrict)
+    // Absent texts come back as " " (assigned: gcc 12 misreads a one-character literal, -Wrestrict).
+    s._names[1].assign(1, ' ');
     return s;
 }
 
