@@ -270,12 +270,7 @@ void _QNGUIComponent::Layout()
 
 void _QNGUIComponent::SetMargins(float left, float top, float right, float bottom)
 {
-    _layoutFlags = kLayoutFill;
-    _margins[0] = left;
-    _margins[1] = top;
-    _margins[2] = right;
-    _margins[3] = bottom;
-    Layout();
+    _QNGUIComponent::SetLayout(kLayoutFill, left, top, right, bottom);
 }
 
 void _QNGUIComponent::SetLayout(int flags, float left, float top, float right, float bottom)

@@ -41,6 +41,15 @@ _QNMatchStatistics Played()
     return s;
 }
 
+// What a record written from Played() reads back as.
+_QNMatchStatistics PlayedReadBack()
+{
+    _QNMatchStatistics s = Played();
+    s._seed = 0x34567890; // the record keeps the low 32 bits
+    s._names[1].assign(1, ' '); // absent texts come back as " " (assign: gcc 12 misreads a one-character literal, -Wrestrict)
+    return s;
+}
+
 void ExpectSameFields(const _QNMatchStatistics& a, const _QNMatchStatistics& b, int fromField)
 {
     if (fromField <= 1) {
@@ -114,10 +123,7 @@ TEST(MatchStatistics, Version7RoundTrip)
     const _QNMatchStatistics played = Played();
     _QNMatchStatistics back;
     back.Read(Reread(*played.Write()));
-    _QNMatchStatistics expected = Played();
-    expected._seed = 0x34567890; // the record keeps the low 32 bits
-    expected._names[1] = " ";   // absent texts come back as " "
-    ExpectSameFields(expected, back, 1);
+    ExpectSameFields(PlayedReadBack(), back, 1);
     EXPECT_EQ(back._names[0], "Anna");
     EXPECT_EQ(back._throwList, (std::vector<int>{5, 2, 5, 2, 4, 4, 6, 1}));
     EXPECT_EQ(back._duration, 91.5f);
@@ -145,10 +151,7 @@ TEST(MatchStatistics, OlderVersionsStartFurtherIn)
 
         _QNMatchStatistics back;
         back.Read(Reread(record));
-        _QNMatchStatistics expected = Played();
-        expected._seed = 0x34567890;
-        expected._names[1].assign(1, ' ');  // gcc 12 misreads the assignment of a one-character literal (-Wrestrict)
-        ExpectSameFields(expected, back, c.firstField);
+        ExpectSameFields(PlayedReadBack(), back, c.firstField);
         // Fields in front of the start keep their initial values.
         const _QNMatchStatistics fresh;
         if (c.firstField > 1) {
