@@ -55,30 +55,36 @@ std::string _QNEngineServices::GetLanguageCode()
     return g_QNLocalization != nullptr ? g_QNLocalization->GetCode() : std::string();
 }
 
+namespace {
+
+// What the account and each of its friends carry alike.
+template <typename Record>
+void FillPlayer(_QNOnlinePlayer& player, const Record& record)
+{
+    player.SetId(record.id);
+    player.SetName(record.name.c_str());
+    player.SetPhoto(record.photo.c_str());
+    player.SetColor(record.colour);
+    player.SetChatChannel(record.chatChannel);
+    player.SetFlag(_QNOnlinePlayer::kFlagNotifications, record.notifications);
+}
+
+}  // namespace
+
 _QNMyPlayer* _QNEngineServices::CreateSession(const _QNLoginAccount& account)
 {
     auto player = std::make_unique<_QNMyPlayer>();
-    player->SetId(account.id);
-    player->SetName(account.name.c_str());
-    player->SetPhoto(account.photo.c_str());
-    player->SetColor(account.colour);
+    FillPlayer(*player, account);
     player->SetLevel(account.level);
     player->SetServerValue(account.valueA);
     player->SetScore(account.valueB);
     player->SetMoney(account.money);
-    player->SetChatChannel(account.chatChannel);
-    player->SetFlag(_QNOnlinePlayer::kFlagNotifications, account.notifications);
     for (int32_t id : account.blackList)
         player->AddToBlackList(id);
     player->SetChatExempt(account.valueC);
     for (const _QNLoginFriend& entry : account.friends) {
         auto friendPlayer = std::make_unique<_QNOnlinePlayer>();
-        friendPlayer->SetId(entry.id);
-        friendPlayer->SetName(entry.name.c_str());
-        friendPlayer->SetPhoto(entry.photo.c_str());
-        friendPlayer->SetColor(entry.colour);
-        friendPlayer->SetChatChannel(entry.chatChannel);
-        friendPlayer->SetFlag(_QNOnlinePlayer::kFlagNotifications, entry.notifications);
+        FillPlayer(*friendPlayer, entry);
         friendPlayer->SetFlag(_QNOnlinePlayer::kFlagFriend, true);
         player->AddFriend(std::move(friendPlayer));
     }
