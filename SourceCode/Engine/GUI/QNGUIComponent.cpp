@@ -581,18 +581,18 @@ void _QNGUIComponent::DrawSelf()
 {
     if (!_vertices || _shaderProgram[0] < 0)
         return;
-    glUseProgram(static_cast<GLuint>(_shaderProgram[0]));
+    // Through the state cache: what the previous draw left set is not set again, and the arrays
+    // stay enabled for the next draw (which enables exactly its own).
+    _QNGLStateCache& gl = _QNRenderer::GLState();
+    gl.UseProgram(static_cast<GLuint>(_shaderProgram[0]));
     const float* base = &_vertices[0].x;
     GLsizei stride = sizeof(_QNVertex);
     glVertexAttribPointer(_shaderProgram[1], 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
     glVertexAttribPointer(_shaderProgram[2], 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
-    glEnableVertexAttribArray(_shaderProgram[1]);
-    glEnableVertexAttribArray(_shaderProgram[2]);
-    glUniformMatrix4fv(_shaderProgram[3], 1, GL_FALSE, _QNRenderer::ProjectionMatrix);
+    gl.UseArrays(_QNGLStateCache::ArrayBit(_shaderProgram[1]) | _QNGLStateCache::ArrayBit(_shaderProgram[2]));
+    gl.UniformMatrix4(_shaderProgram[3], _QNRenderer::ProjectionMatrix);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++DrawCalls();
-    glDisableVertexAttribArray(_shaderProgram[1]);
-    glDisableVertexAttribArray(_shaderProgram[2]);
 }
 
 void _QNGUIComponent::UpdateVertices()

@@ -7,6 +7,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdint>
 #include <utility>
 
 _QNGUIImage::_QNGUIImage()
@@ -279,46 +280,44 @@ void _QNGUIImage::DrawSelf()
     _QNGUIComponent::DrawSelf();
     if (!_texture || !_imageVertices || _color.a == 0.0f || _vertexCount == 0 || _loc.program < 0)
         return;
-    glUseProgram(static_cast<GLuint>(_loc.program));
+    // The drawing pattern through the state cache: calls that would change nothing are skipped,
+    // and the arrays stay enabled for the next draw (which enables exactly its own).
+    _QNGLStateCache& gl = _QNRenderer::GLState();
+    gl.UseProgram(static_cast<GLuint>(_loc.program));
     const float* base = &_imageVertices[0].x;
     GLsizei stride = sizeof(_QNVertex);
     glVertexAttribPointer(_loc.position, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
     glVertexAttribPointer(_loc.texCoord, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexTexCoord);
     glVertexAttribPointer(_loc.color, 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
-    glEnableVertexAttribArray(_loc.position);
-    glEnableVertexAttribArray(_loc.texCoord);
-    glEnableVertexAttribArray(_loc.color);
+    std::uint32_t arrays = _QNGLStateCache::ArrayBit(_loc.position) | _QNGLStateCache::ArrayBit(_loc.texCoord) |
+                           _QNGLStateCache::ArrayBit(_loc.color);
     bool masked = _maskTexture && _loc.maskCoord >= 0;
     if (masked)
     {
         glVertexAttribPointer(_loc.maskCoord, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexMaskCoord);
-        glEnableVertexAttribArray(_loc.maskCoord);
+        arrays |= _QNGLStateCache::ArrayBit(_loc.maskCoord);
     }
+    gl.UseArrays(arrays);
     if (_tiling && _loc.tile >= 0)
     {
-        glUniform2f(_loc.tile, _tile[0], _tile[1]);
-        glUniform4f(_loc.atlas, _atlasRect[0], _atlasRect[1], _atlasRect[2], _atlasRect[3]);
+        gl.Uniform2f(_loc.tile, _tile[0], _tile[1]);
+        gl.Uniform4f(_loc.atlas, _atlasRect[0], _atlasRect[1], _atlasRect[2], _atlasRect[3]);
     }
     if (_loc.hue >= 0)
-        glUniform1f(_loc.hue, _hue);
-    glUniform3f(_loc.cbs, GetTotalContrast(), GetTotalBrightness(), GetTotalSaturation());
-    glActiveTexture(GL_TEXTURE0);
+        gl.Uniform1f(_loc.hue, _hue);
+    gl.Uniform3f(_loc.cbs, GetTotalContrast(), GetTotalBrightness(), GetTotalSaturation());
+    gl.ActiveTexture(0);
     g_QNTextureManager->BindTexture(_texture);
-    glUniform1i(_loc.texture, 0);
+    gl.Uniform1i(_loc.texture, 0);
     if (masked)
     {
-        glActiveTexture(GL_TEXTURE1);
+        gl.ActiveTexture(1);
         g_QNTextureManager->BindTexture(_maskTexture);
-        glUniform1i(_loc.mask, 1);
-        glUniform1f(_loc.blendOpacity, _blendOpacity);
-        glActiveTexture(GL_TEXTURE0);
+        gl.Uniform1i(_loc.mask, 1);
+        gl.Uniform1f(_loc.blendOpacity, _blendOpacity);
+        gl.ActiveTexture(0);
     }
-    glUniformMatrix4fv(_loc.matrix, 1, GL_FALSE, _QNRenderer::ProjectionMatrix);
+    gl.UniformMatrix4(_loc.matrix, _QNRenderer::ProjectionMatrix);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, _vertexCount);
     ++DrawCalls();
-    glDisableVertexAttribArray(_loc.position);
-    glDisableVertexAttribArray(_loc.texCoord);
-    glDisableVertexAttribArray(_loc.color);
-    if (masked)
-        glDisableVertexAttribArray(_loc.maskCoord);
 }

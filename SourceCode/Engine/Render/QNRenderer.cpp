@@ -26,6 +26,7 @@ const ShaderKey _QNRenderer::kProgramKeys[12] = {
 
 namespace {
 
+_QNGLStateCache s_glState;
 _QNRenderer::FrameContent s_content = nullptr;
 void* s_contentUser = nullptr;
 std::string s_lastError;
@@ -309,6 +310,7 @@ void _QNRenderer::BuildProgram(ShaderKey key)
             glDeleteShader(vs);
             glDeleteShader(fs);
             glDeleteProgram(p);
+            s_glState.ProgramDeleted(p);
         }
     }
     // A failed program is -1 and its locations are asked of -1 (GL answers -1 and an error, which
@@ -365,6 +367,13 @@ _QNRenderer::_QNRenderer()
     glDisable(GL_DEPTH_TEST);
     for (ShaderKey key : kProgramKeys)
         BuildProgram(key);
+    // Program names of an earlier renderer (or context) may be the names of these programs.
+    s_glState.Invalidate();
+}
+
+_QNGLStateCache& _QNRenderer::GLState()
+{
+    return s_glState;
 }
 
 void _QNRenderer::SetViewport(float x, float y, float width, float height, float scale)
@@ -390,9 +399,13 @@ void _QNRenderer::SetFrameContent(FrameContent content, void* user)
 
 void _QNRenderer::DrawFrame()
 {
+    // Whatever ran between frames (uploads aside) may have changed GL state behind the cache, and
+    // after the frame nothing is left enabled that points into component vertices.
+    s_glState.Invalidate();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (s_content)
         s_content(s_contentUser);
+    s_glState.Invalidate();
     glFlush();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QNGLStateCache.h"
 #include "QNShaderRegistry.h"
 
 #include <string>
@@ -22,6 +23,10 @@ public:
     // What DrawFrame draws between the clear and the flush (the GUI root's layers).
     using FrameContent = void (*)(void* user);
     static void SetFrameContent(FrameContent content, void* user);
+
+    // The program, texture, array and uniform state of the drawing calls. Forgotten when a
+    // renderer is created (its programs are new) and around every frame.
+    static _QNGLStateCache& GLState();
 
     // The keys in build order.
     static const ShaderKey kProgramKeys[12];

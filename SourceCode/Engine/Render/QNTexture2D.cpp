@@ -2,6 +2,7 @@
 
 #include "DeviceClass.h"
 #include "ImageCodec.h"
+#include "QNRenderer.h"
 
 #include <GLES2/gl2.h>
 #include <sys/stat.h>
@@ -149,6 +150,7 @@ _QNTexture2D::~_QNTexture2D()
     {
         GLuint name = _name;
         glDeleteTextures(1, &name);
+        _QNRenderer::GLState().TextureDeleted(name);
     }
 }
 
@@ -159,6 +161,7 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
     glGenTextures(1, &name);
     _name = name;
     glBindTexture(GL_TEXTURE_2D, name);
+    _QNRenderer::GLState().TextureBound(name);
     GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -204,6 +207,7 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
 void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wrapT)
 {
     glBindTexture(GL_TEXTURE_2D, _name);
+    _QNRenderer::GLState().TextureBound(_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
@@ -216,6 +220,7 @@ bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
     {
         GLuint old = _name;
         glDeleteTextures(1, &old);
+        _QNRenderer::GLState().TextureDeleted(old);
         _name = 0;
     }
     _fileName = name ? name : "";

@@ -1,5 +1,6 @@
 #include "QNTextureManager.h"
 
+#include "QNRenderer.h"
 #include "QNResourcePack.h"
 #include "TiXml.h"
 
@@ -186,7 +187,7 @@ _QNAtlasSprite* _QNTextureManager::FindSprite(const std::string& name) const
 
 void _QNTextureManager::BindTexture(const _QNTexture2D* texture)
 {
-    glBindTexture(GL_TEXTURE_2D, texture ? texture->GetName() : 0);
+    _QNRenderer::GLState().BindTexture(texture ? texture->GetName() : 0);
 }
 
 void _QNTextureManager::MarkAllUnused()
