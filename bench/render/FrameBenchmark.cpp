@@ -1,9 +1,11 @@
 // A frame of 500 images from one atlas plus 50 nine-piece frames at 1334 x 750 on llvmpipe.
-//   Submit: the engine's update and draw submission on the CPU (no wait for the GPU).
+//   Submit: the engine's update and the renderer's frame (clear, draw, flush) on the CPU, no wait
+//           for the GPU; gl_calls counts the GL calls of one such frame.
 //   Frame:  the same plus glFinish, i.e. the whole frame rendered by llvmpipe.
 // "Moving" variants move every image each frame, so transforms and vertices are rebuilt.
 
 #include "DeviceClass.h"
+#include "GLCallCounter.h"
 #include "HeadlessSurface.h"
 #include "QNGUIImage.h"
 #include "QNGUIStretchedImage.h"
@@ -70,11 +72,13 @@ struct Scene
             frame->Apply(d);
             root->AddSubview(frame);
         }
+        _QNRenderer::SetFrameContent([](void* user) { static_cast<_QNGUIComponent*>(user)->Draw(); }, root.get());
         ok = textures->IsCached("atlas_test~2x~phone.png") || images[0]->GetTexture() != nullptr;
     }
 
     ~Scene()
     {
+        _QNRenderer::SetFrameContent(nullptr, nullptr);
         root.reset();
         g_QNTextureManager = nullptr;
         textures.reset();
@@ -92,10 +96,7 @@ struct Scene
     {
         root->Update(1.0f / 60.0f);
         surface.Bind();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        root->Draw();
-        glFlush();
+        renderer->DrawFrame();
     }
 };
 
@@ -116,14 +117,15 @@ void Run(benchmark::State& state, bool moving, bool finish)
     scene.Submit();
     glFinish();
     int frame = 0;
-    std::uint64_t calls = 0;
+    std::uint64_t calls = 0, glCalls = 0;
     for (auto _ : state)
     {
         if (moving)
             scene.Move(++frame);
-        std::uint64_t before = _QNGUIComponent::DrawCalls();
+        std::uint64_t before = _QNGUIComponent::DrawCalls(), glBefore = GLCalls();
         scene.Submit();
         calls = _QNGUIComponent::DrawCalls() - before;
+        glCalls = GLCalls() - glBefore;
         if (finish)
             glFinish();
         else
@@ -135,6 +137,7 @@ void Run(benchmark::State& state, bool moving, bool finish)
         }
     }
     state.counters["draw_calls"] = static_cast<double>(calls);
+    state.counters["gl_calls"] = static_cast<double>(glCalls);
 }
 
 void BM_SubmitStatic(benchmark::State& state) { Run(state, false, false); }
