@@ -52,6 +52,28 @@ void _QNBaseEntity::RemoveSatellite(_QNBaseEntity* satellite)
     DropListener(satellite);
 }
 
+template <typename Walk>
+void _QNBaseEntity::RunCallbacks(Walk&& walk)
+{
+    bool destroyed = false;
+    bool* outer = _destroyedFlag;
+    _destroyedFlag = &destroyed;
+    ++_notifyDepth;
+    walk(static_cast<const bool&>(destroyed));
+    if (destroyed) {
+        // This entity died inside a callback: touch nothing of it, but tell the outer walks.
+        if (outer)
+            *outer = true;
+        return;
+    }
+    _destroyedFlag = outer;
+    if (--_notifyDepth == 0) {
+        for (_QNPlanetaryCallback* discarded : _discarded)
+            delete discarded;
+        _discarded.clear();
+    }
+}
+
 void _QNBaseEntity::Subscribe(_QNBaseEntity* satellite, _QNPlanetaryCallback* callback, int eventId, bool fireNow)
 {
     if (!satellite || !callback) {
@@ -72,24 +94,8 @@ void _QNBaseEntity::Subscribe(_QNBaseEntity* satellite, _QNPlanetaryCallback* ca
         slot = callback;
     }
 
-    if (fireNow) {
-        bool destroyed = false;
-        bool* outer = _destroyedFlag;
-        _destroyedFlag = &destroyed;
-        ++_notifyDepth;
-        callback->Invoke(this, satellite, eventId, nullptr);
-        if (destroyed) {
-            if (outer)
-                *outer = true;
-            return;
-        }
-        _destroyedFlag = outer;
-        if (--_notifyDepth == 0) {
-            for (_QNPlanetaryCallback* discarded : _discarded)
-                delete discarded;
-            _discarded.clear();
-        }
-    }
+    if (fireNow)
+        RunCallbacks([&](const bool&) { callback->Invoke(this, satellite, eventId, nullptr); });
 }
 
 void _QNBaseEntity::Unsubscribe(_QNBaseEntity* satellite, int eventId)
@@ -115,32 +121,21 @@ void _QNBaseEntity::Notify(int eventId, void* argument)
     // callbacks are kept alive until the walk ends, so a pointer match means "still registered".
     std::vector<std::pair<_QNBaseEntity*, _QNPlanetaryCallback*>> snapshot(table->second.begin(), table->second.end());
 
-    bool destroyed = false;
-    bool* outer = _destroyedFlag;
-    _destroyedFlag = &destroyed;
-    ++_notifyDepth;
-    for (const auto& [satellite, callback] : snapshot) {
-        auto current = _listeners.find(eventId);
-        if (current == _listeners.end())
-            break;
-        auto entry = current->second.find(satellite);
-        if (entry == current->second.end() || entry->second != callback)
-            continue;
-        callback->Invoke(this, satellite, eventId, argument);
-        if (destroyed) {
-            // This entity died inside the callback: touch nothing of it, but tell the outer walks.
-            if (outer)
-                *outer = true;
-            return;
+    RunCallbacks([&](const bool& destroyed) {
+        for (const auto& [satellite, callback] : snapshot) {
+            auto current = _listeners.find(eventId);
+            if (current == _listeners.end())
+                return;
+            auto entry = current->second.find(satellite);
+            if (entry == current->second.end() || entry->second != callback)
+                continue;
+            callback->Invoke(this, satellite, eventId, argument);
+            if (destroyed)
+                return;
         }
-    }
-    _destroyedFlag = outer;
-    if (--_notifyDepth == 0) {
-        for (_QNPlanetaryCallback* discarded : _discarded)
-            delete discarded;
-        _discarded.clear();
-    }
+    });
 }
+
 
 _QNBaseEntity* _QNBaseEntity::SetFlag(uint64_t mask, bool on)
 {

@@ -46,6 +46,10 @@ private:
     // Deletes the callback now, or after the outermost notify of this entity when one is running,
     // so a callback that unsubscribes itself is never deleted under its own feet.
     void Discard(_QNPlanetaryCallback* callback);
+    // Runs walk(destroyed), which invokes callbacks that may destroy this entity and must stop as
+    // soon as `destroyed` is set; the callers touch nothing of the entity after it.
+    template <typename Walk>
+    void RunCallbacks(Walk&& walk);
     void DropListener(_QNBaseEntity* satellite);
 
     std::set<_QNBaseEntity*> _satellites;
