@@ -26,7 +26,8 @@ const ShaderKey _QNRenderer::kProgramKeys[12] = {
 
 namespace {
 
-_QNGLStateCache s_glState;
+// Never destroyed: a texture deleted during exit still reports to it.
+_QNGLStateCache& s_glState = *new _QNGLStateCache();
 _QNRenderer::FrameContent s_content = nullptr;
 void* s_contentUser = nullptr;
 std::string s_lastError;
@@ -399,8 +400,8 @@ void _QNRenderer::SetFrameContent(FrameContent content, void* user)
 
 void _QNRenderer::DrawFrame()
 {
-    // Whatever ran between frames (uploads aside) may have changed GL state behind the cache, and
-    // after the frame nothing is left enabled that points into component vertices.
+    // Code outside the cache may have changed GL state since the last frame; after this one no
+    // array is left enabled that points into component vertices.
     s_glState.Invalidate();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
