@@ -41,14 +41,6 @@ void _QNGLStateCache::TextureBound(GLuint name)
     _bound[_activeUnit] = name;
 }
 
-void _QNGLStateCache::BindTexture(int unit, GLuint name)
-{
-    if (unit >= 0 && unit < kUnits && _boundKnown[unit] && _bound[unit] == name)
-        return;
-    ActiveTexture(unit);
-    BindTexture(name);
-}
-
 void _QNGLStateCache::UseArrays(std::uint32_t mask)
 {
     if (!_arraysKnown)
@@ -164,7 +156,9 @@ void _QNGLStateCache::Invalidate()
     _enabled = 0;
     _programKnown = false;
     _uniforms = nullptr;
-    _programs.clear();
+    // Values forgotten, storage kept: this runs twice a frame.
+    for (auto& entry : _programs)
+        entry.second.clear();
     _activeUnit = -1;
     std::fill(std::begin(_boundKnown), std::end(_boundKnown), false);
 }

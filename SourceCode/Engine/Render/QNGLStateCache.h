@@ -32,7 +32,6 @@ public:
     void ActiveTexture(int unit);
     // Binds to GL_TEXTURE_2D of the active unit (the texture manager's bind).
     void BindTexture(GLuint name);
-    void BindTexture(int unit, GLuint name);
     // After the caller itself bound a name to the active unit (texture uploads bind whatever the
     // cache believes, so a context the cache has not seen yet still gets its texture).
     void TextureBound(GLuint name);

@@ -31,6 +31,12 @@ struct GLStateCache : ::testing::Test
     }
     void TearDown() override { gl.Invalidate(); }
 
+    // The texture manager's bind on a unit, as the components make it.
+    void Bind(int unit, GLuint name)
+    {
+        gl.ActiveTexture(unit);
+        gl.BindTexture(name);
+    }
     static GLint Get(GLenum name)
     {
         GLint value = -1;
@@ -75,9 +81,9 @@ TEST_F(GLStateCache, UnitsAndArraysFollowEachRequest)
     gl.UseProgram(textured);
     EXPECT_EQ(Get(GL_CURRENT_PROGRAM), static_cast<GLint>(textured));
     auto a = Solid(), b = Solid();
-    gl.BindTexture(0, a->GetName());
-    gl.BindTexture(1, b->GetName());
-    gl.BindTexture(0, b->GetName());
+    Bind(0, a->GetName());
+    Bind(1, b->GetName());
+    Bind(0, b->GetName());
     EXPECT_EQ(BoundOn(0), static_cast<GLint>(b->GetName()));
     EXPECT_EQ(BoundOn(1), static_cast<GLint>(b->GetName()));
     gl.Invalidate();  // the probes above switched the active unit behind the cache
@@ -133,42 +139,42 @@ TEST_F(GLStateCache, StateChangedElsewhereIsSetAgain)
     GLuint name = shown->GetName();
 
     // A deleted texture is unbound by GL, and its name may return for a new texture.
-    gl.BindTexture(0, name);
+    Bind(0, name);
     shown.reset();
     ASSERT_EQ(Get(GL_TEXTURE_BINDING_2D), 0);
-    gl.BindTexture(0, name);
+    Bind(0, name);
     EXPECT_EQ(BoundOn(0), static_cast<GLint>(name));
     gl.Invalidate();
 
     // A texture reloaded in place gives up its old name the same way.
     auto photo = Solid();
     GLuint before = photo->GetName();
-    gl.BindTexture(0, before);
+    Bind(0, before);
     photo->LoadImage("no_such_photo.png", 2, false);  // old texture deleted, nothing decoded
     ASSERT_EQ(photo->GetName(), 0u);
-    gl.BindTexture(0, before);
+    Bind(0, before);
     EXPECT_EQ(BoundOn(0), static_cast<GLint>(before));
     gl.Invalidate();
 
     // An upload binds its new texture on the active unit.
     auto drawn = Solid();
-    gl.BindTexture(1, drawn->GetName());
+    Bind(1, drawn->GetName());
     auto uploaded = Solid();  // unit 1 is active: GL now has the new texture there
-    gl.BindTexture(1, drawn->GetName());
+    Bind(1, drawn->GetName());
     EXPECT_EQ(BoundOn(1), static_cast<GLint>(drawn->GetName()));
     gl.Invalidate();
 
     // So does a change of filters.
     gl.ActiveTexture(0);
-    gl.BindTexture(0, drawn->GetName());
+    Bind(0, drawn->GetName());
     uploaded->SetParameters(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
-    gl.BindTexture(0, drawn->GetName());
+    Bind(0, drawn->GetName());
     EXPECT_EQ(BoundOn(0), static_cast<GLint>(drawn->GetName()));
     gl.Invalidate();
 
     // Code outside the cache (a screenshot, a platform surface) invalidates it before its calls.
     gl.UseProgram(textured);
-    gl.BindTexture(0, drawn->GetName());
+    Bind(0, drawn->GetName());
     gl.UseArrays(0b11);
     gl.Invalidate();
     glUseProgram(0);
@@ -176,7 +182,7 @@ TEST_F(GLStateCache, StateChangedElsewhereIsSetAgain)
     glBindTexture(GL_TEXTURE_2D, 0);
     glEnableVertexAttribArray(5);  // left on by the other code
     gl.UseProgram(textured);
-    gl.BindTexture(0, drawn->GetName());
+    Bind(0, drawn->GetName());
     gl.UseArrays(0b11);
     EXPECT_EQ(Get(GL_CURRENT_PROGRAM), static_cast<GLint>(textured));
     EXPECT_EQ(BoundOn(0), static_cast<GLint>(drawn->GetName()));
