@@ -4,6 +4,7 @@
 #include "GLViewController.h"
 #include "HTTPClient.h"
 #include "MainLoop.h"
+#include "QNPlatformClock.h"
 #include "TCPClient.h"
 
 #include <SDL.h>
@@ -146,7 +147,11 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
     if (options.headless)
+    {
+        // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
+        PlatformEnableVirtualClock(PlatformWallClock());
+    }
     else
         SDL_DisableScreenSaver();
 
@@ -172,6 +177,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         for (int i = 0; i < options.frames; ++i)
         {
             loop.AdvanceClock(1.0 / 60.0);
+            PlatformAdvanceVirtualClock(1.0 / 60.0);
             loop.RunOnce(0.0);
         }
         if (!options.screenshot.empty() && !controller->Screenshot(options.screenshot))

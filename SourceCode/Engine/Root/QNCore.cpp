@@ -5,9 +5,11 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
+#include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
+#include "QNEngineGameServices.h"
 #include "QNEngineServices.h"
 #include "QNNetworkClient.h"
 #include "QNPlatformClock.h"
@@ -27,6 +29,9 @@
 _QNCore* g_QNCore = nullptr;
 
 namespace {
+
+// Stateless: it answers from the services of whichever root is alive.
+_QNEngineGameServices g_gameServices;
 
 template <typename T>
 void Destroy(T*& service)
@@ -95,6 +100,7 @@ void _QNCore::Init()
     g_QNUserTracker = new _QNUserTracker();
     // 28. _QNSharingManager: not built yet.
     // 29. _QNHelpController: not built yet.
+    InstallGameServices(&g_gameServices);
     FinishInit();
     // 31. _QNGUI::Start, 32. _QNGUIManager::Start, 33. _QNServerManager::Load,
     // 34. _QNSharingManager::Start: their services are not built yet.
@@ -141,7 +147,9 @@ void _QNCore::Update(float dt)
 {
     if (_clamp)
         dt = std::min(dt, kMaxClampedStep);
-    // The current game's own update: the game is not built yet.
+    // The game runs on its own stopwatch, also while inactive; its timers fire below.
+    if (g_QNGame != nullptr)
+        g_QNGame->Update();
     if (g_QNTimerManager != nullptr)
         g_QNTimerManager->Update(dt);
     // While active: _QNGUIAnimationManager::Update and _QNGUI::Update, not built yet.
@@ -188,6 +196,8 @@ void _QNCore::SaveState()
 
 _QNCore::~_QNCore()
 {
+    DestroyGame();  // first: the game's rounds and timers reach into every other service
+    InstallGameServices(nullptr);
     Destroy(g_QNUserTracker);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();

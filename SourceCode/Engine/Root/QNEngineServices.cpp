@@ -1,5 +1,6 @@
 #include "QNEngineServices.h"
 
+#include "QNGame.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNMyPlayer.h"
@@ -53,6 +54,11 @@ void _QNEngineServices::CheckPackListVersion(int32_t version)
 std::string _QNEngineServices::GetLanguageCode()
 {
     return g_QNLocalization != nullptr ? g_QNLocalization->GetCode() : std::string();
+}
+
+int32_t _QNEngineServices::GetCurrentGameMode()
+{
+    return g_QNGame != nullptr ? g_QNGame->GetMode() : -1;
 }
 
 namespace {

@@ -1,0 +1,119 @@
+// Computer-against-computer Backgammon matches of 7 points, played the way the engine plays them:
+// the virtual clock, frames of 1/60 s, the game's update then the timers, at four times the speed.
+#include "QNConfig.h"
+#include "QNEventBus.h"
+#include "QNGame.h"
+#include "QNGameTime.h"
+#include "QNMatch.h"
+#include "QNPlatformClock.h"
+#include "QNRandom.h"
+#include "QNTimerManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kMatchLength = 7;
+
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The engine services the game uses, for the benchmark's life.
+struct Engine
+{
+    Engine()
+    {
+        PlatformEnableVirtualClock(1700000000);
+        g_QNEventBus = new _QNEventBus;
+        g_QNTimerManager = new _QNTimerManager;
+        g_QNRandom = new _QNRandom(5489u); // the Novice draws its choices here
+        g_QNConfig = new _QNConfig;
+        g_QNConfig->_trainingVariant = 1;
+        g_QNConfig->_matchLength = kMatchLength;
+    }
+    ~Engine()
+    {
+        DestroyGame();
+        delete g_QNConfig;
+        delete g_QNTimerManager;
+        delete g_QNRandom;
+        g_QNRandom = nullptr;
+        delete g_QNEventBus;
+        g_QNConfig = nullptr;
+        g_QNTimerManager = nullptr;
+        g_QNEventBus = nullptr;
+        PlatformDisableVirtualClock();
+    }
+
+    // A new match, seeded by the wall clock, started at timeScale 0.25.
+    _QNMatch& NewMatch()
+    {
+        PlatformAdvanceVirtualClock(1.0); // a new second: a new seed
+        CreateGame(4);
+        g_QNGameTime->timeScale = 0.25f;
+        _QNMatch& match = *g_QNGame->GetMatch();
+        match.Start();
+        return match;
+    }
+
+    static void Frame()
+    {
+        PlatformAdvanceVirtualClock(kFrame);
+        g_QNGame->Update();
+        g_QNTimerManager->Update(kFrame);
+    }
+};
+
+// CPU time of one frame: the game's update and the timers, over whole matches.
+void BM_MatchFrame(benchmark::State& state)
+{
+    Engine engine;
+    _QNMatch* match = &engine.NewMatch();
+    std::vector<double> frames;
+    frames.reserve(1 << 20);
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        Engine::Frame();
+        frames.push_back(ThreadSeconds() - start);
+        if (match->_finished) {
+            state.PauseTiming();
+            match = &engine.NewMatch();
+            state.ResumeTiming();
+        }
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&](double q) { return frames[static_cast<size_t>(q * static_cast<double>(frames.size() - 1))] * 1e6; };
+    state.counters["p50_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = frames.back() * 1e6;
+}
+BENCHMARK(BM_MatchFrame)->Iterations(500000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// Whole matches: set-up, every frame and the end.
+void BM_WholeMatch(benchmark::State& state)
+{
+    Engine engine;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        _QNMatch& match = engine.NewMatch();
+        while (!match._finished) {
+            Engine::Frame();
+            ++frames;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["frames_per_match"] =
+        benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_WholeMatch)->Iterations(40)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

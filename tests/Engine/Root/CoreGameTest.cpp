@@ -1,0 +1,50 @@
+// The root drives the current game every frame (its update, then the timers) and deletes it first
+// at shutdown; the game reaches the root's services through the services it installs.
+
+#include "CoreFixture.h"
+#include "QNConfig.h"
+#include "QNEngineServices.h"
+#include "QNGame.h"
+#include "QNGameServices.h"
+#include "QNGameTime.h"
+#include "QNMatch.h"
+#include "QNPlatformClock.h"
+#include "QNUserTracker.h"
+
+#include <filesystem>
+
+TEST_F(CoreTest, TheFrameStepPlaysTheCurrentGameToTheEnd)
+{
+    PlatformEnableVirtualClock(1700000000);
+    g_QNConfig->_trainingVariant = 1;
+    g_QNConfig->_matchLength = 1;
+    ASSERT_NE(CreateGame(4), nullptr);
+    _QNEngineServices engine;
+    EXPECT_EQ(engine.GetCurrentGameMode(), 4);
+    g_QNGameTime->timeScale = 0.25f;
+    _QNMatch& match = *g_QNGame->GetMatch();
+    match.Start();
+    for (int frame = 0; frame < 100000 && !match._finished; ++frame) {
+        PlatformAdvanceVirtualClock(1.0 / 60.0);
+        core->Update(1.0f / 60.0f);
+    }
+    EXPECT_TRUE(match._finished);
+    EXPECT_GE(match._scores[match._winner], 1);
+    EXPECT_GT(g_QNUserTracker->GetCounter(4), 0);
+
+    core.reset();
+    EXPECT_EQ(g_QNGame, nullptr);
+    EXPECT_EQ(g_QNGameTime, nullptr);
+    EXPECT_EQ(engine.GetCurrentGameMode(), -1);
+    PlatformDisableVirtualClock();
+}
+
+TEST_F(CoreTest, GameErrorReportsBecomeCrashReportFiles)
+{
+    core->SetVersion("4.5.6");
+    EXPECT_EQ(GameServices().GetAppVersion(), "4.5.6");
+    GameServices().WriteCrashReport("report text");
+    const auto folder = home.Data() / "Crashreports";
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
