@@ -12,20 +12,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
 #include <vector>
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMatchLength = 7;
-
-double ThreadSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // The engine services the game uses, for the benchmark's life.
 struct Engine
@@ -73,17 +66,34 @@ struct Engine
     }
 };
 
-// CPU time of one frame: the game's update and the timers, over whole matches.
+// CPU time of one frame (the game's update and the timers), averaged over whole matches.
 void BM_MatchFrame(benchmark::State& state)
 {
     Engine engine;
     _QNMatch* match = &engine.NewMatch();
-    std::vector<double> frames;
-    frames.reserve(1 << 20);
     for (auto _ : state) {
-        const double start = ThreadSeconds();
         Engine::Frame();
-        frames.push_back(ThreadSeconds() - start);
+        if (match->_finished) {
+            state.PauseTiming();
+            match = &engine.NewMatch();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_MatchFrame)->Iterations(500000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// How frames spread: each frame timed on the monotonic clock (the frames that choose a move are
+// the long ones).
+void BM_MatchFrameSpread(benchmark::State& state)
+{
+    Engine engine;
+    _QNMatch* match = &engine.NewMatch();
+    std::vector<double> frames;
+    frames.reserve(static_cast<size_t>(state.max_iterations));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        Engine::Frame();
+        frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         if (match->_finished) {
             state.PauseTiming();
             match = &engine.NewMatch();
@@ -91,12 +101,13 @@ void BM_MatchFrame(benchmark::State& state)
         }
     }
     std::sort(frames.begin(), frames.end());
-    const auto at = [&](double q) { return frames[static_cast<size_t>(q * static_cast<double>(frames.size() - 1))] * 1e6; };
+    const auto at = [&](double q) { return frames[static_cast<size_t>(q * static_cast<double>(frames.size() - 1))]; };
     state.counters["p50_us"] = at(0.5);
     state.counters["p99_us"] = at(0.99);
-    state.counters["max_us"] = frames.back() * 1e6;
+    state.counters["p999_us"] = at(0.999);
+    state.counters["max_us"] = frames.back();
 }
-BENCHMARK(BM_MatchFrame)->Iterations(500000)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchFrameSpread)->Iterations(500000)->Unit(benchmark::kMicrosecond);
 
 // Whole matches: set-up, every frame and the end.
 void BM_WholeMatch(benchmark::State& state)

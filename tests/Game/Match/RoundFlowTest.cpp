@@ -200,8 +200,9 @@ TEST_F(RoundFlow, AutoShakeThrowsAtOnceWhereNobodyMayDouble)
     for (const BusEntry& entry : bus->entries) {
         if (entry.id == kBusTurnStarted)
             turnStart = entry.clock;
-        if (entry.id == kBusDiceThrown)
+        if (entry.id == kBusDiceThrown) {
             EXPECT_LT(entry.clock - turnStart, 0.01f + 3 * kFrame);
+        }
     }
 }
 
