@@ -1,0 +1,35 @@
+#pragma once
+
+#include "DeviceClass.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+// A fresh documents and caches folder for an engine root started by a benchmark, silent audio
+// and the default phone profile; the folder is removed at the end.
+class BenchHome
+{
+public:
+    BenchHome()
+    {
+        char pattern[] = "/tmp/velmora-bench-XXXXXX";
+        _path = mkdtemp(pattern);
+        setenv("VELMORA_DATA_DIR", (_path + "/data").c_str(), 1);
+        setenv("VELMORA_CACHE_DIR", (_path + "/cache").c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        SetDeviceProfile(DefaultDeviceProfile());  // the packaged pack list of a 2x phone
+        ClassifyDevice();
+    }
+    ~BenchHome()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(_path, error);
+    }
+    BenchHome(const BenchHome&) = delete;
+    BenchHome& operator=(const BenchHome&) = delete;
+
+private:
+    std::string _path;
+};
