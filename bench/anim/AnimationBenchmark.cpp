@@ -6,8 +6,6 @@
 //                  and draw, headless at 1334 x 750); allocations counts operator new per frame.
 #include "AllocationCounter.h"
 #include "BenchHome.h"
-#include "HeadlessSurface.h"
-#include "QNCore.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIComponent.h"
@@ -83,18 +81,12 @@ void BM_IdleFrame(benchmark::State& state)
 {
     BenchHome home;
     HeadlessSurface surface;
-    if (!surface.Create(1334, 750))
+    if (!MakePhoneSurface(surface))
     {
         state.SkipWithError(surface.Error().c_str());
         return;
     }
-    surface.MakeCurrent();
-    surface.Bind();
-    auto core = std::make_unique<_QNCore>();
-    core->width = 569.0f;
-    core->height = 320.0f;
-    core->contentScale = 750.0f / 320.0f;
-    core->Init();
+    std::unique_ptr<_QNCore> core = StartPhoneCore();
     // Past start-up: the first frames may still settle caches.
     for (int i = 0; i < 10; ++i)
     {

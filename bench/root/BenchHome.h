@@ -1,9 +1,12 @@
 #pragma once
 
 #include "DeviceClass.h"
+#include "HeadlessSurface.h"
+#include "QNCore.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -33,3 +36,24 @@ public:
 private:
     std::string _path;
 };
+
+// A headless surface of the phone profile's window (1334 x 750 pixels), current and bound.
+inline bool MakePhoneSurface(HeadlessSurface& surface)
+{
+    if (!surface.Create(1334, 750))
+        return false;
+    surface.MakeCurrent();
+    surface.Bind();
+    return true;
+}
+
+// The engine root on that surface (569 x 320 points), started.
+inline std::unique_ptr<_QNCore> StartPhoneCore()
+{
+    auto core = std::make_unique<_QNCore>();
+    core->width = 569.0f;
+    core->height = 320.0f;
+    core->contentScale = 750.0f / 320.0f;
+    core->Init();
+    return core;
+}

@@ -37,17 +37,11 @@ void BM_StartToFirstFrame(benchmark::State& state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         HeadlessSurface surface;
-        if (!surface.Create(1334, 750)) {
+        if (!MakePhoneSurface(surface)) {
             state.SkipWithError(surface.Error().c_str());
             return;
         }
-        surface.MakeCurrent();
-        surface.Bind();
-        auto core = std::make_unique<_QNCore>();
-        core->width = 569.0f;
-        core->height = 320.0f;
-        core->contentScale = 750.0f / 320.0f;
-        core->Init();
+        auto core = StartPhoneCore();
         core->Update(0.1f);
         core->Draw();
         glFinish();
@@ -85,24 +79,18 @@ void BM_ResidentAfter120Frames(benchmark::State& state)
     double mib = 0;
     for (auto _ : state) {
         HeadlessSurface surface;
-        if (!surface.Create(1334, 750)) {
+        if (!MakePhoneSurface(surface)) {
             state.SkipWithError(surface.Error().c_str());
             return;
         }
-        surface.MakeCurrent();
-        surface.Bind();
-        _QNCore core;
-        core.width = 569.0f;
-        core.height = 320.0f;
-        core.contentScale = 750.0f / 320.0f;
-        core.Init();
+        std::unique_ptr<_QNCore> core = StartPhoneCore();
         for (int frame = 0; frame < 120; ++frame) {
-            core.Update(1.0f / 60.0f);
-            core.Draw();
+            core->Update(1.0f / 60.0f);
+            core->Draw();
         }
         glFinish();
         mib = ResidentMiB();
-        core.SaveState();
+        core->SaveState();
     }
     state.counters["resident_MiB"] = mib;
 }

@@ -105,11 +105,26 @@ Animation* Run(_QNGUIComponent* component, Animation* animation, bool finishOthe
     return animation;
 }
 
+// A new animation of the component with its completion and duration.
 template <class Animation>
 Animation* Make(_QNGUIComponent* component, _QNCallback* completion, float seconds)
 {
     auto* animation = new Animation();
     animation->SetTarget(component);
+    animation->SetCompletion(completion);
+    animation->SetDuration(seconds);
+    return animation;
+}
+
+// A fade of the alpha to `to`, from `from` when asked, else from the alpha the component shows.
+_QNGUIColorAnimation* Fade(_QNGUIComponent* component, _QNCallback* completion, bool setStart, float from, float to,
+                           float seconds)
+{
+    if (setStart)
+        component->SetAlpha(from);
+    _QNGUIColorAnimation* animation = component->ColorTo();
+    animation->_animateAlpha = true;
+    animation->_endAlpha = to;
     animation->SetCompletion(completion);
     animation->SetDuration(seconds);
     return animation;
@@ -126,26 +141,12 @@ _QNGUIColorAnimation* _QNGUIComponent::ColorTo()
 
 _QNGUIColorAnimation* _QNGUIComponent::FadeOut(_QNCallback* completion, bool startOpaque, float seconds)
 {
-    if (startOpaque)
-        SetAlpha(255.0f);
-    _QNGUIColorAnimation* animation = ColorTo();
-    animation->_animateAlpha = true;
-    animation->_endAlpha = 0.0f;
-    animation->SetCompletion(completion);
-    animation->SetDuration(seconds);
-    return animation;
+    return Fade(this, completion, startOpaque, 255.0f, 0.0f, seconds);
 }
 
 _QNGUIColorAnimation* _QNGUIComponent::FadeIn(_QNCallback* completion, bool startTransparent, float seconds)
 {
-    if (startTransparent)
-        SetAlpha(0.0f);
-    _QNGUIColorAnimation* animation = ColorTo();
-    animation->_animateAlpha = true;
-    animation->_endAlpha = 255.0f;
-    animation->SetCompletion(completion);
-    animation->SetDuration(seconds);
-    return animation;
+    return Fade(this, completion, startTransparent, 0.0f, 255.0f, seconds);
 }
 
 _QNGUIPulseAnimation* _QNGUIComponent::Pulse()

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "QNGUIBaseAnimation.h"
+#include "QNGUIPairAnimation.h"
 
 // Resizes a component linearly from its size at the start to an end size.
-class _QNGUIResizeAnimation : public _QNGUIBaseAnimation
+class _QNGUIResizeAnimation : public _QNGUIPairAnimation
 {
 public:
     _QNGUIResizeAnimation() { _kind = kAnimationResize; }
 
-    bool Update(float dt) override;
     void OnStart() override;
-    void ApplyFinal() override;
 
-    // Set directly by creators.
-    float _end[2] = {0.0f, 0.0f};
-    float _start[2] = {0.0f, 0.0f};
+protected:
+    // Always linear, whatever the easing fields say.
+    float Ease(float m) const override { return m; }
+    void Apply(float width, float height) override;
 };

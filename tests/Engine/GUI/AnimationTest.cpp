@@ -418,7 +418,7 @@ TEST_F(Animations, EaseOutMoveIsAheadOfLinearAndResizeStaysLinear)
 {
     _QNGUIComponent* c = Component();
     c->MoveTo(nullptr, 100, 0, 1);
-    c->ResizeTo(nullptr, 140, 120, 1);
+    c->ResizeTo(nullptr, 140, 120, 1)->_easing = kEasingOut;  // a resize is linear all the same
     manager.Update(0.5001f);  // half way
     EXPECT_NEAR(c->GetMarginX(), 100 * (1 - 0.28717f), 1e-3f);
     EXPECT_NEAR(c->GetWidth(), 90, 1e-3f);
