@@ -9,7 +9,8 @@ class _QNGUIComponent;
 // Owns and runs every component animation: advances each once a frame, deletes it in the frame it
 // is done (after its completion ran), and stops a component's animations by kind.
 // The caches of shared animation models (Spriter models by name; skeletal atlases and skeleton
-// data by name) belong here too and come with the skeletal runtime, which is not built yet.
+// data by name) and the skeletal runtime's switch to y-down bones at construction belong here too;
+// they come with the skeletal runtime, which is not built yet.
 class _QNGUIAnimationManager
 {
 public:

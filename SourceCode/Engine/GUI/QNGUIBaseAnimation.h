@@ -70,9 +70,7 @@ public:
     _QNGUIComponent* GetTarget() const { return _target; }
     bool IsStarted() const { return _started; }
     bool IsDone() const { return _done; }
-    bool IsSilent() const { return _silent; }
     float GetDelay() const { return _delay; }
-    float GetDuration() const { return _duration; }
     float GetRemaining() const { return _remaining; }
 
     // Set directly by creators.

@@ -21,7 +21,6 @@ public:
     void Update(float seconds) override;
 
     int GetFrame() const { return _frame; }
-    int GetFrameCount() const { return _frameCount; }
     const std::string& GetNameFormat() const { return _nameFormat; }
 
     // Set directly by creators: a sprite sheet sets the grid and switches grid mode on. The frame
