@@ -5,6 +5,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
+#include "QNGUIAnimationManager.h"
 #include "QNHTTPManager.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
@@ -84,7 +85,7 @@ void _QNCore::Init()
     // 16. _QNServerManager: not built yet.
     // 17. _QNGUI: not built yet.
     // 18. _QNGUIManager: not built yet.
-    // 19. _QNGUIAnimationManager: not built yet.
+    g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
     // 22. _QNCommunicationManager: not built yet.
@@ -144,7 +145,12 @@ void _QNCore::Update(float dt)
     // The current game's own update: the game is not built yet.
     if (g_QNTimerManager != nullptr)
         g_QNTimerManager->Update(dt);
-    // While active: _QNGUIAnimationManager::Update and _QNGUI::Update, not built yet.
+    if (_active) {
+        // Animations first, so the layers' update already shows this frame's animated values.
+        if (g_QNGUIAnimationManager != nullptr)
+            g_QNGUIAnimationManager->Update(dt);
+        // _QNGUI::Update follows here.
+    }
 }
 
 void _QNCore::Draw()
@@ -189,6 +195,8 @@ void _QNCore::SaveState()
 _QNCore::~_QNCore()
 {
     Destroy(g_QNUserTracker);
+    // Before the GUI: components outliving it must not reach it (their destructors check).
+    Destroy(g_QNGUIAnimationManager);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();
     Destroy(g_QNRandom);
