@@ -5,6 +5,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
+#include "QNGUIAnimationManager.h"
 #include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNLocalization.h"
@@ -89,7 +90,7 @@ void _QNCore::Init()
     // 16. _QNServerManager: not built yet.
     // 17. _QNGUI: not built yet.
     // 18. _QNGUIManager: not built yet.
-    // 19. _QNGUIAnimationManager: not built yet.
+    g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
     // 22. _QNCommunicationManager: not built yet.
@@ -152,7 +153,12 @@ void _QNCore::Update(float dt)
         g_QNGame->Update();
     if (g_QNTimerManager != nullptr)
         g_QNTimerManager->Update(dt);
-    // While active: _QNGUIAnimationManager::Update and _QNGUI::Update, not built yet.
+    if (_active) {
+        // Animations first, so the layers' update already shows this frame's animated values.
+        if (g_QNGUIAnimationManager != nullptr)
+            g_QNGUIAnimationManager->Update(dt);
+        // _QNGUI::Update follows here.
+    }
 }
 
 void _QNCore::Draw()
@@ -199,6 +205,8 @@ _QNCore::~_QNCore()
     DestroyGame();  // first: the game's rounds and timers reach into every other service
     InstallGameServices(nullptr);
     Destroy(g_QNUserTracker);
+    // Before the GUI: components outliving it must not reach it (their destructors check).
+    Destroy(g_QNGUIAnimationManager);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();
     Destroy(g_QNRandom);

@@ -15,7 +15,4 @@ public:
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
-
-    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override;
-    void DeleteSession(_QNMyPlayer* session) override;
 };
