@@ -3,21 +3,17 @@
 //   Update: the effects' update with the vertex fill, CPU time of the thread per frame.
 //   Submit: the same plus the draw calls of the frame (no wait for the GPU); draw_calls counts them.
 
-#include "DeviceClass.h"
-#include "HeadlessSurface.h"
+#include "PhoneScene.h"
 #include "QNBaseParticleEffect.h"
 #include "QNColorInterpolationAffector.h"
 #include "QNRandom.h"
-#include "QNRenderer.h"
 #include "QNRotationAffector.h"
 #include "QNScaleAffector.h"
-#include "QNTextureManager.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -63,36 +59,17 @@ struct BusyEffect : _QNBaseParticleEffect
     }
 };
 
-struct Scene
+struct Scene : PhoneScene
 {
-    HeadlessSurface surface;
-    std::unique_ptr<_QNRenderer> renderer;
-    std::unique_ptr<_QNTextureManager> textures;
-    std::unique_ptr<_QNGUIComponent> root;
     std::vector<BusyEffect*> effects;
     _QNRandom random{7u};
     bool ok = false;
 
-    Scene()
+    Scene() : PhoneScene("atlas_particles~2x~phone.xml")
     {
-        SetDeviceProfile(DefaultDeviceProfile());
-        ClassifyDevice();
-        ScreenSize logical = GetLogicalScreenSize();
-        float scale = GetUIScale();
-        if (!surface.Create(1334, 750))
+        if (!started)
             return;
-        renderer = std::make_unique<_QNRenderer>();
-        g_QNRenderer = renderer.get();
-        renderer->SetViewport(0, 0, logical.longSide * scale, logical.shortSide * scale, scale);
-        const char* assets = std::getenv("VELMORA_ASSET_DIR");
-        _QNTexture2D::SetFolders({assets ? assets : VELMORA_BENCH_ASSETS, "", ""});
-        textures = std::make_unique<_QNTextureManager>();
-        g_QNTextureManager = textures.get();
-        textures->LoadAtlas("atlas_particles~2x~phone.xml", 1);
         g_QNRandom = &random;
-        _QNGUIComponent::SetScreen(logical.longSide, logical.shortSide, scale);
-        root = std::make_unique<_QNGUIComponent>();
-        root->SetSize(logical.longSide, logical.shortSide);
         for (int i = 0; i < kEffects; ++i)
         {
             auto* effect = new BusyEffect;
@@ -110,10 +87,6 @@ struct Scene
     {
         root.reset();
         g_QNRandom = nullptr;
-        g_QNTextureManager = nullptr;
-        textures.reset();
-        g_QNRenderer = nullptr;
-        renderer.reset();
     }
 
     int Living() const

@@ -4,8 +4,6 @@
 #include "QNLog.h"
 #include "QNMath.h"
 #include "QNRandom.h"
-#include "QNRenderer.h"
-#include "QNShaderRegistry.h"
 #include "QNTextureManager.h"
 
 #include <algorithm>
@@ -328,12 +326,7 @@ void _QNBaseParticleEffect::WriteQuad(const _QNParticle& p, _QNVertex* quad) con
 void _QNBaseParticleEffect::LoadShader()
 {
     _QNGUIComponent::LoadShader();
-    _loc.program = GetShaderLocation(kShaderSimple, kLocProgram);
-    _loc.position = GetShaderLocation(kShaderSimple, kLocPosition);
-    _loc.texCoord = GetShaderLocation(kShaderSimple, kLocTexCoord);
-    _loc.color = GetShaderLocation(kShaderSimple, kLocColor);
-    _loc.texture = GetShaderLocation(kShaderSimple, kLocTexture);
-    _loc.matrix = GetShaderLocation(kShaderSimple, kLocMatrix);
+    _program.Load(kShaderSimple);
 }
 
 void _QNBaseParticleEffect::Draw()
@@ -342,22 +335,9 @@ void _QNBaseParticleEffect::Draw()
     if (ownBlend)
         glBlendFunc(_blend[0], _blend[1]);
     _QNGUIComponent::Draw();
-    if (_texture && _quadCount > 0 && !_particleVertices.empty() && _loc.program >= 0)
+    if (_quadCount > 0 && !_particleVertices.empty() && _texture && _program.program >= 0)
     {
-        _QNGLStateCache& gl = _QNRenderer::GLState();
-        gl.UseProgram(static_cast<GLuint>(_loc.program));
-        const float* base = &_particleVertices[0].x;
-        const GLsizei stride = sizeof(_QNVertex);
-        glVertexAttribPointer(_loc.position, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
-        glVertexAttribPointer(_loc.texCoord, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexTexCoord);
-        glVertexAttribPointer(_loc.color, 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
-        gl.UseArrays(_QNGLStateCache::ArrayBit(_loc.position) | _QNGLStateCache::ArrayBit(_loc.texCoord) |
-                     _QNGLStateCache::ArrayBit(_loc.color));
-        gl.UniformMatrix4(_loc.matrix, _QNRenderer::ProjectionMatrix);
-        gl.ActiveTexture(0);
-        g_QNTextureManager->BindTexture(_texture);
-        gl.Uniform1i(_loc.texture, 0);
-        glDrawArrays(GL_TRIANGLES, 0, _quadCount * 6);
+        _program.Draw(_particleVertices.data(), _quadCount * 6, GL_TRIANGLES, _texture);
         ++DrawCalls();
     }
     if (ownBlend)

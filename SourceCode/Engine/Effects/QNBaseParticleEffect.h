@@ -4,6 +4,7 @@
 #include "QNGUIEffect.h"
 #include "QNParticle.h"
 #include "QNParticleEmitter.h"
+#include "QNTexturedProgram.h"
 
 #include <GLES2/gl2.h>
 
@@ -79,9 +80,5 @@ private:
     std::vector<_QNVertex> _particleVertices;  // six per allowed particle once there were particles
     int _quadCount = 0;  // quads written by the last update
     GLenum _blend[2] = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
-
-    struct Locations
-    {
-        int program = -1, position = -1, texCoord = -1, color = -1, texture = -1, matrix = -1;
-    } _loc;
+    _QNTexturedProgram _program;
 };

@@ -2,8 +2,6 @@
 
 #include "QNAtlasSprite.h"
 #include "QNMath.h"
-#include "QNRenderer.h"
-#include "QNShaderRegistry.h"
 #include "QNTextureManager.h"
 
 #include <GLES2/gl2.h>
@@ -136,34 +134,15 @@ void _QNGUIRadialProgress::UpdateVertexColors()
 void _QNGUIRadialProgress::LoadShader()
 {
     _QNGUIComponent::LoadShader();
-    _loc.program = GetShaderLocation(kShaderTextured, kLocProgram);
-    _loc.position = GetShaderLocation(kShaderTextured, kLocPosition);
-    _loc.texCoord = GetShaderLocation(kShaderTextured, kLocTexCoord);
-    _loc.color = GetShaderLocation(kShaderTextured, kLocColor);
-    _loc.texture = GetShaderLocation(kShaderTextured, kLocTexture);
-    _loc.cbs = GetShaderLocation(kShaderTextured, kLocCBS);
-    _loc.matrix = GetShaderLocation(kShaderTextured, kLocMatrix);
+    _program.Load(kShaderTextured);
 }
 
 void _QNGUIRadialProgress::DrawSelf()
 {
     _QNGUIComponent::DrawSelf();
-    if (_fan.empty() || !_texture || _loc.program < 0)
+    if (_fan.empty() || !_texture || _program.program < 0)
         return;
-    _QNGLStateCache& gl = _QNRenderer::GLState();
-    gl.UseProgram(static_cast<GLuint>(_loc.program));
-    const float* base = &_fan[0].x;
-    const GLsizei stride = sizeof(_QNVertex);
-    glVertexAttribPointer(_loc.position, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
-    glVertexAttribPointer(_loc.texCoord, 2, GL_FLOAT, GL_FALSE, stride, base + kVertexTexCoord);
-    glVertexAttribPointer(_loc.color, 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
-    gl.UseArrays(_QNGLStateCache::ArrayBit(_loc.position) | _QNGLStateCache::ArrayBit(_loc.texCoord) |
-                 _QNGLStateCache::ArrayBit(_loc.color));
-    gl.UniformMatrix4(_loc.matrix, _QNRenderer::ProjectionMatrix);
-    gl.Uniform3f(_loc.cbs, GetTotalContrast(), GetTotalBrightness(), GetTotalSaturation());
-    gl.ActiveTexture(0);
-    g_QNTextureManager->BindTexture(_texture);
-    gl.Uniform1i(_loc.texture, 0);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(_fan.size()));
+    _program.Draw(_fan.data(), static_cast<int>(_fan.size()), GL_TRIANGLE_FAN, _texture, GetTotalContrast(),
+                  GetTotalBrightness(), GetTotalSaturation());
     ++DrawCalls();
 }

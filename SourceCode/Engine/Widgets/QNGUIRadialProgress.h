@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QNGUIComponent.h"
+#include "QNTexturedProgram.h"
 
 #include <vector>
 
@@ -43,9 +44,5 @@ private:
     bool _inverted = false;
     _QNTexture2D* _texture = nullptr;
     float _texRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};  // origin u, v and size w, h
-
-    struct Locations
-    {
-        int program = -1, position = -1, texCoord = -1, color = -1, texture = -1, cbs = -1, matrix = -1;
-    } _loc;
+    _QNTexturedProgram _program;
 };

@@ -36,7 +36,17 @@ struct TestEffect : _QNBaseParticleEffect
     }
 };
 
-using ParticleSystem = EffectScene;
+struct ParticleSystem : EffectScene
+{
+    // An effect of one long-lived particle (made in the first frame) for watching it change.
+    TestEffect* Single(float x = 0.0f, float y = 0.0f)
+    {
+        auto* effect = Add(new TestEffect, x, y);
+        effect->SetMaxParticles(1);
+        effect->Emitter(60.0f, 10.0f);
+        return effect;
+    }
+};
 
 }  // namespace
 
@@ -212,9 +222,7 @@ TEST_F(ParticleSystem, ActiveAndPauseTimes)
 
 TEST_F(ParticleSystem, AffectorsChangeLivingParticles)
 {
-    auto* effect = Add(new TestEffect);
-    effect->SetMaxParticles(1);
-    _QNParticleEmitter* e = effect->Emitter(60.0f, 10.0f);
+    TestEffect* effect = Single();
     auto* shrink = new _QNScaleAffector(-3.0f);
     auto* turn = new _QNRotationAffector(30.0f, 30.0f, 0.5f, 0.5f);
     effect->AddAffector(shrink);
@@ -232,9 +240,7 @@ TEST_F(ParticleSystem, AffectorsChangeLivingParticles)
     EXPECT_EQ(p.scale[1], 0.0f);
 
     // An affector acts only inside its age window.
-    auto* late = Add(new TestEffect);
-    late->SetMaxParticles(1);
-    late->Emitter(60.0f, 10.0f);
+    TestEffect* late = Single();
     auto* grow = new _QNScaleAffector(1.0f);
     grow->startAge = 0.5f;
     late->AddAffector(grow);
@@ -242,15 +248,12 @@ TEST_F(ParticleSystem, AffectorsChangeLivingParticles)
     EXPECT_FLOAT_EQ(late->GetParticles()[0].scale[0], 1.0f);
     Frames(30);
     EXPECT_NEAR(late->GetParticles()[0].scale[0], 1.0f + 30.0f / 60.0f, 0.02f);
-    (void)e;
 }
 
 TEST_F(ParticleSystem, RadialForceAndZigzag)
 {
     // Mode 0: an oscillating push of one turn per second with the two amplitudes.
-    auto* wobbling = Add(new TestEffect);
-    wobbling->SetMaxParticles(1);
-    wobbling->Emitter(60.0f, 10.0f);
+    TestEffect* wobbling = Single();
     auto* force = new _QNRadialForceAffector;
     force->center[0] = 6.0f;
     force->center[1] = 4.0f;
@@ -265,9 +268,7 @@ TEST_F(ParticleSystem, RadialForceAndZigzag)
 
     // The zigzag sweeps up from its base angle to 270 degrees, turns back, and swings its radius
     // between the bounds.
-    auto* circling = Add(new TestEffect);
-    circling->SetMaxParticles(1);
-    circling->Emitter(60.0f, 10.0f);
+    TestEffect* circling = Single();
     auto* zigzag = new _QNRadialZigzagAffector;
     zigzag->radius[0] = 20.0f;
     zigzag->radius[1] = 30.0f;
@@ -316,14 +317,9 @@ TEST_F(ParticleSystem, PathsAndCoordinates)
     EXPECT_NEAR(p.position[1], 2 * (1 - t) * t * -80, 1e-3f);
 
     // Local particles move with their effect; screen particles stay where they were made.
-    auto* local = Add(new TestEffect, 10.0f, 10.0f);
-    auto* screen = Add(new TestEffect, 10.0f, 10.0f);
+    TestEffect* local = Single(10.0f, 10.0f);
+    TestEffect* screen = Single(10.0f, 10.0f);
     screen->SetLocalCoordinates(false);
-    for (TestEffect* effect : {local, screen})
-    {
-        effect->SetMaxParticles(1);
-        effect->Emitter(60.0f, 10.0f);
-    }
     Frames(1);
     local->SetPosition(60.0f, 10.0f);
     screen->SetPosition(60.0f, 10.0f);
