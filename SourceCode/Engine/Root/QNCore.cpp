@@ -5,7 +5,9 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
+#include "QNGUI.h"
 #include "QNHTTPManager.h"
+#include "QNInputManager.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNEngineServices.h"
@@ -67,7 +69,7 @@ void _QNCore::Init()
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
-    // 9. _QNInputManager: not built yet.
+    g_QNInputManager = new _QNInputManager();
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
     {
@@ -82,7 +84,7 @@ void _QNCore::Init()
     g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
     // 15. _QNNetworkHandlers: not built yet.
     // 16. _QNServerManager: not built yet.
-    // 17. _QNGUI: not built yet.
+    g_QNGUI = new _QNGUI();
     // 18. _QNGUIManager: not built yet.
     // 19. _QNGUIAnimationManager: not built yet.
     g_QNSoundManager = new _QNSoundManager();
@@ -96,8 +98,9 @@ void _QNCore::Init()
     // 28. _QNSharingManager: not built yet.
     // 29. _QNHelpController: not built yet.
     FinishInit();
-    // 31. _QNGUI::Start, 32. _QNGUIManager::Start, 33. _QNServerManager::Load,
-    // 34. _QNSharingManager::Start: their services are not built yet.
+    g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
+    // 32. _QNGUIManager::Start, 33. _QNServerManager::Load, 34. _QNSharingManager::Start: their
+    // services are not built yet.
 }
 
 void _QNCore::ApplyLanguageDefaults()
@@ -144,7 +147,11 @@ void _QNCore::Update(float dt)
     // The current game's own update: the game is not built yet.
     if (g_QNTimerManager != nullptr)
         g_QNTimerManager->Update(dt);
-    // While active: _QNGUIAnimationManager::Update and _QNGUI::Update, not built yet.
+    if (!_active)
+        return;
+    // _QNGUIAnimationManager::Update comes first: not built yet.
+    if (g_QNGUI != nullptr)
+        g_QNGUI->Update(dt);
 }
 
 void _QNCore::Draw()
@@ -189,6 +196,7 @@ void _QNCore::SaveState()
 _QNCore::~_QNCore()
 {
     Destroy(g_QNUserTracker);
+    Destroy(g_QNGUI);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();
     Destroy(g_QNRandom);
@@ -196,6 +204,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNSoundManager);  // after the renderer
     Destroy(g_QNTextureManager);
     Destroy(g_QNTimerManager);
+    Destroy(g_QNInputManager);
     Destroy(g_QNLocalization);
     Destroy(g_QNConfig);
     Destroy(g_QNResourceManager);
