@@ -15,14 +15,17 @@ void _QNMyPlayer::ReadLoginReply(_QNPacket& packet, float now)
     SetChatChannel(packet.ReadInt());
     SetFlag(kFlagNotifications, packet.ReadBool());
 
-    // Every list entry takes at least 4 bytes, so a forged count stops at the end of the record.
+    // A list stops as soon as the rest of the record cannot hold another whole entry, so a forged
+    // count costs no more than the bytes that came with it.
+    constexpr uint64_t kIdSize = 4;
+    constexpr uint64_t kFriendSize = 4 + 4 + 4 + 1 + 4 + 1; // Int, String, String, Byte, Int, Bool
     const int blocked = packet.ReadInt();
-    for (int i = 0; i < blocked && packet.GetRemaining() >= 4; ++i)
+    for (int i = 0; i < blocked && packet.GetRemaining() >= kIdSize; ++i)
         AddToBlackList(packet.ReadInt());
     _chatExempt = packet.ReadByte();
 
     const int friends = packet.ReadInt();
-    for (int i = 0; i < friends && packet.GetRemaining() >= 4; ++i) {
+    for (int i = 0; i < friends && packet.GetRemaining() >= kFriendSize; ++i) {
         auto player = std::make_unique<_QNOnlinePlayer>();
         player->ReadWireRecord(packet);
         player->SetChatChannel(packet.ReadInt());
@@ -35,7 +38,7 @@ void _QNMyPlayer::ReadLoginReply(_QNPacket& packet, float now)
     _loginValues[2] = packet.ReadInt();
     _loginValues[1] = packet.ReadInt();
     const int counters = packet.ReadByte();
-    for (int i = 0; i < counters && packet.GetRemaining() >= 4; ++i) {
+    for (int i = 0; i < counters && packet.GetRemaining() >= kIdSize; ++i) {
         const int value = packet.ReadInt();
         if (i < 6)
             _counters[i] = value;

@@ -3,6 +3,7 @@
 // display, e.g. under xvfb-run), and the resident memory of the process after 120 frames.
 // A single-iteration run is cold only as the first benchmark of its process: the graphics driver
 // loads once per process. Run it alone for that figure (--benchmark_filter=Window).
+#include "BenchHome.h"
 #include "DeviceClass.h"
 #include "GLViewController.h"
 #include "HeadlessSurface.h"
@@ -22,29 +23,6 @@
 
 namespace {
 
-class TempHome
-{
-public:
-    TempHome()
-    {
-        char pattern[] = "/tmp/velmora-bench-XXXXXX";
-        _path = mkdtemp(pattern);
-        setenv("VELMORA_DATA_DIR", (_path + "/data").c_str(), 1);
-        setenv("VELMORA_CACHE_DIR", (_path + "/cache").c_str(), 1);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        SetDeviceProfile(DefaultDeviceProfile());  // the packaged pack list of a 2x phone
-        ClassifyDevice();
-    }
-    ~TempHome()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(_path, error);
-    }
-
-private:
-    std::string _path;
-};
-
 double ResidentMiB()
 {
     std::ifstream statm("/proc/self/statm");
@@ -55,21 +33,15 @@ double ResidentMiB()
 
 void BM_StartToFirstFrame(benchmark::State& state)
 {
-    TempHome home;
+    BenchHome home;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         HeadlessSurface surface;
-        if (!surface.Create(1334, 750)) {
+        if (!MakePhoneSurface(surface)) {
             state.SkipWithError(surface.Error().c_str());
             return;
         }
-        surface.MakeCurrent();
-        surface.Bind();
-        auto core = std::make_unique<_QNCore>();
-        core->width = 569.0f;
-        core->height = 320.0f;
-        core->contentScale = 750.0f / 320.0f;
-        core->Init();
+        auto core = StartPhoneCore();
         core->Update(0.1f);
         core->Draw();
         glFinish();
@@ -85,7 +57,7 @@ BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)-
 // shown. One iteration: the first window of a process is the one a player waits for.
 void BM_WindowStartToFirstFrame(benchmark::State& state)
 {
-    TempHome home;
+    BenchHome home;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         auto view = std::make_unique<GLViewController>(*MainLoop::sharedInstance(), &_QNCoreRoot::Create);
@@ -103,28 +75,22 @@ BENCHMARK(BM_WindowStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillise
 
 void BM_ResidentAfter120Frames(benchmark::State& state)
 {
-    TempHome home;
+    BenchHome home;
     double mib = 0;
     for (auto _ : state) {
         HeadlessSurface surface;
-        if (!surface.Create(1334, 750)) {
+        if (!MakePhoneSurface(surface)) {
             state.SkipWithError(surface.Error().c_str());
             return;
         }
-        surface.MakeCurrent();
-        surface.Bind();
-        _QNCore core;
-        core.width = 569.0f;
-        core.height = 320.0f;
-        core.contentScale = 750.0f / 320.0f;
-        core.Init();
+        std::unique_ptr<_QNCore> core = StartPhoneCore();
         for (int frame = 0; frame < 120; ++frame) {
-            core.Update(1.0f / 60.0f);
-            core.Draw();
+            core->Update(1.0f / 60.0f);
+            core->Draw();
         }
         glFinish();
         mib = ResidentMiB();
-        core.SaveState();
+        core->SaveState();
     }
     state.counters["resident_MiB"] = mib;
 }

@@ -1,6 +1,13 @@
 #include "QNGUIComponent.h"
 
 #include "QNAssert.h"
+#include "QNGUIAnimationManager.h"
+#include "QNGUIColorAnimation.h"
+#include "QNGUIMoveAnimation.h"
+#include "QNGUIPulseAnimation.h"
+#include "QNGUIResizeAnimation.h"
+#include "QNGUIRotateAnimation.h"
+#include "QNGUIScaleAnimation.h"
 #include "QNRenderer.h"
 #include "QNShaderRegistry.h"
 
@@ -130,6 +137,11 @@ _QNGUIComponent::_QNGUIComponent()
 
 _QNGUIComponent::~_QNGUIComponent()
 {
+    // No animation may use the component afterwards. First, while the component is whole: putting
+    // the start values back goes through the setters (the base ones by now), and a colour
+    // animation's corner colours could make a new background array.
+    if (_animationCount != 0 && g_QNGUIAnimationManager)
+        g_QNGUIAnimationManager->StopAllAnimations(this, true);
     delete[] _vertices;
     _vertices = nullptr;
     // Children are destroyed in draw order; a child's destructor may not look at the list.
@@ -150,6 +162,116 @@ _QNGUIComponent::~_QNGUIComponent()
     delete _touchMovedOutsideCallback;
     delete _keyPressCallback;
 }
+
+// ---- animations ----
+
+namespace {
+
+// Replaces the component's running animations of the new one's kind and hands it to the manager.
+template <class Animation>
+Animation* Run(_QNGUIComponent* component, Animation* animation, bool finishOthers)
+{
+    QN_ASSERT(g_QNGUIAnimationManager != nullptr);
+    g_QNGUIAnimationManager->StopAnimation(component, animation->_kind, finishOthers);
+    g_QNGUIAnimationManager->Add(animation);
+    return animation;
+}
+
+// A new animation of the component with its completion and duration.
+template <class Animation>
+Animation* Make(_QNGUIComponent* component, _QNCallback* completion, float seconds)
+{
+    auto* animation = new Animation();
+    animation->SetTarget(component);
+    animation->SetCompletion(completion);
+    animation->SetDuration(seconds);
+    return animation;
+}
+
+// A fade of the alpha to `to`, from `from` when asked, else from the alpha the component shows.
+_QNGUIColorAnimation* Fade(_QNGUIComponent* component, _QNCallback* completion, bool setStart, float from, float to,
+                           float seconds)
+{
+    if (setStart)
+        component->SetAlpha(from);
+    _QNGUIColorAnimation* animation = component->ColorTo();
+    animation->_animateAlpha = true;
+    animation->_endAlpha = to;
+    animation->SetCompletion(completion);
+    animation->SetDuration(seconds);
+    return animation;
+}
+
+}  // namespace
+
+_QNGUIColorAnimation* _QNGUIComponent::ColorTo()
+{
+    auto* animation = new _QNGUIColorAnimation();
+    animation->SetTarget(this);
+    return Run(this, animation, false);
+}
+
+_QNGUIColorAnimation* _QNGUIComponent::FadeOut(_QNCallback* completion, bool startOpaque, float seconds)
+{
+    return Fade(this, completion, startOpaque, 255.0f, 0.0f, seconds);
+}
+
+_QNGUIColorAnimation* _QNGUIComponent::FadeIn(_QNCallback* completion, bool startTransparent, float seconds)
+{
+    return Fade(this, completion, startTransparent, 0.0f, 255.0f, seconds);
+}
+
+_QNGUIPulseAnimation* _QNGUIComponent::Pulse()
+{
+    auto* animation = new _QNGUIPulseAnimation();
+    animation->SetTarget(this);
+    // Finished, not cancelled: a pulse puts back the scale and colours it changed.
+    return Run(this, animation, true);
+}
+
+_QNGUIMoveAnimation* _QNGUIComponent::MoveTo(_QNCallback* completion, float x, float y, float seconds)
+{
+    auto* animation = Make<_QNGUIMoveAnimation>(this, completion, seconds);
+    animation->_end[0] = x;
+    animation->_end[1] = y;
+    animation->_easing = kEasingOut;
+    return Run(this, animation, false);
+}
+
+_QNGUIScaleAnimation* _QNGUIComponent::ScaleTo(_QNCallback* completion, float scale, float seconds)
+{
+    auto* animation = Make<_QNGUIScaleAnimation>(this, completion, seconds);
+    animation->_end[0] = animation->_end[1] = scale;
+    animation->_easing = kEasingLinear;
+    return Run(this, animation, false);
+}
+
+_QNGUIResizeAnimation* _QNGUIComponent::ResizeTo(_QNCallback* completion, float width, float height, float seconds)
+{
+    auto* animation = Make<_QNGUIResizeAnimation>(this, completion, seconds);
+    animation->_end[0] = width;
+    animation->_end[1] = height;
+    return Run(this, animation, false);
+}
+
+_QNGUIRotateAnimation* _QNGUIComponent::RotateTo(_QNCallback* completion, float seconds)
+{
+    return Run(this, Make<_QNGUIRotateAnimation>(this, completion, seconds), false);
+}
+
+void _QNGUIComponent::StopPulse()
+{
+    if (g_QNGUIAnimationManager)
+        g_QNGUIAnimationManager->StopAnimation(this, kAnimationPulse, true);
+}
+
+void _QNGUIComponent::StopAllAnimations()
+{
+    if (g_QNGUIAnimationManager)
+        g_QNGUIAnimationManager->StopAllAnimations(this, true);
+}
+
+// ---- end of animations ----
 
 // ---- child list ----
 

@@ -11,6 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+class _QNCallback;
+class _QNGUIColorAnimation;
+class _QNGUIMoveAnimation;
+class _QNGUIPulseAnimation;
+class _QNGUIResizeAnimation;
+class _QNGUIRotateAnimation;
+class _QNGUIScaleAnimation;
+
 // Layout bits of a component.
 enum _QNLayoutFlags : int
 {
@@ -74,6 +82,20 @@ public:
     virtual void UpdateColor();
     virtual void ResetColorMultiplier();
 
+    // ---- animations ----
+    // Each creates its animation, hands it to the animation manager (which owns it) and returns it;
+    // the caller may set further fields before its first update. A new animation replaces the
+    // component's running ones of its kind (pulses are finished silently, the others cancelled).
+    virtual _QNGUIColorAnimation* FadeOut(_QNCallback* completion, bool startOpaque, float seconds);
+    virtual _QNGUIColorAnimation* FadeIn(_QNCallback* completion, bool startTransparent, float seconds);
+    virtual _QNGUIColorAnimation* ColorTo();
+    virtual _QNGUIPulseAnimation* Pulse();
+    virtual _QNGUIMoveAnimation* MoveTo(_QNCallback* completion, float x, float y, float seconds);
+    virtual _QNGUIScaleAnimation* ScaleTo(_QNCallback* completion, float scale, float seconds);
+    virtual _QNGUIResizeAnimation* ResizeTo(_QNCallback* completion, float width, float height, float seconds);
+    virtual _QNGUIRotateAnimation* RotateTo(_QNCallback* completion, float seconds);
+    // ---- end of animations ----
+
     virtual void AddSubview(_QNGUIComponent* child, int index = -1);
     virtual void AddSubviewAtBottom(_QNGUIComponent* child);
     virtual void InsertSubviewBefore(_QNGUIComponent* child, _QNGUIComponent* sibling);
@@ -123,6 +145,24 @@ public:
     void FillParent() { SetAlignment(kLayoutFill, 0.0f, 0.0f); }
     bool ContainsPoint(float x, float y) const { return IsPointInQuad(_quad, x, y); }
     void CountAnimation(bool add) { _animationCount += add ? 1 : -1; }
+    // ---- animations ----
+    // Puts back what the running pulses changed.
+    void StopPulse();
+    // Finishes every animation of the component silently: start values back, no completion.
+    void StopAllAnimations();
+    // What the animations capture of their target.
+    float GetAlpha() const { return _alpha; }
+    const _QNColor& GetOwnColor() const { return _ownColor; }
+    const float* GetCornerColors() const { return _cornerColors; }
+    // Left and top margins: the position last given to SetPosition.
+    float GetMarginX() const { return _margins[0]; }
+    float GetMarginY() const { return _margins[1]; }
+    float GetScaleX() const { return _scale[0]; }
+    float GetScaleY() const { return _scale[1]; }
+    const float* GetColorMultiplier() const { return _colorMultiplier; }
+    // Skipped for drawing and input: outside its parent while culling, or outside the screen.
+    bool IsCulled() const { return (_cullOutsideParent && _outsideParent) || _outsideScreen; }
+    // ---- end of animations ----
 
     // ---- input: callbacks (owned; a setter deletes the callback it replaces) and hold timer ----
     // The hold timer starts at touch-down and fires `callback` after `interval` seconds held,
@@ -132,14 +172,9 @@ public:
     void SetTouchUpOutsideCallback(_QNTouchCallback* callback);
     void SetTouchDownCallback(_QNTouchCallback* callback);
     void SetKeyPressCallback(_QNKeyPressCallback* callback);
-    // Skipped for drawing and input: outside its parent while culling, or outside the screen.
-    bool IsCulled() const { return (_cullOutsideParent && _outsideParent) || _outsideScreen; }
     // Offered input by its parent (and a layer by the GUI root).
     bool TakesPartInInput() const { return _visible && _enabled && !IsCulled(); }
     bool IsTimerRunning() const { return _timerRunning; }
-    // Left and top margins: the position as the layout flags measure it.
-    float GetMarginX() const { return _margins[0]; }
-    float GetMarginY() const { return _margins[1]; }
 
     float GetWidth() const { return _size[0]; }
     float GetHeight() const { return _size[1]; }

@@ -43,8 +43,20 @@ std::string TakeString(_QNNetworkPacket& packet)
     return result;
 }
 
-// Counts come from the peer: a count larger than what the record still holds stops at its end.
-bool MoreToRead(const _QNNetworkPacket& packet) { return packet.GetRemaining() > 0; }
+// Counts come from the peer: a list stops as soon as the rest of the record cannot hold another
+// whole entry, so a forged count costs no more than the bytes that came with it.
+constexpr uint64_t kIntSize = 4;
+constexpr uint64_t kCandidateSize = 4 + 4 + 1 + 4;     // Int id, String name, Byte colour, String photo
+constexpr uint64_t kFriendSize = 4 + 4 + 4 + 1 + 4 + 1; // Int, String, String, Byte, Int, Bool
+
+bool EntryFits(const _QNNetworkPacket& packet, uint64_t entrySize) { return packet.GetRemaining() >= entrySize; }
+
+void LogCutList(const char* list, int32_t count, size_t read)
+{
+    if (count > 0 && size_t(count) > read)
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "Login answer: %s of %d entries ends after %zu", list,
+                                       count, read);
+}
 
 } // namespace
 
@@ -151,15 +163,13 @@ void _QNNetworkClient::Send(int32_t type, _QNNetworkPacket* packet)
         delete packet;
         return;
     }
-    if (flags & kPacketSequenced) {
-        const int32_t number = _queue->AddSent(packet);
-        packet->Build(type, number);
-        _queue->AppendOutput(*packet);
-    } else {
-        packet->Build(type, 0);
-        _queue->AppendOutput(*packet);
-        delete packet;
-    }
+    packet->Build(type, (flags & kPacketSequenced) ? int32_t(_queue->GetLastSent() + int64_t(1)) : 0);
+    _queue->AppendOutput(*packet);
+    // A kept packet waits for its acknowledgement as a copy of its bytes alone, without the room
+    // a record keeps for writing: a peer that never acknowledges costs little per packet.
+    if (flags & kPacketSequenced)
+        _queue->AddSent(new _QNNetworkPacket(packet->GetContentData(), packet->GetContentSize()));
+    delete packet;
     Flush();
 }
 
@@ -232,8 +242,8 @@ bool _QNNetworkClient::DispatchReceived(_QNNetworkPacket* packet)
         packet->SetBodyOffset(packet->GetPosition()); // rewinding never reads the number again
         return descriptor.Dispatch(packet);
     case _QNPacketQueue::Outdated:
-        _QNLog::Instance().WriteFormat(_QNLog::Warning, "Outdated packet (need %d). Ignore",
-                                       _queue->GetLastReceived() + 1);
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "Outdated packet (need %lld). Ignore",
+                                       static_cast<long long>(_queue->GetNextExpected()));
         delete packet;
         return true;
     case _QNPacketQueue::Parked:
@@ -260,6 +270,18 @@ void _QNNetworkClient::TrimSessionStrings()
     _sessionStringsTrimmed = true;
 }
 
+void _QNNetworkClient::Acknowledge(int64_t number)
+{
+    // Acknowledging what was never sent would mark the packets still to come as delivered and
+    // stop every later acknowledgement from freeing anything.
+    if (number > _queue->GetLastSent()) {
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "Acknowledgement of %lld beyond the last sent %d; ignored",
+                                       static_cast<long long>(number), _queue->GetLastSent());
+        return;
+    }
+    _queue->Acknowledge(int32_t(number));
+}
+
 void _QNNetworkClient::ScheduleResync()
 {
     Cancel(_resyncTimer);
@@ -270,7 +292,7 @@ void _QNNetworkClient::SendResync(void*)
 {
     _resyncTimer.Reset();
     auto* packet = new _QNNetworkPacket(1024);
-    packet->WriteInt(_queue->GetLastReceived() + 1);
+    packet->WriteInt(int32_t(_queue->GetNextExpected())); // past 2^31 - 1 the number wraps
     packet->WriteInt(_queue->GetFirstParked());
     Send(kPacketResync, packet);
 }
@@ -286,13 +308,16 @@ bool _QNNetworkClient::OnResend(_QNNetworkPacket* packet)
 
 void _QNNetworkClient::Resend(int32_t from, int32_t to)
 {
-    if (_queue->GetLastAcknowledged() < from)
-        _queue->Acknowledge(from - 1);
+    // 64-bit arithmetic: the peer's numbers may sit at either end of the 32-bit range.
+    int64_t first = from;
+    const int32_t acknowledged = _queue->GetLastAcknowledged();
+    if (acknowledged < from)
+        Acknowledge(int64_t(from) - 1);
     else
-        from = _queue->GetLastAcknowledged() + 1;
+        first = int64_t(acknowledged) + 1;
     _QNByteBuffer bytes;
     bool missing = false;
-    for (int64_t number = from; number < to; ++number) {
+    for (int64_t number = first; number < to; ++number) {
         const _QNNetworkPacket* kept = _queue->FindSent(int32_t(number));
         if (kept == nullptr) {
             missing = true;
@@ -445,8 +470,16 @@ bool _QNNetworkClient::OnHello(_QNNetworkPacket* packet)
     if (identifier == nullptr)
         return false;
     _helloReceived = true;
-    if (_sessionStrings.empty() || _sessionStrings.back() != identifier)
+    if (_sessionStrings.empty() || _sessionStrings.back() != identifier) {
+        // A real server says hello once per connection; a flood of new ids must not grow the list
+        // (and every reply that repeats it) without end.
+        if (_sessionStrings.size() == kMaxSessionStrings) {
+            _QNLog::Instance().WriteFormat(_QNLog::Warning, "More than %zu session ids; the oldest is dropped",
+                                           kMaxSessionStrings);
+            _sessionStrings.erase(_sessionStrings.begin());
+        }
         _sessionStrings.emplace_back(identifier);
+    }
     delete[] identifier;
     delete packet;
 
@@ -503,7 +536,7 @@ bool _QNNetworkClient::OnPong(_QNNetworkPacket* packet)
 
     if (serverLastSent > _queue->GetLastReceived() && !_resyncTimer.IsActive())
         ScheduleResync();
-    _queue->Acknowledge(acknowledged);
+    Acknowledge(acknowledged);
     if (echo == _pingCounter)
         SetLatency(_pingClock.GetElapsed(true));
     else
@@ -654,7 +687,7 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
     case 8: {
         std::vector<_QNLoginCandidate> players;
         const int32_t count = packet->ReadInt();
-        for (int32_t i = 0; i < count && MoreToRead(*packet); ++i) {
+        for (int32_t i = 0; i < count && EntryFits(*packet, kCandidateSize); ++i) {
             _QNLoginCandidate player;
             player.id = packet->ReadInt();
             player.name = TakeString(*packet);
@@ -662,6 +695,7 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
             player.photo = TakeString(*packet);
             players.push_back(std::move(player));
         }
+        LogCutList("the player list", count, players.size());
         _reason = kReasonLoginStatus8;
         _services->PostRegistrationCandidates(status, players);
         break;
@@ -702,7 +736,7 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
     return true;
 }
 
-bool _QNNetworkClient::ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& account)
+void _QNNetworkClient::ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& account)
 {
     account.id = packet->ReadInt();
     account.name = TakeString(*packet);
@@ -715,11 +749,12 @@ bool _QNNetworkClient::ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& ac
     account.chatChannel = packet->ReadInt();
     account.notifications = packet->ReadBool();
     const int32_t blocked = packet->ReadInt();
-    for (int32_t i = 0; i < blocked && MoreToRead(*packet); ++i)
+    for (int32_t i = 0; i < blocked && EntryFits(*packet, kIntSize); ++i)
         account.blackList.push_back(packet->ReadInt());
+    LogCutList("the black list", blocked, account.blackList.size());
     account.valueC = packet->ReadByte();
     const int32_t friends = packet->ReadInt();
-    for (int32_t i = 0; i < friends && MoreToRead(*packet); ++i) {
+    for (int32_t i = 0; i < friends && EntryFits(*packet, kFriendSize); ++i) {
         _QNLoginFriend mate;
         mate.id = packet->ReadInt();
         mate.name = TakeString(*packet);
@@ -729,16 +764,18 @@ bool _QNNetworkClient::ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& ac
         mate.notifications = packet->ReadBool();
         account.friends.push_back(std::move(mate));
     }
+    LogCutList("the friend list", friends, account.friends.size());
     account.diceItem = packet->ReadInt();
     account.boardItem = packet->ReadInt();
     account.checkersItem = packet->ReadInt();
     const int32_t emotes = packet->ReadByte();
-    for (int32_t i = 0; i < emotes && MoreToRead(*packet); ++i) {
+    int32_t read = 0;
+    for (; read < emotes && EntryFits(*packet, kIntSize); ++read) {
         const int32_t emote = packet->ReadInt();
-        if (i < kMaxEmotes)
+        if (read < kMaxEmotes)
             account.emotes.push_back(emote);
     }
-    return true;
+    LogCutList("the emote set", emotes, size_t(read));
 }
 
 void _QNNetworkClient::OnLoginSuccess()

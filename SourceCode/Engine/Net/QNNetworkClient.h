@@ -72,6 +72,8 @@ public:
     static constexpr float kResyncDelay = 1.0f;
     // A peer that keeps sending far ahead is not given unbounded memory.
     static constexpr size_t kMaxParkedPackets = 1024;
+    // Session ids kept for resumption; a real server sends one hello per connection.
+    static constexpr size_t kMaxSessionStrings = 8;
 
     explicit _QNNetworkClient(_QNNetworkServices* services = nullptr, TCPClient* tcp = nullptr);
     _QNNetworkClient(const _QNNetworkClient&) = delete;
@@ -132,11 +134,13 @@ private:
     bool OnSessionClosed(_QNNetworkPacket* packet);
     bool OnLoginResult(_QNNetworkPacket* packet);
     bool OnDeviceId(_QNNetworkPacket* packet);
-    bool ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& account);
+    void ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& account);
     void OnLoginSuccess();
 
     bool DispatchReceived(_QNNetworkPacket* packet);
     void Resend(int32_t from, int32_t to);
+    // Acknowledges the sent packets up to the number; one beyond the last sent is refused.
+    void Acknowledge(int64_t number);
     void StartPing();
     void SendPing(void* unused);
     void SendResync(void* unused);

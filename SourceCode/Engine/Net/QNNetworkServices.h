@@ -51,8 +51,8 @@ struct _QNLoginCandidate
 
 // What the game-server client asks of the rest of the engine: the GUI manager, the server
 // manager, the chat, sharing, the store, the resource manager, the options, the current game and
-// the player model. The application root installs the implementation; every default below
-// answers as if that service did not exist.
+// the player model. The application root installs the implementation; every default below but
+// the player model's answers as if that service did not exist.
 class _QNNetworkServices
 {
 public:
@@ -72,8 +72,8 @@ public:
     virtual int32_t GetCurrentGameMode() { return -1; }
 
     // Player model: the session made from a successful login, and its end.
-    virtual _QNMyPlayer* CreateSession(const _QNLoginAccount& account) { (void)account; return nullptr; }
-    virtual void DeleteSession(_QNMyPlayer* session) { (void)session; }
+    virtual _QNMyPlayer* CreateSession(const _QNLoginAccount& account);
+    virtual void DeleteSession(_QNMyPlayer* session);
     // Posts event 39 with the offered player (status 5) or list (status 8); the argument lives
     // only for the post.
     virtual void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players)

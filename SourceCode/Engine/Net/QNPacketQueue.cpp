@@ -2,7 +2,7 @@
 
 int32_t _QNPacketQueue::AddSent(_QNNetworkPacket* packet)
 {
-    const int32_t number = ++_lastSent;
+    const int32_t number = _lastSent = int32_t(int64_t(_lastSent) + 1); // wraps past 2^31 - 1
     _kept[number].reset(packet);
     return number;
 }
@@ -60,7 +60,7 @@ _QNNetworkPacket* _QNPacketQueue::FindSent(int32_t number) const
 
 _QNPacketQueue::Incoming _QNPacketQueue::CheckIncoming(int32_t number, _QNNetworkPacket* packet)
 {
-    if (number == _lastReceived + 1) {
+    if (number == GetNextExpected()) {
         _lastReceived = number;
         return Deliver;
     }
@@ -76,7 +76,7 @@ _QNNetworkPacket* _QNPacketQueue::TakeParked()
 {
     if (_parked.empty())
         return nullptr;
-    if (_firstParked != 0 && _firstParked > _lastReceived + 1)
+    if (_firstParked != 0 && _firstParked > GetNextExpected())
         return nullptr;
     _QNNetworkPacket* packet = _parked.front().release();
     _parked.pop_front();

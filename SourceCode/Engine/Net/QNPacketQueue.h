@@ -40,6 +40,8 @@ public:
     void Reset();
 
     int32_t GetLastReceived() const { return _lastReceived; }
+    // Last received + 1, in a width that cannot overflow.
+    int64_t GetNextExpected() const { return int64_t(_lastReceived) + 1; }
     int32_t GetLastSent() const { return _lastSent; }
     int32_t GetLastAcknowledged() const { return _lastAcknowledged; }
     int32_t GetFirstParked() const { return _firstParked; }

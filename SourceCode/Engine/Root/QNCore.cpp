@@ -6,6 +6,7 @@
 #include "QNEventId.h"
 #include "QNFileManager.h"
 #include "QNGUI.h"
+#include "QNGUIAnimationManager.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
 #include "QNLocalization.h"
@@ -86,7 +87,7 @@ void _QNCore::Init()
     // 16. _QNServerManager: not built yet.
     g_QNGUI = new _QNGUI();
     // 18. _QNGUIManager: not built yet.
-    // 19. _QNGUIAnimationManager: not built yet.
+    g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
     // 22. _QNCommunicationManager: not built yet.
@@ -147,11 +148,13 @@ void _QNCore::Update(float dt)
     // The current game's own update: the game is not built yet.
     if (g_QNTimerManager != nullptr)
         g_QNTimerManager->Update(dt);
-    if (!_active)
-        return;
-    // _QNGUIAnimationManager::Update comes first: not built yet.
-    if (g_QNGUI != nullptr)
-        g_QNGUI->Update(dt);
+    if (_active) {
+        // Animations first, so the layers' update already shows this frame's animated values.
+        if (g_QNGUIAnimationManager != nullptr)
+            g_QNGUIAnimationManager->Update(dt);
+        if (g_QNGUI != nullptr)
+            g_QNGUI->Update(dt);
+    }
 }
 
 void _QNCore::Draw()
@@ -196,6 +199,8 @@ void _QNCore::SaveState()
 _QNCore::~_QNCore()
 {
     Destroy(g_QNUserTracker);
+    // Before the GUI: components outliving it must not reach it (their destructors check).
+    Destroy(g_QNGUIAnimationManager);
     Destroy(g_QNGUI);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();

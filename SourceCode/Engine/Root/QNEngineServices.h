@@ -14,7 +14,4 @@ public:
     int32_t GetPackListVersion() override;
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
-
-    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override;
-    void DeleteSession(_QNMyPlayer* session) override;
 };

@@ -43,12 +43,12 @@ public:
     {
         lastAccount = account;
         ++sessionsMade;
-        return reinterpret_cast<_QNMyPlayer*>(new _QNLoginAccount(account));
+        return _QNNetworkServices::CreateSession(account);
     }
     void DeleteSession(_QNMyPlayer* session) override
     {
         ++sessionsDeleted;
-        delete reinterpret_cast<_QNLoginAccount*>(session);
+        _QNNetworkServices::DeleteSession(session);
     }
     void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override
     {

@@ -272,6 +272,59 @@ TEST(MyPlayer, ForgedLoginCountsStopAtTheEnd)
     EXPECT_TRUE(me.IsFriend(8));
 }
 
+// Each counted list with the largest count, one whole entry, then a rest too short for another:
+// the list keeps the whole entry and ends (the old test of an empty rest looped on 1 to 3 bytes).
+TEST(MyPlayer, CountedListsStopWhenAWholeEntryNoLongerFits)
+{
+    enum List { BlackList, Friends, Counters };
+    struct Case {
+        List list;
+        size_t rest;
+    };
+    std::vector<Case> cases;
+    for (List list : {BlackList, Friends, Counters})
+        for (size_t rest : {0, 1, 2, 3})
+            cases.push_back({list, rest});
+    cases.push_back({Friends, 17}); // a friend needs 18 bytes at least
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.list) + " rest " + std::to_string(c.rest));
+        _QNNetworkPacket reply(1024);
+        WriteWire(reply, 1, "A", nullptr, 0);
+        reply.WriteByte(2);
+        for (int i = 0; i < 4; ++i)
+            reply.WriteInt(i);
+        reply.WriteBool(false);
+        reply.WriteInt(c.list == BlackList ? 0x7fffffff : 1);
+        reply.WriteInt(5);
+        if (c.list != BlackList) {
+            reply.WriteByte(0);
+            reply.WriteInt(c.list == Friends ? 0x7fffffff : 1);
+            WriteWire(reply, 8, "Boris", nullptr, 1);
+            reply.WriteInt(808);
+            reply.WriteBool(true);
+        }
+        if (c.list == Counters) {
+            for (int i = 0; i < 3; ++i)
+                reply.WriteInt(100 + i);
+            reply.WriteByte(255);
+            reply.WriteInt(44);
+        }
+        for (size_t i = 0; i < c.rest; ++i)
+            reply.WriteByte(0xAB);
+        reply.Build(1, 0);
+
+        _QNMyPlayer me;
+        me.ReadLoginReply(reply, 0);
+        EXPECT_EQ(me.GetBlackList(), std::set<int>{5});
+        EXPECT_EQ(me.GetFriends().size(), c.list == BlackList ? 0u : 1u);
+        if (c.list == Counters) {
+            EXPECT_EQ(me.GetCounter(0), 44);
+            EXPECT_EQ(me.GetCounter(1), 0);
+        }
+    }
+}
+
 TEST(OnlinePlayer, WireRecordRoundTrip)
 {
     _QNOnlinePlayer player;

@@ -268,6 +268,32 @@ void FakeGameServer::Send(const Bytes& bytes)
     }
 }
 
+void FakeGameServer::SendPumping(const Bytes& bytes, const Pump& pump, bool discard)
+{
+    size_t done = 0;
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (_client >= 0 && done < bytes.size() && Clock::now() < end) {
+        const ssize_t sent = send(_client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            done += size_t(sent);
+            continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        pump();
+        Poll(0);
+        if (discard)
+            _frames.clear();
+    }
+}
+
+size_t FakeGameServer::DiscardFrames()
+{
+    const size_t count = _frames.size();
+    _frames.clear();
+    return count;
+}
+
 void FakeGameServer::DropClient()
 {
     if (_client >= 0)

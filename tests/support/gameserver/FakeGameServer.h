@@ -81,6 +81,11 @@ public:
     bool WaitForClientClose(const Pump& pump, int milliseconds = 3000);
 
     void Send(const Bytes& bytes);
+    // Sends a burst larger than the socket holds: while the client cannot take more, pump runs
+    // and what the client wrote is read (and kept unless `discard`).
+    void SendPumping(const Bytes& bytes, const Pump& pump, bool discard = false);
+    // Forgets the frames received and not yet taken; how many there were.
+    size_t DiscardFrames();
     void SendFrame(int32_t type, int32_t sequence, const RecordBody& body) { Send(MakeFrame(type, sequence, body.GetBytes())); }
     // Closes the client connection from the server's side.
     void DropClient();
