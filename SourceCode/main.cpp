@@ -10,12 +10,17 @@ int main(int argc, char** argv)
     std::string error;
     if (!AppDelegate::ParseArguments(argc, argv, options, error))
     {
-        std::fprintf(stderr, "velmora: %s\n%s", error.c_str(), AppDelegate::Usage());
+        std::fputs(AppDelegate::UsageError(error).c_str(), stderr);
         return 2;
     }
     if (options.help)
     {
-        std::fputs(AppDelegate::Usage(), stdout);
+        std::fputs(AppDelegate::Help().c_str(), stdout);
+        return 0;
+    }
+    if (options.version)
+    {
+        std::fputs(AppDelegate::Version().c_str(), stdout);
         return 0;
     }
     AppDelegate app;

@@ -286,6 +286,18 @@ bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
     return found;
 }
 
+int _QNMoveGenerator::DiceLevel(const SequenceRecord& sequence) const
+{
+    if (sequence.count >= 2)
+        return 3;
+    return sequence.moves[0][2] == std::max(_dice[0], _dice[1]) ? 2 : 1;
+}
+
+bool _QNMoveGenerator::IsKept(int sequence) const
+{
+    return _keptLevel == 0 || DiceLevel(_sequences[sequence]) == _keptLevel;
+}
+
 void _QNMoveGenerator::Materialize(const EndRecord& end, const _QNBoardPosition& start, _QNBoardPosition& into) const
 {
     const int me = start._perspective;
@@ -308,7 +320,8 @@ void _QNMoveGenerator::Materialize(const EndRecord& end, const _QNBoardPosition&
     AppendMoves(_sequences[end.firstSequence], into._moves);
 }
 
-void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out)
+void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out,
+                                _QNThrowRule rule)
 {
     out.Clear();
     _variant = start.GetVariant();
@@ -369,25 +382,43 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
     if (_ends.empty())
         return;
 
-    int lowest = 30000;
-    int highest = 0;
-    for (const EndRecord& end : _ends) {
-        lowest = std::min(lowest, end.myPips);
-        highest = std::max(highest, end.myPips);
-    }
-    // Use as much of the throw as possible: both dice, else the larger one; with a double the
-    // most pips. OldEnglish has no such rule.
-    int threshold = 0;
-    if (_variant == _QNVariant::OldEnglish)
-        threshold = highest;
-    else if (twoDifferent)
-        threshold = startPips - (startAllHome ? std::min(_dice[0], _dice[1]) : std::max(_dice[0], _dice[1])) - 1;
-
+    // Use as much of the throw as possible. With a double: the most pips. With two dice: both,
+    // else the larger, else the smaller; outside a bear-off the pips moved tell that apart, in a
+    // bear-off only the dice do (4/off with a 5 moves 4 pips), so there each sequence is judged by
+    // its dice and an end stays when one of its sequences does. OldEnglish has no such rule.
+    _keptLevel = 0;
     _passing.clear();
-    for (int e = 0; e < static_cast<int>(_ends.size()); ++e) {
-        if (_ends[e].myPips == lowest || _ends[e].myPips <= threshold)
-            _passing.push_back(e);
+    if (rule == _QNThrowRule::DiceUsed && twoDifferent && startAllHome && _variant != _QNVariant::OldEnglish) {
+        for (const SequenceRecord& sequence : _sequences)
+            _keptLevel = std::max(_keptLevel, DiceLevel(sequence));
+        for (int e = 0; e < static_cast<int>(_ends.size()); ++e) {
+            EndRecord& end = _ends[e];
+            while (end.firstSequence >= 0 && !IsKept(end.firstSequence))
+                end.firstSequence = _sequences[end.firstSequence].next;
+            if (end.firstSequence >= 0)
+                _passing.push_back(e);
+        }
+    } else {
+        int fewest = 30000;
+        int most = 0;
+        for (const EndRecord& end : _ends) {
+            fewest = std::min(fewest, end.myPips);
+            most = std::max(most, end.myPips);
+        }
+        int threshold = 0;
+        if (_variant == _QNVariant::OldEnglish)
+            threshold = most;
+        else if (twoDifferent)
+            threshold = startPips - (startAllHome ? std::min(_dice[0], _dice[1]) : std::max(_dice[0], _dice[1])) - 1;
+        for (int e = 0; e < static_cast<int>(_ends.size()); ++e) {
+            if (_ends[e].myPips == fewest || _ends[e].myPips <= threshold)
+                _passing.push_back(e);
+        }
     }
+    int lowest = 30000;
+    for (int e : _passing)
+        lowest = std::min(lowest, _ends[e].myPips);
+
     // Sort by the position order through byte keys that compare like it: borne-off counts
     // ascending, bars descending, then point by point side 0 ascending and side 1 descending.
     if (_positions.size() < _ends.size()) {
@@ -425,7 +456,7 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
         }
         _preferred.push_back(mark > 0 && end.myPips == lowest);
         for (int s = end.firstSequence; s >= 0; s = _sequences[s].next)
-            ++total;
+            total += IsKept(s);
     }
 
     out.ends.reserve(_passing.size());
@@ -436,13 +467,15 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
         if (!_preferred[k])
             continue;
         for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
-            AppendMoves(_sequences[s], out.sequences.emplace_back());
+            if (IsKept(s))
+                AppendMoves(_sequences[s], out.sequences.emplace_back());
     }
     for (int k = 0; k < static_cast<int>(_passing.size()); ++k) {
         if (_preferred[k])
             continue;
         for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
-            AppendMoves(_sequences[s], out.sequences.emplace_back());
+            if (IsKept(s))
+                AppendMoves(_sequences[s], out.sequences.emplace_back());
     }
 }
 
@@ -476,15 +509,15 @@ bool _QNMoveGenerator::CanPossiblyMove(const _QNBoardPosition& position)
     return behind != _QNBoardPosition::kCheckers;
 }
 
-void GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out)
+void GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out, _QNThrowRule rule)
 {
     thread_local _QNMoveGenerator generator;
-    generator.Generate(dice, start, out);
+    generator.Generate(dice, start, out, rule);
 }
 
-_QNLegalMoves GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start)
+_QNLegalMoves GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start, _QNThrowRule rule)
 {
     _QNLegalMoves out;
-    GenerateLegalEnds(dice, start, out);
+    GenerateLegalEnds(dice, start, out, rule);
     return out;
 }

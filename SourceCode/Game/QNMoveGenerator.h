@@ -8,6 +8,16 @@
 #include <span>
 #include <vector>
 
+// How a throw that cannot be played whole is judged. The standard rule looks at the dice a play
+// used: both if any play uses both, else the larger, else the smaller. The older rule looked at
+// pips moved, which in a bear-off also lets a play of the larger die alone through when both dice
+// could be played; peers and records that follow it are still accepted.
+enum class _QNThrowRule
+{
+    DiceUsed,
+    PipsMoved,
+};
+
 // Legal move generation for every variant but FreeStyle. One depth-first search over the dice
 // (both orders for two different dice) that keeps every sequence found per end position; end
 // positions are merged by a compact key (the mover's counts as nibbles plus a mask of the points
@@ -20,7 +30,8 @@ public:
 
     // Fills `out` with the legal ends of `start` (perspective = side to move) for the die values
     // still to play. Values outside 1..6 are ignored; at most four values are used.
-    void Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out);
+    void Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out,
+                  _QNThrowRule rule = _QNThrowRule::DiceUsed);
 
     // The six-block rule of the Narde variants: a run of six held points is legal only when an
     // opposing checker has passed it. Always true in the other variants.
@@ -48,6 +59,9 @@ private:
     };
 
     bool ExpandMoves(int dieIndex, int restrictedPoint);
+    // 3 when the sequence played both dice, 2 the larger alone, 1 the smaller alone.
+    int DiceLevel(const SequenceRecord& sequence) const;
+    bool IsKept(int sequence) const;
     void RecordSequence();
     bool BlockAllowed() const;
     void MakeMove(int from, int to, int die);
@@ -73,6 +87,7 @@ private:
     uint64_t _key[2] = {};
     int8_t _stack[4][3] = {};
     int _depth = 0;
+    int _keptLevel = 0; // sequences of another dice level are left out; 0 keeps all
 
     std::vector<Slot> _table;
     uint32_t _stamp = 0;
@@ -86,5 +101,7 @@ private:
 };
 
 // The generator of the calling thread; the round and the computer player share it.
-void GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out);
-_QNLegalMoves GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start);
+void GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out,
+                       _QNThrowRule rule = _QNThrowRule::DiceUsed);
+_QNLegalMoves GenerateLegalEnds(std::span<const int> dice, const _QNBoardPosition& start,
+                                _QNThrowRule rule = _QNThrowRule::DiceUsed);

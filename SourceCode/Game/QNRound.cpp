@@ -150,7 +150,7 @@ bool _QNRound::ExtendsLegalSequence(const std::vector<_QNMove>& moves) const
 {
     const size_t made = _movesMade.size();
     const size_t total = made + moves.size();
-    for (const _QNMoveList& sequence : _legal.sequences) {
+    for (const _QNMoveList& sequence : TurnMoves().sequences) {
         if (static_cast<size_t>(sequence.Size()) < total)
             continue;
         if (!std::equal(_movesMade.begin(), _movesMade.end(), sequence.begin()))
@@ -200,10 +200,12 @@ void _QNRound::OnChipMove(_QNChipMoveEvent& event)
     }
     _QNDice& dice = GetDice(_sideToMove);
     const std::vector<_QNMove> madeBefore = _movesMade;
+    const bool followedPipsRule = _followsPipsRule;
     const std::vector<int> usableBefore = dice.GetUsable();
     if (event._undo) {
         _turnStep = _QNTurnStep::Moving;
         _movesMade.clear();
+        _followsPipsRule = false;
         dice.SetUsableFromThrow();
     } else {
         std::vector<int> usable = usableBefore;
@@ -220,8 +222,13 @@ void _QNRound::OnChipMove(_QNChipMoveEvent& event)
             usable.erase(it);
         }
         if (!ExtendsLegalSequence(event._moves)) {
-            ReportError("Illegal move. Impossible moving");
-            return;
+            // Our side plays from the offered set; a peer or a record may follow the pips rule.
+            _followsPipsRule = true;
+            if (followedPipsRule || !ExtendsLegalSequence(event._moves)) {
+                _followsPipsRule = followedPipsRule;
+                ReportError("Illegal move. Impossible moving");
+                return;
+            }
         }
         _turnStep = _QNTurnStep::Moving;
         for (const _QNMove& m : event._moves) {
@@ -238,6 +245,7 @@ void _QNRound::OnChipMove(_QNChipMoveEvent& event)
             rebuilt.ApplyMove(m);
     } catch (const _QNContractViolation& violation) {
         _movesMade = madeBefore;
+        _followsPipsRule = followedPipsRule;
         dice.SetUsableFromThrow();
         for (const _QNMove& m : _movesMade)
             dice.UseValue(m.die);
@@ -378,10 +386,15 @@ void _QNRound::ComputeLegalMoves()
         return;
     _turnStep = _QNTurnStep::MovesKnown;
     _turnStart.Assign(_position);
-    if (_variant == _QNVariant::FreeStyle)
+    _followsPipsRule = false;
+    if (_variant == _QNVariant::FreeStyle) {
         _legal.Clear();
-    else
-        GenerateLegalEnds(GetDice(_sideToMove).GetUsable(), _position, _legal);
+        _pipsRuleMoves.Clear();
+    } else {
+        const std::vector<int>& dice = GetDice(_sideToMove).GetUsable();
+        GenerateLegalEnds(dice, _position, _legal);
+        GenerateLegalEnds(dice, _position, _pipsRuleMoves, _QNThrowRule::PipsMoved);
+    }
     CheckNoMove();
 }
 
@@ -427,6 +440,8 @@ void _QNRound::PassTurn()
     _turnStep = _QNTurnStep::Passed;
     _movesMade.clear();
     _legal.Clear();
+    _pipsRuleMoves.Clear();
+    _followsPipsRule = false;
     for (int side = 0; side < 2; ++side) {
         if (_position.GetBorneOff(side) == _QNBoardPosition::kCheckers) {
             _state = _QNRoundState::Over;
@@ -535,10 +550,11 @@ _QNFinishEvent* _QNRound::PostFinishEvent(int winner, int reason)
 
 bool _QNRound::IsLegalEndReached() const
 {
-    const _QNBoardPosition* end = _legal.FindEnd(_position);
+    const _QNLegalMoves& legal = TurnMoves();
+    const _QNBoardPosition* end = legal.FindEnd(_position);
     if (!end)
         return false;
-    if (_legal.ends.size() < 2)
+    if (legal.ends.size() < 2)
         return true;
     return static_cast<size_t>(end->GetMoves().Size()) == _movesMade.size();
 }

@@ -132,6 +132,9 @@ public:
 protected:
     // Whether movesMade followed by `moves` starts one of the turn's move sequences.
     bool ExtendsLegalSequence(const std::vector<_QNMove>& moves) const;
+    // The turn's legal moves as the moves made so far follow them: the offered set, or the wider
+    // pips-rule set once a received move has left it.
+    const _QNLegalMoves& TurnMoves() const { return _followsPipsRule ? _pipsRuleMoves : _legal; }
     void ApplyEditorMoves(_QNChipMoveEvent& event);
 
     _QNEventQueue* _eventQueue = nullptr;
@@ -154,4 +157,8 @@ protected:
     _QNBoardPosition _position;
     _QNBoardPosition _turnStart;
     _QNLegalMoves _legal;
+    // What a peer or a record may also play: in a bear-off the older pips rule lets a single die
+    // through where both could be played.
+    _QNLegalMoves _pipsRuleMoves;
+    bool _followsPipsRule = false;
 };

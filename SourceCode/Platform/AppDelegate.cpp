@@ -1,9 +1,11 @@
 #include "AppDelegate.h"
 
 #include "DeviceClass.h"
+#include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
 #include "MainLoop.h"
+#include "QNFileManager.h"
 #include "TCPClient.h"
 
 #include <SDL.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -46,16 +49,98 @@ bool ParseInt(const char* text, int& out)
     return true;
 }
 
+// The program name as a shell word the user can paste.
+std::string ShellWord(const std::string& word)
+{
+    if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") == std::string::npos)
+        return word;
+    std::string quoted = "'";
+    for (char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A folder as messages show it: normalised, without a trailing "/".
+std::string ShownFolder(const std::string& folder)
+{
+    std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+    if (!path.has_filename() && path.has_relative_path())
+        path = path.parent_path();
+    return path.string();
+}
+
+// A build or installation without its packaged packs still starts (packs can be downloaded), but
+// the player learns why the game looks empty, and where it looked.
+void WarnWithoutPackagedPacks()
+{
+    const std::string folder = ShownFolder(_QNFileManager::AssetsFolder());
+    const std::string packList = "packlist" + GetResourceSuffix() + ".xml";
+    if (!_QNFileManager::FileExists((folder + "/" + packList).c_str()))
+        std::fprintf(stderr,
+                     "velmora: no packaged packs in %s (no %s there); set VELMORA_ASSET_DIR to the folder that "
+                     "holds them\n",
+                     folder.c_str(), packList.c_str());
+}
+
 }  // namespace
 
 const char* AppDelegate::Usage()
 {
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
-           "               [--headless [--frames N] [--screenshot out.png]]\n";
+           "               [--headless [--frames N] [--screenshot FILE.png]] [--help] [--version]\n";
+}
+
+std::string AppDelegate::UsageError(const std::string& message)
+{
+    return "velmora: " + message + "\n" + Usage();
+}
+
+std::string AppDelegate::Version()
+{
+    return std::string("velmora ") + GetBundleShortVersion() + " (client " + GetClientVersion() + ")\n";
+}
+
+std::string AppDelegate::Help()
+{
+    std::string text =
+        "velmora: backgammon in seven variants against the computer, on one device or online.\n\n";
+    text += Usage();
+    text +=
+        "\n"
+        "The window opens at the device profile's size (1334x750 by default), or the largest uniform\n"
+        "scale of it that fits the screen; resized or maximised, it shows the same picture scaled,\n"
+        "with black bars on the spare sides.\n"
+        "\n"
+        "Options:\n"
+        "  --device phone|tablet   the device the layout is made for (default phone)\n"
+        "  --scale 1|2|3           pixels per point (default 2 on a phone, 1 on a tablet)\n"
+        "  --aspect CLASS          the screen's shape: ar169, ar1859 or ar1959 on a phone (default ar169),\n"
+        "                          ar43, ar32 or ar169 on a tablet (default ar43)\n"
+        "  --headless              draw without a window (EGL on llvmpipe) on a virtual clock of 60 frames\n"
+        "                          a second, then quit\n"
+        "  --frames N              headless: frames to draw after the first (default 0)\n"
+        "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
+        "  -h, --help              this text\n"
+        "  --version               the version, and the client version the game server is told\n"
+        "\n"
+        "Folders (environment variables override them):\n"
+        "  data    " + ShownFolder(_QNFileManager::DocumentsFolder()) + "\n"
+        "          VELMORA_DATA_DIR, else $XDG_DATA_HOME/velmora, else ~/.local/share/velmora\n"
+        "  caches  " + ShownFolder(_QNFileManager::CachesFolder()) + "\n"
+        "          VELMORA_CACHE_DIR, else $XDG_CACHE_HOME/velmora, else ~/.cache/velmora\n"
+        "  packs   " + ShownFolder(_QNFileManager::AssetsFolder()) + "\n"
+        "          VELMORA_ASSET_DIR, else share/velmora beside the program (a build), else\n"
+        "          ../share/velmora from it (an installation)\n"
+        "\n"
+        "To quit, close the window, or press Ctrl+C in the terminal that started the game;\n"
+        "either way the game saves first.\n";
+    return text;
 }
 
 bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& options, std::string& error)
 {
+    if (argc > 0 && argv[0] && argv[0][0])
+        options.program = argv[0];
     for (int i = 1; i < argc; ++i)
     {
         std::string arg = argv[i];
@@ -73,6 +158,8 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
             options.headless = true;
         else if (arg == "--help" || arg == "-h")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
         else if (arg == "--frames")
         {
             if (!next(value))
@@ -88,6 +175,11 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
             if (!next(value))
                 return false;
             options.screenshot = value;
+            if (options.screenshot.empty())
+            {
+                error = "--screenshot needs a file name";
+                return false;
+            }
         }
         else if (arg == "--device")
         {
@@ -122,7 +214,8 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
         error = "--frames and --screenshot need --headless";
         return false;
     }
-    return true;
+    DeviceProfile profile;
+    return MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error);
 }
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
@@ -131,11 +224,12 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     std::string error;
     if (!MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error))
     {
-        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        std::fputs(UsageError(error).c_str(), stderr);
         return 2;
     }
     SetDeviceProfile(profile);
-    _pointScale = profile.nativeScale;
+    ClassifyDevice();
+    WarnWithoutPackagedPacks();
 
     // SIGINT and SIGTERM end the window build like closing the window; they are caught from the
     // start, so one that arrives while the view is still being built is not lost.
@@ -160,9 +254,8 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         if (options.headless)
             std::fprintf(stderr, "velmora: %s\n", error.c_str());
         else
-            std::fprintf(stderr,
-                         "velmora: %s; to draw without a window run: velmora --headless --frames N --screenshot out.png\n",
-                         error.c_str());
+            std::fprintf(stderr, "velmora: %s; to draw without a window run: %s --headless --frames 60 --screenshot frame.png\n",
+                         error.c_str(), ShellWord(options.program).c_str());
         _controller = nullptr;
         controller.reset();
         Shutdown(options.headless);
@@ -177,10 +270,22 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
             loop.AdvanceClock(1.0 / 60.0);
             loop.RunOnce(0.0);
         }
-        if (!options.screenshot.empty() && !controller->Screenshot(options.screenshot))
+        if (!options.screenshot.empty())
         {
-            std::fprintf(stderr, "velmora: cannot write %s\n", options.screenshot.c_str());
-            status = 1;
+            std::error_code failed;
+            std::filesystem::path where = std::filesystem::absolute(options.screenshot, failed);
+            if (failed)
+                where = options.screenshot;
+            if (controller->Screenshot(options.screenshot))
+            {
+                std::printf("velmora: wrote the last frame (%dx%d) to %s\n", controller->PixelWidth(),
+                            controller->PixelHeight(), where.c_str());
+            }
+            else
+            {
+                std::fprintf(stderr, "velmora: cannot write %s\n", where.c_str());
+                status = 1;
+            }
         }
     }
     else
@@ -274,7 +379,7 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     GLViewController* view = _controller;
     if (!view)
         return;
-    float scale = _pointScale > 0.0f ? _pointScale : 1.0f;
+    float x = 0.0f, y = 0.0f;
     switch (event.type)
     {
     case SDL_QUIT:
@@ -285,6 +390,10 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
         {
         case SDL_WINDOWEVENT_CLOSE:
             MainLoop::sharedInstance()->Quit();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            view->windowDidResize();
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
@@ -315,33 +424,46 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+        // A press on the bars beside the frame reaches nothing, and its drag and release neither.
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID &&
+            view->WindowToPoints(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y))
         {
             _mouseDown = true;
-            view->touchesBegan({{&s_mouseTouch, event.button.x / scale, event.button.y / scale}});
+            view->touchesBegan({{&s_mouseTouch, x, y}});
         }
         break;
     case SDL_MOUSEMOTION:
         if (_mouseDown && event.motion.which != SDL_TOUCH_MOUSEID)
-            view->touchesMoved({{&s_mouseTouch, event.motion.x / scale, event.motion.y / scale}});
+        {
+            view->WindowToPoints(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y), x, y);
+            view->touchesMoved({{&s_mouseTouch, x, y}});
+        }
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && _mouseDown && event.button.which != SDL_TOUCH_MOUSEID)
         {
             _mouseDown = false;
-            view->touchesEnded({{&s_mouseTouch, event.button.x / scale, event.button.y / scale}});
+            view->WindowToPoints(static_cast<float>(event.button.x), static_cast<float>(event.button.y), x, y);
+            view->touchesEnded({{&s_mouseTouch, x, y}});
         }
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
     {
-        // Finger positions are fractions of the window; the finger id is the touch's identity.
-        const DeviceProfile& profile = GetDeviceProfile();
+        // Finger positions are fractions of the window; the finger id is the touch's identity. A
+        // finger put down on the bars is not passed on (the view passes only the end of a touch
+        // it never began).
+        const FramePlacement::Size window = view->Placement().Window();
+        const bool inside = view->WindowToPoints(event.tfinger.x * static_cast<float>(window.width),
+                                                 event.tfinger.y * static_cast<float>(window.height), x, y);
         GLViewController::Touch touch{reinterpret_cast<const void*>(static_cast<std::uintptr_t>(event.tfinger.fingerId + 1)),
-                                      event.tfinger.x * profile.width, event.tfinger.y * profile.height};
+                                      x, y};
         if (event.type == SDL_FINGERDOWN)
-            view->touchesBegan({touch});
+        {
+            if (inside)
+                view->touchesBegan({touch});
+        }
         else if (event.type == SDL_FINGERMOTION)
             view->touchesMoved({touch});
         else

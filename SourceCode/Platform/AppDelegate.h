@@ -22,11 +22,21 @@ public:
         int scale = 0;           // 1, 2 or 3
         std::string aspect;      // "ar43", "ar32", "ar169", "ar1859", "ar1959"
         bool help = false;
+        bool version = false;
+        std::string program = "velmora";  // as it was started: the command the messages name
     };
 
-    // False with a message for an unknown flag or a bad value.
+    // False with a message for an unknown flag, a bad value or a device profile that cannot be.
     static bool ParseArguments(int argc, const char* const* argv, Options& options, std::string& error);
+    // The usage line(s), ending with a newline.
     static const char* Usage();
+    // The whole --help text: what the game is, the options with their values, the environment, the
+    // folders it uses (as they resolve now) and how to quit.
+    static std::string Help();
+    // "velmora <version>" and the client version the game server is told.
+    static std::string Version();
+    // A usage error as the command line reports it: the message, then the usage line.
+    static std::string UsageError(const std::string& message);
 
     // Runs the application; the process exit code.
     int Run(const Options& options, EngineFactory factory);
@@ -49,5 +59,4 @@ private:
     GLViewController* _controller = nullptr;
     bool _backgrounded = false;
     bool _mouseDown = false;
-    float _pointScale = 1.0f;  // window pixels per point
 };

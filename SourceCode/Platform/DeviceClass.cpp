@@ -62,8 +62,8 @@ bool MakeDeviceProfile(const std::string& device, int scale, const std::string& 
     }
     if (profile.tablet ? !shape->tablet : !shape->phone)
     {
-        error = "a " + std::string(profile.tablet ? "tablet" : "phone") + " cannot have the aspect class \"" +
-                wanted + "\"";
+        error = "a " + std::string(profile.tablet ? "tablet" : "phone") + " cannot have the aspect class \"" + wanted +
+                "\" (" + (profile.tablet ? "a phone can: --device phone" : "a tablet can: --device tablet") + ")";
         return false;
     }
     profile.width = profile.tablet ? shape->tabletWidth : shape->phoneWidth;

@@ -16,6 +16,9 @@ public:
     virtual void Init() {}
     virtual void Update(float seconds) = 0;
     virtual void Draw() = 0;
+    // The drawable rectangle the frame is drawn into, in GL window coordinates (pixels, origin at
+    // the bottom left): set after Init and whenever the window's drawable changes.
+    virtual void SetViewport(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
     virtual void SaveState() {}
 
     virtual void SetActive(bool active) { (void)active; }

@@ -1,6 +1,7 @@
 #include "GLViewController.h"
 
 #include "DeviceClass.h"
+#include "DeviceIdentity.h"
 #include "HTTPClient.h"
 #include "TCPClient.h"
 #include "ImageCodec.h"
@@ -22,10 +23,6 @@ namespace {
 std::set<const void*> s_viewTouches;
 
 constexpr double kFrameInterval = 1.0 / 60.0;
-
-#ifndef VELMORA_VERSION
-#define VELMORA_VERSION "1.0.0"
-#endif
 
 }  // namespace
 
@@ -78,48 +75,14 @@ bool GLViewController::viewDidLoad(bool headless, std::string& error)
             error = "no headless OpenGL ES 2.0 context: " + _surface.Error();
             return false;
         }
+        // Headless frames keep their exact pixel size: the frame is the whole surface.
+        const FramePlacement::Size frame{_pixelWidth, _pixelHeight};
+        _placement = FramePlacement(frame, frame, frame);
     }
     else
     {
-        // Without a desktop session SDL may still find a console or dummy driver; the window build
-        // wants a real display unless a driver was chosen on purpose.
-        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-        if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
-        {
-            error = "no display available";
+        if (!OpenWindow(error))
             return false;
-        }
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        {
-            error = std::string("no display available (") + SDL_GetError() + ")";
-            return false;
-        }
-        SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        _window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, _pixelWidth,
-                                   _pixelHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
-        if (!_window)
-        {
-            error = std::string("cannot open a window (") + SDL_GetError() + ")";
-            return false;
-        }
-        if (!SharedGLContext)
-            SharedGLContext = SDL_GL_CreateContext(_window);
-        if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)
-        {
-            error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
-            return false;
-        }
         // With vsync the swap paces the loop; the loop's own limit, a little above the display
         // rate, only matters where vsync is missing (Xvfb).
         SDL_GL_SetSwapInterval(1);
@@ -133,6 +96,103 @@ bool GLViewController::viewDidLoad(bool headless, std::string& error)
     return true;
 }
 
+bool GLViewController::OpenWindow(std::string& error)
+{
+    // Without a desktop session SDL may still find a console or dummy driver; the window build
+    // wants a real display unless a driver was chosen on purpose.
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+    {
+        error = "no display available";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        error = std::string("no display available (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    // The first size is the profile's when it fits the display's usable area (without panels),
+    // else the largest uniform scale of it that does. Sizes are in window coordinates; on a
+    // high-density display the drawable has more pixels and the frame is drawn at that density.
+    const FramePlacement::Size frame{_pixelWidth, _pixelHeight};
+    SDL_Rect usable{0, 0, 0, 0};
+    const bool knowsArea = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    FramePlacement::Size size = knowsArea ? FramePlacement::FirstWindowSize(frame, {usable.w, usable.h}) : frame;
+    _window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!_window)
+    {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")";
+        return false;
+    }
+    // The title bar and borders are known only once the window is shown; when they push it past
+    // the usable area, it shrinks (uniformly) to fit with them.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (knowsArea && SDL_GetWindowBordersSize(_window, &top, &left, &bottom, &right) == 0)
+    {
+        const FramePlacement::Size room{usable.w - left - right, usable.h - top - bottom};
+        if (size.width > room.width || size.height > room.height)
+        {
+            size = FramePlacement::FirstWindowSize(frame, room);
+            SDL_SetWindowSize(_window, size.width, size.height);
+            SDL_SetWindowPosition(_window, usable.x + left + (room.width - size.width) / 2,
+                                  usable.y + top + (room.height - size.height) / 2);
+        }
+    }
+    if (!SharedGLContext)
+        SharedGLContext = SDL_GL_CreateContext(_window);
+    if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)
+    {
+        error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
+        return false;
+    }
+    windowDidResize();
+    return true;
+}
+
+void GLViewController::windowDidResize()
+{
+    if (!_window)
+        return;
+    FramePlacement::Size window, drawable;
+    SDL_GetWindowSize(_window, &window.width, &window.height);
+    SDL_GL_GetDrawableSize(_window, &drawable.width, &drawable.height);
+    _placement = FramePlacement({_pixelWidth, _pixelHeight}, window, drawable);
+    _viewportDirty = true;
+}
+
+bool GLViewController::WindowToPoints(float x, float y, float& pointX, float& pointY) const
+{
+    float frameX = 0.0f, frameY = 0.0f;
+    const bool inside = _placement.WindowToFrame(x, y, frameX, frameY);
+    const float scale = GetDeviceProfile().nativeScale;
+    pointX = frameX / scale;
+    pointY = frameY / scale;
+    return inside;
+}
+
+bool GLViewController::WindowToLogical(float x, float y, float& logicalX, float& logicalY) const
+{
+    float pointX = 0.0f, pointY = 0.0f;
+    const bool inside = WindowToPoints(x, y, pointX, pointY) && InsideView(pointX, pointY);
+    logicalX = (pointX - _viewX) * TouchScale;
+    logicalY = pointY * TouchScale;
+    return inside;
+}
+
 void GLViewController::initCore()
 {
     if (_core)
@@ -143,7 +203,7 @@ void GLViewController::initCore()
     setup.logicalHeight = logical.shortSide;
     setup.contentScale = GetUIScale();
     setup.appName = "Velmora";
-    setup.version = VELMORA_VERSION;
+    setup.version = GetBundleShortVersion();
     TouchScale = static_cast<float>(static_cast<double>(logical.shortSide) / static_cast<double>(_viewHeight));
     if (_headless)
         _surface.MakeCurrent();
@@ -151,6 +211,7 @@ void GLViewController::initCore()
     if (!_core)
         return;
     _core->Init();
+    _viewportDirty = true;
     // The first frame's step is about 0.1 s.
     _lastUpdateTime = _loop.Now() - 0.1;
     DrawFrame();
@@ -212,6 +273,11 @@ void GLViewController::DrawFrame()
     _lastUpdateTime = _loop.Now();
     if (_core)
     {
+        if (_viewportDirty)
+        {
+            _core->SetViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
+            _viewportDirty = false;
+        }
         _core->Update(static_cast<float>(step));
         _core->Draw();
     }
@@ -220,9 +286,9 @@ void GLViewController::DrawFrame()
     ++_frames;
 }
 
-bool GLViewController::InsideView(const Touch& touch) const
+bool GLViewController::InsideView(float x, float y) const
 {
-    return touch.x >= _viewX && touch.x < _viewX + _viewWidth && touch.y >= 0.0f && touch.y < _viewHeight;
+    return x >= _viewX && x < _viewX + _viewWidth && y >= 0.0f && y < _viewHeight;
 }
 
 void GLViewController::touchesBegan(const std::vector<Touch>& touches)
@@ -232,7 +298,7 @@ void GLViewController::touchesBegan(const std::vector<Touch>& touches)
     bool taken = false;
     for (const Touch& t : touches)
     {
-        if (!InsideView(t))
+        if (!InsideView(t.x, t.y))
             continue;
         s_viewTouches.insert(t.identity);
         taken |= _core->OnTouch(0, t.identity, (t.x - _viewX) * TouchScale, t.y * TouchScale);
@@ -305,16 +371,17 @@ std::vector<std::uint8_t> GLViewController::ReadFrame()
         _surface.MakeCurrent();
         return _surface.ReadPixels();
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(_pixelWidth) * _pixelHeight * 4);
+    const int width = _placement.Drawable().width, height = _placement.Drawable().height;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     if (!_window || pixels.empty())
         return {};
     SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, _pixelWidth, _pixelHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::size_t stride = static_cast<std::size_t>(_pixelWidth) * 4;
-    for (int y = 0; y < _pixelHeight / 2; ++y)
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height / 2; ++y)
         std::swap_ranges(pixels.begin() + y * stride, pixels.begin() + (y + 1) * stride,
-                         pixels.begin() + (_pixelHeight - 1 - y) * stride);
+                         pixels.begin() + (height - 1 - y) * stride);
     return pixels;
 }
 
@@ -324,5 +391,5 @@ bool GLViewController::Screenshot(const std::string& path)
     if (pixels.empty())
         return false;
     // The frame is opaque (cleared to opaque black), so premultiplied and straight agree.
-    return ImageCodec::WritePng(path, pixels.data(), _pixelWidth, _pixelHeight);
+    return ImageCodec::WritePng(path, pixels.data(), _placement.Drawable().width, _placement.Drawable().height);
 }

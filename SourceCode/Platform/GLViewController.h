@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineRoot.h"
+#include "FramePlacement.h"
 #include "HeadlessSurface.h"
 #include "MainLoop.h"
 #include "WheelPanGesture.h"
@@ -57,24 +58,36 @@ public:
     // Destroys the root after saving it (termination).
     void TerminateCore();
 
-    // The view's rectangle inside the window, in points.
+    // The view's rectangle inside the profile's screen, in points.
     float ViewX() const { return _viewX; }
     float ViewWidth() const { return _viewWidth; }
     float ViewHeight() const { return _viewHeight; }
     bool IsHeadless() const { return _headless; }
+    // The frame's pixel size, fixed by the profile (headless: the surface's exact size).
     int PixelWidth() const { return _pixelWidth; }
     int PixelHeight() const { return _pixelHeight; }
     std::uint64_t FrameCount() const { return _frames; }
 
-    // The last drawn frame as straight RGBA rows, top first, and as a PNG file.
+    // Where the frame sits in the window; the window build calls windowDidResize when the window's
+    // size or display changes (the frame is placed anew before the next draw).
+    const FramePlacement& Placement() const { return _placement; }
+    void windowDidResize();
+    // Window coordinates (mouse and finger positions) to the profile screen's points, which the
+    // touch handlers take; false on the bars, the point still mapped.
+    bool WindowToPoints(float x, float y, float& pointX, float& pointY) const;
+    // Window coordinates to the engine's logical units; false on the bars and outside the drawing view.
+    bool WindowToLogical(float x, float y, float& logicalX, float& logicalY) const;
+
+    // The drawable as straight RGBA rows, top first (headless: the frame), and as a PNG file.
     std::vector<std::uint8_t> ReadFrame();
     bool Screenshot(const std::string& path);
 
     SDL_Window* Window() const { return _window; }
 
 private:
+    bool OpenWindow(std::string& error);
     void DrawFrame();
-    bool InsideView(const Touch& touch) const;
+    bool InsideView(float x, float y) const;
 
     MainLoop& _loop;
     EngineFactory _factory;
@@ -93,6 +106,8 @@ private:
     float _viewX = 0.0f;
     float _viewWidth = 0.0f;
     float _viewHeight = 0.0f;
+    FramePlacement _placement;
+    bool _viewportDirty = true;  // the root has not been told the current placement
 };
 
 // The one view controller, set while it exists.

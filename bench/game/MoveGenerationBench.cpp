@@ -1,4 +1,5 @@
-// Legal move generation over reference positions of each variant and all 21 throws.
+// Legal move generation over reference positions of each variant and all 21 throws, and over
+// bear-offs under both rules for a throw that cannot be played whole.
 // Counters: median and slowest time per throw (µs of the thread's CPU time, so that a busy machine
 // does not count other programs' time) over the (position, throw) pairs, and heap allocations per
 // throw once the answer object has been warmed up.
@@ -70,7 +71,36 @@ std::vector<_QNBoardPosition> ReferencePositions(int variant)
     return positions;
 }
 
-void Measure(benchmark::State& state, const std::vector<int>& variants, bool doubles)
+// Positions of seeded random games played out, where the side to move has every checker home:
+// the bear-offs, where the dice rule for an unfinished throw applies.
+std::vector<_QNBoardPosition> BearOffPositions(int variant)
+{
+    std::vector<_QNBoardPosition> positions;
+    std::mt19937 random(7031u + static_cast<unsigned>(variant));
+    _QNLegalMoves legal;
+    for (int game = 0; game < 12 && positions.size() < 40; ++game) {
+        _QNBoardPosition p = _QNRound::InitialPosition(variant);
+        for (int ply = 0; ply < 1000 && p.GetBorneOff(0) < 15 && p.GetBorneOff(1) < 15; ++ply) {
+            if (p.IsAllHome() && random() % 2 == 0)
+                positions.push_back(p);
+            const Throw t{static_cast<int>(random() % 6) + 1, static_cast<int>(random() % 6) + 1};
+            const std::vector<int> dice = t.Dice();
+            GenerateLegalEnds(dice, p, legal);
+            const int side = p.GetPerspective();
+            if (!legal.ends.empty()) {
+                p = legal.ends[random() % legal.ends.size()];
+                p.ClearMoves();
+            }
+            p.SetPerspective(1 - side);
+        }
+    }
+    return positions;
+}
+
+using PositionSource = std::vector<_QNBoardPosition> (*)(int variant);
+
+void Measure(benchmark::State& state, const std::vector<int>& variants, bool doubles,
+             PositionSource source = ReferencePositions, _QNThrowRule rule = _QNThrowRule::DiceUsed)
 {
     struct Case {
         _QNBoardPosition position;
@@ -79,13 +109,13 @@ void Measure(benchmark::State& state, const std::vector<int>& variants, bool dou
     };
     std::vector<Case> cases;
     for (int variant : variants)
-        for (const _QNBoardPosition& p : ReferencePositions(variant))
+        for (const _QNBoardPosition& p : source(variant))
             for (const Throw& t : Throws(doubles))
                 cases.push_back({p, t.Dice()});
 
     _QNLegalMoves legal;
     for (Case& c : cases) // warm up the answer and the generator's tables
-        GenerateLegalEnds(c.dice, c.position, legal);
+        GenerateLegalEnds(c.dice, c.position, legal, rule);
 
     constexpr int kRepeats = 20;
     long allocations = 0;
@@ -95,7 +125,7 @@ void Measure(benchmark::State& state, const std::vector<int>& variants, bool dou
             const long before = AllocationCount();
             const double start = ThreadSeconds();
             for (int r = 0; r < kRepeats; ++r) {
-                GenerateLegalEnds(c.dice, c.position, legal);
+                GenerateLegalEnds(c.dice, c.position, legal, rule);
                 benchmark::DoNotOptimize(legal.sequences.data());
             }
             const double stop = ThreadSeconds();
@@ -122,10 +152,22 @@ void BM_NonDoubles(benchmark::State& state) { Measure(state, {static_cast<int>(s
 void BM_Doubles(benchmark::State& state) { Measure(state, {static_cast<int>(state.range(0))}, true); }
 void BM_AllVariantsNonDoubles(benchmark::State& state) { Measure(state, {0, 1, 2, 3, 4, 5}, false); }
 void BM_AllVariantsDoubles(benchmark::State& state) { Measure(state, {0, 1, 2, 3, 4, 5}, true); }
+// Bear-offs of all variants under the dice rule (offered and played) and the pips rule (accepted
+// from peers).
+void BM_BearOffNonDoubles(benchmark::State& state)
+{
+    Measure(state, {0, 1, 2, 3, 4, 5}, false, BearOffPositions, static_cast<_QNThrowRule>(state.range(0)));
+}
+void BM_BearOffDoubles(benchmark::State& state)
+{
+    Measure(state, {0, 1, 2, 3, 4, 5}, true, BearOffPositions, static_cast<_QNThrowRule>(state.range(0)));
+}
 
 BENCHMARK(BM_NonDoubles)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Doubles)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllVariantsNonDoubles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllVariantsDoubles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BearOffNonDoubles)->Arg(static_cast<int>(_QNThrowRule::DiceUsed))->Arg(static_cast<int>(_QNThrowRule::PipsMoved))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BearOffDoubles)->Arg(static_cast<int>(_QNThrowRule::DiceUsed))->Unit(benchmark::kMillisecond);
 
 } // namespace

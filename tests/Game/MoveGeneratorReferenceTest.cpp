@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -110,7 +111,15 @@ std::set<_QNBoardPosition> Expand(const _QNBoardPosition& p, const std::vector<i
     return result;
 }
 
-Reference Generate(const std::vector<int>& dice, const _QNBoardPosition& start)
+// 3 when the sequence played both dice, 2 the larger alone, 1 the smaller alone.
+int DiceLevel(const Sequence& sequence, const std::vector<int>& dice)
+{
+    if (sequence.size() >= 2)
+        return 3;
+    return sequence[0].die == std::max(dice[0], dice[1]) ? 2 : 1;
+}
+
+Reference Generate(const std::vector<int>& dice, const _QNBoardPosition& start, _QNThrowRule rule)
 {
     SequenceMap map;
     std::set<_QNBoardPosition> ends = Expand(start, dice, map, -1);
@@ -119,25 +128,48 @@ Reference Generate(const std::vector<int>& dice, const _QNBoardPosition& start)
         const std::set<_QNBoardPosition> swapped = Expand(start, {dice[1], dice[0]}, map, -1);
         ends.insert(swapped.begin(), swapped.end());
     }
-    int lowest = 30000;
-    int highest = 0;
-    for (const _QNBoardPosition& end : ends) {
-        lowest = std::min(lowest, end.GetMyPips());
-        highest = std::max(highest, end.GetMyPips());
-    }
     const int variant = start.GetVariant();
-    int threshold = 0;
-    if (variant == _QNVariant::OldEnglish)
-        threshold = highest;
-    else if (twoDifferent)
-        threshold = start.GetMyPips() - (start.IsAllHome() ? std::min(dice[0], dice[1]) : std::max(dice[0], dice[1])) - 1;
+
+    // The ends that pass, in set order, each with the sequences that count for it.
+    std::vector<std::pair<_QNBoardPosition, std::vector<Sequence>>> passing;
+    if (rule == _QNThrowRule::DiceUsed && twoDifferent && start.IsAllHome() && variant != _QNVariant::OldEnglish) {
+        // Both dice if any sequence plays both, else the larger, else the smaller.
+        int required = 0;
+        for (const auto& [end, found] : map)
+            for (const Sequence& sequence : found)
+                required = std::max(required, DiceLevel(sequence, dice));
+        for (const _QNBoardPosition& end : ends) {
+            std::vector<Sequence> kept;
+            for (const Sequence& sequence : map[end])
+                if (DiceLevel(sequence, dice) == required)
+                    kept.push_back(sequence);
+            if (!kept.empty())
+                passing.emplace_back(end, kept);
+        }
+    } else {
+        int lowest = 30000;
+        int highest = 0;
+        for (const _QNBoardPosition& end : ends) {
+            lowest = std::min(lowest, end.GetMyPips());
+            highest = std::max(highest, end.GetMyPips());
+        }
+        int threshold = 0;
+        if (variant == _QNVariant::OldEnglish)
+            threshold = highest;
+        else if (twoDifferent)
+            threshold = start.GetMyPips() - (start.IsAllHome() ? std::min(dice[0], dice[1]) : std::max(dice[0], dice[1])) - 1;
+        for (const _QNBoardPosition& end : ends)
+            if (end.GetMyPips() == lowest || end.GetMyPips() <= threshold)
+                passing.emplace_back(end, map[end]);
+    }
+    int lowest = 30000;
+    for (const auto& [end, found] : passing)
+        lowest = std::min(lowest, end.GetMyPips());
+
     Reference out;
     std::vector<Sequence> back;
     int running = 0;
-    for (const _QNBoardPosition& end : ends) {
-        const int pips = end.GetMyPips();
-        if (pips != lowest && pips > threshold)
-            continue;
+    for (const auto& [end, found] : passing) {
         out.ends.push_back(end);
         int mark = 999;
         if (!(variant == _QNVariant::Narde || variant == _QNVariant::Tavla || start.IsAllHome())) {
@@ -145,12 +177,10 @@ Reference Generate(const std::vector<int>& dice, const _QNBoardPosition& start)
             mark = opponent >= running ? opponent : 0;
             running = std::max(running, opponent);
         }
-        const std::vector<Sequence>& found = map[end];
-        if (mark > 0 && pips == lowest)
+        if (mark > 0 && end.GetMyPips() == lowest)
             out.sequences.insert(out.sequences.begin(), found.begin(), found.end());
         else
             back.insert(back.end(), found.begin(), found.end());
-        out.ends.back().SetMoves({});
         _QNMoveList first;
         for (const _QNMove& m : found.front())
             first.Append(m);
@@ -189,6 +219,80 @@ std::vector<_QNBoardPosition> Positions(int variant, int games)
     return positions;
 }
 
+// Seeded bear-offs: the mover's checkers on its home points (some borne off), the opponent with a
+// few blots and points among them and the rest further on, on the bar or borne off.
+std::vector<_QNBoardPosition> BearOffPositions(int variant, int count)
+{
+    std::vector<_QNBoardPosition> positions;
+    std::mt19937 random(1234u + static_cast<unsigned>(variant));
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    while (static_cast<int>(positions.size()) < count) {
+        _QNBoardPosition p;
+        p.SetVariant(variant);
+        p.SetPerspective(below(2));
+        const int mine = 1 + below(15);
+        for (int k = 0; k < mine; ++k) {
+            const int point = below(6);
+            p.SetMyChips(point, p.GetMyChips(point) + 1);
+        }
+        int theirs = 15 - below(6);
+        for (int k = below(4); k > 0 && theirs > 0; --k) {
+            const int point = below(6);
+            if (p.GetMyChips(point) == 0 && p.GetOpponentChips(point) == 0) {
+                const int n = std::min(theirs, 1 + below(2));
+                p.SetOpponentChips(point, n);
+                theirs -= n;
+            }
+        }
+        if (!_QNVariant::IsNardeLike(variant) && theirs > 0 && below(4) == 0) {
+            p.SetBar(1 - p.GetPerspective(), 1);
+            --theirs;
+        }
+        for (; theirs > 0; --theirs) {
+            const int point = 6 + below(18);
+            p.SetOpponentChips(point, p.GetOpponentChips(point) + 1);
+        }
+        p.SetBorneOff(p.GetPerspective(), 15 - mine);
+        int placed = p.GetOpponentBar();
+        for (int i = 0; i < 24; ++i)
+            placed += p.GetOpponentChips(i);
+        p.SetBorneOff(1 - p.GetPerspective(), 15 - placed);
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+void ExpectSame(const _QNLegalMoves& legal, const Reference& expected)
+{
+    ASSERT_EQ(legal.ends.size(), expected.ends.size());
+    for (size_t k = 0; k < expected.ends.size(); ++k) {
+        ASSERT_EQ(legal.ends[k], expected.ends[k]) << "end " << k;
+        ASSERT_EQ(legal.ends[k].GetMoves(), expected.ends[k].GetMoves()) << "end " << k;
+    }
+    ASSERT_EQ(legal.sequences.size(), expected.sequences.size());
+    for (size_t k = 0; k < expected.sequences.size(); ++k)
+        ASSERT_EQ(Sequence(legal.sequences[k].begin(), legal.sequences[k].end()), expected.sequences[k]) << "sequence " << k;
+}
+
+void CompareOverAllThrows(const std::vector<_QNBoardPosition>& starts, _QNThrowRule rule, int& compared, int& rulesPart)
+{
+    _QNLegalMoves legal;
+    _QNLegalMoves other;
+    for (const _QNBoardPosition& start : starts) {
+        for (int a = 1; a <= 6; ++a) {
+            for (int b = 1; b <= a; ++b) {
+                SCOPED_TRACE(testing::Message() << a << "-" << b << (rule == _QNThrowRule::DiceUsed ? " by dice" : " by pips"));
+                const std::vector<int> dice = a == b ? std::vector<int>{a, a, a, a} : std::vector<int>{a, b};
+                GenerateLegalEnds(dice, start, legal, rule);
+                ASSERT_NO_FATAL_FAILURE(ExpectSame(legal, Generate(dice, start, rule)));
+                ++compared;
+                GenerateLegalEnds(dice, start, other, rule == _QNThrowRule::DiceUsed ? _QNThrowRule::PipsMoved : _QNThrowRule::DiceUsed);
+                rulesPart += legal.sequences.size() != other.sequences.size();
+            }
+        }
+    }
+}
+
 } // namespace
 
 class MoveGeneratorReference : public testing::TestWithParam<int>
@@ -197,29 +301,28 @@ class MoveGeneratorReference : public testing::TestWithParam<int>
 
 TEST_P(MoveGeneratorReference, SameEndsAndSequencesAsThePlainRules)
 {
-    const int variant = GetParam();
-    _QNLegalMoves legal;
     int compared = 0;
-    for (const _QNBoardPosition& start : Positions(variant, 6)) {
-        for (int a = 1; a <= 6; ++a) {
-            for (int b = 1; b <= a; ++b) {
-                const std::vector<int> dice = a == b ? std::vector<int>{a, a, a, a} : std::vector<int>{a, b};
-                GenerateLegalEnds(dice, start, legal);
-                const Reference expected = Generate(dice, start);
-                ASSERT_EQ(legal.ends.size(), expected.ends.size()) << a << "-" << b;
-                for (size_t k = 0; k < expected.ends.size(); ++k) {
-                    ASSERT_EQ(legal.ends[k], expected.ends[k]) << a << "-" << b << " end " << k;
-                    ASSERT_EQ(legal.ends[k].GetMoves(), expected.ends[k].GetMoves()) << a << "-" << b << " end " << k;
-                }
-                ASSERT_EQ(legal.sequences.size(), expected.sequences.size()) << a << "-" << b;
-                for (size_t k = 0; k < expected.sequences.size(); ++k)
-                    ASSERT_EQ(Sequence(legal.sequences[k].begin(), legal.sequences[k].end()), expected.sequences[k])
-                        << a << "-" << b << " sequence " << k;
-                ++compared;
-            }
-        }
-    }
+    int rulesPart = 0;
+    CompareOverAllThrows(Positions(GetParam(), 6), _QNThrowRule::DiceUsed, compared, rulesPart);
     EXPECT_GT(compared, 21 * 20);
+}
+
+// In bear-offs the two rules for a throw that cannot be played whole part: the dice rule that is
+// offered and played, and the pips rule still accepted from peers. Both are compared; that they
+// part is checked, so the positions are known to reach the case.
+TEST_P(MoveGeneratorReference, BearOffsUnderBothRules)
+{
+    const std::vector<_QNBoardPosition> starts = BearOffPositions(GetParam(), 40);
+    for (_QNThrowRule rule : {_QNThrowRule::DiceUsed, _QNThrowRule::PipsMoved}) {
+        int compared = 0;
+        int rulesPart = 0;
+        CompareOverAllThrows(starts, rule, compared, rulesPart);
+        EXPECT_EQ(compared, 40 * 21);
+        if (GetParam() == _QNVariant::OldEnglish)
+            EXPECT_EQ(rulesPart, 0);
+        else
+            EXPECT_GT(rulesPart, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, MoveGeneratorReference,

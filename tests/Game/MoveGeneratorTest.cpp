@@ -166,6 +166,66 @@ TEST(MoveGenerator, BearingOff)
     EXPECT_EQ(end->GetMyBorneOff(), 14);
 }
 
+// With every checker home, pips moved no longer tell which dice a play used (4/off with a 5 moves
+// 4 pips): the whole throw is judged by the dice. Both if any play uses both, else the larger,
+// else the smaller; doubles and OldEnglish as everywhere. `wideEnds`/`wideSequences`: what the
+// pips rule, still accepted from peers, gives.
+TEST(MoveGenerator, BearOffPlaysTheWholeThrow)
+{
+    using Sequences = std::vector<std::vector<_QNMove>>;
+    struct Case {
+        const char* name;
+        int variant;
+        fixtures::Points mine, theirs;
+        std::vector<int> dice;
+        Sequences sequences; // in list order
+        size_t ends;
+        size_t wideEnds, wideSequences;
+    } cases[] = {
+        {"4/2 3/off, not 4/off leaving the 2", _QNVariant::Backgammon, {{3, 1}, {2, 1}}, {{0, 2}, {20, 13}}, {5, 2},
+         {Seq({{3, 1, 2}, {2, -1, 5}})}, 1, 2, 2},
+        {"both plays of the 2 open", _QNVariant::Backgammon, {{3, 1}, {2, 1}}, {{20, 15}}, {5, 2},
+         {Seq({{3, -1, 5}, {2, 0, 2}}), Seq({{2, 0, 2}, {3, -1, 5}}), Seq({{3, 1, 2}, {2, -1, 5}})}, 2, 2, 3},
+        {"6/3* 3/off, not 6/off", _QNVariant::Backgammon, {{5, 1}}, {{2, 1}, {20, 14}}, {6, 3},
+         {Seq({{5, 2, 3}, {2, -1, 6}})}, 1, 2, 2},
+        {"either alone, not both: the larger", _QNVariant::Backgammon, {{1, 1}}, {{20, 15}}, {2, 5},
+         {Seq({{1, -1, 5}})}, 1, 1, 2},
+        {"only the larger playable", _QNVariant::Backgammon, {{4, 2}}, {{3, 2}, {2, 2}, {20, 11}}, {5, 1},
+         {Seq({{4, -1, 5}})}, 1, 1, 1},
+        {"only the smaller playable", _QNVariant::Nackgammon, {{5, 2}}, {{1, 2}, {0, 2}, {20, 11}}, {4, 1},
+         {Seq({{5, 4, 1}})}, 1, 1, 1},
+        {"a double as before", _QNVariant::Backgammon, {{3, 1}, {2, 1}}, {{0, 2}, {20, 13}}, {2, 2, 2, 2},
+         {Seq({{3, 1, 2}, {1, -1, 2}})}, 1, 1, 1},
+        {"OldEnglish keeps the single die", _QNVariant::OldEnglish, {{3, 1}, {2, 1}}, {{0, 2}, {20, 13}}, {5, 2},
+         {Seq({{3, 1, 2}, {2, -1, 5}}), Seq({{3, -1, 5}})}, 2, 2, 2},
+        {"Tavla", _QNVariant::Tavla, {{3, 1}, {2, 1}}, {{0, 2}, {20, 13}}, {5, 2},
+         {Seq({{3, 1, 2}, {2, -1, 5}})}, 1, 2, 2},
+        {"Narde", _QNVariant::Narde, {{3, 1}, {2, 1}}, {{0, 2}, {20, 13}}, {5, 2},
+         {Seq({{3, 1, 2}, {2, -1, 5}})}, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const _QNBoardPosition start = Make(c.variant, c.mine, c.theirs);
+        const _QNLegalMoves legal = Generate(start, c.dice);
+        Sequences sequences;
+        for (const _QNMoveList& s : legal.sequences)
+            sequences.push_back(ToVector(s));
+        EXPECT_EQ(sequences, c.sequences);
+        ASSERT_EQ(legal.ends.size(), c.ends);
+        // Each end carries a sequence of the list that reaches it.
+        for (const _QNBoardPosition& end : legal.ends) {
+            EXPECT_NE(std::find(sequences.begin(), sequences.end(), ToVector(end.GetMoves())), sequences.end());
+            _QNBoardPosition p = start;
+            for (const _QNMove& m : end.GetMoves())
+                p.ApplyMove(m);
+            EXPECT_EQ(p, end);
+        }
+        const _QNLegalMoves wide = GenerateLegalEnds(c.dice, start, _QNThrowRule::PipsMoved);
+        EXPECT_EQ(wide.ends.size(), c.wideEnds);
+        EXPECT_EQ(wide.sequences.size(), c.wideSequences);
+    }
+}
+
 TEST(MoveGenerator, EnteringFromTheBar)
 {
     const _QNLegalMoves blocked = Generate(Make(_QNVariant::Backgammon, {{0, 14}}, {{18, 2}, {19, 2}, {3, 11}}, 1), {6, 5});

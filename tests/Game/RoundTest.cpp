@@ -202,6 +202,49 @@ TEST(Round, InconsistentEventsAreRefusedAndReported)
     EXPECT_EQ(driver.round->GetSideToMove(), 0);
 }
 
+// Bear-off, side 0 on its 4- and 3-points, side 1 holding its 1-point, throw 5-2: 4/2 3/off is
+// the one play offered; a peer that plays 4/off with the 5 alone (the pips rule) is accepted.
+TEST(Round, BearOffOffersTheWholeThrowAndAcceptsThePipsRule)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<_QNMove>> events;
+        const char* report; // null: the turn ends without a report
+    } cases[] = {
+        {"the offered play", {{{3, 1, 2}}, {{2, -1, 5}}}, nullptr},
+        {"the pips rule's single die", {{{3, -1, 5}}}, nullptr},
+        {"a single die after undoing the offered start", {{{3, 1, 2}}, {}, {{3, -1, 5}}}, nullptr},
+        {"neither", {{{2, -1, 5}}}, "Illegal move. Impossible moving"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundDriver driver(_QNVariant::Backgammon);
+        OpenSixFive(driver);
+        driver.round->Place(fixtures::Make(_QNVariant::Backgammon, {{3, 1}, {2, 1}}, {{0, 2}, {20, 13}}));
+        _QNDice& dice = driver.round->GetDice(0);
+        dice.PushValue(5);
+        dice.PushValue(2);
+        dice.TakeThrow();
+        driver.round->ComputeLegalMoves();
+        ASSERT_EQ(driver.round->GetLegalEnds().size(), 1u);
+        ASSERT_EQ(driver.round->GetMoveSequences().size(), 1u);
+
+        for (const std::vector<_QNMove>& moves : c.events)
+            driver.Push(Moves(0, moves, moves.empty()));
+        if (c.report) {
+            EXPECT_EQ(driver.round->errors, std::vector<std::string>{c.report});
+            EXPECT_EQ(driver.round->GetSideToMove(), 0);
+            continue;
+        }
+        EXPECT_TRUE(driver.round->errors.empty());
+        const auto ends = driver.History<_QNEndTurnEvent>(_QNGameEventKind::EndTurn);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0]->_side, 0);
+        EXPECT_EQ(ends[0]->_endCode, _QNEndTurnCode::Moved);
+        EXPECT_EQ(driver.round->GetSideToMove(), 1);
+    }
+}
+
 TEST(Round, ShutOutSidePassesWithNoMove)
 {
     RoundDriver driver(_QNVariant::Backgammon);

@@ -93,10 +93,22 @@ TiXmlElement* RootCopy(TiXmlDocument& document, bool loaded)
 
 } // namespace
 
-_QNFileManager::_QNFileManager()
-    : _documents(BaseFolder("VELMORA_DATA_DIR", "XDG_DATA_HOME", "/.local/share"))
-    , _caches(BaseFolder("VELMORA_CACHE_DIR", "XDG_CACHE_HOME", "/.cache"))
-    , _assets(AssetFolder())
+std::string _QNFileManager::DocumentsFolder()
+{
+    return BaseFolder("VELMORA_DATA_DIR", "XDG_DATA_HOME", "/.local/share");
+}
+
+std::string _QNFileManager::CachesFolder()
+{
+    return BaseFolder("VELMORA_CACHE_DIR", "XDG_CACHE_HOME", "/.cache");
+}
+
+std::string _QNFileManager::AssetsFolder()
+{
+    return AssetFolder();
+}
+
+_QNFileManager::_QNFileManager() : _documents(DocumentsFolder()), _caches(CachesFolder()), _assets(AssetsFolder())
 {
     MakeFolders(_documents);
     MakeFolders(_caches);

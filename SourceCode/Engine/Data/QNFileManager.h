@@ -24,6 +24,10 @@ public:
 
     _QNFileManager();
     _QNFileManager(const _QNFileManager&) = delete;
+    // The three folders as a file layer started now would use them; nothing is created.
+    static std::string DocumentsFolder();
+    static std::string CachesFolder();
+    static std::string AssetsFolder();
     _QNFileManager& operator=(const _QNFileManager&) = delete;
 
     const char* GetDocumentsDirectory() const { return _documents.c_str(); }

@@ -749,19 +749,21 @@ void _QNGUIComponent::Draw()
 
 void _QNGUIComponent::DrawSubviews()
 {
+    // Clip rectangles are in drawable pixels: the frame sits at the renderer's viewport, whose own
+    // scissor is the outermost clip (the window's bars lie outside it).
+    const _QNRenderer::PixelRect& frame = _QNRenderer::Viewport();
     if (_clipping)
     {
-        float s = s_screenScale, H = s_screenHeight;
-        ScissorRect r{static_cast<int>(std::floor(_quad[0].x * s)), static_cast<int>(std::floor((H - _quad[1].y) * s)),
+        float s = _QNRenderer::ViewportScale(), H = s_screenHeight;
+        ScissorRect r{frame.x + static_cast<int>(std::floor(_quad[0].x * s)),
+                      frame.y + static_cast<int>(std::floor((H - _quad[1].y) * s)),
                       static_cast<int>(std::ceil((_quad[3].x - _quad[0].x) * s)),
                       static_cast<int>(std::ceil((_quad[3].y - _quad[0].y) * s))};
-        if (!s_scissors.empty())
-        {
-            const ScissorRect& o = s_scissors.back();
-            int x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
-            int x1 = std::min(r.x + r.w, o.x + o.w), y1 = std::min(r.y + r.h, o.y + o.h);
-            r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-        }
+        const ScissorRect o = s_scissors.empty() ? ScissorRect{frame.x, frame.y, frame.width, frame.height}
+                                                 : s_scissors.back();
+        int x0 = std::max(r.x, o.x), y0 = std::max(r.y, o.y);
+        int x1 = std::min(r.x + r.w, o.x + o.w), y1 = std::min(r.y + r.h, o.y + o.h);
+        r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
         s_scissors.push_back(r);
         glEnable(GL_SCISSOR_TEST);
         glScissor(r.x, r.y, r.w, r.h);
@@ -777,7 +779,7 @@ void _QNGUIComponent::DrawSubviews()
         s_scissors.pop_back();
         if (s_scissors.empty())
         {
-            glDisable(GL_SCISSOR_TEST);
+            glScissor(frame.x, frame.y, frame.width, frame.height);
         }
         else
         {

@@ -29,6 +29,8 @@ namespace {
 // Never destroyed: a texture deleted during exit still reports to it.
 _QNGLStateCache& s_glState = *new _QNGLStateCache();
 _QNRenderer::FrameContent s_content = nullptr;
+_QNRenderer::PixelRect s_viewport = {0, 0, 0, 0};
+float s_viewportScale = 1.0f;
 void* s_contentUser = nullptr;
 std::string s_lastError;
 
@@ -379,8 +381,9 @@ _QNGLStateCache& _QNRenderer::GLState()
 
 void _QNRenderer::SetViewport(float x, float y, float width, float height, float scale)
 {
-    glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
-               static_cast<GLsizei>(height));
+    s_viewport = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+    s_viewportScale = scale;
+    glViewport(s_viewport.x, s_viewport.y, s_viewport.width, s_viewport.height);
     float* m = ProjectionMatrix;
     for (int i = 0; i < 16; ++i)
         m[i] = 0.0f;
@@ -398,15 +401,32 @@ void _QNRenderer::SetFrameContent(FrameContent content, void* user)
     s_contentUser = user;
 }
 
+const _QNRenderer::PixelRect& _QNRenderer::Viewport()
+{
+    return s_viewport;
+}
+
+float _QNRenderer::ViewportScale()
+{
+    return s_viewportScale;
+}
+
 void _QNRenderer::DrawFrame()
 {
     // Code outside the cache may have changed GL state since the last frame; after this one no
     // array is left enabled that points into component vertices.
     s_glState.Invalidate();
+    // One clear makes the frame's background and the bars beside it black; the scissor then keeps
+    // whatever the frame draws (a clear, a clipping component reaching past the screen) off the bars.
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(s_viewport.x, s_viewport.y, s_viewport.width, s_viewport.height);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(s_viewport.x, s_viewport.y, s_viewport.width, s_viewport.height);
     if (s_content)
         s_content(s_contentUser);
+    glDisable(GL_SCISSOR_TEST);
     s_glState.Invalidate();
     glFlush();
 }

@@ -17,7 +17,19 @@ public:
     _QNRenderer();
     ~_QNRenderer() = default;
 
+    // The drawable rectangle the frame fills (GL window coordinates: x, y from the bottom left, in
+    // pixels) and its pixels per logical unit. The host sets it whenever the window's drawable
+    // changes: a window of another shape than the frame gets the frame uniformly scaled, with bars.
     void SetViewport(float x, float y, float width, float height, float scale);
+    struct PixelRect
+    {
+        int x, y, width, height;
+    };
+    static const PixelRect& Viewport();
+    static float ViewportScale();
+
+    // Clears the whole drawable (bars included) to black, then draws the frame content into the
+    // viewport, scissored to it.
     void DrawFrame();
 
     // What DrawFrame draws between the clear and the flush (the GUI root's layers).

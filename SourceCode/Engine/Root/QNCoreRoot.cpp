@@ -1,5 +1,7 @@
 #include "QNCoreRoot.h"
 
+#include "QNRenderer.h"
+
 std::unique_ptr<EngineRoot> _QNCoreRoot::Create(const EngineSetup& setup)
 {
     return std::make_unique<_QNCoreRoot>(setup);
@@ -12,4 +14,13 @@ _QNCoreRoot::_QNCoreRoot(const EngineSetup& setup) : _core(std::make_unique<_QNC
     _core->contentScale = setup.contentScale;
     _core->SetAppName(setup.appName.c_str());
     _core->SetVersion(setup.version.c_str());
+}
+
+void _QNCoreRoot::SetViewport(int x, int y, int width, int height)
+{
+    // The frame keeps the logical layout; its pixels per logical unit follow the rectangle's height,
+    // as the content scale follows the screen's short side.
+    if (g_QNRenderer != nullptr && _core->height > 0.0f)
+        g_QNRenderer->SetViewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                                  static_cast<float>(height), static_cast<float>(height) / _core->height);
 }

@@ -21,6 +21,7 @@ public:
     void Init() override { _core->Init(); }
     void Update(float seconds) override { _core->Update(seconds); }
     void Draw() override { _core->Draw(); }
+    void SetViewport(int x, int y, int width, int height) override;
     void SaveState() override { _core->SaveState(); }
     void SetActive(bool active) override { _core->SetActive(active); }
     void MuteSound() override { ::MuteSound(); }

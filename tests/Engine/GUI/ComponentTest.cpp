@@ -1,4 +1,5 @@
 #include "QNGUIComponent.h"
+#include "QNRenderer.h"
 #include "SceneHost.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,61 @@ TEST_F(Components, ClippingNestsAndRestoresTheOuterRectangle)
     EXPECT_EQ(host.Pixel(30, 30)[2], 0);   // cut by the inner clip
     EXPECT_EQ(host.Pixel(90, 55)[0], 255);
     EXPECT_EQ(host.Pixel(150, 55)[0], 0);  // cut by the outer clip
+}
+
+TEST_F(Components, ClipsAndTheFrameFollowTheViewportWhereverTheHostPlacesIt)
+{
+    // The nested clips above, plus a strip reaching past both sides of the screen, drawn as a
+    // frame: filling the surface, then at half size centred in it with bars around (a window of
+    // another shape). Clips scale and move with the frame; nothing reaches the bars.
+    _QNGUIComponent* outer = Child(host.Root(), 100, 100);
+    outer->SetClipping(true);
+    _QNGUIComponent* inner = Child(*outer, 20, 20);
+    inner->SetClipping(true);
+    Child(*inner, 60, 60)->SetBackgroundColor(0, 0, 255, 255);
+    _QNGUIComponent* wide = Child(*outer, 300, 10);
+    wide->SetPosition(0, 50);
+    wide->SetBackgroundColor(255, 0, 0, 255);
+    _QNGUIComponent* strip = Child(host.Root(), 500, 20);
+    strip->SetPosition(-50, 150);
+    strip->SetBackgroundColor(0, 255, 0, 255);
+    _QNGUIComponent* post = Child(host.Root(), 10, 300);
+    post->SetPosition(300, -50);
+    post->SetBackgroundColor(0, 255, 0, 255);
+    _QNRenderer::SetFrameContent([](void* root) { static_cast<_QNGUIComponent*>(root)->Draw(); }, &host.Root());
+    struct Case
+    {
+        int x, top, glY, width, height;
+        float scale;
+    };
+    for (const Case& c : {Case{0, 0, 0, 320, 200, 1.0f}, Case{80, 50, 50, 160, 100, 0.5f}})
+    {
+        SCOPED_TRACE(c.scale);
+        host.Render().Surface().Bind();
+        g_QNRenderer->SetViewport(c.x, c.glY, c.width, c.height, c.scale);
+        host.Root().Update(0.0f);
+        g_QNRenderer->DrawFrame();
+        auto at = [&](float x, float y) {
+            return host.Pixel(c.x + static_cast<int>(x * c.scale), c.top + static_cast<int>(y * c.scale));
+        };
+        EXPECT_EQ(at(10, 10)[2], 255);
+        EXPECT_EQ(at(30, 30)[2], 0);   // cut by the inner clip
+        EXPECT_EQ(at(90, 55)[0], 255);
+        EXPECT_EQ(at(150, 55)[0], 0);  // cut by the outer clip
+        EXPECT_EQ(at(2, 160)[1], 255);
+        EXPECT_EQ(at(318, 160)[1], 255);
+        EXPECT_EQ(at(305, 2)[1], 255);
+        EXPECT_EQ(at(305, 198)[1], 255);
+        if (c.x > 0)
+        {
+            // The bars stay black where the strip and the post would reach into them.
+            EXPECT_EQ(host.Pixel(c.x - 1, c.top + 80)[1], 0);
+            EXPECT_EQ(host.Pixel(c.x + c.width, c.top + 80)[1], 0);
+            EXPECT_EQ(host.Pixel(c.x + 152, c.top - 1)[1], 0);
+            EXPECT_EQ(host.Pixel(c.x + 152, c.top + c.height)[1], 0);
+        }
+    }
+    _QNRenderer::SetFrameContent(nullptr, nullptr);
 }
 
 TEST_F(Components, InvisibleSubtreesWaitAndOffscreenChildrenAreCulled)

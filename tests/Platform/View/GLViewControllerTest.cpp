@@ -41,6 +41,12 @@ public:
     void Init() override { _log.calls.push_back("init"); }
     void Update(float seconds) override { _log.steps.push_back(seconds); }
     void Draw() override {}
+    void SetViewport(int x, int y, int width, int height) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "viewport %d %d %d %d", x, y, width, height);
+        _log.calls.push_back(text);
+    }
     void SaveState() override { _log.calls.push_back("save"); }
     bool HasInput() const override { return true; }
     bool OnTouch(int phase, const void*, float x, float y) override
@@ -201,8 +207,48 @@ TEST_F(HeadlessView, RestartSavesDropsAndRebuildsTheRoot)
     EXPECT_EQ(log.alive, 1);
     EXPECT_EQ(log.created, 2);
     EXPECT_FALSE(view->paused());
-    std::vector<std::string> want = {"init", "save", "destroy", "init"};
+    // Each root is told where its frame lies before it first draws.
+    std::vector<std::string> want = {"init", "viewport 0 0 1334 750", "save", "destroy", "init", "viewport 0 0 1334 750"};
     EXPECT_EQ(log.calls, want);
+}
+
+TEST_F(HeadlessView, HeadlessFramesKeepTheirExactPixelsAndMapWindowPixelsOneToOne)
+{
+    // A 3x tablet of class "ar32": 3456x2304 pixels, however large; no bars.
+    DeviceProfile profile;
+    std::string error;
+    ASSERT_TRUE(MakeDeviceProfile("tablet", 3, "ar32", profile, error)) << error;
+    Load(profile);
+    EXPECT_EQ(view->PixelWidth(), 3456);
+    EXPECT_EQ(view->PixelHeight(), 2304);
+    EXPECT_FALSE(view->Placement().HasBars());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"init", "viewport 0 0 3456 2304"}));
+    float x = 0.0f, y = 0.0f;
+    EXPECT_TRUE(view->WindowToPoints(300.0f, 150.0f, x, y));
+    EXPECT_FLOAT_EQ(x, 100.0f);
+    EXPECT_FLOAT_EQ(y, 50.0f);
+    EXPECT_FALSE(view->WindowToPoints(3456.0f, 10.0f, x, y));
+}
+
+TEST_F(HeadlessView, LogicalPositionsAreTheTouchPositionsAndStopAtTheDrawingView)
+{
+    DeviceProfile notched = DefaultDeviceProfile();
+    notched.insetLeft = 44.0f;
+    notched.insetRight = 44.0f;
+    Load(notched);
+    log.calls.clear();
+    // What a press passes to the engine is what WindowToLogical gives for the same pixel.
+    int touch = 0;
+    float px = 0.0f, py = 0.0f, lx = 0.0f, ly = 0.0f;
+    ASSERT_TRUE(view->WindowToPoints(266.0f, 150.0f, px, py));
+    view->touchesBegan({{&touch, px, py}});
+    ASSERT_TRUE(view->WindowToLogical(266.0f, 150.0f, lx, ly));
+    char began[64];
+    std::snprintf(began, sizeof began, "touch 0 %.1f %.1f", lx, ly);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{began, "dispatch 0"}));
+    EXPECT_FLOAT_EQ(lx, 100.0f * TouchScale);  // 133 points less the 33 the view starts in
+    // In the window, but in the bare part of the inset beside the drawing view.
+    EXPECT_FALSE(view->WindowToLogical(20.0f, 150.0f, lx, ly));
 }
 
 TEST_F(HeadlessView, ScreenshotWritesTheFrame)

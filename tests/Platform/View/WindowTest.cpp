@@ -1,47 +1,22 @@
+#include "RunCommand.h"
+
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-// Runs a shell script, returns its exit status; its output goes to `output`.
-int RunScript(const std::string& script, std::string& output)
-{
-    // CTest runs the tests of this file in parallel processes: each needs its own files.
-    const std::string stem = ::testing::TempDir() + "/velmora_window_test_" + std::to_string(getpid());
-    std::string file = stem + ".sh";
-    std::string log = stem + ".log";
-    {
-        std::ofstream out(file);
-        out << script;
-    }
-    int status = std::system(("bash " + file + " >" + log + " 2>&1").c_str());
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    output = text.str();
-    std::remove(file.c_str());
-    std::remove(log.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(Window, WithoutADisplayTheBinarySaysSoAndPointsAtHeadless)
 {
-    std::string output;
-    int status = RunScript(std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 ") +
-                               VELMORA_BINARY + "\n",
-                           output);
-    EXPECT_EQ(status, 1) << output;
-    EXPECT_NE(output.find("no display"), std::string::npos) << output;
-    EXPECT_NE(output.find("--headless"), std::string::npos) << output;
-    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line expected: " << output;
+    // The command it names is the program as it was started, so it works from where the user stands.
+    CommandResult run =
+        RunScript(std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 ") + VELMORA_BINARY + "\n");
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string(VELMORA_BINARY) + " --headless --frames 60 --screenshot frame.png"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line expected: " << run.err;
 }
 
 TEST(Window, OpensUnderXvfbAndEndsCleanlyOnTerminate)
@@ -61,9 +36,8 @@ TEST(Window, OpensUnderXvfbAndEndsCleanlyOnTerminate)
                          "rm -rf $data\nexit $status\n"
                          "EOS\ntimeout 300 xvfb-run -a -s '-screen 0 1400x800x24' bash velmora_run_$$.sh\nstatus=$?\n"
                          "rm -f velmora_run_$$.sh\nexit $status\n";
-    std::string output;
-    int status = RunScript(script, output);
-    EXPECT_EQ(status, 0) << output;
+    CommandResult run = RunScript(script);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 }  // namespace

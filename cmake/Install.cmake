@@ -1,0 +1,27 @@
+# Installation: `cmake --install <build> [--prefix DIR]` puts the game in <prefix>/bin and its
+# packaged packs in <prefix>/share/velmora, where the game looks relative to itself, so an
+# installed game needs no environment variables. A desktop entry and the icon, rendered from our
+# own SVG into the hicolor theme, let desktops list it.
+
+set(VELMORA_ICON_SOURCE "${CMAKE_SOURCE_DIR}/Resources/desktop/velmora.svg")
+set(VELMORA_ICON_DIR "${CMAKE_BINARY_DIR}/share/icons/hicolor")
+find_program(VELMORA_RSVG rsvg-convert REQUIRED)
+set(icons)
+foreach(size 48 128 256)
+  set(folder "${VELMORA_ICON_DIR}/${size}x${size}/apps")
+  add_custom_command(OUTPUT "${folder}/velmora.png"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
+    COMMAND "${VELMORA_RSVG}" -w ${size} -h ${size} -o "${folder}/velmora.png" "${VELMORA_ICON_SOURCE}"
+    DEPENDS "${VELMORA_ICON_SOURCE}"
+    COMMENT "Rendering the ${size} px icon"
+    VERBATIM)
+  list(APPEND icons "${folder}/velmora.png")
+endforeach()
+add_custom_target(velmora_icons ALL DEPENDS ${icons})
+
+install(TARGETS velmora RUNTIME DESTINATION bin)
+install(DIRECTORY "${VELMORA_ASSET_DIR}/" DESTINATION share/velmora)
+install(CODE "set(VELMORA_DESKTOP_SOURCE \"${CMAKE_SOURCE_DIR}/Resources/desktop/velmora.desktop.in\")
+  set(VELMORA_DESKTOP_WORK \"${CMAKE_BINARY_DIR}\")")
+install(SCRIPT "${CMAKE_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake")
+install(DIRECTORY "${VELMORA_ICON_DIR}/" DESTINATION share/icons/hicolor)

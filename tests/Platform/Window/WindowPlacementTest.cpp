@@ -1,0 +1,361 @@
+#include "AppDelegate.h"
+#include "DeviceClass.h"
+#include "GLViewController.h"
+#include "ImageCodec.h"
+#include "MainLoop.h"
+#include "QNCoreRoot.h"
+#include "QNGUIComponent.h"
+#include "QNRenderer.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every test body runs in an X server of its own whose screen has a known size: the test starts
+// this program again under xvfb-run, for itself alone, and that inner run does the work.
+bool InsideXvfb()
+{
+    return std::getenv("VELMORA_XVFB_INNER") != nullptr;
+}
+
+void RunOnXvfb(const std::string& screen)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string log = ::testing::TempDir() + "/velmora_xvfb_" + std::to_string(getpid()) + ".log";
+    const std::string command = "VELMORA_XVFB_INNER=1 timeout 600 xvfb-run -a -s '-screen 0 " + screen + "' '" + self +
+                                "' --gtest_filter='" + info->test_suite_name() + "." + info->name() + "' >'" + log +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::stringstream output;
+    output << std::ifstream(log).rdbuf();
+    std::remove(log.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output.str();
+    EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+}
+
+#define ON_XVFB_SCREEN(screen) \
+    if (!InsideXvfb())         \
+    {                          \
+        RunOnXvfb(screen);     \
+        return;                \
+    }
+
+// A fresh data and cache folder for the engine root, removed at the end.
+struct TempHome
+{
+    std::filesystem::path path;
+    TempHome()
+    {
+        char pattern[] = "/tmp/velmora-window-XXXXXX";
+        path = mkdtemp(pattern);
+        setenv("VELMORA_DATA_DIR", (path / "data").c_str(), 1);
+        setenv("VELMORA_CACHE_DIR", (path / "cache").c_str(), 1);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+    }
+    ~TempHome()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
+struct Rect
+{
+    float x, y, w, h;
+};
+
+// The engine root of the game with a test picture as its frame: a background over the whole logical
+// screen, a target component, a clipping box whose child reaches past it, and markers in the two
+// corners. Touches are recorded in logical units.
+class PictureRoot : public _QNCoreRoot
+{
+public:
+    static constexpr Rect kTarget{300, 120, 80, 60};
+
+    struct Touch
+    {
+        int phase;
+        float x, y;
+    };
+
+    PictureRoot(const EngineSetup& setup, std::vector<Touch>& touches) : _QNCoreRoot(setup), _touches(touches) {}
+    ~PictureRoot() override { _QNRenderer::SetFrameContent(nullptr, nullptr); }
+
+    void Init() override
+    {
+        _QNCoreRoot::Init();
+        const float w = Core().width, h = Core().height;
+        _QNGUIComponent::SetScreen(w, h, Core().contentScale);
+        _root = std::make_unique<_QNGUIComponent>();
+        _root->SetSize(w, h);
+        Add(*_root, {0, 0, w, h}, 30, 60, 110);
+        Add(*_root, kTarget, 240, 150, 40);
+        _QNGUIComponent& box = Add(*_root, {40, 40, 120, 100}, 200, 200, 200);
+        box.SetClipping(true);
+        Add(box, {-20, 30, 200, 40}, 40, 180, 90);
+        Add(*_root, {0, 0, 12, 12}, 255, 255, 255);
+        Add(*_root, {w - 12, h - 12, 12, 12}, 255, 0, 255);
+        _QNRenderer::SetFrameContent([](void* self) { static_cast<PictureRoot*>(self)->_root->Draw(); }, this);
+    }
+    void Update(float seconds) override
+    {
+        _QNCoreRoot::Update(seconds);
+        _root->Update(seconds);
+    }
+    bool HasInput() const override { return true; }
+    bool OnTouch(int phase, const void*, float x, float y) override
+    {
+        _touches.push_back({phase, x, y});
+        return true;
+    }
+
+private:
+    static _QNGUIComponent& Add(_QNGUIComponent& parent, Rect r, int red, int green, int blue)
+    {
+        auto* child = new _QNGUIComponent();
+        child->SetPosition(r.x, r.y);
+        child->SetSize(r.w, r.h);
+        child->SetBackgroundColor(red, green, blue, 255);
+        parent.AddSubview(child);
+        return *child;
+    }
+
+    std::vector<Touch>& _touches;
+    std::unique_ptr<_QNGUIComponent> _root;
+};
+
+struct Image
+{
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    const std::uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+};
+
+Image ReadImage(const std::string& path)
+{
+    Image image;
+    EXPECT_TRUE(ImageCodec::ReadPngStraight(path, image.width, image.height, image.rgba)) << path;
+    return image;
+}
+
+// Steps run one after another on the main loop, each polled until it answers true; the loop quits
+// after the last one, or after a minute whatever happened.
+class Script
+{
+public:
+    explicit Script(std::vector<std::function<bool()>> steps) : _steps(std::move(steps))
+    {
+        MainLoop& loop = *MainLoop::sharedInstance();
+        loop.AddTimer(0.02, true, [this, &loop] {
+            while (_next < _steps.size() && _steps[_next]())
+                ++_next;
+            if (_next == _steps.size())
+                loop.Quit();
+        });
+        loop.AddTimer(60.0, false, [&loop] { loop.Quit(); });
+    }
+    bool Finished() const { return _next == _steps.size(); }
+
+private:
+    std::vector<std::function<bool()>> _steps;
+    std::size_t _next = 0;
+};
+
+SDL_Event MouseButton(SDL_Window* window, bool down, int x, int y)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = SDL_GetWindowID(window);
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+TEST(WindowOnXvfb, FirstWindowFitsTheScreenAndIsResizable)
+{
+    ON_XVFB_SCREEN("1280x720x24");
+    TempHome home;
+    std::vector<PictureRoot::Touch> touches;
+    AppDelegate app;
+    FramePlacement::Size window, drawable;
+    int x = -1, y = -1;
+    Uint32 flags = 0;
+    Script script({[&] {
+        GLViewController* view = app.Controller();
+        if (!view || view->FrameCount() < 2)
+            return false;
+        window = view->Placement().Window();
+        drawable = view->Placement().Drawable();
+        SDL_GetWindowPosition(view->Window(), &x, &y);
+        flags = SDL_GetWindowFlags(view->Window());
+        return true;
+    }});
+    AppDelegate::Options options;
+    EXPECT_EQ(app.Run(options, [&](const EngineSetup& setup) { return std::make_unique<PictureRoot>(setup, touches); }), 0);
+    ASSERT_TRUE(script.Finished());
+    // 1334 x 750 does not fit 1280 x 720: the width limits, 750 * 1280 / 1334 = 719.6 rounds down.
+    EXPECT_EQ(window.width, 1280);
+    EXPECT_EQ(window.height, 719);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + window.width, 1280);
+    EXPECT_LE(y + window.height, 720);
+    EXPECT_EQ(drawable.width, window.width);  // X11 has no separate drawable density
+    EXPECT_EQ(drawable.height, window.height);
+    EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
+}
+
+TEST(WindowOnXvfb, AWiderWindowLetterboxesTheHeadlessFrameAndMapsClicksThroughIt)
+{
+    ON_XVFB_SCREEN("1280x720x24");
+    TempHome home;
+    std::vector<PictureRoot::Touch> touches;
+    auto factory = [&](const EngineSetup& setup) { return std::make_unique<PictureRoot>(setup, touches); };
+
+    // The headless frame of the same picture, as `--headless --screenshot` writes it.
+    const std::string headlessPath = home.path / "headless.png";
+    {
+        AppDelegate headless;
+        AppDelegate::Options options;
+        options.headless = true;
+        options.screenshot = headlessPath;
+        ASSERT_EQ(headless.Run(options, factory), 0);
+    }
+    const Image frame = ReadImage(headlessPath);
+    ASSERT_EQ(frame.width, 1334);
+    ASSERT_EQ(frame.height, 750);
+    // The picture is there: background, target, the clipped child and the corner markers.
+    auto expectColour = [&](int x, int y, std::vector<int> rgb) {
+        const std::uint8_t* p = frame.At(x, y);
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), rgb) << "at " << x << "," << y;
+    };
+    expectColour(600, 700, {30, 60, 110});
+    expectColour(797, 352, {240, 150, 40});
+    expectColour(95, 200, {40, 180, 90});
+    expectColour(60, 200, {30, 60, 110});   // the clipped child, cut off left of its box
+    expectColour(400, 200, {30, 60, 110});  // and right of it
+    expectColour(5, 5, {255, 255, 255});
+    expectColour(1330, 745, {255, 0, 255});
+
+    AppDelegate app;
+    FramePlacement placement;
+    int windowX = 0, windowY = 0;
+    std::uint64_t resizedAt = 0;
+    const std::string screenPath = home.path / "screen.png";
+    int captured = -1;
+    std::size_t touchesBeforeClicks = 0;
+    // Window coordinates of a logical point (the default profile has no insets: the view is the frame).
+    auto toWindow = [&](float lx, float ly, int& wx, int& wy) {
+        const float framePixels = static_cast<float>(GetDeviceProfile().nativeScale) / TouchScale;
+        wx = static_cast<int>(placement.X() + lx * framePixels * placement.Width() / 1334.0f);
+        wy = static_cast<int>(placement.Y() + ly * framePixels * placement.Height() / 750.0f);
+    };
+    Script script({
+        [&] {
+            GLViewController* view = app.Controller();
+            if (!view || view->FrameCount() < 2)
+                return false;
+            SDL_SetWindowSize(view->Window(), 1280, 500);
+            return true;
+        },
+        [&] {
+            GLViewController* view = app.Controller();
+            if (view->Placement().Window().height != 500)
+                return false;
+            if (!resizedAt)
+                resizedAt = view->FrameCount();
+            return view->FrameCount() >= resizedAt + 3;  // drawn and shown with the new placement
+        },
+        [&] {
+            GLViewController* view = app.Controller();
+            placement = view->Placement();
+            SDL_GetWindowPosition(view->Window(), &windowX, &windowY);
+            captured = std::system(("import -window root 'png32:" + screenPath + "'").c_str());
+            touchesBeforeClicks = touches.size();
+            const Rect t = PictureRoot::kTarget;
+            int cx = 0, cy = 0;
+            toWindow(t.x + t.w / 2, t.y + t.h / 2, cx, cy);
+            for (SDL_Event event : {MouseButton(view->Window(), true, cx, cy), MouseButton(view->Window(), false, cx, cy),
+                                    MouseButton(view->Window(), true, placement.X() / 2, 250),
+                                    MouseButton(view->Window(), false, placement.X() / 2, 250)})
+                SDL_PushEvent(&event);
+            return true;
+        },
+        [&] { return app.Controller()->FrameCount() >= resizedAt + 6; },
+    });
+    AppDelegate::Options options;
+    ASSERT_EQ(app.Run(options, factory), 0);
+    ASSERT_TRUE(script.Finished());
+
+    // 1334 x 750 into 1280 x 500: the height limits, 1334 * 500 / 750 = 889.3 wide, centred.
+    EXPECT_EQ(placement.Width(), 889);
+    EXPECT_EQ(placement.Height(), 500);
+    EXPECT_EQ(placement.X(), (1280 - 889) / 2);
+    EXPECT_EQ(placement.Y(), 0);
+    EXPECT_EQ(placement.Drawable().width, 1280);
+
+    // The press on the target's centre reaches it at its centre; the press on the bar reaches nothing.
+    ASSERT_EQ(touches.size(), touchesBeforeClicks + 2);
+    const PictureRoot::Touch& began = touches[touchesBeforeClicks];
+    const Rect t = PictureRoot::kTarget;
+    EXPECT_EQ(began.phase, 0);
+    EXPECT_NEAR(began.x, t.x + t.w / 2, 1.0f);
+    EXPECT_NEAR(began.y, t.y + t.h / 2, 1.0f);
+    EXPECT_EQ(touches[touchesBeforeClicks + 1].phase, 2);
+
+    // On screen: black bars, and inside them the headless frame scaled. A scaled edge may fall one
+    // frame pixel either way, so each window pixel matches some frame pixel next to where it samples.
+    ASSERT_EQ(captured, 0) << "import could not capture the screen";
+    const Image screen = ReadImage(screenPath);
+    ASSERT_EQ(screen.width, 1280);
+    int barPixels = 0, badBars = 0, badFrame = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 1280; ++x)
+        {
+            const std::uint8_t* got = screen.At(windowX + x, windowY + y);
+            const int fx = x - placement.X(), fy = y - placement.Y();
+            if (fx < 0 || fx >= placement.Width() || fy < 0 || fy >= placement.Height())
+            {
+                ++barPixels;
+                badBars += got[0] + got[1] + got[2] != 0;
+                continue;
+            }
+            const int sx = static_cast<int>((fx + 0.5f) * 1334 / placement.Width());
+            const int sy = static_cast<int>((fy + 0.5f) * 750 / placement.Height());
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                {
+                    const int px = std::clamp(sx + dx, 0, 1333), py = std::clamp(sy + dy, 0, 749);
+                    const std::uint8_t* want = frame.At(px, py);
+                    near = std::abs(got[0] - want[0]) <= 8 && std::abs(got[1] - want[1]) <= 8 &&
+                           std::abs(got[2] - want[2]) <= 8;
+                }
+            badFrame += !near;
+        }
+    EXPECT_EQ(barPixels, 2 * 195 * 500 + (1280 - 889 - 2 * 195) * 500);
+    EXPECT_EQ(badBars, 0);
+    EXPECT_EQ(badFrame, 0);
+}
+
+}  // namespace
