@@ -474,8 +474,8 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
         if (event.wheel.which != SDL_TOUCH_MOUSEID)
         {
             float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-            view->scrolled(event.wheel.mouseX / scale, event.wheel.mouseY / scale, event.wheel.preciseX * flip,
-                           event.wheel.preciseY * flip);
+            view->WindowToPoints(static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY), x, y);
+            view->scrolled(x, y, event.wheel.preciseX * flip, event.wheel.preciseY * flip);
         }
         break;
     case SDL_KEYDOWN:

@@ -353,7 +353,7 @@ void GLViewController::motionEnded()
 void GLViewController::scrolled(float x, float y, float notchesX, float notchesY)
 {
     // Scrolling that begins outside the view reaches nothing; a gesture under way follows the pointer.
-    if (!_wheel.Active() && !InsideView({nullptr, x, y}))
+    if (!_wheel.Active() && !InsideView(x, y))
         return;
     _wheel.Scroll((x - _viewX) * TouchScale, y * TouchScale, notchesX, notchesY);
 }

@@ -49,7 +49,7 @@ public:
     void touchesEnded(const std::vector<Touch>& touches);
     void touchesCancelled();
     void motionEnded();  // the shake key
-    // Wheel or touchpad scrolling with the pointer at (x, y) in window points: a pan gesture.
+    // Wheel or touchpad scrolling with the pointer at (x, y) in points, as the touches: a pan gesture.
     void scrolled(float x, float y, float notchesX, float notchesY);
     // A key the engine knows (33 close).
     void keyPressed(int code);
