@@ -273,7 +273,8 @@ void GLViewController::DrawFrame()
     _lastUpdateTime = _loop.Now();
     if (_core)
     {
-        if (_viewportDirty)
+        // A window collapsed to nothing keeps the last placement until it has room again.
+        if (_viewportDirty && _placement.Width() > 0 && _placement.Height() > 0)
         {
             _core->SetViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
             _viewportDirty = false;

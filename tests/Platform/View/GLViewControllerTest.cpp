@@ -221,7 +221,10 @@ TEST_F(HeadlessView, HeadlessFramesKeepTheirExactPixelsAndMapWindowPixelsOneToOn
     Load(profile);
     EXPECT_EQ(view->PixelWidth(), 3456);
     EXPECT_EQ(view->PixelHeight(), 2304);
-    EXPECT_FALSE(view->Placement().HasBars());
+    EXPECT_EQ(view->Placement().X(), 0);
+    EXPECT_EQ(view->Placement().Y(), 0);
+    EXPECT_EQ(view->Placement().Width(), 3456);
+    EXPECT_EQ(view->Placement().Height(), 2304);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"init", "viewport 0 0 3456 2304"}));
     float x = 0.0f, y = 0.0f;
     EXPECT_TRUE(view->WindowToPoints(300.0f, 150.0f, x, y));
