@@ -37,6 +37,9 @@ void OnSignal(int)
 // The mouse is one touch; its identity is this token's address.
 const char s_mouseTouch = 0;
 
+// Escape is the engine's close key.
+constexpr int kEscapeKeyCode = 33;
+
 bool ParseInt(const char* text, int& out)
 {
     char* end = nullptr;
@@ -473,9 +476,19 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
             view->touchesEnded({touch});
         break;
     }
+    case SDL_MOUSEWHEEL:
+        if (event.wheel.which != SDL_TOUCH_MOUSEID)
+        {
+            float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            view->WindowToPoints(static_cast<float>(event.wheel.mouseX), static_cast<float>(event.wheel.mouseY), x, y);
+            view->scrolled(x, y, event.wheel.preciseX * flip, event.wheel.preciseY * flip);
+        }
+        break;
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_F5 && !event.key.repeat)
             view->motionEnded();  // no accelerometer: F5 shakes
+        else if (event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
+            view->keyPressed(kEscapeKeyCode);
         break;
     default:
         break;

@@ -38,6 +38,14 @@ public:
     }
     virtual void DispatchTouches(int phase) { (void)phase; }
     virtual void OnShake() {}
+    // A key the engine knows (33 close, the Escape key).
+    virtual void OnKey(int code) { (void)code; }
+    // A pan gesture at a logical point: state 0 began, 1 changed, 2 ended; the translation of this
+    // event, signed like a finger drag.
+    virtual void OnGesture(int state, float x, float y, float translationX, float translationY)
+    {
+        (void)state, (void)x, (void)y, (void)translationX, (void)translationY;
+    }
 };
 
 struct EngineSetup

@@ -27,11 +27,6 @@ FramePlacement::FramePlacement(Size frame, Size window, Size drawable)
     _y = (drawable.height - _rect.height) / 2;
 }
 
-bool FramePlacement::HasBars() const
-{
-    return _rect.width != _drawable.width || _rect.height != _drawable.height;
-}
-
 bool FramePlacement::WindowToFrame(float x, float y, float& frameX, float& frameY) const
 {
     if (_rect.width <= 0 || _rect.height <= 0 || _window.width <= 0 || _window.height <= 0)

@@ -34,8 +34,6 @@ public:
     int GLY() const { return _drawable.height - _y - _rect.height; }
     int Width() const { return _rect.width; }
     int Height() const { return _rect.height; }
-    // True when bars show, i.e. the frame does not cover the drawable.
-    bool HasBars() const;
 
     // Window coordinates to frame pixels (the headless frame's pixels); false on the bars, with the
     // position still mapped (a drag leaving the frame goes on outside it).

@@ -26,7 +26,11 @@ constexpr double kFrameInterval = 1.0 / 60.0;
 
 }  // namespace
 
-GLViewController::GLViewController(MainLoop& loop, EngineFactory factory) : _loop(loop), _factory(std::move(factory))
+GLViewController::GLViewController(MainLoop& loop, EngineFactory factory)
+    : _loop(loop), _factory(std::move(factory)), _wheel(loop, [this](int state, float x, float y, float tx, float ty) {
+          if (_core && _core->HasInput())
+              _core->OnGesture(state, x, y, tx, ty);
+      })
 {
     MainViewController = this;
 }
@@ -244,6 +248,7 @@ void GLViewController::TerminateCore()
     _core->SaveState();
     _core.reset();
     s_viewTouches.clear();
+    _wheel.Cancel();
 }
 
 void GLViewController::render()
@@ -268,7 +273,8 @@ void GLViewController::DrawFrame()
     _lastUpdateTime = _loop.Now();
     if (_core)
     {
-        if (_viewportDirty)
+        // A window collapsed to nothing keeps the last placement until it has room again.
+        if (_viewportDirty && _placement.Width() > 0 && _placement.Height() > 0)
         {
             _core->SetViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
             _viewportDirty = false;
@@ -343,6 +349,20 @@ void GLViewController::motionEnded()
 {
     if (_core && _core->HasInput())
         _core->OnShake();
+}
+
+void GLViewController::scrolled(float x, float y, float notchesX, float notchesY)
+{
+    // Scrolling that begins outside the view reaches nothing; a gesture under way follows the pointer.
+    if (!_wheel.Active() && !InsideView(x, y))
+        return;
+    _wheel.Scroll((x - _viewX) * TouchScale, y * TouchScale, notchesX, notchesY);
+}
+
+void GLViewController::keyPressed(int code)
+{
+    if (_core && _core->HasInput())
+        _core->OnKey(code);
 }
 
 std::vector<std::uint8_t> GLViewController::ReadFrame()

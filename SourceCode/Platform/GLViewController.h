@@ -4,6 +4,7 @@
 #include "FramePlacement.h"
 #include "HeadlessSurface.h"
 #include "MainLoop.h"
+#include "WheelPanGesture.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     void touchesEnded(const std::vector<Touch>& touches);
     void touchesCancelled();
     void motionEnded();  // the shake key
+    // Wheel or touchpad scrolling with the pointer at (x, y) in points, as the touches: a pan gesture.
+    void scrolled(float x, float y, float notchesX, float notchesY);
+    // A key the engine knows (33 close).
+    void keyPressed(int code);
 
     EngineRoot* Core() const { return _core.get(); }
     // Destroys the root after saving it (termination).
@@ -92,6 +97,7 @@ private:
     double _lastUpdateTime = 0.0;
     std::uint64_t _frames = 0;
     MainLoop::Id _restartTimer = 0;
+    WheelPanGesture _wheel;
 
     SDL_Window* _window = nullptr;
     HeadlessSurface _surface;

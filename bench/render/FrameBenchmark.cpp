@@ -4,51 +4,28 @@
 //   Frame:  the same plus glFinish, i.e. the whole frame rendered by llvmpipe.
 // "Moving" variants move every image each frame, so transforms and vertices are rebuilt.
 
-#include "DeviceClass.h"
 #include "GLCallCounter.h"
-#include "HeadlessSurface.h"
+#include "PhoneScene.h"
 #include "QNGUIImage.h"
 #include "QNGUIStretchedImage.h"
-#include "QNRenderer.h"
-#include "QNTextureManager.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
 
-struct Scene
+struct Scene : PhoneScene
 {
-    HeadlessSurface surface;
-    std::unique_ptr<_QNRenderer> renderer;
-    std::unique_ptr<_QNTextureManager> textures;
-    std::unique_ptr<_QNGUIComponent> root;
     std::vector<_QNGUIImage*> images;
     bool ok = false;
 
-    Scene()
+    Scene() : PhoneScene("atlas_test~2x~phone.xml")
     {
-        SetDeviceProfile(DefaultDeviceProfile());
-        ClassifyDevice();
-        ScreenSize logical = GetLogicalScreenSize();
-        float scale = GetUIScale();
-        if (!surface.Create(1334, 750))
+        if (!started)
             return;
-        renderer = std::make_unique<_QNRenderer>();
-        g_QNRenderer = renderer.get();
-        renderer->SetViewport(0, 0, logical.longSide * scale, logical.shortSide * scale, scale);
-        const char* assets = std::getenv("VELMORA_ASSET_DIR");
-        _QNTexture2D::SetFolders({assets ? assets : VELMORA_BENCH_ASSETS, "", ""});
-        textures = std::make_unique<_QNTextureManager>();
-        g_QNTextureManager = textures.get();
-        textures->LoadAtlas("atlas_test~2x~phone.xml", 1);
-        _QNGUIComponent::SetScreen(logical.longSide, logical.shortSide, scale);
-        root = std::make_unique<_QNGUIComponent>();
-        root->SetSize(logical.longSide, logical.shortSide);
         const char* names[] = {"test_quads.png", "test_arrow.png", "test_dot.png", "test_bar.png", "test_frame.png"};
         for (int i = 0; i < 500; ++i)
         {
@@ -76,15 +53,7 @@ struct Scene
         ok = textures->IsCached("atlas_test~2x~phone.png") || images[0]->GetTexture() != nullptr;
     }
 
-    ~Scene()
-    {
-        _QNRenderer::SetFrameContent(nullptr, nullptr);
-        root.reset();
-        g_QNTextureManager = nullptr;
-        textures.reset();
-        g_QNRenderer = nullptr;
-        renderer.reset();
-    }
+    ~Scene() { _QNRenderer::SetFrameContent(nullptr, nullptr); }
 
     void Move(int frame)
     {

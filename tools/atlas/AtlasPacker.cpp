@@ -1,10 +1,12 @@
 // Packs sprites into one atlas page and writes the page PNG and its atlas XML.
 //
-//   velmora_atlas --out DIR --name atlas_x --suffix ~2x~phone [--rotate] [--padding N] FILE=SPRITE...
+//   velmora_atlas --out DIR --name atlas_x --suffix ~2x~phone [--rotate | --whole] [--padding N] FILE=SPRITE...
 //
 // Each FILE is a PNG; SPRITE is the name the engine asks for ("button.png"). Transparent borders are
 // trimmed (the untrimmed size and the offset are recorded), and with --rotate a sprite taller than
-// wide is stored turned clockwise by 90 degrees, which the engine turns back. The output is
+// wide is stored turned clockwise by 90 degrees, which the engine turns back. With --whole every
+// sprite is stored as it is, untrimmed and upright (particle images, whose frame grids map straight
+// onto the stored rectangle). The output is
 // DIR/<name><suffix>.png and DIR/<name><suffix>.xml.
 
 #include "ImageCodec.h"
@@ -31,7 +33,7 @@ struct Sprite
     int x = 0, y = 0;
 };
 
-bool LoadSprite(const std::string& path, const std::string& name, bool allowRotate, Sprite& s)
+bool LoadSprite(const std::string& path, const std::string& name, bool allowRotate, bool whole, Sprite& s)
 {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
@@ -50,11 +52,12 @@ bool LoadSprite(const std::string& path, const std::string& name, bool allowRota
                 maxX = std::max(maxX, x);
                 maxY = std::max(maxY, y);
             }
-    if (maxX < 0)
+    if (maxX < 0 || whole)
     {
-        // Fully transparent: keep one pixel so the sprite still has an extent.
+        // Kept whole, or fully transparent (one pixel keeps an extent).
         minX = minY = 0;
-        maxX = maxY = 0;
+        maxX = whole ? w - 1 : 0;
+        maxY = whole ? h - 1 : 0;
     }
     s.trimX = minX;
     s.trimY = minY;
@@ -81,6 +84,7 @@ int main(int argc, char** argv)
 {
     std::string outDir, name, suffix;
     bool rotate = false;
+    bool whole = false;
     int padding = 2;
     std::vector<Sprite> sprites;
     std::vector<std::pair<std::string, std::string>> inputs;
@@ -99,6 +103,8 @@ int main(int argc, char** argv)
             value(suffix);
         else if (arg == "--rotate")
             rotate = true;
+        else if (arg == "--whole")
+            whole = true;
         else if (arg == "--padding" && i + 1 < argc)
             padding = std::max(0, std::atoi(argv[++i]));
         else
@@ -114,13 +120,13 @@ int main(int argc, char** argv)
     }
     if (outDir.empty() || name.empty() || inputs.empty())
     {
-        std::fprintf(stderr, "usage: velmora_atlas --out DIR --name NAME [--suffix S] [--rotate] [--padding N] FILE=SPRITE...\n");
+        std::fprintf(stderr, "usage: velmora_atlas --out DIR --name NAME [--suffix S] [--rotate | --whole] [--padding N] FILE=SPRITE...\n");
         return 2;
     }
     for (const auto& [path, sprite] : inputs)
     {
         Sprite s;
-        if (!LoadSprite(path, sprite, rotate, s))
+        if (!LoadSprite(path, sprite, rotate && !whole, whole, s))
         {
             std::fprintf(stderr, "velmora_atlas: cannot read %s\n", path.c_str());
             return 1;

@@ -41,6 +41,66 @@ bool RectsOverlap(const float a[4], const float b[4])
 
 }  // namespace
 
+// ---- walks that survive their handlers ----
+// Handlers run inside walks over child lists (a tap callback closing its window, a hold timer
+// replacing a popover) and may delete components or change child lists. Each walk visits a
+// snapshot of the list; a dying component blanks itself out of every snapshot and ends the walks
+// it owns, so no walk touches a dead component. Both stacks keep their storage: walking allocates
+// nothing once they have grown.
+namespace {
+
+struct WalkFrame
+{
+    const _QNGUIComponent* owner;
+    bool ownerAlive;
+};
+std::vector<WalkFrame> s_walks;
+std::vector<_QNGUIComponent*> s_walked;  // the snapshots of the walks in progress, innermost last
+
+class Walk
+{
+public:
+    explicit Walk(const _QNGUIComponent* owner) : _frame(s_walks.size()), _begin(s_walked.size()), _end(_begin)
+    {
+        s_walks.push_back({owner, true});
+    }
+    ~Walk()
+    {
+        s_walks.pop_back();
+        s_walked.resize(_begin);
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    // False once the owner died: touch nothing of it any more.
+    bool OwnerAlive() const { return s_walks[_frame].ownerAlive; }
+    // Takes the list to walk; nested walks have ended by now, so the snapshot lands on top.
+    void Snapshot(const std::vector<_QNGUIComponent*>& children)
+    {
+        s_walked.resize(_begin);
+        s_walked.insert(s_walked.end(), children.begin(), children.end());
+        _end = s_walked.size();
+    }
+    std::size_t Count() const { return _end - _begin; }
+    // Null when the child died during the walk.
+    _QNGUIComponent* Child(std::size_t i) const { return s_walked[_begin + i]; }
+
+private:
+    std::size_t _frame, _begin, _end;
+};
+
+void ForgetInWalks(const _QNGUIComponent* dying)
+{
+    for (WalkFrame& walk : s_walks)
+        if (walk.owner == dying)
+            walk.ownerAlive = false;
+    for (_QNGUIComponent*& child : s_walked)
+        if (child == dying)
+            child = nullptr;
+}
+
+}  // namespace
+
 void _QNGUIComponent::SetScreen(float width, float height, float scale)
 {
     s_screenWidth = width;
@@ -89,6 +149,18 @@ _QNGUIComponent::~_QNGUIComponent()
     children.swap(_subviews);
     for (_QNGUIComponent* child : children)
         delete child;
+    // ---- input: no walk, touch record or callback outlives the component ----
+    if (!s_walks.empty())
+        ForgetInWalks(this);
+    if (g_QNInputManager)
+        g_QNInputManager->ForgetComponent(this);
+    delete _timerCallback;
+    delete _touchUpInsideCallback;
+    delete _touchUpOutsideCallback;
+    delete _touchDownCallback;
+    delete _touchMovedInsideCallback;
+    delete _touchMovedOutsideCallback;
+    delete _keyPressCallback;
 }
 
 // ---- animations ----
@@ -592,6 +664,18 @@ void _QNGUIComponent::UpdateColor()
 
 void _QNGUIComponent::Update(float seconds)
 {
+    Walk walk(this);
+    if (_enabled && _timerRunning && _timerInterval > 0.0f)
+    {
+        _timerElapsed += seconds;
+        if (_timerElapsed > _timerInterval)
+        {
+            _timerElapsed = 0.0f;
+            OnTimer();
+            if (!walk.OwnerAlive())
+                return;
+        }
+    }
     if (_shaderPending)
     {
         LoadShader();
@@ -609,10 +693,14 @@ void _QNGUIComponent::Update(float seconds)
         UpdateVertices();
         _verticesDirty = false;
     }
-    // By index: an update may add or remove children of this list.
-    for (std::size_t i = 0; i < _subviews.size(); ++i)
-        if (_subviews[i]->_visible)
-            _subviews[i]->Update(seconds);
+    // An update may add, remove or delete components: children added now wait for the next frame.
+    walk.Snapshot(_subviews);
+    for (std::size_t i = 0; i < walk.Count() && walk.OwnerAlive(); ++i)
+    {
+        _QNGUIComponent* child = walk.Child(i);
+        if (child && child->_parent == this && child->_visible)
+            child->Update(seconds);
+    }
 }
 
 void _QNGUIComponent::UpdateTransform()
@@ -683,7 +771,7 @@ void _QNGUIComponent::DrawSubviews()
     for (std::size_t i = 0; i < _subviews.size(); ++i)
     {
         _QNGUIComponent* child = _subviews[i];
-        if (child->_visible && !(child->_cullOutsideParent && child->_outsideParent) && !child->_outsideScreen)
+        if (child->_visible && !child->IsCulled())
             child->Draw();
     }
     if (_clipping)
@@ -751,4 +839,195 @@ void _QNGUIComponent::LoadShader()
     _shaderProgram[1] = GetShaderLocation(kShaderColor, kLocPosition);
     _shaderProgram[2] = GetShaderLocation(kShaderColor, kLocColor);
     _shaderProgram[3] = GetShaderLocation(kShaderColor, kLocMatrix);
+}
+
+// ---- input ----
+
+namespace {
+
+template <class Callback>
+void Replace(Callback*& held, Callback* callback)
+{
+    if (held == callback)
+        return;
+    delete held;
+    held = callback;
+}
+
+}  // namespace
+
+void _QNGUIComponent::SetTimerCallback(_QNTouchCallback* callback, float interval, bool oneShot)
+{
+    Replace(_timerCallback, callback);
+    _timerInterval = interval;
+    _timerOneShot = oneShot;
+}
+
+void _QNGUIComponent::SetTouchUpInsideCallback(_QNTouchCallback* callback)
+{
+    Replace(_touchUpInsideCallback, callback);
+}
+
+void _QNGUIComponent::SetTouchUpOutsideCallback(_QNTouchCallback* callback)
+{
+    Replace(_touchUpOutsideCallback, callback);
+}
+
+void _QNGUIComponent::SetTouchDownCallback(_QNTouchCallback* callback)
+{
+    Replace(_touchDownCallback, callback);
+}
+
+void _QNGUIComponent::SetKeyPressCallback(_QNKeyPressCallback* callback)
+{
+    Replace(_keyPressCallback, callback);
+}
+
+bool _QNGUIComponent::HandleTouches(int phase, _QNInputManager::TouchSet touches)
+{
+    // The touches of this phase that began inside this component.
+    _QNInputManager::TouchSet inside;
+    for (_QNInputManager::Touch* touch : touches)
+        if (touch->phase == phase && ContainsPoint(touch->startX, touch->startY))
+            inside.Insert(touch);
+    if (inside.empty())
+        return false;
+
+    Walk walk(this);
+    walk.Snapshot(_subviews);
+    for (std::size_t i = walk.Count(); i-- > 0;)
+    {
+        _QNGUIComponent* child = walk.Child(i);
+        if (child && child->_parent == this && child->TakesPartInInput() && child->HandleTouches(phase, touches))
+            return true;
+        if (!walk.OwnerAlive())
+            return false;
+    }
+    if (!_touchable)
+        return false;
+
+    // Read before the handlers run: a handler may delete this component.
+    const bool swallow = _swallowTouches;
+    if (phase == kTouchBegan)
+    {
+        _QNInputManager::Touch* first = inside[0];
+        if (_sharedTouches)
+        {
+            for (_QNInputManager::Touch* touch : inside)
+                touch->AddOwner(this);
+        }
+        else
+        {
+            // A second finger does not press a component a finger already holds.
+            for (_QNInputManager::Touch* touch : touches)
+                if (touch->HasOwner(this))
+                    return false;
+            first->AddOwner(this);
+            if (_exclusiveTouch && touches.size() == 1)
+                first->exclusive = true;
+        }
+        return OnTouchDown(first) || swallow;
+    }
+
+    // Moves and ends: each handler runs at most once per dispatch.
+    bool insideFired = false, outsideFired = false, result = false;
+    for (_QNInputManager::Touch* touch : inside)
+    {
+        if (!insideFired && ContainsPoint(touch->x, touch->y))
+        {
+            insideFired = true;
+            result = phase == kTouchEnded ? OnTouchUpInside(touch) : OnTouchMovedInside(touch);
+        }
+        else if (!outsideFired)
+        {
+            outsideFired = true;
+            result = phase == kTouchEnded ? OnTouchUpOutside(touch) : OnTouchMovedOutside(touch);
+        }
+        if (!walk.OwnerAlive())
+            break;
+    }
+    return result || swallow;
+}
+
+bool _QNGUIComponent::HandleKey(int keyCode)
+{
+    Walk walk(this);
+    walk.Snapshot(_subviews);
+    for (std::size_t i = walk.Count(); i-- > 0;)
+    {
+        _QNGUIComponent* child = walk.Child(i);
+        if (child && child->_parent == this && child->TakesPartInInput() && child->HandleKey(keyCode))
+            return true;
+        if (!walk.OwnerAlive())
+            return false;
+    }
+    return OnKeyPress(keyCode);
+}
+
+bool _QNGUIComponent::HandleGesture(int state, float x, float y, float translationX, float translationY)
+{
+    Walk walk(this);
+    walk.Snapshot(_subviews);
+    for (std::size_t i = walk.Count(); i-- > 0;)
+    {
+        _QNGUIComponent* child = walk.Child(i);
+        if (child && child->_parent == this && child->TakesPartInInput() && child->ContainsPoint(x, y) &&
+            child->HandleGesture(state, x, y, translationX, translationY))
+            return true;
+        if (!walk.OwnerAlive())
+            return false;
+    }
+    return OnGesture(state, x, y, translationX, translationY);
+}
+
+void _QNGUIComponent::OnTimer()
+{
+    if (_timerOneShot)
+        _timerRunning = false;
+    if (_timerCallback)
+        _timerCallback->Invoke(this);
+}
+
+bool _QNGUIComponent::OnTouchDown(_QNInputManager::Touch*)
+{
+    if (_timerCallback)
+    {
+        _timerRunning = true;
+        _timerElapsed = 0.0f;
+    }
+    const bool swallow = _swallowTouches;
+    return (_touchDownCallback && _touchDownCallback->Invoke(this)) || swallow;
+}
+
+bool _QNGUIComponent::OnTouchUpInside(_QNInputManager::Touch*)
+{
+    _timerRunning = false;
+    return _touchUpInsideCallback && _touchUpInsideCallback->Invoke(this);
+}
+
+bool _QNGUIComponent::OnTouchUpOutside(_QNInputManager::Touch*)
+{
+    _timerRunning = false;
+    return _touchUpOutsideCallback && _touchUpOutsideCallback->Invoke(this);
+}
+
+bool _QNGUIComponent::OnTouchMovedInside(_QNInputManager::Touch*)
+{
+    return _touchMovedInsideCallback && _touchMovedInsideCallback->Invoke(this);
+}
+
+bool _QNGUIComponent::OnTouchMovedOutside(_QNInputManager::Touch*)
+{
+    _timerRunning = false;
+    return _touchMovedOutsideCallback && _touchMovedOutsideCallback->Invoke(this);
+}
+
+bool _QNGUIComponent::OnKeyPress(int keyCode)
+{
+    return _keyPressCallback && _keyPressCallback->Invoke(keyCode, this);
+}
+
+bool _QNGUIComponent::OnGesture(int, float, float, float, float)
+{
+    return false;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "QNBaseEntity.h"
+#include "QNInputManager.h"
+#include "QNKeyPressCallback.h"
 #include "QNMath.h"
 #include "QNMatrix3.h"
+#include "QNTouchCallback.h"
 #include "QNVertex.h"
 
 #include <cstdint>
@@ -45,6 +48,11 @@ public:
 
     virtual void Update(float seconds);
     virtual void Draw();
+
+    // ---- input: dispatch through the tree (children first, top down), then the component ----
+    virtual bool HandleTouches(int phase, _QNInputManager::TouchSet touches);
+    virtual bool HandleKey(int keyCode);
+    virtual bool HandleGesture(int state, float x, float y, float translationX, float translationY);
 
     virtual void SetMargins(float left, float top, float right, float bottom);
     virtual void SetLayout(int flags, float left, float top, float right, float bottom);
@@ -101,6 +109,17 @@ public:
     virtual void MoveSubviewBelow(_QNGUIComponent* child, _QNGUIComponent* sibling);
     virtual void MoveSubviewAbove(_QNGUIComponent* child, _QNGUIComponent* sibling);
 
+    // ---- input: the component's own handlers ----
+    virtual void OnTimer();
+    virtual bool OnTouchDown(_QNInputManager::Touch* touch);
+    virtual bool OnTouchUpInside(_QNInputManager::Touch* touch);
+    virtual bool OnTouchUpOutside(_QNInputManager::Touch* touch);
+    virtual bool OnTouchMovedInside(_QNInputManager::Touch* touch);
+    virtual bool OnTouchMovedOutside(_QNInputManager::Touch* touch);
+    virtual bool OnKeyPress(int keyCode);
+    virtual bool OnGesture(int state, float x, float y, float translationX, float translationY);
+    virtual void SetSwallowTouches(bool swallow) { _swallowTouches = swallow; }
+
     virtual float GetSaturation() const { return _saturation; }
     virtual float GetContrast() const { return _contrast; }
     virtual float GetBrightness() const { return _brightness; }
@@ -145,6 +164,18 @@ public:
     bool IsCulled() const { return (_cullOutsideParent && _outsideParent) || _outsideScreen; }
     // ---- end of animations ----
 
+    // ---- input: callbacks (owned; a setter deletes the callback it replaces) and hold timer ----
+    // The hold timer starts at touch-down and fires `callback` after `interval` seconds held,
+    // once per touch-down when one-shot, else every interval.
+    void SetTimerCallback(_QNTouchCallback* callback, float interval, bool oneShot);
+    void SetTouchUpInsideCallback(_QNTouchCallback* callback);
+    void SetTouchUpOutsideCallback(_QNTouchCallback* callback);
+    void SetTouchDownCallback(_QNTouchCallback* callback);
+    void SetKeyPressCallback(_QNKeyPressCallback* callback);
+    // Offered input by its parent (and a layer by the GUI root).
+    bool TakesPartInInput() const { return _visible && _enabled && !IsCulled(); }
+    bool IsTimerRunning() const { return _timerRunning; }
+
     float GetWidth() const { return _size[0]; }
     float GetHeight() const { return _size[1]; }
     float GetX() const { return _position[0]; }
@@ -183,6 +214,19 @@ public:
     bool _shaderPending = true;
 
 protected:
+    // ---- input: owned callbacks and the hold timer ----
+    _QNTouchCallback* _timerCallback = nullptr;
+    _QNTouchCallback* _touchUpInsideCallback = nullptr;
+    _QNTouchCallback* _touchUpOutsideCallback = nullptr;
+    _QNTouchCallback* _touchDownCallback = nullptr;
+    _QNTouchCallback* _touchMovedInsideCallback = nullptr;
+    _QNTouchCallback* _touchMovedOutsideCallback = nullptr;
+    _QNKeyPressCallback* _keyPressCallback = nullptr;
+    float _timerElapsed = 0.0f;
+    float _timerInterval = 0.0f;
+    bool _timerRunning = false;
+    bool _timerOneShot = false;
+
     float _position[2] = {0.0f, 0.0f};
     std::int32_t _shaderProgram[4] = {-1, -1, -1, -1};  // program, position, colour, matrix
     _QNGUIComponent* _parent = nullptr;

@@ -5,9 +5,11 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
+#include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGame.h"
 #include "QNHTTPManager.h"
+#include "QNInputManager.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNEngineGameServices.h"
@@ -73,7 +75,7 @@ void _QNCore::Init()
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
-    // 9. _QNInputManager: not built yet.
+    g_QNInputManager = new _QNInputManager();
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
     {
@@ -88,7 +90,7 @@ void _QNCore::Init()
     g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
     // 15. _QNNetworkHandlers: not built yet.
     // 16. _QNServerManager: not built yet.
-    // 17. _QNGUI: not built yet.
+    g_QNGUI = new _QNGUI();
     // 18. _QNGUIManager: not built yet.
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
@@ -103,8 +105,9 @@ void _QNCore::Init()
     // 29. _QNHelpController: not built yet.
     InstallGameServices(&g_gameServices);
     FinishInit();
-    // 31. _QNGUI::Start, 32. _QNGUIManager::Start, 33. _QNServerManager::Load,
-    // 34. _QNSharingManager::Start: their services are not built yet.
+    g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
+    // 32. _QNGUIManager::Start, 33. _QNServerManager::Load, 34. _QNSharingManager::Start: their
+    // services are not built yet.
 }
 
 void _QNCore::ApplyLanguageDefaults()
@@ -157,7 +160,8 @@ void _QNCore::Update(float dt)
         // Animations first, so the layers' update already shows this frame's animated values.
         if (g_QNGUIAnimationManager != nullptr)
             g_QNGUIAnimationManager->Update(dt);
-        // _QNGUI::Update follows here.
+        if (g_QNGUI != nullptr)
+            g_QNGUI->Update(dt);
     }
 }
 
@@ -207,6 +211,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
+    Destroy(g_QNGUI);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();
     Destroy(g_QNRandom);
@@ -214,6 +219,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNSoundManager);  // after the renderer
     Destroy(g_QNTextureManager);
     Destroy(g_QNTimerManager);
+    Destroy(g_QNInputManager);
     Destroy(g_QNLocalization);
     Destroy(g_QNConfig);
     Destroy(g_QNResourceManager);

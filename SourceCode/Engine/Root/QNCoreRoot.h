@@ -2,11 +2,12 @@
 
 #include "EngineRoot.h"
 #include "QNCore.h"
+#include "QNInputManager.h"
 
 #include <memory>
 
 // The engine root as the drawing view sees it: owns one _QNCore and hands it the view's ticks,
-// state changes and touches.
+// state changes and input.
 class _QNCoreRoot : public EngineRoot
 {
 public:
@@ -28,6 +29,33 @@ public:
     void OnEnterBackground() override { _core->OnEnterBackground(); }
     void OnEnterForeground() override { _core->OnEnterForeground(); }
     void OnMemoryWarning() override { _core->OnMemoryWarning(); }
+
+    // Input goes to the input manager while it exists.
+    bool HasInput() const override { return g_QNInputManager != nullptr; }
+    bool OnTouch(int phase, const void* touch, float x, float y) override
+    {
+        return g_QNInputManager && g_QNInputManager->OnTouch(phase, touch, x, y);
+    }
+    void DispatchTouches(int phase) override
+    {
+        if (g_QNInputManager)
+            g_QNInputManager->DispatchTouches(phase);
+    }
+    void OnShake() override
+    {
+        if (g_QNInputManager)
+            g_QNInputManager->OnShake();
+    }
+    void OnKey(int code) override
+    {
+        if (g_QNInputManager)
+            g_QNInputManager->OnKey(code);
+    }
+    void OnGesture(int state, float x, float y, float translationX, float translationY) override
+    {
+        if (g_QNInputManager)
+            g_QNInputManager->OnGesture(state, x, y, translationX, translationY);
+    }
 
 private:
     std::unique_ptr<_QNCore> _core;

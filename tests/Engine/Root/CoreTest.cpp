@@ -4,7 +4,9 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
+#include "QNGUI.h"
 #include "QNHTTPManager.h"
+#include "QNInputManager.h"
 #include "QNLocalization.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
@@ -33,14 +35,14 @@ TEST_F(CoreTest, StartsTheServicesAndStopsThemAll)
     for (void* service : std::initializer_list<void*>{g_QNEventBus, g_QNFileManager, g_QNHTTPManager, g_QNResourceManager,
                                                        g_QNConfig, g_QNLocalization, g_QNTimerManager, g_QNTextureManager,
                                                        g_QNRenderer, g_QNRandom, g_QNNetworkClient, g_QNSoundManager,
-                                                       g_QNUserTracker})
+                                                       g_QNUserTracker, g_QNInputManager, g_QNGUI})
         EXPECT_NE(service, nullptr);
     EXPECT_FALSE(core->IsFinishInitPending());  // the second phase ran at the end of Init
     core.reset();
     for (void* service : std::initializer_list<void*>{g_QNCore, g_QNEventBus, g_QNFileManager, g_QNHTTPManager,
                                                        g_QNResourceManager, g_QNConfig, g_QNLocalization, g_QNTimerManager,
                                                        g_QNTextureManager, g_QNRenderer, g_QNRandom, g_QNNetworkClient,
-                                                       g_QNSoundManager, g_QNUserTracker})
+                                                       g_QNSoundManager, g_QNUserTracker, g_QNInputManager, g_QNGUI})
         EXPECT_EQ(service, nullptr);
 }
 

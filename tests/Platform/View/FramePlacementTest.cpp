@@ -44,15 +44,14 @@ TEST(FramePlacement, TheFrameIsCentredAtTheLargestUniformScaleWithBarsOnTheSpare
     {
         Size window, drawable;
         int x, y, glY, width, height;
-        bool bars;
     };
     const Case cases[] = {
-        {{1334, 750}, {1334, 750}, 0, 0, 0, 1334, 750, false},
-        {{1280, 500}, {1280, 500}, 195, 0, 0, 889, 500, true},       // wider: bars left and right
-        {{800, 800}, {800, 800}, 0, 175, 176, 800, 449, true},       // taller: bars above and below
-        {{2668, 1500}, {2668, 1500}, 0, 0, 0, 2668, 1500, false},    // maximised at twice the size
-        {{1280, 500}, {2560, 1000}, 391, 0, 0, 1778, 1000, true},    // a 2x display: the drawable's pixels
-        {{1, 0}, {1, 0}, 0, 0, 0, 0, 0, true},                       // collapsed: nothing to draw into
+        {{1334, 750}, {1334, 750}, 0, 0, 0, 1334, 750},
+        {{1280, 500}, {1280, 500}, 195, 0, 0, 889, 500},     // wider: bars left and right
+        {{800, 800}, {800, 800}, 0, 175, 176, 800, 449},     // taller: bars above and below
+        {{2668, 1500}, {2668, 1500}, 0, 0, 0, 2668, 1500},   // maximised at twice the size
+        {{1280, 500}, {2560, 1000}, 391, 0, 0, 1778, 1000},  // a 2x display: the drawable's pixels
+        {{1, 0}, {1, 0}, 0, 0, 0, 0, 0},                     // collapsed: nothing to draw into
     };
     for (const Case& c : cases)
     {
@@ -63,7 +62,6 @@ TEST(FramePlacement, TheFrameIsCentredAtTheLargestUniformScaleWithBarsOnTheSpare
         EXPECT_EQ(p.GLY(), c.glY);
         EXPECT_EQ(p.Width(), c.width);
         EXPECT_EQ(p.Height(), c.height);
-        EXPECT_EQ(p.HasBars(), c.bars);
     }
 }
 

@@ -57,6 +57,13 @@ public:
         return true;
     }
     void DispatchTouches(int phase) override { _log.calls.push_back("dispatch " + std::to_string(phase)); }
+    void OnKey(int code) override { _log.calls.push_back("key " + std::to_string(code)); }
+    void OnGesture(int state, float x, float y, float tx, float ty) override
+    {
+        char text[80];
+        std::snprintf(text, sizeof text, "pan %d %.1f %.1f %.1f %.1f", state, x, y, tx, ty);
+        _log.calls.push_back(text);
+    }
 
 private:
     Log& _log;
@@ -140,6 +147,49 @@ TEST_F(HeadlessView, CancelEndsEveryTouchAndDispatchesAsEnded)
     EXPECT_EQ(log.calls, want);
 }
 
+TEST_F(HeadlessView, WheelScrollingIsAPanGestureEndedByAQuietPause)
+{
+    DeviceProfile notched = DefaultDeviceProfile();
+    notched.insetLeft = 44.0f;
+    notched.insetRight = 44.0f;
+    Load(notched);
+    log.calls.clear();
+    float s = TouchScale;
+    auto pan = [&](int state, float x, float y, float tx, float ty) {
+        char text[80];
+        std::snprintf(text, sizeof text, "pan %d %.1f %.1f %.1f %.1f", state, x * s, y * s, tx, ty);
+        return std::string(text);
+    };
+    view->scrolled(10.0f, 100.0f, 0.0f, -1.0f);  // left of the view: nothing
+    Frame(0.2);
+    view->scrolled(133.0f, 100.0f, 0.0f, -1.0f);  // wheel down: drags up
+    Frame(0.1);
+    view->scrolled(143.0f, 110.0f, 0.5f, 2.0f);  // touchpad: half a notch right, two up
+    Frame(0.1);
+    view->scrolled(20.0f, 110.0f, 0.0f, 1.0f);  // the gesture under way follows the pointer out
+    Frame(0.14);
+    std::vector<std::string> want = {pan(0, 100, 100, 0, -40), pan(1, 110, 110, -20, 80), pan(1, -13, 110, 0, 40)};
+    EXPECT_EQ(log.calls, want);
+    Frame(0.02);  // 0.16 s without an event
+    want.push_back(pan(2, -13, 110, 0, 0));
+    EXPECT_EQ(log.calls, want);
+    Frame(1.0);
+    view->scrolled(133.0f, 100.0f, 0.0f, 1.0f);  // a new gesture
+    EXPECT_EQ(log.calls.back(), pan(0, 100, 100, 0, 40));
+    // An engine restart drops the gesture under way without ending it.
+    view->TerminateCore();
+    Frame(1.0);
+    EXPECT_EQ(log.calls.back(), "destroy");
+}
+
+TEST_F(HeadlessView, EscapeIsTheCloseKey)
+{
+    Load(DefaultDeviceProfile());
+    log.calls.clear();
+    view->keyPressed(33);
+    EXPECT_EQ(log.calls, std::vector<std::string>{"key 33"});
+}
+
 TEST_F(HeadlessView, RestartSavesDropsAndRebuildsTheRoot)
 {
     Load(DefaultDeviceProfile());
@@ -171,7 +221,10 @@ TEST_F(HeadlessView, HeadlessFramesKeepTheirExactPixelsAndMapWindowPixelsOneToOn
     Load(profile);
     EXPECT_EQ(view->PixelWidth(), 3456);
     EXPECT_EQ(view->PixelHeight(), 2304);
-    EXPECT_FALSE(view->Placement().HasBars());
+    EXPECT_EQ(view->Placement().X(), 0);
+    EXPECT_EQ(view->Placement().Y(), 0);
+    EXPECT_EQ(view->Placement().Width(), 3456);
+    EXPECT_EQ(view->Placement().Height(), 2304);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"init", "viewport 0 0 3456 2304"}));
     float x = 0.0f, y = 0.0f;
     EXPECT_TRUE(view->WindowToPoints(300.0f, 150.0f, x, y));
