@@ -3,6 +3,7 @@
 #include "QNBlinkEffect.h"
 #include "QNColorInterpolationAffector.h"
 #include "QNFlakesEffect.h"
+#include "QNGameTime.h"
 #include "QNMoneyEffect.h"
 #include "QNRadialZigzagAffector.h"
 #include "QNSmokeEffect.h"
@@ -222,6 +223,17 @@ TEST_F(Catalogue, TimerFollowsTheGamesAnimationSpeed)
         EXPECT_LT(offset[0], 30.0f);
     }
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+
+    // By default the factor is the current game's: its playback scale times its tempo.
+    _QNGameTime game;
+    game.timeScale = 2.0f;
+    game.tempo = 1.5f;
+    g_QNGameTime = &game;
+    _QNTimerEffect paced(true, 20, 30);
+    paced.SetProgress(false, 0.5f, 10.0f);
+    g_QNGameTime = nullptr;
+    EXPECT_FLOAT_EQ(paced.GetEmitter()->rate, 6.0f / 3.0f);
+    EXPECT_FLOAT_EQ(paced.GetEmitter()->life[0], 1.5f * 3.0f);
 }
 
 TEST_F(PhoneCatalogue, FlakesAddWhatTheyAreAskedFor)
