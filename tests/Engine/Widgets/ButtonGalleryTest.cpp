@@ -3,7 +3,6 @@
 #include "QNBlueButton.h"
 #include "QNGreenButton.h"
 #include "QNQuestionMark.h"
-#include "QNRandom.h"
 #include "WidgetScene.h"
 
 #include <string>
@@ -15,17 +14,6 @@ namespace {
 struct ButtonGallery : WidgetScene
 {
     ButtonGallery(int width, int height, bool tablet, int scale) : WidgetScene(width, height, tablet, scale) {}
-
-    void SetUp() override
-    {
-        g_QNRandom = &random;
-        WidgetScene::SetUp();
-    }
-    void TearDown() override
-    {
-        WidgetScene::TearDown();
-        g_QNRandom = nullptr;
-    }
 
     // Places buttons left to right, a row at a time.
     template <typename Button>
@@ -89,7 +77,6 @@ struct ButtonGallery : WidgetScene
         Frames(90);
     }
 
-    _QNRandom random{2026u};
     float cursor[2] = {10, 10};
     float row = 0;
 };

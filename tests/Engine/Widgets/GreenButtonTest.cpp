@@ -8,7 +8,6 @@
 #include "QNGreenButton.h"
 #include "QNLoading.h"
 #include "QNQuestionMark.h"
-#include "QNRandom.h"
 #include "WidgetScene.h"
 
 #include <cmath>
@@ -23,37 +22,13 @@ std::string ImageOf(const _QNGUIComponent* component)
     return image ? image->GetImageName() : std::string();
 }
 
-// Phone buttons on the default profile (a 2x phone), fonts loaded and the generator seeded.
+// Phone buttons on the default profile (a 2x phone).
 struct PhoneGreen : WidgetScene
 {
     PhoneGreen() : WidgetScene(569, 320, false, 2) {}
-    void SetUp() override
-    {
-        g_QNRandom = &random;
-        WidgetScene::SetUp();
-    }
-    void TearDown() override
-    {
-        WidgetScene::TearDown();
-        g_QNRandom = nullptr;
-    }
-    _QNRandom random{7u};
 };
 
-struct TabletGreen : WidgetScene
-{
-    void SetUp() override
-    {
-        g_QNRandom = &random;
-        WidgetScene::SetUp();
-    }
-    void TearDown() override
-    {
-        WidgetScene::TearDown();
-        g_QNRandom = nullptr;
-    }
-    _QNRandom random{7u};
-};
+using TabletGreen = WidgetScene;
 
 }  // namespace
 

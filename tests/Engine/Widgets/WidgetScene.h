@@ -5,6 +5,7 @@
 #include "QNGUIAnimationManager.h"
 #include "QNInputManager.h"
 #include "QNPlatformClock.h"
+#include "QNRandom.h"
 #include "QNTimerManager.h"
 #include "QNTouchPhase.h"
 #include "SceneHost.h"
@@ -16,7 +17,8 @@
 #include <string>
 
 // A started GUI root over a headless screen with the engine services widgets lean on: input, the
-// animation and timer managers, the device's sprite fonts, and a virtual clock that frames advance.
+// animation and timer managers, the device's sprite fonts, a seeded engine generator and a virtual
+// clock that frames advance.
 struct WidgetScene : ::testing::Test
 {
     explicit WidgetScene(int width = 320, int height = 200, bool tablet = true, int scale = 1)
@@ -35,6 +37,7 @@ struct WidgetScene : ::testing::Test
         ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
         LoadFontsFrom(*glyphs.RootElement(), 1);
         PlatformEnableVirtualClock(1800000000);
+        g_QNRandom = &random;
         g_QNInputManager = &input;
         g_QNGUI = &gui;
         g_QNGUIAnimationManager = &animations;
@@ -51,6 +54,7 @@ struct WidgetScene : ::testing::Test
         g_QNInputManager = nullptr;
         g_QNGUIAnimationManager = nullptr;
         g_QNTimerManager = nullptr;
+        g_QNRandom = nullptr;
         PlatformDisableVirtualClock();
     }
 
@@ -99,6 +103,7 @@ struct WidgetScene : ::testing::Test
 
     std::unique_ptr<SceneHost> host;
     int screen[2];
+    _QNRandom random{2026u};
     _QNInputManager input;
     _QNGUIAnimationManager animations;
     _QNTimerManager timers;
