@@ -635,8 +635,8 @@ void _QNGameRound::Finish(int winner)
 
 void _QNGameRound::OnFinish(_QNFinishEvent& event)
 {
-    for (_QNTimer* timer : {&_autoThrowTimer, &_firstTurnTimer, &_throwDecisionTimer, &_movesTimer, &_afterMoveTimer,
-                            &_computerAnswerTimer, &_noMoveTimer})
+    for (_QNTimer* timer : {&_openingThrowTimer, &_autoThrowTimer, &_firstTurnTimer, &_throwDecisionTimer, &_movesTimer,
+                            &_afterMoveTimer, &_computerAnswerTimer, &_noMoveTimer})
         Stop(*timer);
     if (IsOnline()) {
         StopTurnClock();
