@@ -343,6 +343,9 @@ void _QNGameRound::MakeFirstTurn(int starter)
         StopTurnClock();
         return;
     }
+    // A replay or a spectator has the first turn in the record, as every later one.
+    if (IsViewOnly())
+        return;
     StartTimer(_firstTurnTimer, &_QNGameRound::OnFirstTurnTimer, ScaleAnimationTime(kPromptScaled) + kPromptFixed, starter);
 }
 
@@ -507,8 +510,8 @@ void _QNGameRound::OnMovesTimer(void*)
         _QNDefaultAIPlayer helper;
         helper.SetAILevel(1);
         QueueMoves(side, helper.ChooseMove(_turnStart, _legal.ends).GetMoves(), kAutoBearoffStep);
-    } else if (_movesMade.empty()) {
-        Post(kBusMovePrompt);
+    } else if (_movesMade.empty() && !IsFastForwarding()) {
+        Post(kBusMovePrompt); // not while a restored match catches up: the record holds the moves
     }
 }
 

@@ -49,9 +49,15 @@ public:
     virtual void SetFinishedMatchCount(int count) { (void)count; }
     virtual void SaveStatistics() {}
 
+    // Server request queue: seconds that have passed on the game server since that server time.
+    virtual float GetServerTimeSince(float serverSeconds) { (void)serverSeconds; return 0.0f; }
+
     // GUI manager.
     virtual bool IsAlertQueued() { return false; }
+    virtual bool IsScreenShown(int kind) { (void)kind; return false; }
     virtual void SwitchScreen(int kind) { (void)kind; }
+    // The restart intent (0x1000002) the menu answers with a new game of that mode.
+    virtual void PostRestartIntent(int mode, bool positionEditor) { (void)mode; (void)positionEditor; }
     virtual void ShowNotEnoughMoneyAlert(const char* text) { (void)text; }
     virtual void ShowVoteAlert() {}
     virtual void ShowPlayOnlineOffer() {}

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +28,12 @@ struct Engine
 {
     Engine()
     {
+        // The archive each finished match writes goes to a scratch folder.
+        char folder[] = "/tmp/velmora-bench-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            _documents = folder;
+            setenv("VELMORA_DATA_DIR", folder, 1);
+        }
         PlatformEnableVirtualClock(1700000000);
         g_QNEventBus = new _QNEventBus;
         g_QNTimerManager = new _QNTimerManager;
@@ -45,6 +54,10 @@ struct Engine
         g_QNTimerManager = nullptr;
         g_QNEventBus = nullptr;
         PlatformDisableVirtualClock();
+        if (!_documents.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(_documents, ignored);
+        }
     }
 
     // A new match, seeded by the wall clock, started at timeScale 0.25.
@@ -57,6 +70,8 @@ struct Engine
         match.Start();
         return match;
     }
+
+    std::string _documents;
 
     static void Frame()
     {

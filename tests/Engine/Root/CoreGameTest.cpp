@@ -48,3 +48,13 @@ TEST_F(CoreTest, GameErrorReportsBecomeCrashReportFiles)
     ASSERT_TRUE(std::filesystem::exists(folder));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
+
+TEST_F(CoreTest, LeavingTheForegroundSavesTheInterruptedMatch)
+{
+    g_QNConfig->_trainingVariant = 1;
+    g_QNConfig->_matchLength = 3;
+    ASSERT_NE(CreateGame(1), nullptr);
+    core->OnEnterBackground();
+    EXPECT_TRUE(std::filesystem::exists(home.Data() / "match_two.bin"));
+    EXPECT_TRUE(SavedMatchExists(1));
+}

@@ -15,6 +15,7 @@
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNTimerManager.h"
+#include "../../Engine/Data/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ struct FakeServices : _QNGameServices {
     void SaveStatistics() override { ++saves; }
     bool IsAlertQueued() override { return alertQueued; }
     void SwitchScreen(int kind) override { screens.push_back(kind); }
+    void PostRestartIntent(int mode, bool positionEditor) override { restarts.emplace_back(mode, positionEditor); }
     void ShowNotEnoughMoneyAlert(const char* text) override { alerts.push_back(std::string("money ") + text); }
     void ShowVoteAlert() override { alerts.push_back("vote"); }
     void ShowPlayOnlineOffer() override { alerts.push_back("play online"); }
@@ -71,6 +73,7 @@ struct FakeServices : _QNGameServices {
     int saves = 0;
     bool alertQueued = false;
     std::vector<int> screens;
+    std::vector<std::pair<int, bool>> restarts;
     std::vector<std::string> alerts;
 };
 
@@ -164,6 +167,8 @@ protected:
 
     void SetUp() override
     {
+        // Archives and saved matches go to a folder of the test's own.
+        setenv("VELMORA_DATA_DIR", documents.Path().c_str(), 1);
         PlatformEnableVirtualClock(kStart);
         g_QNEventBus = new _QNEventBus;
         g_QNTimerManager = new _QNTimerManager;
@@ -186,6 +191,7 @@ protected:
         delete g_QNEventBus;
         g_QNEventBus = nullptr;
         PlatformDisableVirtualClock();
+        unsetenv("VELMORA_DATA_DIR");
     }
 
     // A new game of the mode with the options' variant and length; the wall clock seeds the dice.
@@ -226,6 +232,7 @@ protected:
     _QNGameRound& Round() const { return *Match().GetRound(); }
     float Clock() const { return g_QNGameTime->clock; }
 
+    TempFolder documents;
     FakeServices services;
     std::unique_ptr<BusLog> bus;
 };
