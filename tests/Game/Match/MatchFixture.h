@@ -57,6 +57,17 @@ struct FakeServices : _QNGameServices {
     bool IsAlertQueued() override { return alertQueued; }
     void SwitchScreen(int kind) override { screens.push_back(kind); }
     void PostRestartIntent(int mode, bool positionEditor) override { restarts.emplace_back(mode, positionEditor); }
+    void HideChat() override { ++chatHidden; }
+    bool EnqueueAlert(_QNGameAlert alert) override
+    {
+        queuedAlerts.push_back(std::move(alert));
+        return true;
+    }
+    bool ShowMessageAlert(_QNGameAlert alert) override
+    {
+        messageAlerts.push_back(std::move(alert));
+        return true;
+    }
     void ShowNotEnoughMoneyAlert(const char* text) override { alerts.push_back(std::string("money ") + text); }
     void ShowVoteAlert() override { alerts.push_back("vote"); }
     void ShowPlayOnlineOffer() override { alerts.push_back("play online"); }
@@ -74,6 +85,9 @@ struct FakeServices : _QNGameServices {
     bool alertQueued = false;
     std::vector<int> screens;
     std::vector<std::pair<int, bool>> restarts;
+    int chatHidden = 0;
+    std::vector<_QNGameAlert> queuedAlerts;
+    std::vector<_QNGameAlert> messageAlerts;
     std::vector<std::string> alerts;
 };
 

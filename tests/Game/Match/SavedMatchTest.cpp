@@ -4,6 +4,11 @@
 #include "MatchFixture.h"
 
 #include "QNChipMoveEvent.h"
+#include "QNDoublingEvent.h"
+#include "QNEndTurnEvent.h"
+#include "QNGameEventRecord.h"
+#include "QNNewTurnEvent.h"
+#include "QNThrowingEvent.h"
 #include "QNFileManager.h"
 #include "QNLog.h"
 #include "QNStartEvent.h"
@@ -246,6 +251,78 @@ TEST_F(SavedMatches, FilesThatCannotBeReadOrWritten)
     Match().Start();
     RunFor(5.0f);
     EXPECT_EQ(bus->Count(kBusRoundStarted), 1);
+}
+
+// The computer offered a double just before the match was interrupted: everything before the offer
+// is applied silently, then the offer asks the person again.
+TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
+{
+    g_QNConfig->_useCube = true;
+    const auto event = [](_QNBaseGameEvent* e, float time, int side) {
+        e->_time = time;
+        e->_side = side;
+        return e;
+    };
+    auto* start = new _QNStartEvent;
+    start->_openingDice = {6, 1};
+    auto* firstTurn = new _QNNewTurnEvent;
+    firstTurn->_die1 = 6;
+    firstTurn->_die2 = 1;
+    auto* moves = new _QNChipMoveEvent;
+    moves->_moves = {{12, 6, 6}, {7, 6, 1}};
+    auto* end = new _QNEndTurnEvent;
+    auto* secondTurn = new _QNNewTurnEvent;
+    secondTurn->_die1 = 3;
+    secondTurn->_die2 = 2;
+    const std::vector<_QNBaseGameEvent*> events = {
+        event(start, 1.0f, 0),      event(new _QNThrowingEvent, 2.8f, 0), event(new _QNThrowingEvent, 2.8f, 1),
+        event(firstTurn, 4.6f, 0),  event(moves, 6.0f, 0),                event(end, 7.0f, 0),
+        event(secondTurn, 7.1f, 1), event(new _QNDoublingEvent, 7.2f, 1)};
+    _QNNetworkPacket record(1024);
+    record.WriteByte(7);
+    record.WriteInt(0);
+    record.WriteByte(0);
+    record.WriteByte(_QNVariant::Backgammon);
+    record.WriteByte(5);
+    record.WriteInt(7200);
+    record.WriteByte(1);
+    record.WriteLong(kStart);
+    record.WriteInt(20);
+    record.WriteInt(static_cast<int32_t>(events.size()));
+    for (_QNBaseGameEvent* e : events) {
+        std::unique_ptr<_QNNetworkPacket> nested = EncodeGameEvent(0, *e);
+        nested->Build(kEventPacketType, 0);
+        record.WritePacket(nested.get());
+        delete e;
+    }
+    record.Build(0, 0);
+    documents.Write("match_single.bin", std::string(reinterpret_cast<const char*>(record.GetContentData()),
+                                                    record.GetContentSize()));
+
+    ASSERT_NE(LoadSavedMatch(0), nullptr);
+    Match().Start();
+    EXPECT_TRUE(services.queuedAlerts.empty()) << "nothing is asked while catching up";
+    EXPECT_EQ(bus->Count(kBusCheckersMoved), 1);
+    Frame();
+    ASSERT_EQ(services.queuedAlerts.size(), 1u);
+    const _QNGameAlert& alert = services.queuedAlerts[0];
+    EXPECT_EQ(alert.flags, 10);
+    EXPECT_EQ(alert.title, "AlertGainBet");
+    EXPECT_EQ(alert.text, "PlayerGainBet. LoseIfWillDecline");
+    EXPECT_TRUE(Round().GetCube()._offered);
+    EXPECT_EQ(services.sounds, (std::vector<std::string>{"play request"}));
+
+    // Accepted: the computer, whose turn it is, throws at once.
+    alert.answer(1);
+    Frame();
+    EXPECT_EQ(Round().GetCube()._value, 2);
+    EXPECT_EQ(Round().GetCube()._lastDoubler, 1);
+    const auto& history = Match().GetEventQueue().GetHistory();
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history[history.size() - 2]->_kind, _QNGameEventKind::ResultDoubling);
+    EXPECT_EQ(history.back()->_kind, _QNGameEventKind::Throwing);
+    EXPECT_EQ(history.back()->_side, 1);
+    EXPECT_TRUE(services.crashReports.empty());
 }
 
 TEST_F(SavedMatches, RestartAsksTheMenuForTheSameKindOfGame)
