@@ -13,26 +13,7 @@
 namespace {
 
 using fixtures::BusEntry;
-using Points = std::initializer_list<std::pair<int, int>>; // (stored index, count)
-
-_QNBoardPosition Stored(int variant, Points side0, Points side1, int bar0 = 0)
-{
-    _QNBoardPosition p;
-    p.SetVariant(variant);
-    int left[2] = {15 - bar0, 15};
-    for (auto [index, count] : side0) {
-        p.SetChips(0, index, count);
-        left[0] -= count;
-    }
-    for (auto [index, count] : side1) {
-        p.SetChips(1, index, count);
-        left[1] -= count;
-    }
-    p.SetBar(0, bar0);
-    p.SetBorneOff(0, left[0]);
-    p.SetBorneOff(1, left[1]);
-    return p;
-}
+using fixtures::Stored;
 
 std::vector<_QNChipMoveEvent*> QueuedMoves()
 {
