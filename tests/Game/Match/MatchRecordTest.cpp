@@ -331,6 +331,34 @@ TEST_F(MatchRecords, OnlineRecordsOfEveryVersion)
     EXPECT_EQ(Match().PlayerOfSide(0), computer);
 }
 
+// An online match's archive replays from the record alone: nobody is this device's player.
+TEST_F(MatchRecords, AnOnlineArchiveReplays)
+{
+    SignIn(501);
+    OnlineRecord online;
+    auto* start = new _QNStartEvent;
+    start->_time = 12.0f;
+    start->_openingDice = {2, 5};
+    auto* thrown = new _QNThrowingEvent;
+    thrown->_time = 112.0f;
+    thrown->_side = 1;
+    online.events = {start, thrown};
+    const Bytes image = Image(*online.Build());
+    documents.Write("archive_online.bin", std::string(image.begin(), image.end()));
+    ASSERT_NE(OpenReplay(3, "", 0.0f), nullptr);
+    _QNMatch& match = Match();
+    EXPECT_TRUE(match._replay);
+    EXPECT_TRUE(match._viewOnly);
+    EXPECT_EQ(match._localSide, -1);
+    EXPECT_EQ(match.GetUsers().size(), 2u);
+    EXPECT_EQ(match._countdown, 3);
+    EXPECT_FLOAT_EQ(g_QNGameTime->start, 7.0f);
+    EXPECT_FLOAT_EQ(g_QNGameTime->end, 113.0f);
+    EXPECT_FLOAT_EQ(g_QNGameTime->seekPoint, 7.0f);
+    EXPECT_TRUE(g_QNGameTime->paused);
+    EXPECT_EQ(g_QNGame->GetReplayPath(), documents.File("archive_online.bin"));
+}
+
 // Written by this device as player B: B comes first, events in B's numbering, and it reads back
 // with this device on side 0.
 TEST_F(MatchRecords, AnOnlineRecordRoundTripsFromTheWritersView)

@@ -213,6 +213,26 @@ TEST_F(SavedMatches, WhatIsSavedAndWhatIsDeleted)
     EXPECT_TRUE(SavedMatchExists(0));
 }
 
+TEST_F(SavedMatches, FinishedMatchesAreArchivedByMode)
+{
+    struct Case {
+        int mode;
+        bool editor;
+        const char* archive; // null: none
+    };
+    for (const Case& c : {Case{0, false, "archive_single.bin"}, Case{1, false, "archive_two.bin"},
+                          Case{4, false, "archive_single.bin"}, Case{1, true, nullptr}, Case{0, true, nullptr}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.editor ? ", from the editor" : ""));
+        NewGame(c.mode, _QNVariant::Backgammon, 3, kStart, c.editor).EndMatch(0, _QNFinishReason::PlayedOut, 1);
+        EXPECT_EQ(documents.Names(), c.archive != nullptr ? std::vector<std::string>{c.archive} : std::vector<std::string>{});
+        DestroyGame();
+        std::filesystem::remove_all(documents.File(c.archive != nullptr ? c.archive : "none"));
+    }
+    // Mode 7 writes the online layout, so it goes with the online archive.
+    EXPECT_STREQ(ArchiveName(7), "archive_online.bin");
+    EXPECT_STREQ(ArchiveName(3), "archive_online.bin");
+}
+
 TEST_F(SavedMatches, FilesThatCannotBeReadOrWritten)
 {
     // A file found unreadable is deleted, with a logged error; no game is made.
