@@ -9,6 +9,7 @@
 #include "QNGameTime.h"
 #include "QNMatch.h"
 #include "QNPlatformClock.h"
+#include "QNServerManager.h"
 #include "QNUserTracker.h"
 
 #include <filesystem>
@@ -57,4 +58,11 @@ TEST_F(CoreTest, LeavingTheForegroundSavesTheInterruptedMatch)
     core->OnEnterBackground();
     EXPECT_TRUE(std::filesystem::exists(home.Data() / "match_two.bin"));
     EXPECT_TRUE(SavedMatchExists(1));
+}
+
+TEST_F(CoreTest, OnlineRecordsAskTheServerManagerHowLongTheMatchHasRun)
+{
+    ASSERT_NE(g_QNServerManager, nullptr);
+    g_QNServerManager->SetServerTime(1000.0f);
+    EXPECT_NEAR(GameServices().GetServerTimeSince(990.0f), 10.0f, 0.5f);
 }
