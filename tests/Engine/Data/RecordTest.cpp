@@ -374,14 +374,17 @@ TEST(Record, StaleTemporariesOfOurSavesAreRemoved)
     const std::vector<std::string> names = {"config.bin",        "config.bin.a1B2c3", "config.bin.Zz9Zz9", "vision.bin.q1w2e3",
                                             "config.bin.fresh1", "config.bin.abc",    "config.bin.ab-de_", "notes.txt.a1b2c3",
                                             "config.bin.link01"};
-    for (const std::string& name : names)
+    for (const std::string& name : names) {
         if (name != "config.bin.link01")
             folder.Write(name, "x");
+    }
     ASSERT_EQ(::symlink(folder.File("notes.txt.a1b2c3").c_str(), folder.File("config.bin.link01").c_str()), 0);
     const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
-    for (const std::string& name : names)
-        if (name != "config.bin.fresh1")
+    for (const std::string& name : names) {
+        if (name != "config.bin.fresh1") {
             ASSERT_EQ(::utimensat(AT_FDCWD, folder.File(name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+        }
+    }
 
     EXPECT_EQ(_QNAtomicFile::RemoveStaleTemporaries(folder.File("config.bin")), 2);
     EXPECT_EQ(_QNAtomicFile::RemoveStaleTemporaries(folder.Path(), [](const std::string& n) { return n == "vision.bin"; }), 1);

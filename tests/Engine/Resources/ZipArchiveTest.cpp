@@ -134,8 +134,10 @@ TEST(ZipArchive, LinksInTheDestinationAndBombsFailCleanly)
             outside.push_back(entry.path().filename().string());
         EXPECT_EQ(outside, std::vector<std::string>{"keep.txt"});
         if (!c.succeeds)
+        {
             for (const auto& entry : fs::directory_iterator(dir.Path() / "Downloads"))
                 EXPECT_TRUE(c.link && entry.path().filename() == c.link) << entry.path();
+        }
     }
 }
 
