@@ -3,6 +3,7 @@
 // repeated parse in one process, and the memory the parsed document holds. Then documents of a
 // hostile shape: one element with very many attributes, very many sibling elements.
 #include "TiXml.h"
+#include "TiXmlPool.h"
 
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
@@ -29,11 +30,16 @@ double CpuSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// Bytes of the heap in use now.
+// Bytes of the heap in use now, with what our reader's pool holds: its blocks in a fresh process
+// (what the process pays), else the objects alive in them (blocks kept from an earlier document
+// would hide the cost).
+bool g_freshProcess = false;
+
 double HeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks + info.hblkhd);
+    const size_t pool = g_freshProcess ? TiXmlPool::GetHeldBytes() : TiXmlPool::GetUsedBytes();
+    return static_cast<double>(info.uordblks + info.hblkhd + pool);
 }
 
 // About 1 MB shaped like the engine's documents: localisation entries with entities, sprite
@@ -125,25 +131,40 @@ Parse ParseTinyXml2(const std::string& xml)
 constexpr double kMiB = 1024.0 * 1024.0;
 
 // Parsed again and again in one process: what a second document costs once the first is gone.
-void BM_XmlRepeatedParse(benchmark::State& state)
+// Each reader on its own, so neither inherits the other's heap.
+void RepeatedParse(benchmark::State& state, Parse (*parse)(const std::string&))
 {
     const std::string& xml = Document();
-    Parse ours, reference;
+    double seconds = 0.0;
+    for (auto _ : state)
+        seconds += parse(xml).seconds;
+    state.counters["cpu_ms"] = 1000.0 * seconds / static_cast<double>(state.iterations());
+}
+
+void BM_XmlRepeatedParseOurs(benchmark::State& state)
+{
+    RepeatedParse(state, &ParseOurs);
+}
+
+void BM_XmlRepeatedParseTinyXml2(benchmark::State& state)
+{
+    RepeatedParse(state, &ParseTinyXml2);
+}
+
+// Both readers in turn in one process, as the earlier figures were taken: each one's heap is then
+// shaped by the other's too.
+void BM_XmlRepeatedParseInTurn(benchmark::State& state)
+{
+    const std::string& xml = Document();
+    double ours = 0.0, reference = 0.0;
     for (auto _ : state) {
-        const Parse a = ParseOurs(xml);
-        const Parse b = ParseTinyXml2(xml);
-        ours.seconds += a.seconds;
-        reference.seconds += b.seconds;
-        ours.bytes = a.bytes;
-        reference.bytes = b.bytes;
+        ours += ParseOurs(xml).seconds;
+        reference += ParseTinyXml2(xml).seconds;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ms"] = 1000.0 * ours.seconds / n;
-    state.counters["tinyxml2_ms"] = 1000.0 * reference.seconds / n;
-    state.counters["ratio"] = ours.seconds / reference.seconds;
-    state.counters["ours_MiB"] = ours.bytes / kMiB;
-    state.counters["tinyxml2_MiB"] = reference.bytes / kMiB;
-    state.counters["mem_ratio"] = ours.bytes / reference.bytes;
+    state.counters["ours_ms"] = 1000.0 * ours / n;
+    state.counters["tinyxml2_ms"] = 1000.0 * reference / n;
+    state.counters["ratio"] = ours / reference;
 }
 
 // The first parse of a fresh process, as at the game's start: a child process of this program
@@ -241,7 +262,9 @@ void BM_XmlManySiblings(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_XmlColdParse)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_XmlRepeatedParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlRepeatedParseOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlRepeatedParseTinyXml2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XmlRepeatedParseInTurn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlManyAttributes)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_XmlManySiblings)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -250,6 +273,7 @@ BENCHMARK(BM_XmlManySiblings)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillise
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strncmp(argv[1], "--cold-parse=", 13) == 0) {
+        g_freshProcess = true;
         const std::string xml = MakeDocument();
         const bool ours = std::strcmp(argv[1] + 13, "ours") == 0;
         const Parse parse = ours ? ParseOurs(xml) : ParseTinyXml2(xml);

@@ -1,12 +1,14 @@
 #include "HostileFile.h"
 #include "TempFolder.h"
 #include "TiXml.h"
+#include "TiXmlPool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -195,6 +197,35 @@ TEST(Xml, ManyAttributesStillRefuseDuplicates)
         EXPECT_STREQ(copy->ToElement()->Attribute(("a" + std::to_string(c.count - 1)).c_str()),
                      std::to_string(c.count - 1).c_str());
     }
+}
+
+// Nodes come from the reader's pool: a document's nodes are reused by the next one, nodes may be
+// freed on another thread, and once none is alive the pool keeps only its first 8 MiB.
+TEST(Xml, PoolReusesNodesAndGivesBackAllButItsFirstBlocks)
+{
+    constexpr size_t kKept = TiXmlPool::kKeptBlocks * TiXmlPool::kBlockSize;
+    std::string xml = "<list>";
+    for (int i = 0; i < 60000; ++i)
+        xml += "<item id='" + std::to_string(i) + "' name='n'>text " + std::to_string(i) + "</item>";
+    xml += "</list>";
+
+    auto big = Parse(xml);
+    ASSERT_NE(big->RootElement(), nullptr);
+    const size_t peak = TiXmlPool::GetHeldBytes();
+    EXPECT_GT(peak, kKept);
+    big.reset();
+    EXPECT_EQ(TiXmlPool::GetHeldBytes(), kKept);
+
+    // Read on a worker, dropped here: the same pool either way.
+    std::unique_ptr<TiXmlDocument> fromWorker;
+    std::thread([&] { fromWorker = Parse(xml); }).join();
+    EXPECT_LE(TiXmlPool::GetHeldBytes(), peak);
+    std::unique_ptr<TiXmlNode> copy(fromWorker->RootElement()->Clone());
+    fromWorker.reset();
+    EXPECT_EQ(copy->ToElement()->FirstChildElement("item")->Attribute("id"), std::string("0"));
+    EXPECT_STREQ(copy->LastChild()->ToElement()->GetText(), "text 59999");
+    copy.reset();
+    EXPECT_EQ(TiXmlPool::GetHeldBytes(), kKept);
 }
 
 TEST(Xml, TypedAttributeQueries)
