@@ -249,6 +249,27 @@ TEST_F(SkeletalScene, StoppingAndUnknownNames)
     EXPECT_FALSE(emote->StopNamedAnimation("idle"));
 }
 
+TEST_F(SkeletalScene, HistoryTimeScaleAndDefaultMix)
+{
+    auto* emote = Make("emote");
+    emote->_historyLimit = 2;
+    emote->SetDefaultMix(0.2f);
+    emote->SetTimeScale(2.0f);
+    emote->Play(Describe("idle", true));
+    emote->Play(Describe("laugh", false));
+    skel::TrackEntry* last = emote->Play(Describe("idle", true));
+    ASSERT_EQ(emote->GetHistory().size(), 2u);
+    EXPECT_EQ(emote->GetHistory().front().name, "laugh");
+    EXPECT_EQ(emote->GetHistory().back().name, "idle");
+    // The whole component plays twice as fast, and the new entry fades in over the default mix.
+    EXPECT_FLOAT_EQ(last->GetMixDuration(), 0.2f);
+    ASSERT_NE(last->GetMixingFrom(), nullptr);
+    host->Frame(0.125f);
+    EXPECT_FLOAT_EQ(last->GetTrackTime(), 0.25f);
+    host->Frame(0.125f);
+    EXPECT_EQ(last->GetMixingFrom(), nullptr);
+}
+
 TEST_F(SkeletalScene, ListenersAreFreedWhenTheirEntriesGo)
 {
     auto* emote = Make("emote");
