@@ -56,14 +56,6 @@ struct Scene : PhoneScene
     }
 };
 
-void Report(benchmark::State& state, std::vector<double>& frames, std::uint64_t calls)
-{
-    std::sort(frames.begin(), frames.end());
-    state.counters["median_ms"] = frames[frames.size() / 2];
-    state.counters["p90_ms"] = frames[frames.size() * 9 / 10];
-    state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(frames.size());
-}
-
 // The update and the draw calls (batch building and submission); with `draw` false the update only.
 // Clearing, flushing and waiting for the frame stay outside the measured time: the rasteriser's
 // work is not the components'.
@@ -78,6 +70,22 @@ double Frame(Scene& scene, bool draw)
     const double spent = (ThreadSeconds() - start) * 1e3;
     glFinish();
     return spent;
+}
+
+void Measure(benchmark::State& state, Scene& scene, bool draw)
+{
+    std::vector<double> frames;
+    std::uint64_t calls = 0;
+    for (auto _ : state)
+    {
+        const std::uint64_t before = _QNGUIComponent::DrawCalls();
+        frames.push_back(Frame(scene, draw));
+        calls += _QNGUIComponent::DrawCalls() - before;
+    }
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p90_ms"] = frames[frames.size() * 9 / 10];
+    state.counters["draw_calls"] = static_cast<double>(calls) / static_cast<double>(frames.size());
 }
 
 void TenEmotes(benchmark::State& state, bool draw)
@@ -101,15 +109,7 @@ void TenEmotes(benchmark::State& state, bool draw)
         state.SkipWithError("no headless GL or no emote assets");
         return;
     }
-    std::vector<double> frames;
-    std::uint64_t calls = 0;
-    for (auto _ : state)
-    {
-        const std::uint64_t before = _QNGUIComponent::DrawCalls();
-        frames.push_back(Frame(scene, draw));
-        calls += _QNGUIComponent::DrawCalls() - before;
-    }
-    Report(state, frames, calls);
+    Measure(state, scene, draw);
 }
 
 void Chest(benchmark::State& state, bool draw)
@@ -130,15 +130,7 @@ void Chest(benchmark::State& state, bool draw)
         state.SkipWithError("no headless GL or no chest assets");
         return;
     }
-    std::vector<double> frames;
-    std::uint64_t calls = 0;
-    for (auto _ : state)
-    {
-        const std::uint64_t before = _QNGUIComponent::DrawCalls();
-        frames.push_back(Frame(scene, draw));
-        calls += _QNGUIComponent::DrawCalls() - before;
-    }
-    Report(state, frames, calls);
+    Measure(state, scene, draw);
 }
 
 void BM_TenEmotesUpdate(benchmark::State& state) { TenEmotes(state, false); }

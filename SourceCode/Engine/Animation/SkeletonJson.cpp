@@ -346,14 +346,23 @@ private:
         return true;
     }
 
-    // Keys in time order; answers false (with the error set) when a time goes back.
-    bool KeyTime(const Json& key, float& last, float& time, float& duration)
+    // Calls add(key, time) for every key object in time order; false (with the error set) when a
+    // time goes back.
+    template <typename Add>
+    bool EachKey(const Json& keys, float& duration, Add add)
     {
-        time = std::max(0.0f, Num(key, "time", 0));
-        if (time < last)
-            return Error("keys go back in time");
-        last = time;
-        duration = std::max(duration, time);
+        float last = 0.0f;
+        for (const Json& key : keys)
+        {
+            if (!key.is_object())
+                continue;
+            float time = std::max(0.0f, Num(key, "time", 0));
+            if (time < last)
+                return Error("keys go back in time");
+            last = time;
+            duration = std::max(duration, time);
+            add(key, time);
+        }
         return true;
     }
 
@@ -424,21 +433,16 @@ private:
                 if (!keys.is_array())
                     continue;
                 auto timeline = std::make_unique<BoneTimeline>(bone->index, property);
-                float last = 0.0f;
-                for (const Json& key : keys)
-                {
-                    if (!key.is_object())
-                        continue;
-                    float time = 0.0f;
-                    if (!KeyTime(key, last, time, duration))
-                        return false;
+                bool ordered = EachKey(keys, duration, [&](const Json& key, float time) {
                     float values[2];
                     if (property == BoneProperty::Rotate)
                         values[0] = values[1] = Num(key, "angle", Num(key, "value", 0.0f));
                     else
                         values[0] = Num(key, "x", fallback), values[1] = Num(key, "y", fallback);
                     timeline->AddKey(time, values, Stepped(key));
-                }
+                });
+                if (!ordered)
+                    return false;
                 if (timeline->KeyCount() > 0)
                     out.push_back(std::move(timeline));
             }
@@ -461,37 +465,25 @@ private:
             {
                 if (!keys.is_array())
                     continue;
-                float last = 0.0f;
                 if (kind == "color" || kind == "rgba")
                 {
                     auto timeline = std::make_unique<ColorTimeline>(slot->index);
-                    for (const Json& key : keys)
-                    {
-                        if (!key.is_object())
-                            continue;
-                        float time = 0.0f;
-                        if (!KeyTime(key, last, time, duration))
-                            return false;
+                    bool ordered = EachKey(keys, duration, [&](const Json& key, float time) {
                         Color c;
                         ReadColor(key, "color", c);
                         const float values[4] = {c.r, c.g, c.b, c.a};
                         timeline->AddKey(time, values, Stepped(key));
-                    }
+                    });
+                    if (!ordered)
+                        return false;
                     if (timeline->KeyCount() > 0)
                         out.push_back(std::move(timeline));
                 }
                 else if (kind == "attachment")
                 {
                     auto timeline = std::make_unique<AttachmentTimeline>(slot->index);
-                    for (const Json& key : keys)
-                    {
-                        if (!key.is_object())
-                            continue;
-                        float time = 0.0f;
-                        if (!KeyTime(key, last, time, duration))
-                            return false;
-                        timeline->AddKey(time, Str(key, "name"));
-                    }
+                    if (!EachKey(keys, duration, [&](const Json& key, float time) { timeline->AddKey(time, Str(key, "name")); }))
+                        return false;
                     out.push_back(std::move(timeline));
                 }
                 else
