@@ -7,9 +7,11 @@
 #include "QNFileManager.h"
 #include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
+#include "QNGUIManager.h"
 #include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
+#include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNEngineGameServices.h"
@@ -35,6 +37,43 @@ namespace {
 
 // Stateless: it answers from the services of whichever root is alive.
 _QNEngineGameServices g_gameServices;
+
+// What the GUI manager asks of the root.
+class CoreScreenHost final : public _QNScreenHost
+{
+public:
+    void FinishInit() override
+    {
+        if (g_QNCore != nullptr)
+            g_QNCore->FinishInit();
+    }
+    void SetClamped(bool clamped) override
+    {
+        if (g_QNCore != nullptr)
+            g_QNCore->SetClamped(clamped);
+    }
+};
+CoreScreenHost g_screenHost;
+
+// What the resource manager asks of the screens.
+class CoreResourceScreens final : public _QNResourceScreens
+{
+public:
+    int GetScreenState() const override
+    {
+        if (g_QNGUIManager == nullptr || g_QNGUIManager->_currentKind == kScreenNone)
+            return kNoScreen;
+        if (g_QNGUIManager->_currentKind != kScreenLaunch)
+            return kOtherScreen;
+        return g_QNGUIManager->_switching ? kLaunchScreenSwitching : kLaunchScreen;
+    }
+    void PostIntent(int code) override
+    {
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->PostIntent(new _QNIntent(static_cast<std::uint32_t>(code)));
+    }
+};
+CoreResourceScreens g_resourceScreens;
 
 template <typename T>
 void Destroy(T*& service)
@@ -91,7 +130,8 @@ void _QNCore::Init()
     // 15. _QNNetworkHandlers: not built yet.
     // 16. _QNServerManager: not built yet.
     g_QNGUI = new _QNGUI();
-    // 18. _QNGUIManager: not built yet.
+    g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
@@ -106,8 +146,8 @@ void _QNCore::Init()
     InstallGameServices(&g_gameServices);
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
-    // 32. _QNGUIManager::Start, 33. _QNServerManager::Load, 34. _QNSharingManager::Start: their
-    // services are not built yet.
+    g_QNGUIManager->Start();
+    // 33. _QNServerManager::Load, 34. _QNSharingManager::Start: their services are not built yet.
 }
 
 void _QNCore::ApplyLanguageDefaults()
@@ -183,11 +223,13 @@ void _QNCore::OnEnterBackground()
 void _QNCore::OnEnterForeground()
 {
     // After more than kSessionKeepAlive seconds away the server has dropped the session: sign out
-    // here too. The sign-in intent goes to the GUI manager, which is not built yet.
+    // here too, and ask for a new sign-in.
     if (g_QNNetworkClient != nullptr && g_QNNetworkClient->HasSession() && _backgroundStamp != 0.0f &&
         _QNClock::Now() - _backgroundStamp > kSessionKeepAlive) {
         g_QNNetworkClient->SetDisconnectReason(kReasonNone);
         g_QNNetworkClient->Disconnect();
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
     }
     if (g_QNUserTracker != nullptr && g_QNUserTracker->IsReportDue())
         g_QNUserTracker->ScheduleReport();
@@ -211,6 +253,8 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
+    _QNResourceManager::SetScreens(nullptr);
+    Destroy(g_QNGUIManager);
     Destroy(g_QNGUI);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();

@@ -1,6 +1,8 @@
 #include "QNEngineServices.h"
 
+#include "QNGUIManager.h"
 #include "QNGame.h"
+#include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNPackList.h"
@@ -57,4 +59,15 @@ std::string _QNEngineServices::GetLanguageCode()
 int32_t _QNEngineServices::GetCurrentGameMode()
 {
     return g_QNGame != nullptr ? g_QNGame->GetMode() : -1;
+}
+
+void _QNEngineServices::PostIntent(int32_t code)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->PostIntent(new _QNIntent(static_cast<std::uint32_t>(code)));
+}
+
+bool _QNEngineServices::HasGUIManager()
+{
+    return g_QNGUIManager != nullptr;
 }

@@ -15,4 +15,7 @@ public:
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
+
+    void PostIntent(int32_t code) override;
+    bool HasGUIManager() override;
 };
