@@ -1,6 +1,7 @@
 #include "DeviceClass.h"
 #include "QNBaseAlertWindow.h"
 #include "QNBaseScrollWindow.h"
+#include "QNCallback.h"
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
 #include "QNKeyCode.h"
@@ -344,6 +345,62 @@ TEST_F(PhoneWindows, TabsStackDownTheLeftAndShowTheirPages)
     window->SelectTab(9);  // no such tab
     EXPECT_EQ(window->GetCurrentTab(), 2);
     delete window;
+}
+
+}  // namespace
+
+namespace {
+
+struct Counter
+{
+    int calls = 0;
+    void Call(void*) { ++calls; }
+    _QNCallback* Callback() { return new _QNDefaultCallback<Counter>(this, &Counter::Call); }
+};
+
+TEST_F(PhoneWindows, ClosingTwiceKeepsTheRunningCloseAndDropsTheSecondCallback)
+{
+    Counter first, second;
+    auto* scroll = new _QNBaseScrollWindow();
+    scroll->_style = _QNBaseScrollWindow::kLogin;
+    scroll->BuildUI();
+    scroll->Show();
+    Frames(5);  // closing during the slide-in starts at once
+    scroll->CloseAnimated(first.Callback());
+    scroll->CloseAnimated(second.Callback());  // deleted unused
+    auto* alert = new _QNBaseAlertWindow();
+    alert->BuildUI();
+    alert->Show();
+    alert->CloseWith(first.Callback());
+    alert->CloseWith(second.Callback());
+    Frames(40);
+    EXPECT_EQ(first.calls, 2);
+    EXPECT_EQ(second.calls, 0);
+    EXPECT_EQ(scroll->GetFrame()->GetMarginY(), -179);
+    EXPECT_EQ(alert->GetAlpha(), 0);  // both stay on layer 1, which owns them
+}
+
+TEST_F(PhoneWindows, TheBusyIndicatorCoversThePaperUnderTheExitButton)
+{
+    auto* window = new _QNBaseScrollWindow();
+    window->_style = _QNBaseScrollWindow::kLogin;
+    window->BuildUI();
+    window->Show();
+    window->HideBusy();  // nothing to hide
+    EXPECT_EQ(window->GetFrame()->FindSubviewByTag(999), nullptr);
+    Frames(40);
+    window->ShowBusy(nullptr, nullptr, 2.0f);  // without a callback the time-out hides it
+    _QNGUIComponent* busy = window->GetFrame()->FindSubviewByTag(999);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(busy->GetWidth(), 324);
+    EXPECT_EQ(window->GetFrame()->GetSubview(window->GetFrame()->GetSubviewCount() - 1), window->GetBackButton());
+    Frames(20);
+    EXPECT_NEAR(window->GetContent()->GetAlpha(), 100, 1);
+    window->ShowBusy(nullptr, nullptr, 0);  // a second one reuses the indicator
+    EXPECT_EQ(window->GetFrame()->FindSubviewByTag(999), busy);
+    window->HideBusy();
+    Frames(20);
+    EXPECT_EQ(window->GetContent()->GetAlpha(), 255);
 }
 
 }  // namespace
