@@ -1,6 +1,5 @@
 #include "KeyboardController.h"
 
-#include "DeviceClass.h"
 #include "MainLoop.h"
 
 #include <SDL.h>
@@ -10,13 +9,12 @@
 #include <algorithm>
 #include <memory>
 
-int KeyboardHeight = -1;
-
 namespace {
 
 KeyboardController* s_instance = nullptr;
 KeyboardController::Receiver s_receiver;
 int s_dockedHeight = 0;
+int s_measuredHeight = -1;
 
 void Report(const std::string& text)
 {
@@ -42,11 +40,14 @@ std::string Printable(const char* utf8)
 
 }  // namespace
 
-int GetKeyboardHeight()
+int KeyboardController::measuredHeight()
 {
-    if (KeyboardHeight >= 0)
-        return KeyboardHeight;
-    return (DeviceClassFlags & kDeviceClassTablet) ? 352 : 162;
+    return s_measuredHeight;
+}
+
+void KeyboardController::forgetMeasuredHeight()
+{
+    s_measuredHeight = -1;
 }
 
 void KeyboardController::SetReceiver(Receiver receiver)
@@ -143,9 +144,9 @@ void KeyboardController::showKeyboard(int textLimit, const char* text, int index
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_StartTextInput();
     int height = s_dockedHeight;
-    if (height != KeyboardHeight)
+    if (height != s_measuredHeight)
     {
-        KeyboardHeight = height;
+        s_measuredHeight = height;
         if (_keyboardVisible)
             ReportKey(1);
     }

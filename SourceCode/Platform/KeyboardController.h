@@ -67,6 +67,9 @@ public:
 
     // A keyboard docked over the bottom of the view (tests): its height in logical units while shown.
     static void SetDockedHeightForTests(int height);
+    // The docked keyboard's height as last measured (0 for the desktop keyboard), -1 before any.
+    static int measuredHeight();
+    static void forgetMeasuredHeight();
 
 private:
     KeyboardController() = default;
@@ -86,8 +89,3 @@ private:
     bool _keyboardVisible = false;
     bool _hidePending = false;
 };
-
-// The docked keyboard's height as last measured (0 for the desktop keyboard), or -1 while none was.
-extern int KeyboardHeight;
-// KeyboardHeight, or 352 on tablets and 162 on phones while none is known.
-int GetKeyboardHeight();

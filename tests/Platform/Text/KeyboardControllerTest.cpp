@@ -30,7 +30,7 @@ struct Keyboard : ::testing::Test
         KeyboardController::dispose();
         KeyboardController::SetReceiver({});
         KeyboardController::SetDockedHeightForTests(0);
-        KeyboardHeight = -1;
+        KeyboardController::forgetMeasuredHeight();
         MainLoop::dispose();
     }
     void Show(const char* text, int limit = 9999, int index = 0, int inputType = 0)
@@ -112,7 +112,7 @@ TEST_F(Keyboard, ShowSendsKey1OnceAndHideKey2OnTheNextLoopTurn)
     Show("");
     Show("again");
     EXPECT_EQ(keys, std::vector<int>{1});
-    EXPECT_EQ(KeyboardHeight, 0);  // undocked: it covers nothing
+    EXPECT_EQ(KeyboardController::measuredHeight(), 0);  // undocked: it covers nothing
     k->hideKeyboard();
     EXPECT_TRUE(k->isKeyboardVisible());
     MainLoop::sharedInstance()->RunOnce(0);
@@ -125,13 +125,13 @@ TEST_F(Keyboard, ADockedKeyboardReportsItsHeightAndKeepsItAfterHiding)
 {
     KeyboardController::SetDockedHeightForTests(216);
     Show("");
-    EXPECT_EQ(GetKeyboardHeight(), 216);
+    EXPECT_EQ(KeyboardController::measuredHeight(), 216);
     KeyboardController::SetDockedHeightForTests(230);
     Show("");  // a new height while shown: key 1 again
     EXPECT_EQ(keys, (std::vector<int>{1, 1}));
     k->hideKeyboard();
     MainLoop::sharedInstance()->RunOnce(0);
-    EXPECT_EQ(GetKeyboardHeight(), 230);
+    EXPECT_EQ(KeyboardController::measuredHeight(), 230);
 }
 
 TEST_F(Keyboard, InputType2TakesDigitsOnlyAndOtherSettingsAreKept)
@@ -143,12 +143,6 @@ TEST_F(Keyboard, InputType2TakesDigitsOnlyAndOtherSettingsAreKept)
     EXPECT_EQ(k->capitalizationType(), 3);
     EXPECT_EQ(k->predictionType(), 1);
     EXPECT_EQ(k->returnType(), 2);
-}
-
-TEST(KeyboardHeightDefault, IsThePhoneOrTabletValueUntilMeasured)
-{
-    KeyboardHeight = -1;
-    EXPECT_TRUE(GetKeyboardHeight() == 162 || GetKeyboardHeight() == 352);
 }
 
 }  // namespace
