@@ -46,10 +46,8 @@ void _QNGame::SetUp(int mode, std::unique_ptr<_QNNetworkPacket> record, bool pos
 {
     _match->_mode = mode;
     _match->_positionEditor = positionEditor;
-    if (g_QNConfig != nullptr) {
-        _match->_variant = g_QNConfig->_trainingVariant;
-        _match->_matchLength = g_QNConfig->_matchLength;
-    }
+    _match->_variant = GameOptions()._trainingVariant;
+    _match->_matchLength = GameOptions()._matchLength;
     _match->Setup(std::move(record));
     _stopwatch.Start();
 }
@@ -126,9 +124,7 @@ const char* GetVariantName(int variant)
 
 std::vector<int> GetEnabledVariants()
 {
-    if (g_QNConfig == nullptr)
-        return {_QNVariant::Backgammon};
-    return g_QNConfig->GetEnabledVariants();
+    return GameOptions().GetEnabledVariants();
 }
 
 std::string GetEnabledVariantNames()

@@ -7,7 +7,6 @@
 #include "QNDefaultAIPlayer.h"
 #include "QNEmoteEvent.h"
 #include "QNEndTurnEvent.h"
-#include "QNEventBus.h"
 #include "QNEventQueue.h"
 #include "QNFinishEvent.h"
 #include "QNFormat.h"
@@ -56,14 +55,6 @@ constexpr float kAutoBearoffStep = 0.45f;
 // The first seconds of a live turn are not charged to the turn clock.
 constexpr float kFreeTurnSeconds = 5.0f;
 constexpr const char* kSeparator = "\n----------------------------------------\n";
-
-const _QNConfig& Options()
-{
-    if (g_QNConfig != nullptr)
-        return *g_QNConfig;
-    static const _QNConfig defaults;
-    return defaults;
-}
 
 int ValueAt(const std::vector<int>& values, size_t i, int missing)
 {
@@ -169,8 +160,7 @@ void _QNGameRound::Stop(_QNTimer& timer)
 
 void _QNGameRound::Post(int id, const void* argument) const
 {
-    if (g_QNEventBus != nullptr)
-        g_QNEventBus->Post(id, const_cast<void*>(argument));
+    PostGameBusEvent(id, const_cast<void*>(argument));
 }
 
 void _QNGameRound::PostSideText(int side, const char* key) const
@@ -231,7 +221,7 @@ void _QNGameRound::SendIfLocal(_QNBaseGameEvent& event) const
 
 bool _QNGameRound::IsAutoBearoff() const
 {
-    return Options()._autoBearoff && _position.IsAllHome() && _position.IsNoContact();
+    return GameOptions()._autoBearoff && _position.IsAllHome() && _position.IsNoContact();
 }
 
 void _QNGameRound::ThrowForSideToMove()
@@ -312,7 +302,7 @@ void _QNGameRound::OnOpeningThrowTimer(void*)
         MakeThrowingEvent(1);
         return;
     }
-    if (_mode == _QNGameMode::OnlineComputer || Options()._autoShake) {
+    if (_mode == _QNGameMode::OnlineComputer || GameOptions()._autoShake) {
         RequestThrow(0);
         if (_mode == _QNGameMode::Hotseat)
             RequestThrow(1);
@@ -437,7 +427,7 @@ void _QNGameRound::OnThrowDecisionTimer(void*)
         if (mayDouble)
             RequestDouble(false);
         Post(kBusThrowPrompt);
-    } else if (!Options()._autoShake) {
+    } else if (!GameOptions()._autoShake) {
         Post(kBusThrowPrompt);
     } else if (mayDouble) {
         // Time to double before the dice are thrown.
@@ -552,7 +542,7 @@ void _QNGameRound::CheckTurnComplete()
 
 bool _QNGameRound::MayEndTurn()
 {
-    if (IsViewOnly() || !Options()._endTurnByClick)
+    if (IsViewOnly() || !GameOptions()._endTurnByClick)
         return true;
     const bool person = _mode == _QNGameMode::Hotseat ||
         (_sideToMove != 1 && _mode != _QNGameMode::ComputerOnly && _mode != _QNGameMode::OnlineComputer);
@@ -645,8 +635,8 @@ void _QNGameRound::Finish(int winner)
 
 void _QNGameRound::OnFinish(_QNFinishEvent& event)
 {
-    for (_QNTimer* timer : {&_autoThrowTimer, &_firstTurnTimer, &_throwDecisionTimer, &_movesTimer, &_afterMoveTimer,
-                            &_computerAnswerTimer, &_noMoveTimer})
+    for (_QNTimer* timer : {&_openingThrowTimer, &_autoThrowTimer, &_firstTurnTimer, &_throwDecisionTimer, &_movesTimer,
+                            &_afterMoveTimer, &_computerAnswerTimer, &_noMoveTimer})
         Stop(*timer);
     if (IsOnline()) {
         StopTurnClock();
@@ -707,7 +697,7 @@ void _QNGameRound::OnUserEvent(_QNUserEvent& event)
 void _QNGameRound::OnEmote(_QNEmoteEvent& event)
 {
     SendIfLocal(event);
-    if (!IsFastForwarding() && (Options()._emotionsUnmuted || IsViewOnly())) {
+    if (!IsFastForwarding() && (GameOptions()._emotionsUnmuted || IsViewOnly())) {
         const intptr_t code = event._side == 0 ? event._emoteId : -static_cast<intptr_t>(event._emoteId);
         Post(kBusEmote, reinterpret_cast<const void*>(code));
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class _QNConfig;
 class _QNMyPlayer;
 
 // What the game model asks of services it cannot link: the application root, the usage tracker,
@@ -61,3 +62,8 @@ public:
 _QNGameServices& GameServices();
 // The root installs its services at start and removes them (null) before it ends; not owned.
 void InstallGameServices(_QNGameServices* services);
+
+// The engine's options, or the defaults where there are none (tests, benchmarks).
+const _QNConfig& GameOptions();
+// Posts on the engine's event bus when there is one.
+void PostGameBusEvent(int id, void* argument);

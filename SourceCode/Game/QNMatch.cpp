@@ -3,7 +3,6 @@
 #include "QNConfig.h"
 #include "QNDefaultAIPlayer.h"
 #include "QNEmoteEvent.h"
-#include "QNEventBus.h"
 #include "QNEventQueue.h"
 #include "QNFinishEvent.h"
 #include "QNFormat.h"
@@ -35,20 +34,6 @@ constexpr int kBoardBase = 2000;
 constexpr int kCheckerBase = 1000;
 constexpr int kWoodenSkin = 4;
 constexpr int kNotEnoughMoney = 9;
-
-const _QNConfig& Options()
-{
-    if (g_QNConfig != nullptr)
-        return *g_QNConfig;
-    static const _QNConfig defaults;
-    return defaults;
-}
-
-void Post(int id, void* argument)
-{
-    if (g_QNEventBus != nullptr)
-        g_QNEventBus->Post(id, argument);
-}
 
 _QNBasePlayer* PlainPlayer(const char* nameKey, int id)
 {
@@ -117,7 +102,7 @@ bool _QNMatch::IsOnline() const
 
 void _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
 {
-    const _QNConfig& options = Options();
+    const _QNConfig& options = GameOptions();
     if (g_QNGameTime != nullptr) {
         g_QNGameTime->clock = 0.0f;
         g_QNGameTime->paused = false;
@@ -145,7 +130,7 @@ void _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
 
 void _QNMatch::MakePlayers()
 {
-    const int level = Options()._aiLevel;
+    const int level = GameOptions()._aiLevel;
     switch (_mode) {
     case _QNGameMode::Computer:
         if (const _QNMyPlayer* account = GameServices().GetSignedInPlayer()) {
@@ -256,7 +241,7 @@ void _QNMatch::ReceiveEvent(_QNBaseGameEvent* event)
     if (_finished) {
         // A start after the end is the opponent asking for a revenge match.
         if (event->_kind == _QNGameEventKind::Start && !_viewOnly)
-            Post(kBusRevengeAsked, nullptr);
+            PostGameBusEvent(kBusRevengeAsked, nullptr);
         if (event->_kind != _QNGameEventKind::User && event->_kind != _QNGameEventKind::Message &&
             event->_kind != _QNGameEventKind::Emote) {
             delete event;
@@ -298,7 +283,7 @@ void _QNMatch::OnRoundScored()
         points = std::max(points, _matchLength - _scores[winner]);
     _scores[winner] += points;
     int scored = winner;
-    Post(kBusRoundScored, &scored);
+    PostGameBusEvent(kBusRoundScored, &scored);
     if (_scores[winner] < _matchLength) {
         NewRound();
         BeginRound();
@@ -333,7 +318,7 @@ void _QNMatch::EndMatch(int winner, int reason, int revenge)
     }
     // The archive of the finished match is written with saved matches and replays (not built yet).
     GameServices().StopSound("timer_tick");
-    Post(kBusMatchEnded, nullptr);
+    PostGameBusEvent(kBusMatchEnded, nullptr);
 }
 
 void _QNMatch::CountMatchEnd(int winner)
@@ -344,7 +329,7 @@ void _QNMatch::CountMatchEnd(int winner)
     const float seconds = static_cast<float>(static_cast<int>(_statistics->_duration));
     int counters = -1;
     if (_mode == _QNGameMode::Computer || _mode == _QNGameMode::ComputerOnly)
-        counters = Options()._aiLevel;
+        counters = GameOptions()._aiLevel;
     else if (_mode == _QNGameMode::Hotseat)
         counters = _QNGameServices::kHotseatCounters;
     if (counters >= 0) {
@@ -377,7 +362,7 @@ void _QNMatch::OfferAfterMatch(int winner)
     }
     if (kind == 4 || winner != 0 || services.GetFinishedMatchCount() % 2 == 0)
         return;
-    const _QNConfig& options = Options();
+    const _QNConfig& options = GameOptions();
     const int64_t now = CurrentTime();
     if (now >= options._nextVoteTime && options._nextVoteTime != 1)
         services.ShowVoteAlert();
@@ -390,7 +375,7 @@ void _QNMatch::OfferAfterMatch(int winner)
 
 bool _QNMatch::IsDoublingAllowed() const
 {
-    if (_mode == _QNGameMode::Computer && !Options()._useCube)
+    if (_mode == _QNGameMode::Computer && !GameOptions()._useCube)
         return false;
     if (_variant == _QNVariant::Narde || _variant == _QNVariant::OldEnglish || _variant == _QNVariant::Tavla)
         return false;
@@ -417,28 +402,26 @@ bool _QNMatch::CanSurrenderRound() const
 
 void _QNMatch::SurrenderRound()
 {
-    if (_round == nullptr || _round->GetState() > _QNRoundState::Playing)
-        return;
-    if (IsNetworked() && g_QNGame != nullptr) {
-        _QNFinishEvent event;
-        event._reason = _QNFinishReason::Surrendered;
-        g_QNGame->SendEvent(event);
-    }
-    if (!IsOnline())
-        _round->PostFinishEvent(1, _QNFinishReason::Surrendered);
+    Surrender(_QNFinishReason::Surrendered);
 }
 
 void _QNMatch::SurrenderMatch()
+{
+    Surrender(_QNFinishReason::MatchLeft);
+}
+
+void _QNMatch::Surrender(int reason)
 {
     if (_round == nullptr || _round->GetState() > _QNRoundState::Playing)
         return;
     if (IsNetworked() && g_QNGame != nullptr) {
         _QNFinishEvent event;
-        event._reason = _QNFinishReason::MatchLeft;
+        event._reason = reason;
         g_QNGame->SendEvent(event);
     }
+    // Online the server's answer finishes the round.
     if (!IsOnline())
-        _round->PostFinishEvent(1, _QNFinishReason::MatchLeft);
+        _round->PostFinishEvent(1, reason);
 }
 
 void _QNMatch::PostEmote(int id)
@@ -458,7 +441,7 @@ void _QNMatch::PostQuickPhrase(int id)
 
 int _QNMatch::GetBoardSkin() const
 {
-    return Options()._woodenBoardByDefault ? 1 : _boardSkin;
+    return GameOptions()._woodenBoardByDefault ? 1 : _boardSkin;
 }
 
 float _QNMatch::GetStartCountdown() const
@@ -504,7 +487,7 @@ void _QNMatch::AddUser(_QNBasePlayer* player)
         return;
     _users.push_back(player);
     if (IsNetworked())
-        Post(kBusUserJoined, player);
+        PostGameBusEvent(kBusUserJoined, player);
 }
 
 void _QNMatch::RemoveUser(_QNBasePlayer* player)
@@ -519,7 +502,7 @@ void _QNMatch::RemoveUser(_QNBasePlayer* player)
         _users.erase(it);
     }
     if (IsNetworked())
-        Post(kBusUserLeft, player);
+        PostGameBusEvent(kBusUserLeft, player);
     // After the post: the caller usually passes the list's own entry. A stored player stays.
     if (removed != nullptr && removed != _players[0] && removed != _players[1])
         delete removed;

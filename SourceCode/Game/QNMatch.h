@@ -108,6 +108,8 @@ public:
 
 private:
     void MakePlayers();
+    // Reason 1 gives up the round, 2 the match; the opponent (side 1) wins.
+    void Surrender(int reason);
     void CountMatchEnd(int winner);
     void OfferAfterMatch(int winner);
     bool IsListed(const _QNBasePlayer* player) const;

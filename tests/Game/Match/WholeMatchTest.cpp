@@ -47,6 +47,7 @@ void CheckBusGrammar(const std::vector<BusEntry>& entries, const std::vector<siz
             ++i;
             skipQuiet();
             const bool thrown = at(i) == kBusDiceThrown;
+            EXPECT_FALSE(thrown && playsOpening) << "the opening dice are not thrown again, post " << i;
             if (thrown)
                 ++i;
             skipQuiet();
