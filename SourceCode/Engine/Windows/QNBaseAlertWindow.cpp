@@ -9,6 +9,7 @@
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
 #include "QNGUIScaleAnimation.h"
+#include "QNGUITextBox.h"
 #include "QNKeyCode.h"
 #include "QNLoading.h"
 #include "QNPlacement.h"
@@ -211,7 +212,27 @@ void _QNBaseAlertWindow::HideBusy()
 
 void _QNBaseAlertWindow::SetTitle(const char* text)
 {
-    (void)text;  // the title comes with the text boxes
+    if (_title)
+    {
+        _title->RemoveFromParent();
+        delete _title;
+    }
+    auto* title = new _QNGUITextBox();
+    title->SetText(text);
+    title->SetColor(255, 255, 255, 240);
+    title->SetFont("2", IsTablet() ? 26 : 18);
+    title->SetOutline(true);
+    title->SetOutlineColor(0, 0, 0, 100);
+    title->_autoShrink = true;
+    title->SetHorizontalAlignment(1);
+    title->SetVerticalAlignment(1);
+    if (_style >= kAlertLarge && _style <= kAlertNotification)
+    {
+        const float* m = kStyles[_style].title[IsTablet() ? 0 : 1];
+        title->SetLayout(kLayoutFill, m[0], m[1], m[2], m[3]);
+    }
+    _background->AddSubview(title);
+    _title = title;
 }
 
 // ---- tabs ----

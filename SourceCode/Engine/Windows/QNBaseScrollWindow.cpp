@@ -11,6 +11,7 @@
 #include "QNKeyCode.h"
 #include "QNLoading.h"
 #include "QNSoundManager.h"
+#include "QNTitle.h"
 #include "QNTouchCallback.h"
 
 #include <cmath>
@@ -204,5 +205,15 @@ void _QNBaseScrollWindow::HideBusy()
 
 void _QNBaseScrollWindow::SetTitle(const char* text)
 {
-    (void)text;  // the title comes with the text boxes
+    if (_title)
+    {
+        _title->RemoveFromParent();
+        delete _title;
+    }
+    auto* title = new _QNTitle();
+    title->SetText(text);
+    const float y = _style == kInfoBoard ? (IsTablet() ? 167.0f : 82.0f) : (IsTablet() ? 10.0f : 3.0f);
+    title->SetPosition(std::trunc((_paperSize[0] - title->GetWidth()) / 2.0f), y);
+    _background->AddSubview(title);
+    _title = title;
 }
