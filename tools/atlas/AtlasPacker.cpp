@@ -9,76 +9,14 @@
 // onto the stored rectangle). The output is
 // DIR/<name><suffix>.png and DIR/<name><suffix>.xml.
 
+#include "AtlasPack.h"
 #include "ImageCodec.h"
-#include "XmlEscape.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 #include <vector>
-
-namespace {
-
-struct Sprite
-{
-    std::string name;
-    int fullW = 0, fullH = 0;  // untrimmed
-    int trimX = 0, trimY = 0;  // trimmed rectangle inside the untrimmed image
-    int w = 0, h = 0;          // extent in the sheet (swapped when rotated)
-    bool rotated = false;
-    std::vector<std::uint8_t> pixels;  // the stored (trimmed, maybe turned) RGBA
-    int x = 0, y = 0;
-};
-
-bool LoadSprite(const std::string& path, const std::string& name, bool allowRotate, bool whole, Sprite& s)
-{
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> rgba;
-    if (!ImageCodec::ReadPngStraight(path, w, h, rgba))
-        return false;
-    s.name = name;
-    s.fullW = w;
-    s.fullH = h;
-    int minX = w, minY = h, maxX = -1, maxY = -1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] != 0)
-            {
-                minX = std::min(minX, x);
-                minY = std::min(minY, y);
-                maxX = std::max(maxX, x);
-                maxY = std::max(maxY, y);
-            }
-    if (maxX < 0 || whole)
-    {
-        // Kept whole, or fully transparent (one pixel keeps an extent).
-        minX = minY = 0;
-        maxX = whole ? w - 1 : 0;
-        maxY = whole ? h - 1 : 0;
-    }
-    s.trimX = minX;
-    s.trimY = minY;
-    int tw = maxX - minX + 1, th = maxY - minY + 1;
-    s.rotated = allowRotate && th > tw;
-    s.w = s.rotated ? th : tw;
-    s.h = s.rotated ? tw : th;
-    s.pixels.assign(static_cast<std::size_t>(s.w) * s.h * 4, 0);
-    for (int y = 0; y < th; ++y)
-        for (int x = 0; x < tw; ++x)
-        {
-            // Clockwise: upright (x, y) goes to stored (th - 1 - y, x).
-            int sx = s.rotated ? th - 1 - y : x;
-            int sy = s.rotated ? x : y;
-            std::memcpy(&s.pixels[(static_cast<std::size_t>(sy) * s.w + sx) * 4],
-                        &rgba[(static_cast<std::size_t>(y + minY) * w + x + minX) * 4], 4);
-        }
-    return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -86,7 +24,7 @@ int main(int argc, char** argv)
     bool rotate = false;
     bool whole = false;
     int padding = 2;
-    std::vector<Sprite> sprites;
+    std::vector<atlas::Sprite> sprites;
     std::vector<std::pair<std::string, std::string>> inputs;
     for (int i = 1; i < argc; ++i)
     {
@@ -125,76 +63,20 @@ int main(int argc, char** argv)
     }
     for (const auto& [path, sprite] : inputs)
     {
-        Sprite s;
-        if (!LoadSprite(path, sprite, rotate && !whole, whole, s))
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgba;
+        if (!ImageCodec::ReadPngStraight(path, w, h, rgba))
         {
             std::fprintf(stderr, "velmora_atlas: cannot read %s\n", path.c_str());
             return 1;
         }
-        sprites.push_back(std::move(s));
+        sprites.push_back(atlas::MakeSprite(sprite, rgba, w, h, rotate && !whole, whole));
     }
-
-    // Shelf packing, tallest first, into a power-of-two width near the square root of the area.
-    long area = 0;
-    int widest = 0;
-    for (const Sprite& s : sprites)
+    atlas::Page page = atlas::Pack(sprites, padding);
+    std::string error;
+    if (!atlas::WritePage(outDir, name + suffix, sprites, page, error))
     {
-        area += static_cast<long>(s.w + padding) * (s.h + padding);
-        widest = std::max(widest, s.w + 2 * padding);
-    }
-    int width = 64;
-    while (static_cast<long>(width) * width < area * 5 / 4 || width < widest)
-        width *= 2;
-    std::vector<Sprite*> order;
-    for (Sprite& s : sprites)
-        order.push_back(&s);
-    std::stable_sort(order.begin(), order.end(), [](const Sprite* a, const Sprite* b) { return a->h > b->h; });
-    int x = padding, y = padding, shelf = 0;
-    for (Sprite* s : order)
-    {
-        if (x + s->w + padding > width)
-        {
-            x = padding;
-            y += shelf + padding;
-            shelf = 0;
-        }
-        s->x = x;
-        s->y = y;
-        x += s->w + padding;
-        shelf = std::max(shelf, s->h);
-    }
-    int height = y + shelf + padding;
-
-    std::vector<std::uint8_t> page(static_cast<std::size_t>(width) * height * 4, 0);
-    for (const Sprite& s : sprites)
-        for (int row = 0; row < s.h; ++row)
-            std::memcpy(&page[(static_cast<std::size_t>(s.y + row) * width + s.x) * 4],
-                        &s.pixels[static_cast<std::size_t>(row) * s.w * 4], static_cast<std::size_t>(s.w) * 4);
-
-    std::string base = name + suffix;
-    if (!ImageCodec::WritePng(outDir + "/" + base + ".png", page.data(), width, height))
-    {
-        std::fprintf(stderr, "velmora_atlas: cannot write %s/%s.png\n", outDir.c_str(), base.c_str());
-        return 1;
-    }
-    std::ofstream xml(outDir + "/" + base + ".xml");
-    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    xml << "<TextureAtlas imagePath=\"" << tools::XmlEscape(base) << ".png\" width=\"" << width << "\" height=\"" << height
-        << "\">\n";
-    std::vector<const Sprite*> byName;
-    for (const Sprite& s : sprites)
-        byName.push_back(&s);
-    std::sort(byName.begin(), byName.end(), [](const Sprite* a, const Sprite* b) { return a->name < b->name; });
-    for (const Sprite* s : byName)
-    {
-        xml << "  <sprite n=\"" << tools::XmlEscape(s->name) << "\" x=\"" << s->x << "\" y=\"" << s->y << "\" w=\"" << s->w
-            << "\" h=\"" << s->h << "\" pX=\"0.5\" pY=\"0.5\" oX=\"" << s->trimX << "\" oY=\"" << s->trimY
-            << "\" oW=\"" << s->fullW << "\" oH=\"" << s->fullH << "\"" << (s->rotated ? " r=\"y\"" : "") << "/>\n";
-    }
-    xml << "</TextureAtlas>\n";
-    if (!xml)
-    {
-        std::fprintf(stderr, "velmora_atlas: cannot write %s/%s.xml\n", outDir.c_str(), base.c_str());
+        std::fprintf(stderr, "velmora_atlas: %s\n", error.c_str());
         return 1;
     }
     return 0;

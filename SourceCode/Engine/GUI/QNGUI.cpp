@@ -2,6 +2,7 @@
 
 #include "DeviceClass.h"
 #include "QNAssert.h"
+#include "QNFont.h"
 #include "QNGUIComponent.h"
 #include "QNKeyCode.h"
 #include "QNRenderer.h"
@@ -35,6 +36,7 @@ _QNGUI::~_QNGUI()
 {
     _started = false;
     _QNRenderer::SetFrameContent(nullptr, nullptr);
+    UnloadFonts();
     for (_QNGUIComponent* layer : _layers)
         delete layer;
     _layers.clear();
@@ -44,6 +46,7 @@ void _QNGUI::Start(float screenWidth, float screenHeight, float contentScale)
 {
     if (_started)
         return;
+    LoadFonts();  // the application root has scanned the atlases just before
     _screenWidth = screenWidth;
     _screenHeight = screenHeight;
     _QNGUIComponent::SetScreen(screenWidth, screenHeight, contentScale);
@@ -116,6 +119,11 @@ void _QNGUI::Append(_QNGUIComponent* component, int layer)
     if (!(0 <= layer && layer < static_cast<int>(_layers.size())))
         QNAssertFailed(__func__, __FILE__, __LINE__, "0 <= layer && layer < _layers.size()");
     _layers[layer]->AddSubview(component, -1);
+}
+
+_QNFont* _QNGUI::GetFont(const char* name) const
+{
+    return FindFont(name);
 }
 
 _QNGUIComponent* _QNGUI::GetLayer(int layer) const

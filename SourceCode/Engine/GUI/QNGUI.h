@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class _QNFont;
 class _QNGUIComponent;
 
 // Layer indices of the GUI root, bottom first.
@@ -43,6 +44,9 @@ public:
     // Adds the component on top of the layer's children; a layer outside 0..2 is fatal.
     void Append(_QNGUIComponent* component, int layer);
     _QNGUIComponent* GetLayer(int layer) const;
+
+    // A sprite font of the registry the root loads when it starts; null when there is none.
+    _QNFont* GetFont(const char* name) const;
 
     float GetScreenWidth() const { return _screenWidth; }
     float GetScreenHeight() const { return _screenHeight; }

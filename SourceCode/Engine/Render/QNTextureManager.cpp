@@ -1,5 +1,6 @@
 #include "QNTextureManager.h"
 
+#include "DeviceClass.h"
 #include "QNRenderer.h"
 #include "QNResourcePack.h"
 #include "TiXml.h"
@@ -20,6 +21,32 @@ std::string BaseName(const std::string& name)
 bool IsAtlasFile(const std::string& name)
 {
     return name.find("atlas_") != std::string::npos && name.find(".xml") != std::string::npos;
+}
+
+// An atlas document made for another device ("atlas_x~3x.xml" on a 2x device): each device loads
+// only its own variant, as the image look-up picks the device's variant of a picture.
+bool IsOtherDeviceVariant(const std::string& name)
+{
+    std::string base = name.substr(0, name.rfind('.'));
+    std::size_t at = base.find('~');
+    while (at != std::string::npos)
+    {
+        std::size_t next = base.find('~', at + 1);
+        std::string piece = base.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        at = next;
+        std::string own;
+        if (piece == "1x" || piece == "2x" || piece == "3x")
+            own = GetScaleSuffix();
+        else if (piece == "phone" || piece == "tablet")
+            own = GetDeviceSuffix();
+        else if (piece.compare(0, 2, "ar") == 0)
+            own = GetAspectSuffix();
+        else
+            continue;
+        if (!own.empty() && piece != own)
+            return true;
+    }
+    return false;
 }
 
 std::string FolderOf(int location)
@@ -121,7 +148,7 @@ void _QNTextureManager::LoadAtlases(const std::vector<_QNResourcePack*>& packs)
     {
         int location = pack->HasFlag(_QNResourcePack::kNotValid) ? 1 : pack->GetLocation();
         for (const auto& [file, digest] : pack->GetFiles())  // ascending name order
-            if (IsAtlasFile(file))
+            if (IsAtlasFile(file) && !IsOtherDeviceVariant(file))
                 LoadAtlas(file.c_str(), location);
     }
     RebuildIndex();

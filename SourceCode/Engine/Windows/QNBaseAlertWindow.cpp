@@ -9,6 +9,7 @@
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
 #include "QNGUIScaleAnimation.h"
+#include "QNGUITextBox.h"
 #include "QNKeyCode.h"
 #include "QNLoading.h"
 #include "QNPlacement.h"
@@ -35,24 +36,20 @@ constexpr float kFade = 0.15f;
 constexpr float kPop = 0.35f;
 constexpr float kSlideIn = 0.3f;
 constexpr float kSlideOut = 0.35f;
-constexpr int kBusyTag = 999;
 constexpr int kSparkleTag = 1000;
 constexpr int kBlinkTag = 1001;
 
-bool Tablet()
+// Stores the component under the id; one stored there before leaves the tree and is deleted.
+template <class Component>
+void Keep(std::map<int, Component*>& components, int id, Component* component)
 {
-    return DeviceClassFlags & kDeviceClassTablet;
-}
-
-bool Animating(const _QNGUIComponent* component)
-{
-    return component && component->_animationCount != 0;
-}
-
-void Play(const char* sound)
-{
-    if (g_QNSoundManager)
-        g_QNSoundManager->PlaySound(sound, 1.0f, 1.0f);
+    Component*& slot = components[id];
+    if (slot && slot != component)
+    {
+        slot->RemoveFromParent();
+        delete slot;
+    }
+    slot = component;
 }
 
 _QNGUIImage* Strip(_QNGUIComponent* parent, const char* image, int flags, float x, float y)
@@ -84,19 +81,19 @@ _QNBaseAlertWindow::~_QNBaseAlertWindow()
 void _QNBaseAlertWindow::BuildUI()
 {
     _QNBaseWindow::BuildUI();
-    const int device = Tablet() ? 0 : 1;
+    const int device = IsTablet() ? 0 : 1;
     if (_style == kAlertNotification)
     {
-        const float x = Tablet() ? 0.0f : 1.5f;
+        const float x = IsTablet() ? 0.0f : 1.5f;
         Strip(_background, "background_match_notification_top.png", kLayoutTop | kLayoutCenterX, x, 16);
         Strip(_background, "background_match_notification_bottom.png", kLayoutBottom | kLayoutCenterX, x,
-              Tablet() ? 21.0f : 16.0f);
+              IsTablet() ? 21.0f : 16.0f);
     }
     if (_style >= kAlertLarge && _style <= kAlertNotification)
     {
         _background->SetImage(kStyles[_style].image);
         _background->SizeToImage();
-        if (_style == kAlertNotification && !Tablet())
+        if (_style == kAlertNotification && !IsTablet())
             _background->SetSize(_background->GetWidth(), _background->GetHeight() - 4);
     }
     _frame->SetSize(GetWidth(), GetHeight());
@@ -118,10 +115,10 @@ void _QNBaseAlertWindow::BuildUI()
 
 bool _QNBaseAlertWindow::OnCloseTapped(_QNGUIComponent* sender)
 {
-    if (_closing || Animating(_background) || Animating(_closeButton))
+    if (_closing || IsAnimating(_background) || IsAnimating(_closeButton))
         return true;
     if (sender != _closeButton)
-        Play("button_sound");
+        PlayWindowSound("button_sound");
     OnWillClose();
     if (!_embedded && g_QNGUIManager)
         g_QNGUIManager->CloseWindow(_type);
@@ -210,34 +207,49 @@ void _QNBaseAlertWindow::Detach()
 
 void _QNBaseAlertWindow::HideBusy()
 {
-    auto* loading = static_cast<_QNLoading*>(_frame ? _frame->FindSubviewByTag(kBusyTag) : nullptr);
-    if (!loading)
-        return;
-    loading->Hide(nullptr);
-    if (_style != kAlertNotification)
-        _content->FadeIn(nullptr, false, kFade);
+    HideBusyIndicator(_style != kAlertNotification);
 }
 
 void _QNBaseAlertWindow::SetTitle(const char* text)
 {
-    (void)text;  // the title comes with the text boxes
+    if (_title)
+    {
+        _title->RemoveFromParent();
+        delete _title;
+    }
+    auto* title = new _QNGUITextBox();
+    title->SetText(text);
+    title->SetColor(255, 255, 255, 240);
+    title->SetFont("2", IsTablet() ? 26 : 18);
+    title->SetOutline(true);
+    title->SetOutlineColor(0, 0, 0, 100);
+    title->_autoShrink = true;
+    title->SetHorizontalAlignment(1);
+    title->SetVerticalAlignment(1);
+    if (_style >= kAlertLarge && _style <= kAlertNotification)
+    {
+        const float* m = kStyles[_style].title[IsTablet() ? 0 : 1];
+        title->SetLayout(kLayoutFill, m[0], m[1], m[2], m[3]);
+    }
+    _background->AddSubview(title);
+    _title = title;
 }
 
 // ---- tabs ----
 
 _QNGUIButton* _QNBaseAlertWindow::AddTab(int id, const char* image)
 {
-    if (Tablet() && (DeviceClassFlags & kDeviceClassAr43))
+    if (IsTablet() && (DeviceClassFlags & kDeviceClassAr43))
         _background->SetAlignment(kLayoutCenterX | kLayoutCenterY, 65, 0);
     auto* tab = new _QNGUIButton();
     tab->_tag = id;
-    const float w = Tablet() ? 178.0f : 92.0f, h = Tablet() ? 145.0f : 75.0f;
+    const float w = IsTablet() ? 178.0f : 92.0f, h = IsTablet() ? 145.0f : 75.0f;
     tab->SetSize(w, h);
     tab->SetAnchor(1.0f, 0.5f);
     tab->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNBaseAlertWindow>(this, &_QNBaseAlertWindow::OnTabTapped));
-    const float dy = (h - (Tablet() ? 25.0f : 10.0f)) * static_cast<float>(_tabs.size()) + (Tablet() ? 90.0f : 55.0f);
-    PlaceLeftOf(tab, _background, Tablet() ? -85.0f : -35.0f, dy);
+    const float dy = (h - (IsTablet() ? 25.0f : 10.0f)) * static_cast<float>(_tabs.size()) + (IsTablet() ? 90.0f : 55.0f);
+    PlaceLeftOf(tab, _background, IsTablet() ? -85.0f : -35.0f, dy);
 
     _QNButtonStateDescription back;
     back.SetName("store_lobby_active.png", 0);
@@ -251,8 +263,8 @@ _QNGUIButton* _QNBaseAlertWindow::AddTab(int id, const char* image)
     grey.brightness[0] = grey.brightness[1] = -0.2f;
     tab->AddImageState(grey)->SetSaturation(-1.0f);
 
-    const float sx = Tablet() ? 23.0f : 11.0f, sy = Tablet() ? 32.0f : 13.0f;
-    const float ew = Tablet() ? 4.0f : 2.0f, eh = Tablet() ? 81.0f : 38.0f;
+    const float sx = IsTablet() ? 23.0f : 11.0f, sy = IsTablet() ? 32.0f : 13.0f;
+    const float ew = IsTablet() ? 4.0f : 2.0f, eh = IsTablet() ? 81.0f : 38.0f;
     auto sparkles = [&](int tag, float spread, float dx, float dyDir, float wobbleX, float wobbleY, int count, float r,
                         float g, float b) {
         auto* effect = new _QNFlakesEffect();
@@ -270,16 +282,10 @@ _QNGUIButton* _QNBaseAlertWindow::AddTab(int id, const char* image)
         effect->AddSparkles(count, r, g, b, 255);
         tab->AddSubview(effect);
     };
-    const float drift = Tablet() ? 50.0f : 25.0f;
+    const float drift = IsTablet() ? 50.0f : 25.0f;
     sparkles(kSparkleTag, 60, 0.5f, 0.2f, drift, -drift, 4, 231, 193, 14);
     sparkles(kBlinkTag, 60, 0.5f, -0.1f, 0, 0, 6, 231, 139, 20);
-    auto old = _tabs.find(id);
-    if (old != _tabs.end())
-    {
-        old->second->RemoveFromParent();
-        delete old->second;
-    }
-    _tabs[id] = tab;
+    Keep(_tabs, id, tab);
     return tab;
 }
 
@@ -290,7 +296,7 @@ bool _QNBaseAlertWindow::OnTabTapped(_QNGUIComponent* sender)
         SelectTab(sender->_tag);
         if (g_QNGUI)
             g_QNGUI->DropFocus();
-        Play("tab_sound");
+        PlayWindowSound("tab_sound");
     }
     return true;
 }
@@ -301,13 +307,7 @@ _QNGUIComponent* _QNBaseAlertWindow::AddPage(int id)
     page->_enabled = true;
     AddContent(page);
     page->FillParent();
-    auto old = _pages.find(id);
-    if (old != _pages.end())
-    {
-        old->second->RemoveFromParent();
-        delete old->second;
-    }
-    _pages[id] = page;
+    Keep(_pages, id, page);
     return page;
 }
 

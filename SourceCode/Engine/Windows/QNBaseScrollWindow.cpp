@@ -11,6 +11,7 @@
 #include "QNKeyCode.h"
 #include "QNLoading.h"
 #include "QNSoundManager.h"
+#include "QNTitle.h"
 #include "QNTouchCallback.h"
 
 #include <cmath>
@@ -34,27 +35,10 @@ const Paper kPapers[] = {
 constexpr float kFade = 0.15f;
 constexpr float kSlideIn = 0.3f;
 constexpr float kSlideOut = 0.35f;
-constexpr int kBusyTag = 999;
-
-bool Tablet()
-{
-    return DeviceClassFlags & kDeviceClassTablet;
-}
 
 const Paper& PaperOf(int style)
 {
     return kPapers[style >= 0 && style <= 2 ? style : 0];
-}
-
-void Play(const char* sound)
-{
-    if (g_QNSoundManager)
-        g_QNSoundManager->PlaySound(sound, 1.0f, 1.0f);
-}
-
-bool Animating(const _QNGUIComponent* component)
-{
-    return component && component->_animationCount != 0;
 }
 
 }  // namespace
@@ -66,7 +50,7 @@ void _QNBaseScrollWindow::BuildUI()
         new _QNDefaultTouchCallback<_QNBaseScrollWindow>(this, &_QNBaseScrollWindow::OnCloseTapped));
 
     const Paper& paper = PaperOf(_style);
-    const int device = Tablet() ? 0 : 1;
+    const int device = IsTablet() ? 0 : 1;
     _frame->SetSize(paper.frame[device][0], paper.frame[device][1]);
     _paperSize[0] = paper.paper[device][0];
     _paperSize[1] = paper.paper[device][1];
@@ -82,13 +66,13 @@ void _QNBaseScrollWindow::BuildUI()
     exit->SetTapThrottle(true);
     _QNButtonStateDescription look;
     look.SetName("exit_button.png", 0);
-    look.width = Tablet() ? 60.0f : 30.0f;
-    look.height = Tablet() ? 78.0f : 39.0f;
+    look.width = IsTablet() ? 60.0f : 30.0f;
+    look.height = IsTablet() ? 78.0f : 39.0f;
     look.layoutFlags = kLayoutTop | kLayoutCenterX;
     look.colorMode = _QNButtonStateDescription::kStateBrightness;
     exit->AddImageState(look);
-    exit->SetSize(Tablet() ? 64.0f : 32.0f, Tablet() ? 64.0f : 32.0f);
-    const float top = _paperPosition[1] + (_style == kRegistration && Tablet() ? 1.0f : 0.0f);
+    exit->SetSize(IsTablet() ? 64.0f : 32.0f, IsTablet() ? 64.0f : 32.0f);
+    const float top = _paperPosition[1] + (_style == kRegistration && IsTablet() ? 1.0f : 0.0f);
     exit->SetAlignment(kLayoutTop | kLayoutRight, _paperPosition[0] + paper.exitOffset[device], top);
     exit->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNBaseScrollWindow>(this, &_QNBaseScrollWindow::OnCloseTapped));
@@ -98,10 +82,10 @@ void _QNBaseScrollWindow::BuildUI()
 
 bool _QNBaseScrollWindow::OnCloseTapped(_QNGUIComponent*)
 {
-    if (_closing || Animating(_frame) || Animating(_background) || (_closeButton->_visible && Animating(_closeButton)))
+    if (_closing || IsAnimating(_frame) || IsAnimating(_background) || (_closeButton->_visible && IsAnimating(_closeButton)))
         return true;
     OnWillClose();
-    Play(_style == kInfoBoard ? "mech_movement" : "button_sound");
+    PlayWindowSound(_style == kInfoBoard ? "mech_movement" : "button_sound");
     if (!_embedded && g_QNGUIManager)
         g_QNGUIManager->CloseWindow(_type);
     return true;
@@ -120,11 +104,11 @@ void _QNBaseScrollWindow::Show()
     _closing = false;
     const float fw = _frame->GetWidth(), fh = _frame->GetHeight();
     _targetPosition[0] = std::trunc((GetWidth() - fw) / 2.0f);
-    _targetPosition[1] = _style == kInfoBoard ? (Tablet() ? 0.0f : -26.0f) : std::trunc((GetHeight() - fh) / 2.0f);
+    _targetPosition[1] = _style == kInfoBoard ? (IsTablet() ? 0.0f : -26.0f) : std::trunc((GetHeight() - fh) / 2.0f);
     if (!_embedded)
     {
         if (!(g_QNGUIManager && g_QNGUIManager->_switching))
-            Play(_openingSound.c_str());
+            PlayWindowSound(_openingSound.c_str());
         if (g_QNGUI)
             g_QNGUI->Append(this, kLayerDialog);
     }
@@ -176,7 +160,7 @@ void _QNBaseScrollWindow::Detach()
 
 void _QNBaseScrollWindow::SetStackIndex(int index)
 {
-    const float step = (Tablet() ? 30.0f : 15.0f) * static_cast<float>(index);
+    const float step = (IsTablet() ? 30.0f : 15.0f) * static_cast<float>(index);
     _frame->MoveTo(nullptr, _targetPosition[0] + step, _targetPosition[1] - step, kSlideIn);
 }
 
@@ -189,7 +173,7 @@ void _QNBaseScrollWindow::ShowBusy(const char* caption, _QNCallback* callback, f
         loading->SetColor(120, 59, 29, 255);
         loading->_tag = kBusyTag;
         loading->SetSize(_paperSize[0], _paperSize[1]);
-        const float lower = _style == kInfoBoard ? (Tablet() ? 50.0f : 25.0f) : 0.0f;
+        const float lower = _style == kInfoBoard ? (IsTablet() ? 50.0f : 25.0f) : 0.0f;
         loading->SetPosition(_paperPosition[0], _paperPosition[1] + lower);
         _frame->AddSubview(loading);
         if (_backButton)
@@ -216,15 +200,20 @@ void _QNBaseScrollWindow::OnBusyTimeout(void*)
 
 void _QNBaseScrollWindow::HideBusy()
 {
-    auto* loading = static_cast<_QNLoading*>(_frame ? _frame->FindSubviewByTag(kBusyTag) : nullptr);
-    if (!loading)
-        return;
-    loading->Hide(nullptr);
-    if (_style != kInfoBoard)
-        _content->FadeIn(nullptr, false, kFade);
+    HideBusyIndicator(_style != kInfoBoard);
 }
 
 void _QNBaseScrollWindow::SetTitle(const char* text)
 {
-    (void)text;  // the title comes with the text boxes
+    if (_title)
+    {
+        _title->RemoveFromParent();
+        delete _title;
+    }
+    auto* title = new _QNTitle();
+    title->SetText(text);
+    const float y = _style == kInfoBoard ? (IsTablet() ? 167.0f : 82.0f) : (IsTablet() ? 10.0f : 3.0f);
+    title->SetPosition(std::trunc((_paperSize[0] - title->GetWidth()) / 2.0f), y);
+    _background->AddSubview(title);
+    _title = title;
 }

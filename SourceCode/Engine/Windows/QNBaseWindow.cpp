@@ -6,7 +6,9 @@
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
+#include "QNLoading.h"
 #include "QNNetworkPacket.h"
+#include "QNSoundManager.h"
 
 #include <cmath>
 
@@ -152,4 +154,30 @@ _QNBaseWindow* _QNBaseWindow::SetCloseButtonTouchable(bool touchable)
     if (_closeButton)
         _closeButton->_touchable = touchable;
     return this;
+}
+
+bool _QNBaseWindow::IsTablet()
+{
+    return DeviceClassFlags & kDeviceClassTablet;
+}
+
+bool _QNBaseWindow::IsAnimating(const _QNGUIComponent* component)
+{
+    return component && component->_animationCount != 0;
+}
+
+void _QNBaseWindow::PlayWindowSound(const char* name)
+{
+    if (g_QNSoundManager)
+        g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
+}
+
+void _QNBaseWindow::HideBusyIndicator(bool fadeContentIn)
+{
+    auto* loading = static_cast<_QNLoading*>(_frame ? _frame->FindSubviewByTag(kBusyTag) : nullptr);
+    if (!loading)
+        return;
+    loading->Hide(nullptr);
+    if (fadeContentIn)
+        _content->FadeIn(nullptr, false, kFadeSeconds);
 }

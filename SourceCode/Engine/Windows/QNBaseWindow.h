@@ -72,6 +72,16 @@ public:
     bool _embedded = false;
 
 protected:
+    static bool IsTablet();
+    static bool IsAnimating(const _QNGUIComponent* component);
+    static void PlayWindowSound(const char* name);
+    // Hides the busy indicator (the frame's child tagged 999), when there is one, and fades the
+    // content back in unless told not to.
+    void HideBusyIndicator(bool fadeContentIn);
+
+    static constexpr int kBusyTag = 999;
+    static constexpr float kFadeSeconds = 0.15f;
+
     bool _closing = false;
     float _targetPosition[2] = {0.0f, 0.0f};
     _QNGUIComponent* _frame = nullptr;       // children, made by BuildUI

@@ -1,7 +1,10 @@
 #include "QNLoadingView.h"
 
 #include "QNGUI.h"
+#include "DeviceClass.h"
 #include "QNGUIImage.h"
+#include "QNGUITextBox.h"
+#include "QNLocalization.h"
 #include "QNTexture2D.h"
 
 _QNLoadingView::_QNLoadingView()
@@ -22,7 +25,17 @@ _QNLoadingView::_QNLoadingView()
     _picture->SizeToImage();
     _picture->SetCenter(width * 0.5f, height * 0.5f);
     AddSubview(_picture);
-    // The "ScreenLoading" caption comes with the text boxes.
+
+    const bool tablet = DeviceClassFlags & kDeviceClassTablet;
+    auto* caption = new _QNGUITextBox();
+    caption->SetFont("1", tablet ? 23 : 18);
+    caption->SetColor(236, 235, 217, 255);
+    caption->SetHorizontalAlignment(1);
+    const char* text = g_QNLocalization ? g_QNLocalization->GetText("ScreenLoading") : nullptr;
+    caption->SetText(text ? text : "ScreenLoading");
+    caption->SetSize(width, 23.0f);
+    AddSubview(caption);
+    caption->SetAlignment(kLayoutLeft | kLayoutBottom, 0.0f, tablet ? 200.0f : 50.0f);
 }
 
 void _QNLoadingView::SetContentVisible(bool visible)

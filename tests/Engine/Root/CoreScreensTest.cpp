@@ -1,5 +1,7 @@
 #include "CoreFixture.h"
 #include "QNBaseScreen.h"
+#include "QNBaseWindow.h"
+#include "QNNetworkPacket.h"
 #include "QNEngineServices.h"
 #include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
@@ -70,6 +72,11 @@ TEST_F(CoreTest, TheServerClientPostsIntentsToTheGUIManager)
     services.PostIntent(0x4002);
     ASSERT_EQ(g_QNGUIManager->GetIntentCount(), 1u);  // no screen takes it yet
     EXPECT_EQ(g_QNGUIManager->GetIntent(0)->GetCode(), 0x4002u);
+    EXPECT_EQ(services.GetCurrentScreenKind(), -1);
+    services.SwitchScreen(5);  // not a screen kind: refused here, never fatal
+    EXPECT_FALSE(services.IsWindowOpen(kWindowProfile));
+    services.OpenWindow(kWindowProfile, std::make_unique<_QNNetworkPacket>(8));  // nobody builds it: deleted
+    services.CloseWindow(kWindowProfile);
     core.reset();
     EXPECT_FALSE(services.HasGUIManager());
     services.PostIntent(0x4002);  // nobody to take it: nothing happens

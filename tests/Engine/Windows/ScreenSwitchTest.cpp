@@ -1,3 +1,4 @@
+#include "QNGUITextBox.h"
 #include "QNLoadingView.h"
 #include "QNTextureManager.h"
 #include "ScreenScene.h"
@@ -37,6 +38,9 @@ TEST_F(Switching, LaterSwitchesCoverReplaceAndRevealOnTheClock)
     ASSERT_NE(cover, nullptr);
     EXPECT_TRUE(OnLayer(kLayerOverlay, cover));
     EXPECT_FALSE(cover->GetPicture()->_visible);  // leaving the launch screen: a plain black cover
+    ASSERT_EQ(cover->GetSubviewCount(), 2);
+    EXPECT_FALSE(cover->GetSubview(1)->_visible);
+    EXPECT_STREQ(static_cast<_QNGUITextBox*>(cover->GetSubview(1))->GetText(), "ScreenLoading");  // no tables loaded
     EXPECT_EQ(TakeLog(), "launch:leave");
     EXPECT_TRUE(root.Clamped());
     EXPECT_EQ(manager->_previousKind, kScreenLaunch);

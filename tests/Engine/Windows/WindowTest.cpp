@@ -4,6 +4,7 @@
 #include "QNCallback.h"
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
+#include "QNGUITextBox.h"
 #include "QNKeyCode.h"
 #include "QNNetworkPacket.h"
 #include "QNTouchCallback.h"
@@ -401,6 +402,37 @@ TEST_F(PhoneWindows, TheBusyIndicatorCoversThePaperUnderTheExitButton)
     window->HideBusy();
     Frames(20);
     EXPECT_EQ(window->GetContent()->GetAlpha(), 255);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhoneWindows, TitlesSitOnThePaperOrInTheTitleBand)
+{
+    auto* board = new _QNBaseScrollWindow();
+    board->_style = _QNBaseScrollWindow::kInfoBoard;
+    board->BuildUI();
+    board->SetTitle("Board");
+    board->SetTitle("Tournament");  // replaces the first
+    ASSERT_EQ(board->GetBackground()->GetSubviewCount(), 1);
+    auto* title = static_cast<_QNGUITextBox*>(board->GetBackground()->GetSubview(0));
+    EXPECT_STREQ(title->GetText(), "Tournament");
+    EXPECT_EQ(title->GetMarginY(), 82);
+    EXPECT_EQ(title->GetMarginX(), std::trunc((396 - title->GetWidth()) / 2));
+
+    auto* alert = new _QNBaseAlertWindow();
+    alert->_style = kAlertSmall;
+    alert->BuildUI();
+    alert->SetTitle("Options");
+    _QNGUIImage* background = alert->GetBackground();
+    auto* band = static_cast<_QNGUITextBox*>(background->GetSubview(background->GetSubviewCount() - 1));
+    EXPECT_STREQ(band->GetText(), "Options");
+    EXPECT_EQ(band->GetMarginX(), 93);  // stretched inside the title margins
+    EXPECT_EQ(band->GetWidth(), background->GetWidth() - 2 * 93);
+    EXPECT_EQ(band->GetHeight(), background->GetHeight() - 8 - 134);
+    delete board;
+    delete alert;
 }
 
 }  // namespace

@@ -1,0 +1,126 @@
+#include "AtlasPack.h"
+
+#include "ImageCodec.h"
+#include "XmlEscape.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+namespace atlas
+{
+Sprite MakeSprite(const std::string& name, const std::vector<std::uint8_t>& rgba, int w, int h, bool allowRotate,
+                  bool whole)
+{
+    Sprite s;
+    s.name = name;
+    s.fullW = w;
+    s.fullH = h;
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (rgba[(static_cast<std::size_t>(y) * w + x) * 4 + 3] != 0)
+            {
+                minX = std::min(minX, x);
+                minY = std::min(minY, y);
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+    if (maxX < 0 || whole)
+    {
+        // Kept whole, or fully transparent (one pixel keeps an extent).
+        minX = minY = 0;
+        maxX = whole ? w - 1 : 0;
+        maxY = whole ? h - 1 : 0;
+    }
+    s.trimX = minX;
+    s.trimY = minY;
+    int tw = maxX - minX + 1, th = maxY - minY + 1;
+    s.rotated = allowRotate && !whole && th > tw;
+    s.w = s.rotated ? th : tw;
+    s.h = s.rotated ? tw : th;
+    s.pixels.assign(static_cast<std::size_t>(s.w) * s.h * 4, 0);
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x)
+        {
+            // Clockwise: upright (x, y) goes to stored (th - 1 - y, x).
+            int sx = s.rotated ? th - 1 - y : x;
+            int sy = s.rotated ? x : y;
+            std::memcpy(&s.pixels[(static_cast<std::size_t>(sy) * s.w + sx) * 4],
+                        &rgba[(static_cast<std::size_t>(y + minY) * w + x + minX) * 4], 4);
+        }
+    return s;
+}
+
+Page Pack(std::vector<Sprite>& sprites, int padding)
+{
+    long area = 0;
+    int widest = 0;
+    for (const Sprite& s : sprites)
+    {
+        area += static_cast<long>(s.w + padding) * (s.h + padding);
+        widest = std::max(widest, s.w + 2 * padding);
+    }
+    int width = 64;
+    while (static_cast<long>(width) * width < area * 5 / 4 || width < widest)
+        width *= 2;
+    std::vector<Sprite*> order;
+    for (Sprite& s : sprites)
+        order.push_back(&s);
+    std::stable_sort(order.begin(), order.end(), [](const Sprite* a, const Sprite* b) { return a->h > b->h; });
+    int x = padding, y = padding, shelf = 0;
+    for (Sprite* s : order)
+    {
+        if (x + s->w + padding > width)
+        {
+            x = padding;
+            y += shelf + padding;
+            shelf = 0;
+        }
+        s->x = x;
+        s->y = y;
+        x += s->w + padding;
+        shelf = std::max(shelf, s->h);
+    }
+    Page page;
+    page.width = width;
+    page.height = y + shelf + padding;
+    page.pixels.assign(static_cast<std::size_t>(page.width) * page.height * 4, 0);
+    for (const Sprite& s : sprites)
+        for (int row = 0; row < s.h; ++row)
+            std::memcpy(&page.pixels[(static_cast<std::size_t>(s.y + row) * page.width + s.x) * 4],
+                        &s.pixels[static_cast<std::size_t>(row) * s.w * 4], static_cast<std::size_t>(s.w) * 4);
+    return page;
+}
+
+bool WritePage(const std::string& outDir, const std::string& base, const std::vector<Sprite>& sprites,
+               const Page& page, std::string& error)
+{
+    if (!ImageCodec::WritePng(outDir + "/" + base + ".png", page.pixels.data(), page.width, page.height))
+    {
+        error = "cannot write " + outDir + "/" + base + ".png";
+        return false;
+    }
+    std::ofstream xml(outDir + "/" + base + ".xml");
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml << "<TextureAtlas imagePath=\"" << tools::XmlEscape(base) << ".png\" width=\"" << page.width
+        << "\" height=\"" << page.height << "\">\n";
+    std::vector<const Sprite*> byName;
+    for (const Sprite& s : sprites)
+        byName.push_back(&s);
+    std::sort(byName.begin(), byName.end(), [](const Sprite* a, const Sprite* b) { return a->name < b->name; });
+    for (const Sprite* s : byName)
+    {
+        xml << "  <sprite n=\"" << tools::XmlEscape(s->name) << "\" x=\"" << s->x << "\" y=\"" << s->y << "\" w=\""
+            << s->w << "\" h=\"" << s->h << "\" pX=\"0.5\" pY=\"0.5\" oX=\"" << s->trimX << "\" oY=\"" << s->trimY
+            << "\" oW=\"" << s->fullW << "\" oH=\"" << s->fullH << "\"" << (s->rotated ? " r=\"y\"" : "") << "/>\n";
+    }
+    xml << "</TextureAtlas>\n";
+    if (!xml)
+    {
+        error = "cannot write " + outDir + "/" + base + ".xml";
+        return false;
+    }
+    return true;
+}
+}  // namespace atlas
