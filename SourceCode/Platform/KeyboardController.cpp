@@ -1,4 +1,5 @@
 #include "KeyboardController.h"
+#include "DeviceClass.h"
 
 #include "MainLoop.h"
 
@@ -147,6 +148,7 @@ void KeyboardController::showKeyboard(int textLimit, const char* text, int index
     if (height != s_measuredHeight)
     {
         s_measuredHeight = height;
+        KeyboardHeight = static_cast<float>(height);  // what the GUI root and the windows read
         if (_keyboardVisible)
             ReportKey(1);
     }

@@ -11,6 +11,7 @@
 #include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
+#include "KeyboardController.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
@@ -77,6 +78,25 @@ public:
 };
 CoreResourceScreens g_resourceScreens;
 
+// The platform keyboard as the input manager drives it; its reports go back to the input manager.
+class CoreKeyboard final : public _QNKeyboard
+{
+public:
+    void ShowKeyboard(const _QNKeyboardRequest& r) override
+    {
+        KeyboardController::sharedInstance()->showKeyboard(r.maxLength, r.text.c_str(), r.index, r.inputType,
+                                                           r.capitalizationType, r.predictionType, r.returnType);
+    }
+    void HideKeyboard() override { KeyboardController::sharedInstance()->hideKeyboard(); }
+    void CleanKeyboard() override { KeyboardController::sharedInstance()->cleanKeyboard(); }
+    void Dispose() override
+    {
+        KeyboardController::SetReceiver({});
+        KeyboardController::dispose();
+    }
+};
+CoreKeyboard g_keyboard;
+
 template <typename T>
 void Destroy(T*& service)
 {
@@ -117,6 +137,15 @@ void _QNCore::Init()
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
     g_QNInputManager = new _QNInputManager();
+    g_QNInputManager->SetKeyboard(&g_keyboard);
+    KeyboardController::SetReceiver({[](const char* text) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnText(text);
+                                     },
+                                     [](int code) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnKey(code);
+                                     }});
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
     {
