@@ -118,8 +118,8 @@ void _QNGUIManager::SwitchScreen(int kind)
         return;
     if (!s_screenFactories[kind])
     {
-        // A switch to a screen that cannot be built would never end: stay where we are.
-        _QNLog::Instance().WriteFormat(_QNLog::Warning, "No screen of kind %d is built", kind);
+        // A switch to a screen that cannot be built would never end: stay where we are. Until the
+        // screens exist this is the normal start, so it is not reported.
         if (!_screen && !_switching)
             SetClamped(false);
         return;
