@@ -328,7 +328,7 @@ void _QNGUITextBox::BreakTextIntoLines(std::vector<_QNGlyphQuad>& quads, _QNText
     }
 }
 
-void _QNGUITextBox::Layout()
+void _QNGUITextBox::LayoutText()
 {
     while (true)
     {
@@ -373,7 +373,7 @@ void _QNGUITextBox::RebuildText()
             _currentFontSize = _fontSize;
     }
     FreeArrays();
-    Layout();
+    LayoutText();
     if (_quads.empty())
         return;
     if (!_hiddenRanges.empty())
@@ -415,7 +415,7 @@ std::pair<float, float> _QNGUITextBox::FitToWidth(float width)
     _autoShrink = false;
     _size[0] = width;
     _size[1] = kUnbounded;
-    Layout();
+    LayoutText();
     SetSize(std::ceil(_textSize[0]), std::ceil(_textSize[1]));
     return {_size[0], _size[1]};
 }
@@ -426,7 +426,7 @@ std::pair<float, float> _QNGUITextBox::FitToBox(float width, float height)
     _autoShrink = true;
     _size[0] = width;
     _size[1] = height;
-    Layout();
+    LayoutText();
     SetSize(width == kUnbounded ? std::ceil(_textSize[0]) : width, height == kUnbounded ? std::ceil(_textSize[1]) : height);
     // The size reset would undo the shrink this fit has just chosen.
     _fontSizeReset = false;

@@ -136,7 +136,8 @@ public:
     int _glyphCount = 0;
 
 protected:
-    void Layout();
+    // The text layout (the component's own Layout stays reachable), shrinking while it overflows.
+    void LayoutText();
     void FreeArrays();
 
     bool _layoutDirty = false;

@@ -378,7 +378,7 @@ bool _QNNetworkHandlers::OnMatchStart(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
     if (_services->IsBoardScreenCurrent()) {
-        _QNIntent intent;
+        _QNIntentRequest intent;
         intent.code = kIntentStartGame;
         intent.numbers.push_back(kOnlineMode);
         intent.packet = std::move(owned);
@@ -473,7 +473,7 @@ bool _QNNetworkHandlers::OnInvitation(_QNNetworkPacket* packet)
     Owned owned(packet);
     if (LiveGameMode() == kOnlineMode)
         return true;
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentInvitation;
     const int32_t inviter = packet->ReadInt();
     const std::string name = TakePeerString(*packet);
@@ -503,7 +503,7 @@ bool _QNNetworkHandlers::OnTournamentStarted(_QNNetworkPacket* packet)
         _services->ShowNotification(banner);
         return true;
     }
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentTournament;
     intent.numbers.push_back(tournament);
     _services->PostPayloadIntent(std::move(intent));
@@ -556,7 +556,7 @@ bool _QNNetworkHandlers::OnPurchaseAnswer(_QNNetworkPacket* packet)
 
 bool _QNNetworkHandlers::OnGallery(_QNNetworkPacket* packet)
 {
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentGallery;
     intent.packet.reset(packet);
     _services->PostPayloadIntent(std::move(intent));
@@ -566,7 +566,7 @@ bool _QNNetworkHandlers::OnGallery(_QNNetworkPacket* packet)
 
 bool _QNNetworkHandlers::OnChest(_QNNetworkPacket* packet)
 {
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentChest;
     intent.packet.reset(packet);
     _services->PostPayloadIntent(std::move(intent));

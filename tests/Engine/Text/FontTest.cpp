@@ -22,7 +22,7 @@ std::vector<std::string> Ids(const _QNGlyphList& glyphs)
 
 struct BakedFonts : ::testing::Test
 {
-    TextScene scene{100, 100, false, 2};
+    TextScene scene{100, 100, true, 1};
     _QNFont* regular = nullptr;
     _QNFont* outline = nullptr;
     void SetUp() override

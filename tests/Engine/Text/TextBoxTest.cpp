@@ -231,12 +231,13 @@ TEST_F(Boxes, EmojiKeepTheirColoursUnderRedText)
     _QNGUITextBox* thumbs = scene.Box("\xF0\x9F\x91\x8D", "1", 60, 100, 0, 100, 80);
     thumbs->SetColor(255, 0, 0, 128);
     scene.host.Frame();
+    const std::vector<std::uint8_t> pixels = scene.host.Pixels();
     auto maxima = [&](int x0) {
         std::vector<int> m(3, 0);
         for (int y = 0; y < 80; ++y)
             for (int x = x0; x < x0 + 100; ++x)
                 for (int c = 0; c < 3; ++c)
-                    m[c] = std::max(m[c], scene.host.Pixel(x, y)[c]);
+                    m[c] = std::max<int>(m[c], pixels[(static_cast<std::size_t>(y) * 300 + x) * 4 + c]);
         return m;
     };
     std::vector<int> red = maxima(0), hand = maxima(100);

@@ -1,3 +1,4 @@
+#include "QNGUIHyperTextBox.h"
 #include "QNGUITextBox.h"
 #include "TextFixtures.h"
 
@@ -10,7 +11,7 @@ namespace {
 void BuildScene(TextScene& scene)
 {
     auto* panel = new _QNGUIComponent();
-    panel->SetSize(280, 150);
+    panel->SetSize(280, 170);
     panel->SetBackgroundColor(60, 70, 90, 255);
     scene.host.Root().AddSubview(panel);
 
@@ -42,11 +43,18 @@ void BuildScene(TextScene& scene)
                                      "1", 22, 6, 106, 268, 30);
     emoji->SetColor(217, 83, 79, 255);
     emoji->SetHorizontalAlignment(1);
+
+    auto* hyper = new _QNGUIHyperTextBox();
+    hyper->SetFont("1", 14);
+    hyper->SetPosition(6, 140);
+    hyper->SetSize(268, 20);
+    hyper->SetText("Read the {#rules}rules# or write to {help@velmora.example}support#.");
+    scene.host.Root().AddSubview(hyper);
 }
 
 TEST(TextPictures, PhoneAt2x)
 {
-    TextScene scene(280, 150, false, 2);
+    TextScene scene(280, 170, false, 2);
     ASSERT_TRUE(scene.host.Ok()) << scene.host.Error();
     ASSERT_TRUE(scene.loaded);
     BuildScene(scene);
@@ -56,7 +64,7 @@ TEST(TextPictures, PhoneAt2x)
 
 TEST(TextPictures, TabletAt1x)
 {
-    TextScene scene(280, 150, true, 1);
+    TextScene scene(280, 170, true, 1);
     ASSERT_TRUE(scene.host.Ok()) << scene.host.Error();
     ASSERT_TRUE(scene.loaded);
     BuildScene(scene);
