@@ -4,6 +4,7 @@
 #include <cmath>
 
 uint32_t DeviceClassFlags = 0;
+float KeyboardHeight = -1.0f;
 
 namespace
 {
@@ -177,4 +178,11 @@ std::string GetResourceSuffix()
     suffix += '~';
     suffix += GetDeviceSuffix();
     return suffix;
+}
+
+float GetKeyboardHeight()
+{
+    if (KeyboardHeight != -1.0f)
+        return KeyboardHeight;
+    return (DeviceClassFlags & kDeviceClassTablet) ? 352.0f : 162.0f;
 }

@@ -69,3 +69,9 @@ std::string GetAspectSuffix();
 std::string GetDeviceSuffix();
 // "~" scale "~" aspect "~" device, every tilde written even when its part is empty.
 std::string GetResourceSuffix();
+
+// The docked on-screen keyboard's height in logical units as the keyboard controller last
+// measured it; -1 until the first measurement. Kept as measured: readers truncate.
+extern float KeyboardHeight;
+// KeyboardHeight once measured, else a typical keyboard: 352 on tablets, 162 otherwise.
+float GetKeyboardHeight();

@@ -40,6 +40,8 @@ public:
     virtual void OnShake() {}
     // A key the engine knows (33 close, the Escape key).
     virtual void OnKey(int code) { (void)code; }
+    // The platform keyboard's whole new text for the focused input; null when cleared.
+    virtual void OnText(const char* text) { (void)text; }
     // A pan gesture at a logical point: state 0 began, 1 changed, 2 ended; the translation of this
     // event, signed like a finger drag.
     virtual void OnGesture(int state, float x, float y, float translationX, float translationY)

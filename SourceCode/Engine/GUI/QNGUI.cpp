@@ -1,9 +1,13 @@
 #include "QNGUI.h"
 
+#include "DeviceClass.h"
 #include "QNAssert.h"
 #include "QNFont.h"
 #include "QNGUIComponent.h"
+#include "QNKeyCode.h"
 #include "QNRenderer.h"
+
+#include <cmath>
 
 _QNGUI* g_QNGUI = nullptr;
 
@@ -15,6 +19,12 @@ void DrawRoot(void* root)
 }
 
 }  // namespace
+
+_QNKeyboardInput::~_QNKeyboardInput()
+{
+    if (g_QNGUI)
+        g_QNGUI->ForgetInput(this);
+}
 
 _QNGUI::_QNGUI()
 {
@@ -80,6 +90,13 @@ bool _QNGUI::HandleKey(int code)
 {
     if (!_started)
         return false;
+    if (code == kKeyKeyboardShown)
+    {
+        // Only the focused input hears of the keyboard's frame; nobody else may take the key.
+        if (_focus)
+            _focus->OnKeyboardFrame();
+        return true;
+    }
     for (int i = kLayerCount - 1; i >= 0; --i)
         if (_layers[i]->TakesPartInInput() && _layers[i]->HandleKey(code))
             return true;
@@ -112,4 +129,67 @@ _QNFont* _QNGUI::GetFont(const char* name) const
 _QNGUIComponent* _QNGUI::GetLayer(int layer) const
 {
     return layer >= 0 && layer < static_cast<int>(_layers.size()) ? _layers[layer] : nullptr;
+}
+
+float _QNGUI::GetVisibleHeight() const
+{
+    if ((DeviceClassFlags & kDeviceClassTablet) || !_focus)
+        return _screenHeight;
+    return _screenHeight - std::trunc(GetKeyboardHeight());
+}
+
+void _QNGUI::SetFocus(_QNKeyboardInput* input)
+{
+    if (!_started || input == _focus)
+        return;
+    const _QNKeyboardRequest request = input ? input->GetKeyboardRequest() : _QNKeyboardRequest();
+    if (g_QNInputManager && (!input || request.text.empty()))
+        g_QNInputManager->CleanKeyboard();
+    // The old input is out of the focus before it hears of it, so its unfocus may call back
+    // (ReleaseFocus) harmlessly.
+    if (_QNKeyboardInput* old = _focus)
+    {
+        _focus = nullptr;
+        old->Unfocus();
+    }
+    _focus = input;
+    if (input && g_QNInputManager)
+        g_QNInputManager->ShowKeyboard(request.maxLength, request.text.c_str(), request.index, request.inputType,
+                                       request.capitalizationType, request.predictionType, request.returnType);
+}
+
+void _QNGUI::ReleaseFocus(_QNKeyboardInput* input)
+{
+    if (_started && input && input == _focus)
+        DropFocus();
+}
+
+void _QNGUI::DropFocus()
+{
+    if (!_started)
+        return;
+    if (g_QNInputManager)
+        g_QNInputManager->HideKeyboard();
+    SetFocus(nullptr);
+}
+
+void _QNGUI::OnText(const char* text)
+{
+    if (!_started || !_focus)
+        return;
+    _QNGUIComponent* component = _focus->GetInputComponent();
+    if (component && component->_enabled)
+        _focus->OnKeyboardText(text);
+}
+
+void _QNGUI::ForgetInput(const _QNKeyboardInput* input)
+{
+    if (!input || input != _focus)
+        return;
+    _focus = nullptr;
+    if (g_QNInputManager)
+    {
+        g_QNInputManager->HideKeyboard();
+        g_QNInputManager->CleanKeyboard();
+    }
 }

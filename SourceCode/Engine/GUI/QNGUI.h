@@ -1,12 +1,12 @@
 #pragma once
 
 #include "QNInputManager.h"
+#include "QNKeyboardInput.h"
 
 #include <vector>
 
 class _QNFont;
 class _QNGUIComponent;
-class _QNKeyboardInput;
 
 // Layer indices of the GUI root, bottom first.
 enum _QNGUILayer : int
@@ -50,11 +50,27 @@ public:
 
     float GetScreenWidth() const { return _screenWidth; }
     float GetScreenHeight() const { return _screenHeight; }
+    // The screen height, less the keyboard on a phone while an input has the focus.
+    float GetVisibleHeight() const;
+
+    // Keyboard focus: the one input that owns the platform keyboard. SetFocus shows the keyboard
+    // for the new input (null: none) after the old one was told to unfocus; ReleaseFocus drops it
+    // only when the input holds it; DropFocus hides the keyboard and clears the focus. Nothing
+    // before start.
+    void SetFocus(_QNKeyboardInput* input);
+    void ReleaseFocus(_QNKeyboardInput* input);
+    void DropFocus();
+    _QNKeyboardInput* GetFocus() const { return _focus; }
+    // The keyboard's whole new text goes to the focused input while it is enabled.
+    void OnText(const char* text);
+    // A dying input leaves the focus without being called.
+    void ForgetInput(const _QNKeyboardInput* input);
 
 private:
     std::vector<_QNGUIComponent*> _layers;  // owned, index 0 at the bottom
     float _screenWidth = 0.0f;
     float _screenHeight = 0.0f;
+    _QNKeyboardInput* _focus = nullptr;  // not owned
     bool _started = false;
 };
 

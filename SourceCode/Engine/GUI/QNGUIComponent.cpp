@@ -1,6 +1,7 @@
 #include "QNGUIComponent.h"
 
 #include "QNAssert.h"
+#include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIMoveAnimation.h"
@@ -1024,7 +1025,13 @@ bool _QNGUIComponent::OnTouchMovedOutside(_QNInputManager::Touch*)
 
 bool _QNGUIComponent::OnKeyPress(int keyCode)
 {
-    return _keyPressCallback && _keyPressCallback->Invoke(keyCode, this);
+    if (!_keyPressCallback)
+        return false;
+    // While a text input holds the focus, keys are its own.
+    _QNKeyboardInput* focus = g_QNGUI ? g_QNGUI->GetFocus() : nullptr;
+    if (focus && focus->GetInputComponent() != this)
+        return false;
+    return _keyPressCallback->Invoke(keyCode, this);
 }
 
 bool _QNGUIComponent::OnGesture(int, float, float, float, float)

@@ -36,7 +36,11 @@ void _QNInputManager::TouchSet::Insert(Touch* touch)
     ++_count;
 }
 
-_QNInputManager::~_QNInputManager() = default;
+_QNInputManager::~_QNInputManager()
+{
+    if (_keyboard)
+        _keyboard->Dispose();
+}
 
 void _QNInputManager::Free(Touch& touch)
 {
@@ -141,6 +145,40 @@ void _QNInputManager::OnKey(int code)
 void _QNInputManager::OnShake()
 {
     OnKey(kKeyShake);
+}
+
+void _QNInputManager::OnText(const char* text)
+{
+    if (g_QNGUI)
+        g_QNGUI->OnText(text);
+}
+
+void _QNInputManager::ShowKeyboard(int maxLength, const char* text, int index, int inputType, int capitalizationType,
+                                   int predictionType, int returnType)
+{
+    if (!_keyboard)
+        return;
+    _QNKeyboardRequest request;
+    request.maxLength = maxLength;
+    request.text = text ? text : "";
+    request.index = index;
+    request.inputType = inputType;
+    request.capitalizationType = capitalizationType;
+    request.predictionType = predictionType;
+    request.returnType = returnType;
+    _keyboard->ShowKeyboard(request);
+}
+
+void _QNInputManager::HideKeyboard()
+{
+    if (_keyboard)
+        _keyboard->HideKeyboard();
+}
+
+void _QNInputManager::CleanKeyboard()
+{
+    if (_keyboard)
+        _keyboard->CleanKeyboard();
 }
 
 void _QNInputManager::OnGesture(int state, float x, float y, float translationX, float translationY)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QNKeyboardInput.h"
 #include "QNTouchPhase.h"
 
 #include <cstdint>
@@ -61,8 +62,18 @@ public:
 
     void OnKey(int code);
     void OnShake();
+    // The keyboard's whole new text (null when cleared) for the focused input.
+    void OnText(const char* text);
     // A pan gesture (_QNGestureState) at a logical point, with the translation of this event.
     void OnGesture(int state, float x, float y, float translationX, float translationY);
+
+    // The platform keyboard; without one these do nothing. A missing text is sent empty.
+    void ShowKeyboard(int maxLength, const char* text, int index, int inputType, int capitalizationType,
+                      int predictionType, int returnType);
+    void HideKeyboard();
+    void CleanKeyboard();
+    // Not owned; disposed of when the input manager goes.
+    void SetKeyboard(_QNKeyboard* keyboard) { _keyboard = keyboard; }
 
     // At a screen switch: a touch in progress reaches nothing of the new screen.
     void ForgetTouches();
@@ -78,6 +89,7 @@ private:
     static void Free(Touch& touch);
 
     std::uint64_t _activeCount = 0;
+    _QNKeyboard* _keyboard = nullptr;
     Touch _records[kMaxTouches];  // an array: address order is index order
 };
 

@@ -1,6 +1,7 @@
 #include "QNPlacement.h"
 
 #include "QNGUIComponent.h"
+#include "QNGUIScaleAnimation.h"
 
 #include <cmath>
 
@@ -103,4 +104,15 @@ void PlaceAbove(_QNGUIComponent* component, _QNGUIComponent* anchor, float dx, f
 void PlaceAboveCentered(_QNGUIComponent* component, _QNGUIComponent* anchor, float dx, float dy)
 {
     Place(component, anchor, dx, dy, Side::Above, true);
+}
+
+void PlayBounce(_QNGUIComponent* component)
+{
+    if (!component)
+        return;
+    component->SetScale(1.05f);
+    _QNGUIScaleAnimation* bounce = component->ScaleTo(nullptr, 1.0f, 0.5f);
+    bounce->_easing = kEasingSpring;
+    bounce->_p1 = 0.5f;
+    bounce->_p2 = 30.0f;
 }

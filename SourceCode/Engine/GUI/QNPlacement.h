@@ -15,3 +15,6 @@ void PlaceBelow(_QNGUIComponent* component, _QNGUIComponent* anchor, float dx, f
 void PlaceBelowCentered(_QNGUIComponent* component, _QNGUIComponent* anchor, float dx, float dy);
 void PlaceAbove(_QNGUIComponent* component, _QNGUIComponent* anchor, float dx, float dy);
 void PlaceAboveCentered(_QNGUIComponent* component, _QNGUIComponent* anchor, float dx, float dy);
+
+// A short bounce: the component jumps to scale 1.05 and springs back to 1 over 0.5 s.
+void PlayBounce(_QNGUIComponent* component);

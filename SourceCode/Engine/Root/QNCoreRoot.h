@@ -51,6 +51,11 @@ public:
         if (g_QNInputManager)
             g_QNInputManager->OnKey(code);
     }
+    void OnText(const char* text) override
+    {
+        if (g_QNInputManager)
+            g_QNInputManager->OnText(text);
+    }
     void OnGesture(int state, float x, float y, float translationX, float translationY) override
     {
         if (g_QNInputManager)

@@ -7,6 +7,7 @@
 #include "QNGUIResizeAnimation.h"
 #include "QNGUIRotateAnimation.h"
 #include "QNGUIScaleAnimation.h"
+#include "QNPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -412,6 +413,21 @@ TEST_F(Animations, EasingCurves)
     manager.Update(0.05f);
     EXPECT_EQ(c->GetScaleX(), 1.0f);
     EXPECT_EQ(c->GetScaleY(), 1.0f);
+}
+
+TEST_F(Animations, BounceJumpsUpThenSpringsBackBelowAndSettlesOnOne)
+{
+    _QNGUIComponent* c = Component();
+    PlayBounce(c);
+    EXPECT_FLOAT_EQ(c->GetScaleX(), 1.05f);
+    manager.Update(0.1001f);
+    EXPECT_NEAR(c->GetScaleX(), 1.03218f, 1e-4f);
+    manager.Update(0.05f);
+    EXPECT_NEAR(c->GetScaleY(), 0.97500f, 1e-4f);  // the spring swings past 1
+    Frames(4, 0.1f);
+    EXPECT_EQ(c->GetScaleX(), 1.0f);
+    EXPECT_EQ(c->GetScaleY(), 1.0f);
+    PlayBounce(nullptr);
 }
 
 TEST_F(Animations, EaseOutMoveIsAheadOfLinearAndResizeStaysLinear)

@@ -4,6 +4,7 @@
 #include "ImageCodec.h"
 #include "MainLoop.h"
 #include "QNCoreRoot.h"
+#include "QNGUI.h"
 #include "QNGUIComponent.h"
 #include "QNRenderer.h"
 
@@ -356,6 +357,88 @@ TEST(WindowOnXvfb, AWiderWindowLetterboxesTheHeadlessFrameAndMapsClicksThroughIt
     EXPECT_EQ(barPixels, 2 * 195 * 500 + (1280 - 889 - 2 * 195) * 500);
     EXPECT_EQ(badBars, 0);
     EXPECT_EQ(badFrame, 0);
+}
+
+// A component counting its taps and the presses that ended off it.
+struct TapTarget : _QNGUIComponent
+{
+    int taps = 0, missed = 0;
+    TapTarget()
+    {
+        SetPosition(200, 100);
+        SetSize(80, 60);
+        SetBackgroundColor(240, 150, 40, 255);
+        _enabled = _touchable = true;
+        SetTouchUpInsideCallback(new _QNDefaultTouchCallback<TapTarget>(this, &TapTarget::Tap));
+        SetTouchUpOutsideCallback(new _QNDefaultTouchCallback<TapTarget>(this, &TapTarget::Miss));
+    }
+    bool Tap(_QNGUIComponent*) { return ++taps > 0; }
+    bool Miss(_QNGUIComponent*) { return ++missed > 0; }
+};
+
+SDL_Event MouseMotion(SDL_Window* window, int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(window);
+    event.motion.state = SDL_BUTTON_LMASK;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
+TEST(WindowOnXvfb, AMouseClickPushedIntoSDLTapsAComponentOfTheGame)
+{
+    ON_XVFB_SCREEN("1280x720x24");
+    TempHome home;
+    AppDelegate app;
+    TapTarget* target = nullptr;
+    int taps = -1, missed = -1;
+    std::uint64_t clickedAt = 0;
+    Script script({
+        [&] {
+            GLViewController* view = app.Controller();
+            if (!view || view->FrameCount() < 2 || !g_QNGUI)
+                return false;
+            target = new TapTarget();
+            g_QNGUI->Append(target, kLayerScreen);
+            return true;
+        },
+        [&] {
+            GLViewController* view = app.Controller();
+            // Window pixels of logical points: the window shows the whole frame, scaled.
+            const FramePlacement& placement = view->Placement();
+            auto toWindow = [&](float lx, float ly, int& wx, int& wy) {
+                const float framePixels = static_cast<float>(GetDeviceProfile().nativeScale) / TouchScale;
+                wx = static_cast<int>(placement.X() + lx * framePixels * placement.Width() / view->PixelWidth());
+                wy = static_cast<int>(placement.Y() + ly * framePixels * placement.Height() / view->PixelHeight());
+            };
+            int ix = 0, iy = 0, ox = 0, oy = 0;
+            toWindow(240, 130, ix, iy);  // the target's centre
+            toWindow(400, 130, ox, oy);  // beside it
+            SDL_Window* window = view->Window();
+            // A click on it; a press on it released beside it; a click beside it.
+            for (SDL_Event event : {MouseButton(window, true, ix, iy), MouseButton(window, false, ix, iy),
+                                    MouseButton(window, true, ix, iy), MouseMotion(window, ox, oy),
+                                    MouseButton(window, false, ox, oy), MouseButton(window, true, ox, oy),
+                                    MouseButton(window, false, ox, oy)})
+                SDL_PushEvent(&event);
+            clickedAt = view->FrameCount();
+            return true;
+        },
+        [&] {
+            if (app.Controller()->FrameCount() < clickedAt + 3)
+                return false;
+            taps = target->taps;
+            missed = target->missed;
+            return true;
+        },
+    });
+    AppDelegate::Options options;
+    ASSERT_EQ(app.Run(options, [](const EngineSetup& setup) { return std::make_unique<_QNCoreRoot>(setup); }), 0);
+    ASSERT_TRUE(script.Finished());
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(missed, 1);
 }
 
 }  // namespace
