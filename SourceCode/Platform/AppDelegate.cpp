@@ -4,6 +4,7 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "KeyboardController.h"
 #include "MainLoop.h"
 #include "QNFileManager.h"
 #include "QNPlatformClock.h"
@@ -384,6 +385,9 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
 {
     GLViewController* view = _controller;
     if (!view)
+        return;
+    // While a text field has the keyboard, typing and the editing keys are the field's.
+    if (KeyboardController* keyboard = KeyboardController::existingInstance(); keyboard && keyboard->handleEvent(event))
         return;
     float x = 0.0f, y = 0.0f;
     switch (event.type)

@@ -1,4 +1,5 @@
 #include "QNCore.h"
+#include "QNPlatformKeyboard.h"
 
 #include "QNClock.h"
 #include "QNConfig.h"
@@ -76,6 +77,8 @@ void _QNCore::Init()
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
     g_QNInputManager = new _QNInputManager();
+    static _QNPlatformKeyboard keyboard;  // made here, after the controller's own statics
+    g_QNInputManager->SetKeyboard(&keyboard);
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
     {
