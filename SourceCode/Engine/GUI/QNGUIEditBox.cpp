@@ -13,15 +13,6 @@ namespace {
 constexpr float kRevealSeconds = 3.0f;
 const char kBullet[] = "\xE2\x80\xA2";
 
-template <class Callback>
-void Replace(Callback*& held, Callback* callback)
-{
-    if (held == callback)
-        return;
-    delete held;
-    held = callback;
-}
-
 }  // namespace
 
 _QNGUIEditBox::_QNGUIEditBox()
@@ -74,13 +65,13 @@ _QNGUIEditBox* _QNGUIEditBox::SetMaxLength(int length)
 
 _QNGUIEditBox* _QNGUIEditBox::SetKeyboardCallback(_QNCallback* callback)
 {
-    Replace(_keyboardCallback, callback);
+    ReplaceOwned(_keyboardCallback, callback);
     return this;
 }
 
 _QNGUIEditBox* _QNGUIEditBox::SetChangeCallback(_QNCallback* callback)
 {
-    Replace(_changeCallback, callback);
+    ReplaceOwned(_changeCallback, callback);
     return this;
 }
 

@@ -19,10 +19,7 @@ _QNGUIHyperTextBox::~_QNGUIHyperTextBox()
 
 void _QNGUIHyperTextBox::SetLinkCallback(_QNCallback* callback)
 {
-    if (callback == _linkCallback)
-        return;
-    delete _linkCallback;
-    _linkCallback = callback;
+    ReplaceOwned(_linkCallback, callback);
 }
 
 std::vector<_QNHyperLink> _QNGUIHyperTextBox::ParseLinks(const char* text, const _QNFont* font, std::string& plain)
