@@ -16,11 +16,13 @@
 #include "QNEngineGameServices.h"
 #include "QNEngineServices.h"
 #include "QNNetworkClient.h"
+#include "QNNetworkHandlers.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNPackList.h"
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
+#include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
@@ -89,10 +91,12 @@ void _QNCore::Init()
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
     g_QNRandom = new _QNRandom(static_cast<uint32_t>(PlatformMonotonicTicks()));
-    _networkServices = std::make_unique<_QNEngineServices>();
+    auto services = std::make_unique<_QNEngineServices>();
+    _QNEngineServices* engineServices = services.get();
+    _networkServices = std::move(services);
     g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
-    // 15. _QNNetworkHandlers: not built yet.
-    // 16. _QNServerManager: not built yet.
+    g_QNNetworkHandlers = new _QNNetworkHandlers(g_QNNetworkClient, engineServices);
+    g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
     g_QNGUI = new _QNGUI();
     // 18. _QNGUIManager: not built yet.
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
@@ -109,8 +113,9 @@ void _QNCore::Init()
     InstallGameServices(&g_gameServices);
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
-    // 32. _QNGUIManager::Start, 33. _QNServerManager::Load, 34. _QNSharingManager::Start: their
-    // services are not built yet.
+    // 32. _QNGUIManager::Start: not built yet.
+    g_QNServerManager->Load();
+    // 34. _QNSharingManager::Start: not built yet.
 }
 
 void _QNCore::ApplyLanguageDefaults()
@@ -215,6 +220,8 @@ _QNCore::~_QNCore()
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
     Destroy(g_QNGUI);
+    Destroy(g_QNServerManager);
+    Destroy(g_QNNetworkHandlers);
     Destroy(g_QNNetworkClient);
     _networkServices.reset();
     Destroy(g_QNRandom);

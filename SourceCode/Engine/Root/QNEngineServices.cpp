@@ -5,6 +5,8 @@
 #include "QNLog.h"
 #include "QNPackList.h"
 #include "QNResourceManager.h"
+#include "QNServerManager.h"
+#include "QNSoundManager.h"
 #include "QNSettings.h"
 
 #include <charconv>
@@ -57,4 +59,28 @@ std::string _QNEngineServices::GetLanguageCode()
 int32_t _QNEngineServices::GetCurrentGameMode()
 {
     return g_QNGame != nullptr ? g_QNGame->GetMode() : -1;
+}
+
+void _QNEngineServices::SetServerTime(double seconds)
+{
+    if (g_QNServerManager != nullptr)
+        g_QNServerManager->SetServerTime(float(seconds));
+}
+
+void _QNEngineServices::ResendTransactions()
+{
+    if (g_QNServerManager != nullptr)
+        g_QNServerManager->ResendTransactions();
+}
+
+void _QNEngineServices::ClearSignals()
+{
+    if (g_QNServerManager != nullptr)
+        g_QNServerManager->ClearSignals();
+}
+
+void _QNEngineServices::PlaySound(const char* name)
+{
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "QNNetworkServices.h"
+#include "QNServerServices.h"
 
-// What the game-server client asks of the rest of the engine, answered from the services the
-// root has created. A question whose service does not exist yet keeps the base class's answer
-// ("no such service").
-class _QNEngineServices final : public _QNNetworkServices
+// What the game-server client, the global packet handlers and the server manager ask of the rest
+// of the engine, answered from the services the root has created. A question whose service does
+// not exist yet keeps the base class's answer ("no such service").
+class _QNEngineServices final : public _QNServerServices
 {
 public:
     bool GetGameServer(std::string& host, int& port) override;
@@ -15,4 +15,10 @@ public:
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
+
+    void SetServerTime(double seconds) override;
+    void ResendTransactions() override;
+    void ClearSignals() override;
+
+    void PlaySound(const char* name) override;
 };

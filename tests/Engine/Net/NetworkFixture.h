@@ -12,6 +12,8 @@
 #include "QNLog.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
+#include "QNServerManager.h"
+#include "QNServerServices.h"
 #include "QNPlatformClock.h"
 #include "QNTimerManager.h"
 #include "TCPClient.h"
@@ -20,11 +22,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
-// The player model and the GUI, chat, store and server manager as far as the client uses them.
-class FakeServices : public _QNNetworkServices
+// The player model and the GUI, chat, store and server manager as far as the client, the global
+// handlers and the server manager use them: every call is recorded.
+class FakeServices : public _QNServerServices
 {
 public:
     bool GetGameServer(std::string& host, int& port) override
@@ -55,9 +59,25 @@ public:
         candidateStatus = status;
         candidates = players;
     }
-    void SetServerTime(double seconds) override { serverTimes.push_back(seconds); }
-    void ResendTransactions() override { calls.push_back("ResendTransactions"); }
-    void ClearSignals() override { calls.push_back("ClearSignals"); }
+    // Answered by the real server manager once a test gives one, as the root does.
+    void SetServerTime(double seconds) override
+    {
+        serverTimes.push_back(seconds);
+        if (manager != nullptr)
+            manager->SetServerTime(float(seconds));
+    }
+    void ResendTransactions() override
+    {
+        calls.push_back("ResendTransactions");
+        if (manager != nullptr)
+            manager->ResendTransactions();
+    }
+    void ClearSignals() override
+    {
+        calls.push_back("ClearSignals");
+        if (manager != nullptr)
+            manager->ClearSignals();
+    }
     void ResetChannels() override { calls.push_back("ResetChannels"); }
     std::vector<std::pair<int64_t, int32_t>> GetChannelsOfKind(int32_t mask) override
     {
@@ -75,6 +95,52 @@ public:
     void CloseEverythingOnDisconnect() override { calls.push_back("CloseEverything"); }
     bool HasGUIManager() override { return true; }
 
+    void PlaySound(const char* name) override { sounds.emplace_back(name); }
+    void ShowBusyOverlay(float seconds) override { busySeconds.push_back(seconds); }
+    void ShowMessageAlert(const _QNAlertRequest& alert) override { alerts.push_back(alert); }
+    void ShowNotEnoughMoneyAlert(const std::string& text, int screenKind) override
+    {
+        calls.push_back("NotEnoughMoney:" + text + ":" + std::to_string(screenKind));
+    }
+    void ShowUnconfirmedAccountAlert() override { calls.push_back("UnconfirmedAccount"); }
+    void ShowToast(const std::string& text, const _QNColour& colour) override { toasts.emplace_back(text, colour); }
+    void ShowNotification(const _QNNotificationRequest& banner) override { banners.push_back(banner); }
+    void DestroyNotifications() override { calls.push_back("DestroyNotifications"); }
+    void PostPayloadIntent(_QNIntent intent) override { payloadIntents.push_back(std::move(intent)); }
+    void ShowInvitationAlert(const _QNIntent& invitation) override
+    {
+        calls.push_back("InvitationAlert:" + std::to_string(invitation.code));
+    }
+    void ShowTournamentStartedAlert(int32_t id) override { calls.push_back("TournamentAlert:" + std::to_string(id)); }
+    int GetCurrentScreenKind() override { return screenKind; }
+    void SwitchScreen(int kind) override { screenSwitches.push_back(kind); }
+    bool IsBoardScreenCurrent() override { return boardScreen; }
+    bool IsWindowOpen(int type) override { return openWindows.count(type) != 0; }
+    void OpenWindow(int type, std::unique_ptr<_QNNetworkPacket> packet) override
+    {
+        windows.emplace_back(type, std::move(packet));
+    }
+    void CloseWindow(int type) override { calls.push_back("CloseWindow:" + std::to_string(type)); }
+    bool IsAwaitingMatchWindowOpen() override { return awaitingOpen; }
+    void OnOpponentFound(int32_t rating) override { calls.push_back("OpponentFound:" + std::to_string(rating)); }
+    void GiveAwaitingMatchData(std::unique_ptr<_QNNetworkPacket> packet) override { handed.push_back(std::move(packet)); }
+    void ShowAwaitingMatchWindow(int mode, std::unique_ptr<_QNNetworkPacket> packet) override
+    {
+        calls.push_back("AwaitingWindow:" + std::to_string(mode));
+        handed.push_back(std::move(packet));
+    }
+    void CloseAwaitingMatchWindow() override { calls.push_back("CloseAwaiting"); }
+    bool IsStatisticsWindowOpen() override { return statisticsOpen; }
+    void ResetStatisticsWindow() override { calls.push_back("ResetStatisticsWindow"); }
+    void LogOutOfSocialNetworks() override { calls.push_back("LogOutAll"); }
+    void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override { lastOnlineMatch = std::move(record); }
+    void BuyProduct(int32_t product) override { bought.push_back(product); }
+    bool HasPersonalNotifications() override { return personalNotifications; }
+    void ApplyFriendRequest(const _QNFriendRequest& request) override { friendRequests.push_back(request); }
+    void DeliverRoomEvent(_QNGame&, std::unique_ptr<_QNNetworkPacket> packet) override { roomEvents.push_back(std::move(packet)); }
+    void OpenReplay(int mode, const std::string& path) override { replays.emplace_back(mode, path); }
+
+    _QNServerManager* manager = nullptr;
     int serverPort = 0;
     int32_t gameMode = -1;
     bool authorizationShown = false;
@@ -92,6 +158,27 @@ public:
     std::vector<int> serverErrors;
     std::vector<int32_t> intents;
     std::vector<std::pair<int64_t, int32_t>> channels;
+
+    int screenKind = 0;
+    bool boardScreen = false;
+    bool awaitingOpen = false;
+    bool statisticsOpen = false;
+    bool personalNotifications = false;
+    std::set<int> openWindows;
+    std::vector<std::string> sounds;
+    std::vector<float> busySeconds;
+    std::vector<_QNAlertRequest> alerts;
+    std::vector<std::pair<std::string, _QNColour>> toasts;
+    std::vector<_QNNotificationRequest> banners;
+    std::vector<_QNIntent> payloadIntents;
+    std::vector<int> screenSwitches;
+    std::vector<std::pair<int, std::unique_ptr<_QNNetworkPacket>>> windows;
+    std::vector<std::unique_ptr<_QNNetworkPacket>> handed;
+    std::unique_ptr<_QNNetworkPacket> lastOnlineMatch;
+    std::vector<int32_t> bought;
+    std::vector<_QNFriendRequest> friendRequests;
+    std::vector<std::unique_ptr<_QNNetworkPacket>> roomEvents;
+    std::vector<std::pair<int, std::string>> replays;
 };
 
 class ScriptedAvailability : public AvailabilityMonitor

@@ -35,6 +35,28 @@ RecordBody& RecordBody::Int(int32_t value)
     return *this;
 }
 
+RecordBody& RecordBody::Long(int64_t value)
+{
+    PutInt(_bytes, int32_t(uint64_t(value) & 0xffffffffu));
+    PutInt(_bytes, int32_t(uint64_t(value) >> 32));
+    return *this;
+}
+
+RecordBody& RecordBody::Float(float value)
+{
+    int32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    PutInt(_bytes, bits);
+    return *this;
+}
+
+RecordBody& RecordBody::Nested(int32_t type, const RecordBody& body)
+{
+    const Bytes record = MakeFrame(type, 0, body.GetBytes());
+    PutInt(_bytes, int32_t(record.size()));
+    return Raw(record);
+}
+
 RecordBody& RecordBody::Byte(int value)
 {
     _bytes.push_back(uint8_t(value));

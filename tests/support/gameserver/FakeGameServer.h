@@ -17,6 +17,10 @@ class RecordBody
 {
 public:
     RecordBody& Int(int32_t value);
+    RecordBody& Long(int64_t value);
+    RecordBody& Float(float value);
+    // A nested record: Int byte length, then the record with its 8-byte header.
+    RecordBody& Nested(int32_t type, const RecordBody& body);
     RecordBody& Byte(int value);
     RecordBody& Bool(bool value);
     RecordBody& String(const std::string& text);

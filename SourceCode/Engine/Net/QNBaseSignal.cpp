@@ -1,0 +1,74 @@
+#include "QNBaseSignal.h"
+
+#include "QNCallback.h"
+#include "QNFormat.h"
+#include "QNPacket.h"
+#include "QNTimerManager.h"
+
+#include <algorithm>
+
+_QNBaseSignal::~_QNBaseSignal()
+{
+    _expiryTimer.Cancel();
+}
+
+void _QNBaseSignal::Read(_QNPacket& record)
+{
+    _endTime = record.ReadLong();
+}
+
+void _QNBaseSignal::Arm()
+{
+    _expiryTimer.Cancel();
+    _expiryTimer.Reset();
+    const int64_t left = GetSecondsLeft();
+    if (left <= 0 || g_QNTimerManager == nullptr)
+        return;
+    // Timers count float seconds; a far end time (the server's "forever") waits a year at a time.
+    constexpr int64_t kLongestWait = 365LL * 24 * 3600;
+    _expiryTimer = g_QNTimerManager->Schedule(new _QNDefaultCallback<_QNBaseSignal>(this, &_QNBaseSignal::OnExpiry),
+                                              nullptr, false, float(std::min(left, kLongestWait)));
+}
+
+void _QNBaseSignal::OnExpiry(void*)
+{
+    _expiryTimer.Reset();
+    if (GetSecondsLeft() > 0) { // woken early by the longest wait
+        Arm();
+        return;
+    }
+    _endTime = 0;
+    if (_expiryCallback)
+        _expiryCallback->Invoke(this);
+}
+
+bool _QNBaseSignal::IsActive() const
+{
+    return GetSecondsLeft() > 0;
+}
+
+int64_t _QNBaseSignal::GetSecondsLeft() const
+{
+    // The end time comes from the server: subtracting from the lowest value would overflow.
+    const int64_t now = CurrentTime();
+    return _endTime > now ? _endTime - now : 0;
+}
+
+void _QNBaseSignal::SetExpiryCallback(_QNCallback* callback)
+{
+    _expiryCallback.reset(callback);
+}
+
+_QNBaseSignal* CreateSignal(int32_t id)
+{
+    switch (id) {
+    case _QNBaseSignal::kSignalSale:
+    case _QNBaseSignal::kSignalRestart: {
+        auto* signal = new _QNBaseSignal();
+        signal->SetKind(id);
+        return signal;
+    }
+    default: // reward video, request and holiday gift come with the shop's signals
+        return nullptr;
+    }
+}
