@@ -6,6 +6,7 @@
 #include "QNCoreRoot.h"
 #include "QNGUI.h"
 #include "QNGUIComponent.h"
+#include "QNFont.h"
 #include "QNGUIEditBox.h"
 #include "QNRenderer.h"
 
@@ -452,6 +453,7 @@ TEST(WindowOnXvfb, TypedTextShowsInAFocusedEditBox)
     _QNGUIEditBox* box = nullptr;
     std::string shown;
     bool focused = false;
+    bool fontsLoaded = false;
     std::uint64_t typedAt = 0;
     auto typed = [](const char* text) {
         SDL_Event event{};
@@ -464,6 +466,9 @@ TEST(WindowOnXvfb, TypedTextShowsInAFocusedEditBox)
             GLViewController* view = app.Controller();
             if (!view || view->FrameCount() < 2 || !g_QNGUI)
                 return false;
+            // The game's own start loaded the fonts from the pack "ui_font" and the glyph document.
+            _QNFont* regular = g_QNGUI->GetFont("1");
+            fontsLoaded = regular && regular->GetTexture() && regular->CanRender("Ёж 👍") && g_QNGUI->GetFont("3");
             box = new _QNGUIEditBox();
             box->SetFont("1", 18);
             box->SetPosition(20, 20);
@@ -493,6 +498,7 @@ TEST(WindowOnXvfb, TypedTextShowsInAFocusedEditBox)
     ASSERT_EQ(app.Run(options, [](const EngineSetup& setup) { return std::make_unique<_QNCoreRoot>(setup); }), 0);
     ASSERT_TRUE(script.Finished());
     EXPECT_TRUE(focused);
+    EXPECT_TRUE(fontsLoaded);
     EXPECT_EQ(shown, "Hellp!");
 }
 
