@@ -5,7 +5,10 @@
 #include "FakeGameServer.h"
 #include "MainLoop.h"
 #include "QNNetworkClient.h"
+#include "QNNetworkHandlers.h"
 #include "QNNetworkPacket.h"
+#include "QNServerManager.h"
+#include "QNServerServices.h"
 #include "TCPClient.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +26,7 @@ namespace {
 
 constexpr int kFrames = 100000;
 
-class FloodServices : public _QNNetworkServices
+class FloodServices : public _QNServerServices
 {
 public:
     explicit FloodServices(int port) : _port(port) {}
@@ -79,8 +82,9 @@ Bytes Flood(const std::function<Bytes(int)>& frame)
     return all;
 }
 
-// The client, connected and past the hello (and logged in when asked).
-void RunFlood(benchmark::State& state, bool logIn, const std::function<Bytes(int)>& frame)
+// The client, connected and past the hello (and logged in when asked), with the global packet
+// handlers and the server manager on it when asked.
+void RunFlood(benchmark::State& state, bool logIn, const std::function<Bytes(int)>& frame, bool handlers = false)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "velmora-flood-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -95,6 +99,14 @@ void RunFlood(benchmark::State& state, bool logIn, const std::function<Bytes(int
         FakeGameServer server;
         FloodServices services(server.Port());
         _QNNetworkClient client(&services);
+        std::unique_ptr<_QNNetworkHandlers> globalHandlers;
+        std::unique_ptr<_QNServerManager> manager;
+        if (handlers) {
+            globalHandlers = std::make_unique<_QNNetworkHandlers>(&client, &services);
+            manager = std::make_unique<_QNServerManager>(&client, &services);
+            g_QNServerManager = manager.get();
+            manager->Load();
+        }
         const FakeGameServer::Pump pump = [loop] { loop->RunOnce(0); };
         client.Connect();
         server.WaitForClient(pump);
@@ -164,8 +176,34 @@ void AcknowledgementFlood(benchmark::State& state)
     });
 }
 
+// What a busy server sends: money, black list, friends, id lists, notices, settings, signals,
+// ignored and unknown frames, in one write, through the global handlers and the server manager.
+void MixedBurst(benchmark::State& state)
+{
+    int32_t sequence = 1; // the login answer
+    RunFlood(
+        state, true,
+        [&sequence](int i) {
+            const auto sequenced = [&](int32_t type, const RecordBody& body) { return MakeFrame(type, ++sequence, body.GetBytes()); };
+            switch (i % 10) {
+            case 0: return sequenced(92, RecordBody().Int(i));
+            case 1: return sequenced(126, RecordBody().Int(i % 500));
+            case 2: return sequenced(114, RecordBody().Bool(true).Int(i % 50).String("Mate").String("p").Byte(1).Int(i).Bool(true));
+            case 3: return sequenced(114, RecordBody().Bool(false).Int((i + 20) % 50));
+            case 4: return sequenced(68, RecordBody().Int(4).Int(1).Int(2).Int(3).Int(i));
+            case 5: return sequenced(1007, RecordBody().String("NoticeKey"));
+            case 6: return sequenced(9, RecordBody().Int(2).Byte(0).String("limit").Int(i).Byte(2).String("motd").String("hello"));
+            case 7: return sequenced(132, RecordBody().Int(1).Nested(0, RecordBody().Int(1).Long(2000000000LL + i)));
+            case 8: return sequenced(71, RecordBody().Int(i));
+            default: return MakeFrame(777, 0, RecordBody().Int(i).GetBytes());
+            }
+        },
+        true);
+}
+
 BENCHMARK(LoginAnswerFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(HelloFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(AcknowledgementFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(MixedBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "QNClock.h"
 #include "QNGUIImage.h"
 #include "QNGUIStretchedImage.h"
+#include "QNGUITextBox.h"
 #include "QNInputManager.h"
 
 _QNGUIButton::_QNGUIButton()
@@ -42,6 +43,25 @@ _QNGUIStretchedImage* _QNGUIButton::AddFrameState(const _QNButtonStateDescriptio
     return frame;
 }
 
+_QNGUITextBox* _QNGUIButton::AddCaptionState(const _QNButtonStateDescription& description)
+{
+    auto* caption = new _QNGUITextBox;
+    caption->SetVerticalAlignment(1);
+    caption->SetHorizontalAlignment(1);
+    _captionLayer = caption;
+    AddLayer(caption, description, _QNButtonStateDescription::kCaption);
+    return caption;
+}
+
+void _QNGUIButton::SetText(const char* text, int horizontalAlignment, int verticalAlignment)
+{
+    if (!_captionLayer)
+        return;
+    _captionLayer->SetHorizontalAlignment(horizontalAlignment);
+    _captionLayer->SetVerticalAlignment(verticalAlignment);
+    _captionLayer->SetText(text);
+}
+
 _QNGUIComponent* _QNGUIButton::AddComponentState(_QNGUIComponent* component,
                                                  const _QNButtonStateDescription& description)
 {
@@ -77,6 +97,10 @@ void _QNGUIButton::ApplyLayerState(StateLayer& layer, int state)
             frame.bottomHeight = d.frameSizes[5];
             static_cast<_QNGUIStretchedImage*>(layer.component)->Apply(frame);
         }
+        break;
+    case _QNButtonStateDescription::kCaption:
+        if (d.fontSizes[state] != 0 && !name.empty())
+            static_cast<_QNGUITextBox*>(layer.component)->SetFont(name.c_str(), d.fontSizes[state]);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 class _QNGUIImage;
 class _QNGUIStretchedImage;
+class _QNGUITextBox;
 
 // The toolkit's button: layers (images, stretched frames, a caption or components of the owner's
 // own) each shown in the look of the button's state, normal or pressed. It turns touches into
@@ -34,6 +35,9 @@ public:
     bool OnTouchUpInside(_QNInputManager::Touch* touch) override;
     bool OnTouchMovedInside(_QNInputManager::Touch* touch) override;
     bool OnTouchMovedOutside(_QNInputManager::Touch* touch) override;
+    // The caption's alignments (0 left or top, 1 centred, 2 right or bottom) and text; nothing
+    // without a caption.
+    virtual void SetText(const char* text, int horizontalAlignment, int verticalAlignment);
     // Shows every layer in the current state, in the order they were added.
     virtual void ApplyState();
 
@@ -41,6 +45,8 @@ public:
     // keeps a copy of the description with its kind set.
     _QNGUIImage* AddImageState(const _QNButtonStateDescription& description);
     _QNGUIStretchedImage* AddFrameState(const _QNButtonStateDescription& description);
+    // A centred text box; the names are fonts, shown at the state's font size.
+    _QNGUITextBox* AddCaptionState(const _QNButtonStateDescription& description);
     // Adopts the owner's component as a child.
     _QNGUIComponent* AddComponentState(_QNGUIComponent* component, const _QNButtonStateDescription& description);
     void ApplyLayerState(StateLayer& layer, int state);
@@ -55,6 +61,7 @@ public:
     const std::vector<StateLayer>& GetLayers() const { return _layers; }
     _QNGUIImage* GetImageLayer() const { return _imageLayer; }
     _QNGUIStretchedImage* GetFrameLayer() const { return _frameLayer; }
+    _QNGUITextBox* GetCaptionLayer() const { return _captionLayer; }
 
     // A toggle: the first tap leaves it pressed, the next releases it (set by its owner).
     bool _sticky = false;
@@ -66,6 +73,7 @@ protected:
     std::vector<StateLayer> _layers;
     _QNGUIImage* _imageLayer = nullptr;
     _QNGUIStretchedImage* _frameLayer = nullptr;
+    _QNGUITextBox* _captionLayer = nullptr;
     bool _tapThrottle = false;
     bool _tapAccepted = false;
     bool _pressRecorded = false;

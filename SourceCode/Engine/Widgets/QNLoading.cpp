@@ -2,7 +2,9 @@
 
 #include "QNCallback.h"
 #include "QNGUIColorAnimation.h"
+#include "QNDevicePair.h"
 #include "QNGUIImage.h"
+#include "QNGUITextBox.h"
 #include "QNTimerManager.h"
 
 #include <memory>
@@ -19,6 +21,12 @@ _QNLoading::_QNLoading()
 {
     _enabled = true;
     _touchable = true;
+    _caption = new _QNGUITextBox;
+    _caption->SetFont("1", TabletOrPhone(23, 18));
+    _caption->SetColor(236, 235, 217, 255);
+    _caption->SetMultiline(true);
+    _caption->SetHorizontalAlignment(1);
+    AddSubview(_caption);
     for (_QNGUIImage*& dot : _dots)
     {
         dot = new _QNGUIImage;
@@ -35,12 +43,18 @@ _QNLoading::~_QNLoading()
     delete _timeout;
 }
 
-void _QNLoading::Start(const char* /*text*/, _QNCallback* timeout, float seconds)
+void _QNLoading::Start(const char* text, _QNCallback* timeout, float seconds)
 {
     for (int i = 0; i < kDots; ++i)
     {
         _dots[i]->SetSize(kDotSize, kDotSize);
         _dots[i]->SetAlignment(kLayoutCenterX | kLayoutCenterY, static_cast<float>(i - 1) * (kDotSize + 5.0f), 0.0f);
+    }
+    if (text)
+    {
+        _caption->SetSize(0, 100);
+        _caption->SetAlignment(kLayoutLeft | kLayoutRight | kLayoutCenterY, 0, kDotSize + 20.0f);
+        _caption->SetText(text);
     }
     if (timeout)
     {
@@ -67,6 +81,12 @@ void _QNLoading::OnTimeout(void*)
     _timeout = nullptr;
     if (timeout)
         timeout->Invoke(this);
+}
+
+void _QNLoading::SetText(const char* text)
+{
+    if (text)
+        _caption->SetText(text);
 }
 
 void _QNLoading::Show()

@@ -5,6 +5,7 @@
 
 class _QNCallback;
 class _QNGUIImage;
+class _QNGUITextBox;
 
 // The busy indicator: three dots lighting up in turn, an optional caption and an optional
 // time-out. It takes the touches that reach it.
@@ -23,11 +24,14 @@ public:
     // Places the dots; with a callback (owned from now on) it fires once, with the indicator as its
     // argument, after `seconds`, unless Hide comes first.
     void Start(const char* text, _QNCallback* timeout, float seconds);
+    // A non-null text becomes the caption's.
+    void SetText(const char* text);
     void Show();
     // Cancels the time-out and fades out, hidden at the end; the callback (owned) fires then.
     void Hide(_QNCallback* completion);
 
     _QNGUIImage* GetDot(int index) const { return _dots[index]; }
+    _QNGUITextBox* GetCaption() const { return _caption; }
     int GetPhase() const { return _phase; }
     bool IsTimeoutPending() const { return _timer.IsActive(); }
 
@@ -35,6 +39,7 @@ private:
     void OnTimeout(void* argument);
     void CancelTimeout();
 
+    _QNGUITextBox* _caption = nullptr;
     _QNGUIImage* _dots[kDots] = {};
     float _elapsed = 0.0f;
     int _phase = 0;

@@ -2,15 +2,21 @@
 
 #include "QNBlinkEffect.h"
 #include "QNColorInterpolationAffector.h"
+#include "QNFileManager.h"
 #include "QNFlakesEffect.h"
+#include "QNGameTime.h"
 #include "QNMoneyEffect.h"
+#include "QNPackList.h"
 #include "QNRadialZigzagAffector.h"
+#include "QNResourcePack.h"
 #include "QNSmokeEffect.h"
 #include "QNSpeckEffect.h"
 #include "QNTimerEffect.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -222,6 +228,17 @@ TEST_F(Catalogue, TimerFollowsTheGamesAnimationSpeed)
         EXPECT_LT(offset[0], 30.0f);
     }
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+
+    // By default the factor is the current game's: its playback scale times its tempo.
+    _QNGameTime game;
+    game.timeScale = 2.0f;
+    game.tempo = 1.5f;
+    g_QNGameTime = &game;
+    _QNTimerEffect paced(true, 20, 30);
+    paced.SetProgress(false, 0.5f, 10.0f);
+    g_QNGameTime = nullptr;
+    EXPECT_FLOAT_EQ(paced.GetEmitter()->rate, 6.0f / 3.0f);
+    EXPECT_FLOAT_EQ(paced.GetEmitter()->life[0], 1.5f * 3.0f);
 }
 
 TEST_F(PhoneCatalogue, FlakesAddWhatTheyAreAskedFor)
@@ -270,4 +287,35 @@ TEST_F(PhoneCatalogue, PhoneSizesOfTheOtherEffects)
     _QNMoneyEffect money;
     money.SetFlight(0, 0, 0, 0, 5, 10);
     EXPECT_EQ(money.GetEmitter()->pathControl[3], 10.0f - 150.0f);
+}
+
+// The game finds the particle atlas through the packaged pack list, as at start-up: each device
+// its own variant, so effects are live in the game and not only in tests.
+TEST(ParticlePack, TheStartUpScanLoadsTheDevicesParticleAtlas)
+{
+    const std::string temp = ::testing::TempDir() + "velmora-particle-pack";
+    setenv("VELMORA_DATA_DIR", (temp + "/data").c_str(), 1);
+    setenv("VELMORA_CACHE_DIR", (temp + "/cache").c_str(), 1);
+    SceneHost host(100, 100, false, 2);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    _QNFileManager files;
+    g_QNFileManager = &files;
+    _QNPackList list;
+    const bool loaded = list.Load(1);
+    g_QNFileManager = nullptr;
+    unsetenv("VELMORA_DATA_DIR");
+    unsetenv("VELMORA_CACHE_DIR");
+    ASSERT_TRUE(loaded);
+    ASSERT_NE(list.GetPack("ui_particles"), nullptr);
+    std::vector<_QNResourcePack*> packs;
+    for (const auto& [name, pack] : list.GetPacks())
+        packs.push_back(pack);
+    host.Textures().LoadAtlases(packs);
+    EXPECT_NE(host.Textures().FindAtlasContaining("atlas_particles~2x~phone"), nullptr);
+    EXPECT_EQ(host.Textures().FindAtlasContaining("atlas_particles~1x"), nullptr);
+    _QNRandom random(1u);
+    g_QNRandom = &random;
+    _QNMoneyEffect money;
+    EXPECT_FALSE(money.IsInert());
+    g_QNRandom = nullptr;
 }

@@ -104,8 +104,9 @@ TEST_F(HostileTest, CountedListsOfTheLoginAnswerStopWhenAWholeEntryNoLongerFits)
         const std::string list = c.list;
         EXPECT_EQ(account.blackList.size(), 1u);
         EXPECT_EQ(account.friends.size(), list == "black list" ? 0u : 1u);
-        if (c.trailing < 4) // a longer rest is read by the fields after the list
+        if (c.trailing < 4) { // a longer rest is read by the fields after the list
             EXPECT_EQ(account.emotes.size(), list == "emotes" ? 1u : 0u);
+        }
         EXPECT_TRUE(_QNLog::Instance().Contains("ends after 1")) << _QNLog::Instance().Dump();
         ExpectSessionAlive(int32_t(_serverSequence));
     }

@@ -87,7 +87,11 @@ public:
     void SendInvitationKeys() override { calls.push_back("SendInvitationKeys"); }
     void ResetStoreServerData() override { calls.push_back("ResetStoreServerData"); }
     void HideBusyOverlay() override { calls.push_back("HideBusyOverlay"); }
-    void ShowNewVersionAlert(bool required) override { newVersionAlerts += required ? 1 : 0; }
+    void ShowNewVersionAlert(bool required) override
+    {
+        newVersionAlerts += required ? 1 : 0;
+        newVersionOffers.push_back(required);
+    }
     void SetConnectionState(int level) override { connectionStates.push_back(level); }
     bool IsAuthorizationShown() override { return authorizationShown; }
     void ShowServerError(int kind) override { serverErrors.push_back(kind); }
@@ -151,6 +155,7 @@ public:
     int32_t channelMask = 0;
     _QNLoginAccount lastAccount;
     std::vector<_QNLoginCandidate> candidates;
+    std::vector<bool> newVersionOffers;
     std::vector<int32_t> checkedVersions;
     std::vector<double> serverTimes;
     std::vector<std::string> calls;

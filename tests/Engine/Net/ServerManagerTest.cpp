@@ -13,12 +13,12 @@ constexpr int64_t kDay = 24 * kHour;
 struct StoredRecord
 {
     int32_t product = 12;
-    int32_t serverId = 77;
-    std::string receipt;
-    std::string storeId;
     int32_t state = 0;
     int64_t age = 0; // seconds before now
     bool done = false;
+    std::string receipt{};
+    std::string storeId{};
+    int32_t serverId = 77;
 };
 
 // "transactions.bin" of a version, each record in that version's layout.
@@ -74,21 +74,21 @@ TEST_F(ServerManagerTest, LoadingKeepsRecordsByVersionAndAge)
         const char* logged = nullptr;
     };
     const std::vector<Case> cases = {
-        {"done records are dropped", 5, {{.product = 1, .state = 1, .age = kHour, .done = true}, {.product = 2, .state = 1, .age = kHour}}, {2}},
+        {"done records are dropped", 5, {{1, 1, kHour, true}, {2, 1, kHour}}, {2}},
         {"deferred for a day, others for a week", 5,
-         {{.product = 1, .state = 7, .age = 25 * kHour}, {.product = 2, .state = 7, .age = 23 * kHour},
-          {.product = 3, .receipt = "r", .storeId = "t", .state = 1, .age = 6 * kDay}, {.product = 4, .state = 0, .age = 6 * kDay}},
+         {{1, 7, 25 * kHour}, {2, 7, 23 * kHour},
+          {3, 1, 6 * kDay, false, "r", "t"}, {4, 0, 6 * kDay}},
          {2, 3, 4}},
-        {"a paid record past a week is dropped and logged", 5, {{.product = 5, .receipt = "r", .state = 1, .age = 8 * kDay}}, {},
+        {"a paid record past a week is dropped and logged", 5, {{5, 1, 8 * kDay, false, "r"}}, {},
          -1, "never confirmed"},
-        {"version 4 has no done flag", 4, {{.product = 6, .state = 3, .age = 2 * kDay}}, {6}},
-        {"version 3 has no time: nothing is kept", 3, {{.product = 7, .state = 1}}, {}},
-        {"version 2", 2, {{.product = 8, .storeId = "t"}}, {}},
-        {"version 1", 1, {{.product = 9, .receipt = "r"}}, {}},
-        {"version 0", 0, {{.product = 10}}, {}},
-        {"a forged count stops at the end of the file", 5, {{.product = 11, .state = 2, .age = kHour}}, {11}, INT32_MAX,
+        {"version 4 has no done flag", 4, {{6, 3, 2 * kDay}}, {6}},
+        {"version 3 has no time: nothing is kept", 3, {{7, 1}}, {}},
+        {"version 2", 2, {{8, 0, 0, false, "", "t"}}, {}},
+        {"version 1", 1, {{9, 0, 0, false, "r"}}, {}},
+        {"version 0", 0, {{10}}, {}},
+        {"a forged count stops at the end of the file", 5, {{11, 2, kHour}}, {11}, INT32_MAX,
          "the file ends after 1"},
-        {"an unknown version loads nothing", 9, {{.product = 12, .state = 2, .age = kHour}}, {}, -1, "unknown version"},
+        {"an unknown version loads nothing", 9, {{12, 2, kHour}}, {}, -1, "unknown version"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,11 +102,12 @@ TEST_F(ServerManagerTest, LoadingKeepsRecordsByVersionAndAge)
             EXPECT_FALSE(record->done);
         }
         EXPECT_EQ(kept, c.keptProducts);
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_TRUE(_QNLog::Instance().Contains(c.logged)) << _QNLog::Instance().Dump();
+        }
     }
     // The fields survive a save and a load.
-    WriteTransactions(DocumentsPath("transactions.bin"), 5, {{.product = 3, .serverId = 41, .receipt = "receipt", .storeId = "store", .state = 1, .age = kHour}});
+    WriteTransactions(DocumentsPath("transactions.bin"), 5, {{3, 1, kHour, false, "receipt", "store", 41}});
     _QNServerManager first(nullptr, &_services);
     first.Load();
     ASSERT_TRUE(first.SaveTransactions());

@@ -244,3 +244,30 @@ TEST_F(HttpImage, ZoomsOverTheScreenAndBack)
     EXPECT_FLOAT_EQ(picture->GetQuad()[3].y, 40 + 100 - 4);
     EXPECT_FLOAT_EQ(picture->GetTextureRect()[1], 0.25f);
 }
+
+TEST_F(HttpImage, ZoomedShowsTheFullSizePictureWhole)
+{
+    Photo("big.png", 80, 160);
+    _QNHttpImage* photo = Make();
+    const std::string url = Url("/photos/tall.png"), big = Url("/photos/big.png");
+    photo->SetUrl(url.c_str(), big.c_str());
+    ASSERT_TRUE(Settle(photo));
+    EXPECT_EQ(server.Hits("/photos/big.png"), 0);  // only when zoomed
+    Tap(100, 90);
+    ASSERT_TRUE(photo->IsZoomed());
+    EXPECT_TRUE(photo->IsLoading());
+    EXPECT_FALSE(photo->GetSpinner()->_visible);  // zoomed: the small picture stays meanwhile
+    ASSERT_TRUE(Settle(photo));
+    _QNGUIImage* picture = photo->GetPhoto();
+    EXPECT_EQ(picture->GetImageName(), _QNHttpImage::CacheFileName(big.c_str()));
+    EXPECT_EQ(picture->GetTextureRect()[1], 0.0f);
+    EXPECT_EQ(picture->GetTextureRect()[3], 1.0f);
+
+    // Back in the button: the small picture again, from the caches.
+    Tap(10, 10);
+    EXPECT_FALSE(photo->IsLoading());
+    EXPECT_EQ(picture->GetImageName(), photo->GetCacheFileName());
+    Frames(20);
+    EXPECT_FLOAT_EQ(picture->GetTextureRect()[1], 0.25f);
+    EXPECT_EQ(server.Hits("/photos/big.png"), 1);
+}

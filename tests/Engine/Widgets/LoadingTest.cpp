@@ -1,6 +1,7 @@
 #include "QNBackground.h"
 #include "QNCallback.h"
 #include "QNGUIImage.h"
+#include "QNGUITextBox.h"
 #include "QNLoading.h"
 #include "WidgetScene.h"
 
@@ -36,9 +37,19 @@ struct Loading : WidgetScene
 
 TEST_F(Loading, DotsLightInTurnWithinTheirRange)
 {
-    loading->Start(nullptr, nullptr, 0);
+    loading->Start("Please wait", nullptr, 0);
     loading->Show();
     Frame(0);
+    // The caption spans the indicator below the dots.
+    _QNGUITextBox* caption = loading->GetCaption();
+    EXPECT_STREQ(caption->GetText(), "Please wait");
+    EXPECT_EQ(caption->GetWidth(), 200.0f);
+    EXPECT_EQ(caption->GetFontSize(), 23);
+    EXPECT_FLOAT_EQ(caption->GetQuad()[0].y, 50 + (100 - 100) / 2 + 16 + 20);
+    loading->SetText(nullptr);
+    EXPECT_STREQ(caption->GetText(), "Please wait");
+    loading->SetText("Almost there");
+    EXPECT_STREQ(caption->GetText(), "Almost there");
     // Centred, a dot's width and 5 apart.
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(loading->GetDot(i)->GetQuad()[0].x, 60 + 100 - 8 + (i - 1) * 21.0f) << i;

@@ -1,19 +1,24 @@
 #pragma once
 
+#include "QNFont.h"
 #include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
 #include "QNInputManager.h"
 #include "QNPlatformClock.h"
+#include "QNRandom.h"
 #include "QNTimerManager.h"
 #include "QNTouchPhase.h"
 #include "SceneHost.h"
+#include "TiXml.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 // A started GUI root over a headless screen with the engine services widgets lean on: input, the
-// animation and timer managers, and a virtual clock that frames advance.
+// animation and timer managers, the device's sprite fonts, a seeded engine generator and a virtual
+// clock that frames advance.
 struct WidgetScene : ::testing::Test
 {
     explicit WidgetScene(int width = 320, int height = 200, bool tablet = true, int scale = 1)
@@ -24,7 +29,15 @@ struct WidgetScene : ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(host->Ok()) << host->Error();
+        // The fonts as the GUI root loads them from the packaged pack.
+        const std::string suffix = "~" + std::to_string(host->Render().PixelWidth() / screen[0]) + "x.xml";
+        host->Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
+        host->Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
+        TiXmlDocument glyphs;
+        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
+        LoadFontsFrom(*glyphs.RootElement(), 1);
         PlatformEnableVirtualClock(1800000000);
+        g_QNRandom = &random;
         g_QNInputManager = &input;
         g_QNGUI = &gui;
         g_QNGUIAnimationManager = &animations;
@@ -41,6 +54,7 @@ struct WidgetScene : ::testing::Test
         g_QNInputManager = nullptr;
         g_QNGUIAnimationManager = nullptr;
         g_QNTimerManager = nullptr;
+        g_QNRandom = nullptr;
         PlatformDisableVirtualClock();
     }
 
@@ -89,6 +103,7 @@ struct WidgetScene : ::testing::Test
 
     std::unique_ptr<SceneHost> host;
     int screen[2];
+    _QNRandom random{2026u};
     _QNInputManager input;
     _QNGUIAnimationManager animations;
     _QNTimerManager timers;
