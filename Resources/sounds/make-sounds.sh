@@ -24,6 +24,12 @@ mono "$tmp/n3.wav" synth 0.3 sine G6 fade q 0.005 0.3 0.25
 sox -q "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/n3.wav" "$out/notification.ogg" vol 0.8
 # A mechanical slide: filtered noise that swells and fades.
 mono "$out/mech_movement.ogg" synth 0.35 brownnoise fade t 0.08 0.35 0.2 lowpass 900 vol 0.9
+# Paper unrolling: a short rustle of noise that opens up.
+mono "$out/wrap_scroll.ogg" synth 0.4 pinknoise fade t 0.02 0.4 0.25 highpass 1200 lowpass 5000 tremolo 30 60 vol 0.7
+# A tab turned over: a soft double tick.
+mono "$tmp/t1.wav" synth 0.025 sine 900 fade q 0.002 0.025 0.02 pad 0 0.03
+mono "$tmp/t2.wav" synth 0.03 sine 1200 fade q 0.002 0.03 0.025
+sox -q "$tmp/t1.wav" "$tmp/t2.wav" "$out/tab_sound.ogg" vol 0.6
 # A checker set down on wood: a short low pluck.
 mono "$out/checker_move_3.ogg" synth 0.09 pluck G2 fade q 0.001 0.09 0.07 lowpass 1800 vol 1.2
 # Dice rattling: short knocks of noise with gaps between them.

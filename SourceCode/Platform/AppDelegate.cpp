@@ -386,7 +386,7 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     GLViewController* view = _controller;
     if (!view)
         return;
-    // While a text field has the keyboard, typing and the editing keys are the field's.
+    // While a text input has the keyboard, typing and editing keys are the field's.
     if (KeyboardController* keyboard = KeyboardController::existingInstance(); keyboard && keyboard->handleEvent(event))
         return;
     float x = 0.0f, y = 0.0f;

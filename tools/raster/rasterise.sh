@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Rasterises SVG art at every device variant the game draws:
 #   rasterise.sh OUT_DIR FILE.svg...
+# "<stem>~tablet.svg" or "<stem>~phone.svg" gives only that device's variants, named after <stem>.
 # The SVG's width and height are its natural size in logical units. Pixel size = natural size x scale,
 # x 1.29375 more on phones; each variant is written as OUT_DIR/<stem>~<scale>x~<device>.png.
 set -euo pipefail
@@ -17,7 +18,13 @@ for svg in "$@"; do
     echo "rasterise: $svg has no numeric width and height on its root element" >&2
     exit 1
   fi
-  for device in tablet phone; do
+  # Art whose natural size differs per device comes as "<stem>~tablet.svg" and "<stem>~phone.svg".
+  devices="tablet phone"
+  case "$stem" in
+    *~tablet) devices=tablet; stem=${stem%~tablet} ;;
+    *~phone) devices=phone; stem=${stem%~phone} ;;
+  esac
+  for device in $devices; do
     for scale in 1 2 3; do
       factor=$scale
       [ "$device" = phone ] && factor=$(awk -v s="$scale" 'BEGIN { printf "%.6f", s * 1.29375 }')

@@ -44,6 +44,15 @@ void _QNGUIStretchedImage::SetPartTextureCoords(int index, float u0, float v0, f
     _pieces[index]->SetTextureCoords(u0, v0, u1, v1);
 }
 
+void _QNGUIStretchedImage::SetFlips(bool horizontally, bool vertically)
+{
+    if (horizontally == _flippedHorizontally && vertically == _flippedVertically)
+        return;
+    _flippedHorizontally = horizontally;
+    _flippedVertically = vertically;
+    RefreshTextureCoords();
+}
+
 void _QNGUIStretchedImage::RefreshTextureCoords()
 {
     for (int i = 0; i < kMaxPieces && _pieces[i]; ++i)

@@ -22,6 +22,10 @@ public:
 
     _QNGUIImage* GetPiece(int index) const;
     int GetOpenSide() const { return _openSide; }
+    // Mirrors the picture across and down; the pieces keep their places.
+    void SetFlips(bool horizontally, bool vertically);
+    bool IsFlippedHorizontally() const { return _flippedHorizontally; }
+    bool IsFlippedVertically() const { return _flippedVertically; }
 
 protected:
     _QNStretchedImageDescription _description;

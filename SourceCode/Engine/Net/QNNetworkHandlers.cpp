@@ -387,7 +387,7 @@ bool _QNNetworkHandlers::OnMatchStart(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
     if (_services->IsBoardScreenCurrent()) {
-        _QNIntent intent;
+        _QNIntentRequest intent;
         intent.code = kIntentStartGame;
         intent.numbers.push_back(kOnlineMode);
         intent.packet = std::move(owned);
@@ -482,7 +482,7 @@ bool _QNNetworkHandlers::OnInvitation(_QNNetworkPacket* packet)
     Owned owned(packet);
     if (LiveGameMode() == kOnlineMode)
         return true;
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentInvitation;
     const int32_t inviter = packet->ReadInt();
     const std::string name = TakeString(*packet);
@@ -512,7 +512,7 @@ bool _QNNetworkHandlers::OnTournamentStarted(_QNNetworkPacket* packet)
         _services->ShowNotification(banner);
         return true;
     }
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentTournament;
     intent.numbers.push_back(tournament);
     _services->PostPayloadIntent(std::move(intent));
@@ -565,7 +565,7 @@ bool _QNNetworkHandlers::OnPurchaseAnswer(_QNNetworkPacket* packet)
 
 bool _QNNetworkHandlers::OnGallery(_QNNetworkPacket* packet)
 {
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentGallery;
     intent.packet.reset(packet);
     _services->PostPayloadIntent(std::move(intent));
@@ -575,7 +575,7 @@ bool _QNNetworkHandlers::OnGallery(_QNNetworkPacket* packet)
 
 bool _QNNetworkHandlers::OnChest(_QNNetworkPacket* packet)
 {
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentChest;
     intent.packet.reset(packet);
     _services->PostPayloadIntent(std::move(intent));

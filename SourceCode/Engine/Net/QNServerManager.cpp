@@ -598,7 +598,7 @@ void _QNServerManager::OnPreviewDownloaded(_QNHTTPQuery*, int status)
         _services->OpenReplay(kOnlineMode, path.get());
         return;
     }
-    _QNIntent intent;
+    _QNIntentRequest intent;
     intent.code = kIntentReplay;
     intent.numbers.push_back(kOnlineMode);
     intent.texts.emplace_back(path.get());

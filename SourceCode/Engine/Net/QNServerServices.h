@@ -26,7 +26,7 @@ struct _QNAlertRequest
 
 // An intent for the GUI manager with its payload: numbers and texts in the order the code defines,
 // and a packet the receiver owns.
-struct _QNIntent
+struct _QNIntentRequest
 {
     int32_t code = 0;
     std::vector<int64_t> numbers;
@@ -101,8 +101,8 @@ public:
     }
     virtual void ShowNotification(const _QNNotificationRequest& banner) { (void)banner; }
     virtual void DestroyNotifications() {}
-    virtual void PostPayloadIntent(_QNIntent intent) { (void)intent; }
-    virtual void ShowInvitationAlert(const _QNIntent& invitation) { (void)invitation; }
+    virtual void PostPayloadIntent(_QNIntentRequest intent) { (void)intent; }
+    virtual void ShowInvitationAlert(const _QNIntentRequest& invitation) { (void)invitation; }
     virtual void ShowTournamentStartedAlert(int32_t tournamentId) { (void)tournamentId; }
     // The kind of the current screen (0 menu, 2 gallery), -1 without one.
     virtual int GetCurrentScreenKind() { return -1; }

@@ -1,5 +1,4 @@
 #include "QNCore.h"
-#include "QNPlatformKeyboard.h"
 
 #include "QNClock.h"
 #include "QNConfig.h"
@@ -8,9 +7,12 @@
 #include "QNFileManager.h"
 #include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
+#include "QNGUIManager.h"
 #include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
+#include "KeyboardController.h"
+#include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNEngineGameServices.h"
@@ -38,6 +40,62 @@ namespace {
 
 // Stateless: it answers from the services of whichever root is alive.
 _QNEngineGameServices g_gameServices;
+
+// What the GUI manager asks of the root.
+class CoreScreenHost final : public _QNScreenHost
+{
+public:
+    void FinishInit() override
+    {
+        if (g_QNCore != nullptr)
+            g_QNCore->FinishInit();
+    }
+    void SetClamped(bool clamped) override
+    {
+        if (g_QNCore != nullptr)
+            g_QNCore->SetClamped(clamped);
+    }
+};
+CoreScreenHost g_screenHost;
+
+// What the resource manager asks of the screens.
+class CoreResourceScreens final : public _QNResourceScreens
+{
+public:
+    int GetScreenState() const override
+    {
+        if (g_QNGUIManager == nullptr || g_QNGUIManager->_currentKind == kScreenNone)
+            return kNoScreen;
+        if (g_QNGUIManager->_currentKind != kScreenLaunch)
+            return kOtherScreen;
+        return g_QNGUIManager->_switching ? kLaunchScreenSwitching : kLaunchScreen;
+    }
+    void PostIntent(int code) override
+    {
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->PostIntent(new _QNIntent(static_cast<std::uint32_t>(code)));
+    }
+};
+CoreResourceScreens g_resourceScreens;
+
+// The platform keyboard as the input manager drives it; its reports go back to the input manager.
+class CoreKeyboard final : public _QNKeyboard
+{
+public:
+    void ShowKeyboard(const _QNKeyboardRequest& r) override
+    {
+        KeyboardController::sharedInstance()->showKeyboard(r.maxLength, r.text.c_str(), r.index, r.inputType,
+                                                           r.capitalizationType, r.predictionType, r.returnType);
+    }
+    void HideKeyboard() override { KeyboardController::sharedInstance()->hideKeyboard(); }
+    void CleanKeyboard() override { KeyboardController::sharedInstance()->cleanKeyboard(); }
+    void Dispose() override
+    {
+        KeyboardController::SetReceiver({});
+        KeyboardController::dispose();
+    }
+};
+CoreKeyboard g_keyboard;
 
 template <typename T>
 void Destroy(T*& service)
@@ -79,8 +137,15 @@ void _QNCore::Init()
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
     g_QNInputManager = new _QNInputManager();
-    static _QNPlatformKeyboard keyboard;  // made here, after the controller's own statics
-    g_QNInputManager->SetKeyboard(&keyboard);
+    g_QNInputManager->SetKeyboard(&g_keyboard);
+    KeyboardController::SetReceiver({[](const char* text) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnText(text);
+                                     },
+                                     [](int code) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnKey(code);
+                                     }});
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
     {
@@ -98,7 +163,8 @@ void _QNCore::Init()
     g_QNNetworkHandlers = new _QNNetworkHandlers(g_QNNetworkClient, engineServices);
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
     g_QNGUI = new _QNGUI();
-    // 18. _QNGUIManager: not built yet.
+    g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
@@ -113,7 +179,7 @@ void _QNCore::Init()
     InstallGameServices(&g_gameServices);
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
-    // 32. _QNGUIManager::Start: not built yet.
+    g_QNGUIManager->Start();
     g_QNServerManager->Load();
     // 34. _QNSharingManager::Start: not built yet.
 }
@@ -191,11 +257,13 @@ void _QNCore::OnEnterBackground()
 void _QNCore::OnEnterForeground()
 {
     // After more than kSessionKeepAlive seconds away the server has dropped the session: sign out
-    // here too. The sign-in intent goes to the GUI manager, which is not built yet.
+    // here too, and ask for a new sign-in.
     if (g_QNNetworkClient != nullptr && g_QNNetworkClient->HasSession() && _backgroundStamp != 0.0f &&
         _QNClock::Now() - _backgroundStamp > kSessionKeepAlive) {
         g_QNNetworkClient->SetDisconnectReason(kReasonNone);
         g_QNNetworkClient->Disconnect();
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
     }
     if (g_QNUserTracker != nullptr && g_QNUserTracker->IsReportDue())
         g_QNUserTracker->ScheduleReport();
@@ -219,6 +287,8 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
+    _QNResourceManager::SetScreens(nullptr);
+    Destroy(g_QNGUIManager);
     Destroy(g_QNGUI);
     Destroy(g_QNServerManager);
     Destroy(g_QNNetworkHandlers);

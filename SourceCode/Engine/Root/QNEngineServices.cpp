@@ -1,6 +1,8 @@
 #include "QNEngineServices.h"
 
+#include "QNGUIManager.h"
 #include "QNGame.h"
+#include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNPackList.h"
@@ -59,6 +61,46 @@ std::string _QNEngineServices::GetLanguageCode()
 int32_t _QNEngineServices::GetCurrentGameMode()
 {
     return g_QNGame != nullptr ? g_QNGame->GetMode() : -1;
+}
+
+void _QNEngineServices::PostIntent(int32_t code)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->PostIntent(new _QNIntent(static_cast<std::uint32_t>(code)));
+}
+
+bool _QNEngineServices::HasGUIManager()
+{
+    return g_QNGUIManager != nullptr;
+}
+
+int _QNEngineServices::GetCurrentScreenKind()
+{
+    return g_QNGUIManager != nullptr ? g_QNGUIManager->_currentKind : -1;
+}
+
+void _QNEngineServices::SwitchScreen(int kind)
+{
+    // A kind that came off the wire is checked here: the manager takes only screen kinds.
+    if (g_QNGUIManager != nullptr && _QNGUIManager::IsScreenKind(kind))
+        g_QNGUIManager->SwitchScreen(kind);
+}
+
+bool _QNEngineServices::IsWindowOpen(int type)
+{
+    return g_QNGUIManager != nullptr && g_QNGUIManager->IsWindowOpen(type);
+}
+
+void _QNEngineServices::OpenWindow(int type, std::unique_ptr<_QNNetworkPacket> packet)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->OpenWindow(type, packet.release());
+}
+
+void _QNEngineServices::CloseWindow(int type)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->CloseWindow(type);
 }
 
 void _QNEngineServices::SetServerTime(double seconds)

@@ -16,6 +16,14 @@ public:
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
 
+    void PostIntent(int32_t code) override;
+    bool HasGUIManager() override;
+    int GetCurrentScreenKind() override;
+    void SwitchScreen(int kind) override;
+    bool IsWindowOpen(int type) override;
+    void OpenWindow(int type, std::unique_ptr<_QNNetworkPacket> packet) override;
+    void CloseWindow(int type) override;
+
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
     void ClearSignals() override;

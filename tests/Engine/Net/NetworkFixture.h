@@ -110,8 +110,8 @@ public:
     void ShowToast(const std::string& text, const _QNColour& colour) override { toasts.emplace_back(text, colour); }
     void ShowNotification(const _QNNotificationRequest& banner) override { banners.push_back(banner); }
     void DestroyNotifications() override { calls.push_back("DestroyNotifications"); }
-    void PostPayloadIntent(_QNIntent intent) override { payloadIntents.push_back(std::move(intent)); }
-    void ShowInvitationAlert(const _QNIntent& invitation) override
+    void PostPayloadIntent(_QNIntentRequest intent) override { payloadIntents.push_back(std::move(intent)); }
+    void ShowInvitationAlert(const _QNIntentRequest& invitation) override
     {
         calls.push_back("InvitationAlert:" + std::to_string(invitation.code));
     }
@@ -175,7 +175,7 @@ public:
     std::vector<_QNAlertRequest> alerts;
     std::vector<std::pair<std::string, _QNColour>> toasts;
     std::vector<_QNNotificationRequest> banners;
-    std::vector<_QNIntent> payloadIntents;
+    std::vector<_QNIntentRequest> payloadIntents;
     std::vector<int> screenSwitches;
     std::vector<std::pair<int, std::unique_ptr<_QNNetworkPacket>>> windows;
     std::vector<std::unique_ptr<_QNNetworkPacket>> handed;

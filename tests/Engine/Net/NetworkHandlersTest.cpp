@@ -216,7 +216,7 @@ TEST_F(HandlersTest, ScriptedSession)
         {87, RecordBody(), [&] { EXPECT_TRUE(_services.toasts.empty()); }},
         {121, RecordBody().Int(55).String("Mate").Byte(1).Int(5).Int(0), [&] {
              ASSERT_EQ(_services.payloadIntents.size(), 1u);
-             const _QNIntent& intent = _services.payloadIntents[0];
+             const _QNIntentRequest& intent = _services.payloadIntents[0];
              EXPECT_EQ(intent.code, 0x400007);
              EXPECT_EQ(intent.numbers, (std::vector<int64_t>{55, 5, 0}));
              EXPECT_EQ(intent.texts, (std::vector<std::string>{"Mate", "BackgammonName"}));

@@ -5,6 +5,8 @@
 #include "QNEventId.h"
 #include "QNFileManager.h"
 #include "QNGUI.h"
+#include "QNGUIManager.h"
+#include "QNIntent.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
 #include "QNLocalization.h"
@@ -69,7 +71,11 @@ TEST_F(CoreTest, LongAbsenceSignsOutBeforeAnnouncingTheReturn)
     g_QNEventBus->Subscribe(kEventEnteredForeground,
                             new _QNDefaultCallback<Recorder>(&recorder, &Recorder::Foreground));
     bool signedInAtEvent = false;
-    recorder.onEvent = [&](int) { signedInAtEvent = g_QNNetworkClient->HasSession(); };
+    std::uint64_t intentAtEvent = 0;  // no screen takes it: it waits in the queue
+    recorder.onEvent = [&](int) {
+        signedInAtEvent = g_QNNetworkClient->HasSession();
+        intentAtEvent = g_QNGUIManager->GetIntentCount() ? g_QNGUIManager->GetIntent(0)->GetCode() : 0;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.away);
         g_QNNetworkClient->_session = c.signedIn ? new _QNMyPlayer() : nullptr;
@@ -83,6 +89,8 @@ TEST_F(CoreTest, LongAbsenceSignsOutBeforeAnnouncingTheReturn)
         PlatformDisableVirtualClock();
         EXPECT_EQ(g_QNNetworkClient->HasSession(), c.signedInAfter);
         EXPECT_EQ(signedInAtEvent, c.signedInAfter);
+        EXPECT_EQ(intentAtEvent, c.signedIn && !c.signedInAfter ? 0x4002u : 0u);  // sign in again, before 71
+        g_QNGUIManager->PostIntent(nullptr);
         EXPECT_EQ(g_QNNetworkClient->_reason, c.signedIn && !c.signedInAfter ? kReasonNone : kReasonConnectionBroken);
         delete g_QNNetworkClient->_session;
         g_QNNetworkClient->_session = nullptr;

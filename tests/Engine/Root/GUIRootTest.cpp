@@ -1,4 +1,7 @@
 #include "CoreFixture.h"
+#include "DeviceClass.h"
+#include "KeyboardController.h"
+#include "QNKeyboardInput.h"
 #include "QNCoreRoot.h"
 #include "QNGUI.h"
 #include "QNGUIComponent.h"
@@ -6,6 +9,9 @@
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +116,52 @@ TEST_F(CoreTest, TheViewsTouchesReachAComponentThroughTheRoot)
     ASSERT_TRUE(root.OnTouch(0, &finger, 6, 6));
     root.DispatchTouches(0);
     EXPECT_EQ(g_QNInputManager->GetComponentTouches(button).size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A text input as the edit box is one, recording what the platform keyboard sends it.
+struct TypedBox : _QNGUIComponent, _QNKeyboardInput
+{
+    std::vector<std::string> texts;
+    int frames = 0;
+    _QNGUIComponent* GetInputComponent() override { return this; }
+    _QNKeyboardRequest GetKeyboardRequest() const override
+    {
+        _QNKeyboardRequest request;
+        request.maxLength = 5;
+        request.text = "x";
+        return request;
+    }
+    void Unfocus() override { g_QNGUI->ReleaseFocus(this); }
+    void OnKeyboardFrame() override { ++frames; }
+    void OnKeyboardText(const char* text) override { texts.push_back(text ? text : "null"); }
+};
+
+TEST_F(CoreTest, TheFocusedInputTypesThroughThePlatformKeyboard)
+{
+    auto* box = new TypedBox();
+    box->_enabled = true;
+    g_QNGUI->Append(box, kLayerScreen);
+    g_QNGUI->SetFocus(box);
+    KeyboardController* keyboard = KeyboardController::existingInstance();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(keyboard->isKeyboardVisible());
+    EXPECT_EQ(keyboard->text(), "x");
+    EXPECT_EQ(keyboard->textLimit(), 5);
+    EXPECT_EQ(box->frames, 1);  // key 1 reached the focused input
+    EXPECT_EQ(KeyboardHeight, 0.0f);  // the desktop keyboard covers nothing
+    EXPECT_EQ(g_QNGUI->GetVisibleHeight(), g_QNGUI->GetScreenHeight());
+    keyboard->typeText("yz");
+    keyboard->typeText("12345");  // past the limit: refused by the field
+    keyboard->backspace();
+    EXPECT_EQ(box->texts, (std::vector<std::string>{"xyz", "xy"}));
+    core.reset();  // the input manager disposes of the keyboard
+    EXPECT_EQ(KeyboardController::existingInstance(), nullptr);
+    KeyboardController::forgetMeasuredHeight();
+    KeyboardHeight = -1.0f;
 }
 
 }  // namespace

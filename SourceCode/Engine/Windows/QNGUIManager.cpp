@@ -1,0 +1,471 @@
+#include "QNGUIManager.h"
+
+#include "QNAssert.h"
+#include "QNBaseScreen.h"
+#include "QNBaseWindow.h"
+#include "QNCallback.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNGUI.h"
+#include "QNGUIColorAnimation.h"
+#include "QNInputManager.h"
+#include "QNIntent.h"
+#include "QNLoadingView.h"
+#include "QNLog.h"
+#include "QNNetworkPacket.h"
+#include "QNPopover.h"
+#include "QNResourceManager.h"
+#include "QNTextureManager.h"
+#include "QNTimerManager.h"
+
+_QNGUIManager* g_QNGUIManager = nullptr;
+_QNCallback* AwaitingMatchCallback = nullptr;
+
+namespace {
+
+constexpr int kKindSlots = kScreenLaunch + 1;
+_QNGUIManager::ScreenFactory s_screenFactories[kKindSlots] = {};
+
+_QNIntent* s_pendingIntent = nullptr;
+
+void DeleteAwaitingMatchCallback()
+{
+    delete AwaitingMatchCallback;
+    AwaitingMatchCallback = nullptr;
+}
+
+}  // namespace
+
+void SetPendingIntent(_QNIntent* intent)
+{
+    if (intent == s_pendingIntent)
+        return;
+    delete s_pendingIntent;
+    s_pendingIntent = intent;
+}
+
+_QNIntent* TakePendingIntent()
+{
+    _QNIntent* intent = s_pendingIntent;
+    s_pendingIntent = nullptr;
+    return intent;
+}
+
+bool _QNGUIManager::IsScreenKind(int kind)
+{
+    return (kind >= kScreenMenu && kind <= kScreenShop) || kind == kScreenLaunch;
+}
+
+void _QNGUIManager::SetScreenFactory(int kind, ScreenFactory factory)
+{
+    QN_ASSERT(IsScreenKind(kind));
+    s_screenFactories[kind] = factory;
+}
+
+_QNGUIManager::_QNGUIManager(_QNScreenHost* host) : _host(host)
+{
+    DeleteAwaitingMatchCallback();
+}
+
+_QNGUIManager::~_QNGUIManager()
+{
+    _switchTimer.Cancel();
+    if (g_QNEventBus)
+        g_QNEventBus->Unsubscribe(kEventLoggedIn, this);
+    if (_loadingView)
+    {
+        _loadingView->RemoveFromParent();
+        delete _loadingView;
+        _loadingView = nullptr;
+    }
+    // The alert queue, the chat, the bulletin board, the banners and the toasts go with the alerts
+    // and overlays; the waiting window and the sign-in panel with their owners.
+    PostIntent(nullptr);
+    // A screen that was built but never shown is not on a layer: it is ours to delete.
+    if (_screen && !_screen->GetParent())
+    {
+        delete _screen;
+        _screen = nullptr;
+    }
+    // The shown screen goes with layer 0 when the GUI root is destroyed after the manager.
+}
+
+void _QNGUIManager::Start()
+{
+    const bool packsReady = g_QNResourceManager && g_QNResourceManager->IsReady();
+    SwitchScreen(packsReady ? kScreenMenu : kScreenLaunch);
+    if (g_QNEventBus)
+        g_QNEventBus->Subscribe(kEventLoggedIn, new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnSignedIn));
+}
+
+void _QNGUIManager::OnSignedIn(void*)
+{
+    // The sign-in panel hides here once it exists.
+    DispatchIntents();
+}
+
+void _QNGUIManager::SetClamped(bool clamped)
+{
+    if (_host)
+        _host->SetClamped(clamped);
+}
+
+void _QNGUIManager::SwitchScreen(int kind)
+{
+    // A kind from anywhere else would leave the loading view up for good.
+    QN_ASSERT(IsScreenKind(kind));
+    if (kind == _pendingKind)
+        return;
+    if (!s_screenFactories[kind])
+    {
+        // A switch to a screen that cannot be built would never end: stay where we are.
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "No screen of kind %d is built", kind);
+        if (!_screen && !_switching)
+            SetClamped(false);
+        return;
+    }
+    _previousKind = _currentKind;
+    _pendingKind = kind;
+    SetClamped(true);
+    if (_screen)
+        BeginScreenTransition();
+    else
+        ReplaceScreen(kind);
+}
+
+void _QNGUIManager::BeginScreenTransition()
+{
+    if (_loadingView)
+    {
+        if (_loadingView->_tag == 1)
+            _switching = false;  // revealing: the new switch starts now
+        else if (_switching)
+            return;  // the pending kind is picked up when the screen being built is ready
+        _switching = true;
+    }
+    else
+    {
+        if (_switching)
+            return;
+        _switching = true;
+        _loadingView = new _QNLoadingView();
+    }
+    _loadingView->SetContentVisible(!(_screen && _screen->HidesLoadingContent()));
+    if (g_QNGUI)
+        g_QNGUI->Append(_loadingView, kLayerOverlay);
+    // The shown alert closes here once alerts exist.
+    if (_screen)
+        _screen->OnLeave();
+    // A new fade replaces a running fade-out without its completion.
+    _loadingView->FadeIn(nullptr, true, kCoverSeconds);
+    _switchTimer.Cancel();
+    if (g_QNTimerManager)
+        _switchTimer = g_QNTimerManager->Schedule(
+            new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnSwitchTimer), nullptr, false, kReplaceDelay);
+}
+
+void _QNGUIManager::OnSwitchTimer(void*)
+{
+    _switchTimer.Reset();
+    ReplaceScreen(_pendingKind);
+}
+
+void _QNGUIManager::ReplaceScreen(int kind)
+{
+    if (_screen)
+    {
+        _QNBaseScreen* old = _screen;
+        _screen = nullptr;
+        old->OnReplace(kind);
+        old->RemoveFromParent();
+        delete old;
+        DeleteAwaitingMatchCallback();
+    }
+    // Toasts and the busy overlay go here with the overlays.
+    DestroyWindow(kWindowAll);
+    DestroyPopover();
+    // The shown alert goes here with the alerts.
+    if (_host)
+        _host->FinishInit();
+    if (g_QNInputManager)
+        g_QNInputManager->ForgetTouches();
+    if (g_QNTextureManager)
+        g_QNTextureManager->MarkAllUnused();
+    _switching = true;
+    _currentKind = _pendingKind;
+    _pendingKind = kScreenNone;
+    ScreenFactory factory = IsScreenKind(kind) ? s_screenFactories[kind] : nullptr;
+    _QNBaseScreen* screen = factory ? factory() : nullptr;
+    if (!screen)
+    {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "No screen of kind %d is built", kind);
+        return;
+    }
+    _screen = screen;
+    if (g_QNGUI)
+        screen->SetSize(g_QNGUI->GetScreenWidth(), g_QNGUI->GetScreenHeight());
+    screen->BuildUI();
+    screen->SetReadyCallback(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnScreenReady));
+    if (screen->IsReady())
+        OnScreenReady(nullptr);
+}
+
+void _QNGUIManager::OnScreenReady(void*)
+{
+    if (!_screen || !_switching)
+        return;
+    DispatchIntents();
+    if (!_screen)
+        return;
+    if (_pendingKind == kScreenNone)
+    {
+        _screen->OnShow();
+        if (g_QNTextureManager)
+            g_QNTextureManager->PurgeUnused();
+        if (g_QNGUI)
+            g_QNGUI->Append(_screen, kLayerScreen);
+        EndScreenTransition();
+    }
+    else
+    {
+        // Another switch was asked for meanwhile: this screen is never shown.
+        _screen->OnLeave();
+        _switchTimer.Cancel();
+        if (g_QNTimerManager)
+            _switchTimer = g_QNTimerManager->Schedule(
+                new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnSwitchTimer), nullptr, false, kDropDelay);
+    }
+}
+
+void _QNGUIManager::EndScreenTransition()
+{
+    if (!_switching)
+        return;
+    if (!_loadingView)
+    {
+        FinishScreenTransition(nullptr);
+        return;
+    }
+    _loadingView->_tag = 1;
+    _QNGUIColorAnimation* fade = _loadingView->FadeOut(
+        new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::FinishScreenTransition), true, kRevealSeconds);
+    fade->SetDelay(kRevealDelay);
+}
+
+void _QNGUIManager::FinishScreenTransition(void*)
+{
+    if (_loadingView)
+    {
+        _loadingView->_tag = 0;
+        _loadingView->RemoveFromParent();
+    }
+    _switching = false;
+    if (_screen)
+        _screen->OnShown();
+    SetClamped(false);
+    // The next queued alert shows here once alerts exist.
+}
+
+void _QNGUIManager::PostIntent(_QNIntent* intent)
+{
+    if (!intent)
+    {
+        for (_QNIntent* queued : _intents)
+            delete queued;
+        _intents.clear();
+        for (_QNIntent* queued : _kept)
+            delete queued;
+        _kept.clear();
+        return;
+    }
+    bool duplicate = false;
+    for (const _QNIntent* queued : _intents)
+        duplicate |= queued->GetCode() == intent->GetCode();
+    for (const _QNIntent* queued : _kept)
+        duplicate |= queued->GetCode() == intent->GetCode();
+    if (duplicate)
+        delete intent;
+    else
+        _intents.push_back(intent);
+    DispatchIntents();
+}
+
+void _QNGUIManager::DispatchIntents()
+{
+    if (_dispatching)
+        return;
+    _dispatching = true;
+    if (_intents.empty())
+        if (_QNIntent* parked = TakePendingIntent())
+            _intents.push_back(parked);
+    // Intents offered in this pass wait in _kept, still counted as queued.
+    while (!_intents.empty())
+    {
+        _QNIntent* intent = _intents.front();
+        _intents.pop_front();
+        if (!intent->IsConsumed() && _screen)
+            _screen->HandleIntent(intent);
+        if (intent->IsConsumed())
+            delete intent;
+        else
+            _kept.push_back(intent);
+    }
+    _intents.swap(_kept);
+    _dispatching = false;
+}
+
+_QNPopover* _QNGUIManager::ShowPopover(_QNGUIComponent* content, _QNPopoverDescription& description)
+{
+    if (_popover)
+    {
+        if (content && content->_tag != 0 && content->_tag == _popover->_tag)
+        {
+            // The same content again: the second tap on a help mark closes its bubble.
+            HidePopover();
+            delete content;
+            delete description.closed;
+            description.closed = nullptr;
+            return nullptr;
+        }
+        DestroyPopover();
+    }
+    _QNPopover* popover;
+    switch (description.kind)
+    {
+    case _QNPopoverDescription::kSimple:
+        popover = new _QNSimplePopover();
+        break;
+    case _QNPopoverDescription::kCloud:
+        popover = new _QNCloudPopover();
+        break;
+    case _QNPopoverDescription::kRect:
+        popover = new _QNRectPopover();
+        break;
+    case _QNPopoverDescription::kSmile:
+        popover = new _QNSmilePopover();
+        break;
+    default:
+        popover = new _QNComboPopover();
+        break;
+    }
+    const int tag = content ? content->_tag : 0;
+    popover->SetUp(content, description);
+    if (description.user)
+        popover->SetUser(description.user);
+    popover->_tag = tag;
+    popover->SetClosedCallback(description.closed);
+    description.closed = nullptr;
+    popover->SetTapCallback(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnPopoverTapped));
+    if (g_QNGUI)
+        g_QNGUI->Append(popover, kLayerDialog);
+    popover->Show();
+    _popover = popover;
+    return popover;
+}
+
+void _QNGUIManager::OnPopoverTapped(void*)
+{
+    HidePopover();
+}
+
+void _QNGUIManager::HidePopover()
+{
+    if (_popover && !_popover->IsClosing())
+        _popover->Hide(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnPopoverHidden));
+}
+
+void _QNGUIManager::OnPopoverHidden(void* animation)
+{
+    // Only the popover whose fade ended: a newer one may have taken its place meanwhile.
+    auto* fade = static_cast<_QNGUIBaseAnimation*>(animation);
+    if (!_popover || !fade || fade->GetTarget() != _popover)
+        return;
+    DestroyPopover();
+}
+
+void _QNGUIManager::DestroyPopover()
+{
+    _QNPopover* popover = _popover;
+    _popover = nullptr;
+    if (!popover)
+        return;
+    popover->RemoveFromParent();
+    delete popover;
+}
+
+// ---- window stack ----
+
+void _QNGUIManager::OpenWindow(int type, _QNNetworkPacket* packet)
+{
+    if (FindWindow(type))
+    {
+        delete packet;
+        return;
+    }
+    _QNBaseWindow* window = _QNBaseWindow::Create(type, packet);
+    if (!window)
+        return;
+    // The older windows step back behind the new one, newest first.
+    int index = 1;
+    for (auto it = _windows.rbegin(); it != _windows.rend(); ++it)
+        if (!(*it)->IsClosing())
+            (*it)->SetStackIndex(index++);
+    _windows.push_back(window);
+    // The advertisement state's refresh hook would run here; it does nothing.
+    window->Show();
+}
+
+void _QNGUIManager::CloseWindow(int type)
+{
+    for (_QNBaseWindow* window : _windows)
+        if (type == kWindowAll || window->GetType() == type)
+        {
+            window->Close();
+            break;
+        }
+    if (_windows.size() >= 2)
+    {
+        int index = 0;
+        for (auto it = _windows.rbegin(); it != _windows.rend(); ++it)
+            if (!(*it)->IsClosing())
+                (*it)->SetStackIndex(index++);
+    }
+}
+
+void _QNGUIManager::DestroyWindow(int type)
+{
+    if (type == kWindowAll)
+    {
+        std::vector<_QNBaseWindow*> windows;
+        windows.swap(_windows);
+        for (_QNBaseWindow* window : windows)
+        {
+            window->Detach();
+            delete window;
+        }
+        return;
+    }
+    for (auto it = _windows.begin(); it != _windows.end(); ++it)
+        if ((*it)->GetType() == type)
+        {
+            _QNBaseWindow* window = *it;
+            _windows.erase(it);
+            window->Detach();
+            delete window;
+            return;
+        }
+}
+
+_QNBaseWindow* _QNGUIManager::FindWindow(int type) const
+{
+    for (_QNBaseWindow* window : _windows)
+        if (window->GetType() == type)
+            return window;
+    return nullptr;
+}
+
+bool _QNGUIManager::IsWindowOpen(int type) const
+{
+    const _QNBaseWindow* window = FindWindow(type);
+    return window && !window->IsClosing();
+}
