@@ -1,6 +1,7 @@
 #include "QNGame.h"
 
 #include "QNConfig.h"
+#include "QNFileManager.h"
 #include "QNFormat.h"
 #include "QNGameMode.h"
 #include "QNGameServices.h"
@@ -22,6 +23,11 @@ constexpr int kCounterHotseat = 2;
 constexpr int kCounterNearby = 3;
 constexpr int kCounterEvery = 4;
 
+const char* SavedMatchName(int mode)
+{
+    return mode == _QNGameMode::Computer ? "match_single.bin" : "match_two.bin";
+}
+
 } // namespace
 
 _QNGame::_QNGame() : _time(std::make_unique<_QNGameTime>())
@@ -39,17 +45,23 @@ _QNGame::~_QNGame()
 
 void _QNGame::Close()
 {
-    // The interrupted-match file of the mode goes with the game once saved matches are built.
+    // A replay never owned the interrupted match of its mode, and a computer-only game is never
+    // saved: the file they name belongs to another match.
+    const int mode = GetMode();
+    if (IsReplay() || (mode != _QNGameMode::Computer && mode != _QNGameMode::Hotseat))
+        return;
+    DeleteSavedMatch(mode);
 }
 
-void _QNGame::SetUp(int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor)
+bool _QNGame::SetUp(int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor)
 {
     _match->_mode = mode;
     _match->_positionEditor = positionEditor;
     _match->_variant = GameOptions()._trainingVariant;
     _match->_matchLength = GameOptions()._matchLength;
-    _match->Setup(std::move(record));
+    const bool ready = _match->Setup(std::move(record));
     _stopwatch.Start();
+    return ready;
 }
 
 int _QNGame::GetMode() const
@@ -65,6 +77,37 @@ bool _QNGame::IsReplay() const
 void _QNGame::Update()
 {
     _match->Update(_stopwatch.GetElapsed(true));
+}
+
+void _QNGame::SaveMatch()
+{
+    const int mode = GetMode();
+    if ((mode != _QNGameMode::Computer && mode != _QNGameMode::Hotseat) || _match->_finished || IsReplay() ||
+        _match->StartsFromEditedPosition())
+        return;
+    const std::string path = GetDocumentsFile(SavedMatchName(mode));
+    // Atomic: a failed save is logged and leaves the previous file whole.
+    _match->WriteRecord()->SaveToFile(path.c_str());
+}
+
+void _QNGame::SeekReplay(float fraction)
+{
+    if (g_QNGameTime == nullptr || _replayPath.empty())
+        return;
+    const float start = g_QNGameTime->start;
+    const float span = g_QNGameTime->end - start;
+    const int mode = GetMode();
+    const std::string path = _replayPath;
+    // Re-reads the record from its beginning: this game is gone afterwards.
+    if (OpenReplay(mode, path, span * fraction) == nullptr)
+        return;
+    g_QNGameTime->seekPoint = start + span * fraction;
+    g_QNGame->GetMatch()->Start();
+}
+
+void _QNGame::RequestRestart()
+{
+    GameServices().PostRestartIntent(GetMode(), _match->StartsFromEditedPosition());
 }
 
 _QNGame* CreateGame(int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor)
@@ -84,7 +127,11 @@ _QNGame* CreateGame(const GameFactory& make, int mode, std::unique_ptr<_QNNetwor
         DestroyGame();
     }
     g_QNGame = make().release();
-    g_QNGame->SetUp(mode, std::move(record), positionEditor);
+    if (!g_QNGame->SetUp(mode, std::move(record), positionEditor)) {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "No game of mode %d: its record cannot be read", mode);
+        DestroyGame();
+        return nullptr;
+    }
     // Online chat settings (emotes, the friend's conversation) come with online games.
     _QNGameServices& services = GameServices();
     switch (mode) {
@@ -112,6 +159,71 @@ void DestroyGame()
 {
     delete g_QNGame;
     g_QNGame = nullptr;
+}
+
+std::string GetDocumentsFile(const char* name)
+{
+    if (g_QNFileManager != nullptr)
+        return g_QNFileManager->GetDocumentsPath(name).get();
+    return _QNFileManager::DocumentsFolder() + "/" + name;
+}
+
+bool SavedMatchExists(int two)
+{
+    return _QNFileManager::FileExists(GetDocumentsFile(SavedMatchName(two != 0 ? 1 : 0)).c_str());
+}
+
+void DeleteSavedMatch(int two)
+{
+    _QNFileManager::RemovePath(GetDocumentsFile(SavedMatchName(two != 0 ? 1 : 0)).c_str());
+}
+
+_QNGame* LoadSavedMatch(int two)
+{
+    const int mode = two != 0 ? _QNGameMode::Hotseat : _QNGameMode::Computer;
+    const std::string path = GetDocumentsFile(SavedMatchName(mode));
+    if (!_QNFileManager::FileExists(path.c_str()))
+        return nullptr;
+    std::unique_ptr<_QNNetworkPacket> record(_QNNetworkPacket::LoadHeaderFile(path.c_str()));
+    if (record == nullptr) {
+        // Perhaps only for now (permissions, a full disk): the match stays for a later try.
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot open the interrupted match %s", path.c_str());
+        return nullptr;
+    }
+    _QNGame* game = CreateGame(mode, std::move(record), false);
+    if (game == nullptr)
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "The interrupted match %s is unreadable and is deleted", path.c_str());
+    _QNFileManager::RemovePath(path.c_str());
+    return game;
+}
+
+_QNGame* OpenReplay(int mode, const std::string& path, float startOffset)
+{
+    const std::string file = path.empty() ? GetDocumentsFile(ArchiveName(mode)) : path;
+    std::unique_ptr<_QNNetworkPacket> record(_QNNetworkPacket::LoadHeaderFile(file.c_str()));
+    if (record == nullptr) {
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "No replay: cannot read %s", file.c_str());
+        return nullptr;
+    }
+    // Without Close: the interrupted match of the mode survives a replay.
+    DestroyGame();
+    g_QNGame = new _QNGame;
+    g_QNGame->_replayPath = file;
+    _QNMatch& match = *g_QNGame->GetMatch();
+    match._startOffset = startOffset;
+    if (startOffset >= 0.0f) {
+        match._replay = true;
+        match._viewOnly = true;
+    }
+    if (!g_QNGame->SetUp(mode, std::move(record), false)) {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "No replay: %s is unreadable", file.c_str());
+        DestroyGame();
+        return nullptr;
+    }
+    _QNGameServices& services = GameServices();
+    if (!services.IsScreenShown(kBoardScreen))
+        services.SwitchScreen(kBoardScreen);
+    return g_QNGame;
 }
 
 const char* GetVariantName(int variant)

@@ -24,18 +24,26 @@ public:
     _QNGame(const _QNGame&) = delete;
     _QNGame& operator=(const _QNGame&) = delete;
 
-    // The game is abandoned for a new one.
+    // The game is abandoned for a new one: its interrupted-match file goes with it.
     virtual void Close();
     // Networked games send the events of the sides played on this device; a game on one device
     // has nobody to send them to.
     virtual void SendEvent(_QNBaseGameEvent& event) { (void)event; }
 
     // The match takes the mode, the editor flag and the options' variant and length, and is set up.
-    void SetUp(int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor);
+    // False when the record cannot be read.
+    bool SetUp(int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor);
     int GetMode() const;
     bool IsReplay() const;
     // The real time since the last call drives the match.
     void Update();
+    // The interrupted match of one-device play, for the application leaving the foreground or
+    // ending: only modes 0 and 1, neither finished, a replay nor started from an edited position.
+    void SaveMatch();
+    // Replays the record from its start up to `fraction` (0..1) of its span in one step.
+    void SeekReplay(float fraction);
+    // Asks the menu for a new game of this mode (intent 0x1000002).
+    void RequestRestart();
 
     _QNMatch* GetMatch() const { return _match.get(); }
     const std::string& GetReplayPath() const { return _replayPath; }
@@ -45,6 +53,8 @@ protected:
     std::unique_ptr<_QNMatch> _match;
     _QNClock _stopwatch;
     std::string _replayPath; // empty: not opened from a record file
+
+    friend _QNGame* OpenReplay(int mode, const std::string& path, float startOffset);
 };
 
 // The current game; null while there is none.
@@ -58,6 +68,19 @@ using GameFactory = std::function<std::unique_ptr<_QNGame>()>;
 _QNGame* CreateGame(const GameFactory& make, int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor);
 // Deletes the current game without closing it (engine shutdown).
 void DestroyGame();
+
+// The interrupted-match file "match_two.bin" (two nonzero) or "match_single.bin".
+bool SavedMatchExists(int two);
+// Restores it as the current game (mode 1 for "two", 0 for "single"); the file is deleted once
+// read, also when it turned out unreadable, but kept when it could not be opened. Null when no
+// game was made.
+_QNGame* LoadSavedMatch(int two);
+void DeleteSavedMatch(int two);
+// The replay of a record file: `path`, or the archive of the mode when empty. Null (and the
+// current game stays) when the file cannot be read. A negative offset opens it as a live match.
+_QNGame* OpenReplay(int mode, const std::string& path, float startOffset);
+// The documents folder's file of that name.
+std::string GetDocumentsFile(const char* name);
 
 // The localised name of a variant; any unknown variant is named Backgammon.
 const char* GetVariantName(int variant);

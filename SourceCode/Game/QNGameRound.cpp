@@ -2,7 +2,9 @@
 
 #include "QNAssert.h"
 #include "QNCallback.h"
+#include "QNCheckedFormat.h"
 #include "QNChipMoveEvent.h"
+#include "QNDoublingEvent.h"
 #include "QNConfig.h"
 #include "QNDefaultAIPlayer.h"
 #include "QNEmoteEvent.h"
@@ -24,6 +26,7 @@
 #include "QNOnlinePlayer.h"
 #include "QNPlatformClock.h"
 #include "QNRestoreTimeEvent.h"
+#include "QNResultDoublingEvent.h"
 #include "QNStartEvent.h"
 #include "QNThrowingEvent.h"
 #include "QNTimerManager.h"
@@ -55,6 +58,21 @@ constexpr float kAutoBearoffStep = 0.45f;
 // The first seconds of a live turn are not charged to the turn clock.
 constexpr float kFreeTurnSeconds = 5.0f;
 constexpr const char* kSeparator = "\n----------------------------------------\n";
+constexpr float kComputerAnswerDelay = 1.0f;
+constexpr float kAlertAnswerGrace = 5.0f;
+// Flags of the doubling alert: 0x8000 the doubling alert with its answer countdown, 0x80 unique,
+// 0x2 small; a plain message alert is 0x8 | 0x2.
+constexpr int kDoublingAlertFlags = 0x8082;
+constexpr int kMessageAlertFlags = 10;
+
+uint64_t s_roundSerial = 0;
+
+// A localised template filled through the checked formatter; the key itself when the text does
+// not fit its values.
+std::string FormatText(const char* key, std::initializer_list<_QNFormatValue> values)
+{
+    return _QNCheckedFormat::Fill(LookupText(key), values).value_or(key);
+}
 
 int ValueAt(const std::vector<int>& values, size_t i, int missing)
 {
@@ -122,6 +140,7 @@ void AppendEvent(std::string& text, const _QNBaseGameEvent& event)
 _QNGameRound::_QNGameRound(_QNMatch* match, int mode, int variant, _QNRandom* random)
     : _QNRound(mode, variant, random)
     , _match(match)
+    , _serial(++s_roundSerial)
     , _positionEditor(match->_positionEditor || match->_variant == _QNVariant::FreeStyle || variant == _QNVariant::FreeStyle)
 {
 }
@@ -136,6 +155,155 @@ void _QNGameRound::CancelTimers()
     for (_QNTimer* timer : {&_openingTimer, &_openingThrowTimer, &_autoThrowTimer, &_firstTurnTimer, &_throwDecisionTimer,
                             &_movesTimer, &_afterMoveTimer, &_computerAnswerTimer, &_noMoveTimer, &_resultTimer})
         Stop(*timer);
+}
+
+// --- the doubling dialogue ---------------------------------------------------------------------
+
+void _QNGameRound::OnDoubling(_QNDoublingEvent& event)
+{
+    // A peer or a record could double past the largest cube or twice in a row.
+    if (_cube->_value >= _QNDoublingCube::kMaxValue || event._side == _cube->_lastDoubler ||
+        (event._side != 0 && event._side != 1)) {
+        ReportError("Impossible doubling");
+        return;
+    }
+    _cube->_requested = false;
+    _cube->_lastDoubler = event._side;
+    _cube->_offered = true;
+    Stop(_throwDecisionTimer);
+    if (IsOnline()) {
+        _turnStartTime = event._time;
+        PauseTurnClock();
+    }
+    if (IsFastForwardingSilent())
+        return;
+    GameServices().PlaySound("request");
+    if (IsViewOnly()) {
+        PostSideText(event._side, "DoGainBet");
+        return;
+    }
+    GameServices().HideChat();
+    if (event._side == 0 || _mode == _QNGameMode::Hotseat) {
+        if (_mode == _QNGameMode::Hotseat) {
+            OfferAlert(event);
+        } else if (_mode == _QNGameMode::Computer) {
+            Post(kBusSideText1, "...");
+            PostSideText(0, "DoGainBet");
+            StartTimer(_computerAnswerTimer, &_QNGameRound::OnComputerAnswerTimer, kComputerAnswerDelay);
+        } else {
+            if (!IsFastForwarding() && IsNetworked())
+                SendIfLocal(event);
+            else
+                Post(kBusThrowPrompt);
+            Post(kBusSideText1, "...");
+            PostSideText(0, "DoGainBet");
+            Post(kBusDoubleOffered);
+        }
+        return;
+    }
+    OfferAlert(event);
+    if (_mode == _QNGameMode::Online)
+        PostSideText(1, "DoGainBet");
+}
+
+void _QNGameRound::OfferAlert(const _QNDoublingEvent& event)
+{
+    const _QNBasePlayer* offering = _match->PlayerOfSide(event._side);
+    const char* name = offering != nullptr ? offering->GetName() : nullptr;
+    const int value = _cube->_value;
+    const int length = _match->_matchLength;
+    const int* scores = _match->_scores;
+    const _QNGameDescription& description = _match->GetDescription();
+    std::string first = FormatText("PlayerGainBet", {name});
+    std::string second;
+    if (_mode == _QNGameMode::Hotseat || scores[1] + value < length) {
+        second = FormatText("LoseIfWillDecline", {value});
+    } else if (_QNGameDescription::IsMoneyKind(_match->GetGameKind())) {
+        first = FormatText("PlayerGainRate", {name, std::min(description._maxBet, 2 * description._bet)});
+        second = FormatText("LoseMatchAndMoneyIfWillDecline", {description._bet, scores[0], scores[1] + value});
+    } else {
+        second = FormatText("LoseMatchIfWillDecline", {scores[0], scores[1] + value});
+    }
+    _QNGameAlert alert;
+    alert.title = LookupText("AlertGainBet");
+    alert.text = first + ". " + second;
+    alert.leftButton = LookupText("Decline");
+    alert.rightButton = LookupText("Accept");
+    alert.userData = static_cast<int>(Clock() - event._time - kAlertAnswerGrace);
+    // The answer may come after this round is gone: it finds its round again by serial.
+    alert.answer = [match = _match, serial = _serial](int button) {
+        _QNMatch* current = GetCurrentMatch();
+        if (current == match && current->GetRound() != nullptr && current->GetRound()->GetSerial() == serial)
+            current->GetRound()->AnswerDouble(button == 1);
+    };
+    if (_mode == _QNGameMode::Hotseat) {
+        GameServices().ShowMessageAlert(std::move(alert));
+        return;
+    }
+    alert.flags = IsNetworked() ? kDoublingAlertFlags : kMessageAlertFlags;
+    GameServices().EnqueueAlert(std::move(alert));
+}
+
+void _QNGameRound::AnswerDouble(bool accepted)
+{
+    if (_state == _QNRoundState::Playing)
+        MakeDoublingAnswerEvent(0, accepted);
+}
+
+void _QNGameRound::OnComputerAnswerTimer(void*)
+{
+    _computerAnswerTimer.Reset();
+    auto* computer = dynamic_cast<_QNBaseAIPlayer*>(_match->PlayerOfSide(1));
+    if (computer == nullptr || _state != _QNRoundState::Playing || !_cube->_offered)
+        return;
+    _QNBoardPosition seen = _position;
+    seen.SetPerspective(1);
+    MakeDoublingAnswerEvent(1, computer->ShouldAcceptDouble(seen, _cube->_value));
+}
+
+void _QNGameRound::OnResultDoubling(_QNResultDoublingEvent& event)
+{
+    if (!_cube->_offered) {
+        ReportError("Impossible doubling answer");
+        return;
+    }
+    if (!event._silent && !IsViewOnly() && event._side == 0 && IsNetworked() && g_QNGame != nullptr)
+        g_QNGame->SendEvent(event);
+    _cube->_offered = false;
+    const bool quiet = IsFastForwardingSilent();
+    if (event._accepted) {
+        _cube->Double();
+        if (IsOnline()) {
+            _turnStartTime = event._time;
+            ResumeTurnClock();
+        }
+        _QNGameDescription& description = _match->GetDescription();
+        if (_QNGameDescription::IsMoneyKind(_match->GetGameKind()))
+            description._bet = std::min(description._maxBet, _cube->_value * description._baseBet);
+        if (!quiet) {
+            Stop(_throwDecisionTimer);
+            PostSideText(_cube->_lastDoubler == 0 ? 1 : 0, "AcceptDoublingBet");
+            if (!IsViewOnly() && _turnStep == _QNTurnStep::NewTurn) {
+                if (!_canMove) {
+                    PassNoMove();
+                } else if (IsPlayedHere(_sideToMove)) {
+                    if (GameOptions()._autoShake)
+                        ThrowForSideToMove();
+                    else
+                        Post(kBusThrowPrompt);
+                } else if (_mode == _QNGameMode::Computer && _sideToMove == 1) {
+                    ThrowForSideToMove();
+                }
+            }
+        }
+    } else if (!quiet) {
+        // Online the server sends the finish; a viewer's record holds it.
+        if (IsOnline())
+            ShowWaiting("Waiting");
+        else if (!IsViewOnly())
+            PostFinishEvent(_sideToMove, _QNFinishReason::DoubleDeclined);
+    }
+    Post(kBusDoubleAnswered);
 }
 
 // --- helpers -----------------------------------------------------------------------------------
@@ -343,6 +511,9 @@ void _QNGameRound::MakeFirstTurn(int starter)
         StopTurnClock();
         return;
     }
+    // A replay or a spectator has the first turn in the record, as every later one.
+    if (IsViewOnly())
+        return;
     StartTimer(_firstTurnTimer, &_QNGameRound::OnFirstTurnTimer, ScaleAnimationTime(kPromptScaled) + kPromptFixed, starter);
 }
 
@@ -507,8 +678,8 @@ void _QNGameRound::OnMovesTimer(void*)
         _QNDefaultAIPlayer helper;
         helper.SetAILevel(1);
         QueueMoves(side, helper.ChooseMove(_turnStart, _legal.ends).GetMoves(), kAutoBearoffStep);
-    } else if (_movesMade.empty()) {
-        Post(kBusMovePrompt);
+    } else if (_movesMade.empty() && !IsFastForwarding()) {
+        Post(kBusMovePrompt); // not while a restored match catches up: the record holds the moves
     }
 }
 
@@ -875,6 +1046,166 @@ bool _QNGameRound::RequestThrow(int side)
         return false;
     MakeThrowingEvent(side);
     return true;
+}
+
+std::vector<_QNMove> _QNGameRound::PendingMoves() const
+{
+    std::vector<_QNMove> moves = _movesMade;
+    if (_eventQueue == nullptr)
+        return moves;
+    for (const auto* list : {&_eventQueue->GetReady(), &_eventQueue->GetPending()})
+        for (const _QNBaseGameEvent* event : *list) {
+            if (event->_kind != _QNGameEventKind::ChipMove || event->_side != _sideToMove)
+                continue;
+            const auto& move = static_cast<const _QNChipMoveEvent&>(*event);
+            if (!move._undo)
+                moves.insert(moves.end(), move._moves.begin(), move._moves.end());
+        }
+    return moves;
+}
+
+std::vector<std::pair<const _QNMoveList*, int>> _QNGameRound::Continuations(const std::vector<_QNMove>& made) const
+{
+    std::vector<std::pair<const _QNMoveList*, int>> found;
+    const int m = static_cast<int>(made.size());
+    for (const _QNMoveList& sequence : _legal.sequences) {
+        if (sequence.Size() <= m)
+            continue;
+        bool same = true;
+        for (int i = 0; i < m && same; ++i)
+            same = sequence[i].from == made[static_cast<size_t>(i)].from && sequence[i].to == made[static_cast<size_t>(i)].to;
+        if (same)
+            found.emplace_back(&sequence, m);
+    }
+    return found;
+}
+
+std::set<int> _QNGameRound::GetMovableFromPoints() const
+{
+    std::set<int> points;
+    for (const auto& [sequence, next] : Continuations(_movesMade))
+        points.insert((*sequence)[next].from);
+    return points;
+}
+
+std::set<int> _QNGameRound::GetDestinations(int point) const
+{
+    std::set<int> points;
+    if (_variant == _QNVariant::FreeStyle || _positionEditor)
+        return points;
+    const bool oneEnd = _legal.ends.size() == 1;
+    for (const auto& [sequence, next] : Continuations(PendingMoves())) {
+        if ((*sequence)[next].from != point)
+            continue;
+        points.insert((*sequence)[next].to);
+        // The same checker moving on.
+        for (int i = next + 1; i < sequence->Size() && (*sequence)[i].from == (*sequence)[i - 1].to; ++i) {
+            if (oneEnd)
+                points.clear();
+            points.insert((*sequence)[i].to);
+        }
+    }
+    return points;
+}
+
+bool _QNGameRound::CanPickChecker(int side, int point) const
+{
+    if (_variant == _QNVariant::FreeStyle || _positionEditor)
+        return true;
+    if (_mode == _QNGameMode::ComputerOnly || _mode == _QNGameMode::OnlineComputer)
+        return false;
+    const bool mover = (side == 0 && _sideToMove == 0) || (_mode == _QNGameMode::Hotseat && side == _sideToMove);
+    if (!mover || point == _QNMove::kOff || GetDice(side).GetUsable().empty())
+        return false;
+    if (_turnStep == _QNTurnStep::MoveRequested || _turnStep == _QNTurnStep::Ending)
+        return false;
+    if (point >= 0 && point < _QNBoardPosition::kPoints && _position.GetMyChips(point) <= 0)
+        return false;
+    if (point != _QNMove::kBar && (point < 0 || point >= _QNBoardPosition::kPoints))
+        return false;
+    // Checkers on the bar enter first.
+    return !_legal.ends.empty() && (_position.GetMyBar() == 0 || point == _QNMove::kBar);
+}
+
+std::vector<_QNMove> _QNGameRound::FindMovePath(int from, int to) const
+{
+    if (_variant == _QNVariant::FreeStyle || _positionEditor)
+        return {{from, to, 0}};
+    for (const auto& [sequence, next] : Continuations(PendingMoves())) {
+        if ((*sequence)[next].from != from)
+            continue;
+        std::vector<_QNMove> path{(*sequence)[next]};
+        for (int i = next + 1; path.back().to != to && i < sequence->Size() && (*sequence)[i].from == path.back().to; ++i)
+            path.push_back((*sequence)[i]);
+        if (path.back().to == to)
+            return path;
+    }
+    return {};
+}
+
+int _QNGameRound::OneTouchTarget(int from, int die) const
+{
+    for (const auto& [sequence, next] : Continuations(PendingMoves()))
+        if ((*sequence)[next].from == from && (*sequence)[next].die == die)
+            return (*sequence)[next].to;
+    return from;
+}
+
+void _QNGameRound::QueueMoveEvent(const std::vector<_QNMove>& moves)
+{
+    _turnStep = _QNTurnStep::MoveRequested;
+    auto* event = new _QNChipMoveEvent;
+    event->_side = _sideToMove;
+    event->_moves = moves;
+    QueueEvent(event);
+}
+
+bool _QNGameRound::MoveChecker(int from, int to)
+{
+    if (from != to) {
+        const std::vector<_QNMove> path = FindMovePath(from, to);
+        if (path.empty())
+            return false;
+        QueueMoveEvent(path);
+        return true;
+    }
+    // One touch: the only place this checker can go, else the move of one die when it is clear.
+    if (_legal.ends.size() == 1) {
+        const std::set<int> targets = GetDestinations(from);
+        if (targets.size() == 1)
+            return MoveChecker(from, *targets.begin());
+    }
+    const std::vector<int>& usable = GetDice(_sideToMove).GetUsable();
+    if (usable.empty())
+        return false;
+    int die = usable[0];
+    int target = OneTouchTarget(from, die);
+    const _QNDice& dice = GetDice(_sideToMove);
+    if (dice.GetDie(0) != dice.GetDie(1) && usable.size() > 1) {
+        const int second = OneTouchTarget(from, usable[1]);
+        if (target != from && second != from && target != second)
+            return false; // either die would do: the board shows both destinations
+        if (target == from) {
+            die = usable[1];
+            target = second;
+        }
+    }
+    if (target == from)
+        return false;
+    QueueMoveEvent({{from, target, die}});
+    return true;
+}
+
+void _QNGameRound::UndoMoves()
+{
+    if (_state != _QNRoundState::Playing || _turnStep == _QNTurnStep::MoveRequested || _turnStep == _QNTurnStep::Ending ||
+        (_sideToMove == 1 && _mode != _QNGameMode::Hotseat) || _movesMade.empty())
+        return;
+    _turnStep = _QNTurnStep::MoveRequested;
+    auto* event = new _QNChipMoveEvent;
+    event->_side = _sideToMove;
+    event->_undo = true;
+    QueueEvent(event);
 }
 
 bool _QNGameRound::HasPendingThrow(int side) const

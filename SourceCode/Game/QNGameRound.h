@@ -5,7 +5,9 @@
 #include "QNTurnClock.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 class _QNMatch;
 
@@ -24,6 +26,8 @@ public:
     _QNStartEvent* MakeOpeningRoll() override;
     void OnStart(_QNStartEvent& event) override;
     void OnOpeningThrow(_QNThrowingEvent& event) override;
+    void OnDoubling(_QNDoublingEvent& event) override;
+    void OnResultDoubling(_QNResultDoublingEvent& event) override;
     void OnThrow(_QNThrowingEvent& event) override;
     _QNEndTurnEvent* MakeEndTurn(int side, int endCode) override;
     void OnEndTurn(_QNEndTurnEvent& event) override;
@@ -55,6 +59,17 @@ public:
     // last, 1 not this side's moment, 2 not in play).
     int GetDoublingRestriction(int side) const;
     bool RequestThrow(int side);
+    // Where the next move of the turn may start, after the moves made.
+    std::set<int> GetMovableFromPoints() const;
+    // Where a checker on `point` may go next, and on along the same checker's moves; with one
+    // legal end only the chain's last point.
+    std::set<int> GetDestinations(int point) const;
+    bool CanPickChecker(int side, int point) const;
+    // The moves that take a checker from `from` to `to` along one legal sequence; empty if none.
+    std::vector<_QNMove> FindMovePath(int from, int to) const;
+    // Queues the moves (from == to: the one-touch move); false when there is none.
+    bool MoveChecker(int from, int to);
+    void UndoMoves();
     bool EndTurn();
     void RequestDouble(bool forNextTurn);
     // Only in the position editor: play starts from the edited position.
@@ -64,6 +79,10 @@ public:
     void CancelTimers();
 
     _QNMatch* GetMatch() const { return _match; }
+    // Unique among every round made: answers that arrive late find out whether their round lives.
+    uint64_t GetSerial() const { return _serial; }
+    // A person answered the doubling alert (the right button accepts).
+    void AnswerDouble(bool accepted);
     const _QNTurnClock& GetTurnClock() const { return _turnClock; }
     float GetTurnStartTime() const { return _turnStartTime; }
     bool IsPositionEditor() const { return _positionEditor; }
@@ -100,6 +119,15 @@ private:
     void ThrowForSideToMove();
     bool HasPendingThrow(int side) const;
     std::string BuildErrorReport(const char* text) const;
+    // The moves made, then those of checker-move events of the side to move not applied yet.
+    std::vector<_QNMove> PendingMoves() const;
+    // The next move of each legal sequence that continues `made` (from and to compared).
+    std::vector<std::pair<const _QNMoveList*, int>> Continuations(const std::vector<_QNMove>& made) const;
+    // The target of the next legal move from `from` with that die, or `from` when there is none.
+    int OneTouchTarget(int from, int die) const;
+    void QueueMoveEvent(const std::vector<_QNMove>& moves);
+    void OfferAlert(const _QNDoublingEvent& event);
+    void OnComputerAnswerTimer(void* argument);
     void OnTurnTimeExpired();
 
     void OnOpeningTimer(void* argument);
@@ -114,6 +142,7 @@ private:
     void OnResultTimer(void* argument);
 
     _QNMatch* _match;
+    uint64_t _serial;
     _QNTurnClock _turnClock;
     bool _waitingShown = false;
     bool _autoBearoffShown = false;

@@ -2,6 +2,7 @@
 
 #include "QNNetworkPacket.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,18 @@ class _QNMyPlayer;
 // sound, the game-server client's session, the statistics store and the GUI manager. The engine
 // root installs the implementation; every default answers as if that service did not exist, so a
 // game also runs in a test without an engine, and a service not built yet stays visibly absent.
+// A question for the player on the GUI manager's alert queue.
+struct _QNGameAlert {
+    std::string title;
+    std::string text;
+    std::string leftButton;  // tag 0
+    std::string rightButton; // tag 1
+    int flags = 0;
+    int userData = 0;
+    // The pressed button's tag; may come after the round that asked is gone.
+    std::function<void(int button)> answer;
+};
+
 class _QNGameServices
 {
 public:
@@ -49,13 +62,23 @@ public:
     virtual void SetFinishedMatchCount(int count) { (void)count; }
     virtual void SaveStatistics() {}
 
+    // Server request queue: seconds that have passed on the game server since that server time.
+    virtual float GetServerTimeSince(float serverSeconds) { (void)serverSeconds; return 0.0f; }
+
     // GUI manager.
     virtual bool IsAlertQueued() { return false; }
+    virtual bool IsScreenShown(int kind) { (void)kind; return false; }
     virtual void SwitchScreen(int kind) { (void)kind; }
+    // The restart intent (0x1000002) the menu answers with a new game of that mode.
+    virtual void PostRestartIntent(int mode, bool positionEditor) { (void)mode; (void)positionEditor; }
     virtual void ShowNotEnoughMoneyAlert(const char* text) { (void)text; }
     virtual void ShowVoteAlert() {}
     virtual void ShowPlayOnlineOffer() {}
     virtual void HideChat() {}
+    // The alert object queued as it is (EnqueueAlert); false when nothing was queued.
+    virtual bool EnqueueAlert(_QNGameAlert alert) { (void)alert; return false; }
+    // A message alert whose flags the manager chooses by the text (ShowMessageAlert).
+    virtual bool ShowMessageAlert(_QNGameAlert alert) { (void)alert; return false; }
 };
 
 // The installed services, or the absent ones.

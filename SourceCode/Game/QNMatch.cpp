@@ -9,6 +9,7 @@
 #include "QNGame.h"
 #include "QNGameBusEvent.h"
 #include "QNGameDescription.h"
+#include "QNGameEventRecord.h"
 #include "QNGameMode.h"
 #include "QNGameRound.h"
 #include "QNGameServices.h"
@@ -17,6 +18,7 @@
 #include "QNMatchStatistics.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkPacket.h"
+#include "QNOnlinePlayer.h"
 #include "QNRandom.h"
 #include "QNStartEvent.h"
 
@@ -98,9 +100,22 @@ bool _QNMatch::IsOnline() const
     return _QNGameMode::IsOnline(_mode);
 }
 
+bool _QNMatch::StartsFromEditedPosition() const
+{
+    return _positionEditor || _variant == _QNVariant::FreeStyle;
+}
+
+const char* ArchiveName(int mode)
+{
+    if (mode == _QNGameMode::Computer || mode == _QNGameMode::ComputerOnly)
+        return "archive_single.bin";
+    // Mode 7 too: its record has the online layout.
+    return _QNGameMode::IsOnline(mode) ? "archive_online.bin" : "archive_two.bin";
+}
+
 // --- set-up --------------------------------------------------------------------------------------
 
-void _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
+bool _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
 {
     const _QNConfig& options = GameOptions();
     if (g_QNGameTime != nullptr) {
@@ -117,8 +132,8 @@ void _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
         g_QNGameTime->tempo = 0.3f;
     MakePlayers();
     if (record != nullptr) {
-        // The match record is read with saved matches and replays, which are not built yet.
-        _QNLog::Instance().Write(_QNLog::Warning, "Match records are not read yet: the match starts afresh");
+        if (!ReadRecord(*record))
+            return false;
     } else if (_mode == _QNGameMode::Computer) {
         GameServices().AddGame(options._aiLevel);
     } else if (_mode == _QNGameMode::Hotseat) {
@@ -126,6 +141,7 @@ void _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
     }
     _statistics->Begin(static_cast<int>(_id), GetGameKind(), _variant, _matchLength, _startTime);
     NewRound();
+    return true;
 }
 
 void _QNMatch::MakePlayers()
@@ -292,6 +308,294 @@ void _QNMatch::OnRoundScored()
     }
 }
 
+// --- the match record ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kRecordVersion = 7;
+// A match draws a few hundred dice; a count beyond this comes from a corrupt file, and stepping
+// the generator that often would hang the game.
+constexpr int32_t kMaxDraws = 100000;
+constexpr float kReplayLeadIn = 5.0f;
+constexpr float kReplayLeadOut = 1.0f;
+
+std::string TakeString(_QNPacket& record)
+{
+    char* text = record.ReadString();
+    std::string value = text != nullptr ? text : "";
+    delete[] text;
+    return value;
+}
+
+bool Unreadable(const char* why)
+{
+    _QNLog::Instance().WriteFormat(_QNLog::Error, "Match record cannot be read: %s", why);
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<_QNNetworkPacket> _QNMatch::WriteRecord() const
+{
+    const int matchId = static_cast<int>(_id);
+    std::vector<std::unique_ptr<_QNNetworkPacket>> events;
+    uint64_t size = 0;
+    for (const auto& event : _eventQueue->GetHistory()) {
+        std::unique_ptr<_QNNetworkPacket> nested = EncodeGameEvent(matchId, *event);
+        nested->Build(kEventPacketType, 0);
+        size += nested->GetContentSize() + 4;
+        events.push_back(std::move(nested));
+    }
+    auto record = std::make_unique<_QNNetworkPacket>(size + 1024);
+    record->WriteByte(kRecordVersion);
+    record->WriteInt(matchId);
+    record->WriteByte(GetGameKind());
+    record->WriteByte(_variant);
+    record->WriteByte(_matchLength);
+    record->WriteInt(g_QNGameTime != nullptr ? static_cast<int32_t>(g_QNGameTime->clock * 1000.0f) : 0);
+    if (_mode == _QNGameMode::Computer || _mode == _QNGameMode::ComputerOnly) {
+        const auto* computer = dynamic_cast<const _QNDefaultAIPlayer*>(_players[1]);
+        record->WriteByte(computer != nullptr ? computer->GetAILevel() : GameOptions()._aiLevel);
+        record->WriteLong(_startTime);
+        record->WriteInt(static_cast<int32_t>(_random->GetDraws()));
+    } else if (IsOnline()) {
+        WriteOnlinePart(*record);
+    }
+    record->WriteInt(static_cast<int32_t>(events.size()));
+    for (const auto& nested : events)
+        record->WritePacket(nested.get());
+    record->Build(0, 0);
+    return record;
+}
+
+void _QNMatch::WriteOnlinePart(_QNPacket& record) const
+{
+    const bool computer = _mode == _QNGameMode::OnlineComputer;
+    record.WriteBool(_revenge == 1);
+    record.WriteByte(_boardItems[0]);
+    record.WriteByte(_boardItems[1]);
+    record.WriteByte(_checkerItems[0]);
+    record.WriteByte(_checkerItems[1]);
+    record.WriteByte(_boardSkin);
+    record.WriteByte(computer ? 0 : _diceItems[0]);
+    record.WriteByte(computer ? 0 : _diceItems[1]);
+    const float tempo = g_QNGameTime != nullptr ? g_QNGameTime->timeScale * g_QNGameTime->tempo : 1.0f;
+    record.WriteByte(static_cast<int>(tempo * 100.0f));
+    record.WriteByte(_countdown);
+    _description->Write(GetGameKind(), record);
+    record.WriteByte(_timePerMove);
+    record.WriteInt(_timeReserve);
+    record.WriteBool(_extraFlag);
+    // From the writer's point of view: its own player first.
+    const _QNBasePlayer* players[2] = {PlayerOfSide(0), PlayerOfSide(1)};
+    for (const _QNBasePlayer* player : players)
+        record.WriteInt(player != nullptr ? static_cast<int32_t>(player->GetId()) : 0);
+    for (const _QNBasePlayer* player : players)
+        record.WriteString(player != nullptr ? player->GetName() : nullptr, " ");
+    for (const _QNBasePlayer* player : players)
+        record.WriteByte(player != nullptr ? player->GetLevel() : 0);
+    for (const _QNBasePlayer* player : players) {
+        const auto* online = dynamic_cast<const _QNOnlinePlayer*>(player);
+        if (computer)
+            record.WriteString("");
+        else
+            record.WriteString(online != nullptr ? online->GetPhoto() : nullptr, " ");
+    }
+    for (const _QNBasePlayer* player : players) {
+        const auto* online = dynamic_cast<const _QNOnlinePlayer*>(player);
+        record.WriteByte(computer || online == nullptr ? 0 : online->GetColor());
+    }
+}
+
+bool _QNMatch::ReadRecord(_QNPacket& record)
+{
+    const int version = record.ReadByte();
+    if (version > kRecordVersion)
+        return Unreadable("version above 7");
+    const int32_t matchId = record.ReadInt();
+    const int kind = record.ReadByte();
+    const int variant = record.ReadByte();
+    const int length = record.ReadByte();
+    const int32_t time = record.ReadInt();
+    if (!_QNVariant::IsValid(variant))
+        return Unreadable("no such variant");
+    if (length < 1)
+        return Unreadable("no match length");
+    SetId(matchId);
+    SetKind(kind);
+    _variant = variant;
+    _matchLength = length;
+    float elapsed = 0.0f; // how long the server's match has run
+    if (_mode == _QNGameMode::Computer || _mode == _QNGameMode::ComputerOnly) {
+        const int level = record.ReadByte();
+        const int64_t start = record.ReadLong();
+        if (level > 1)
+            return Unreadable("no such computer level");
+        if (auto* computer = dynamic_cast<_QNDefaultAIPlayer*>(_players[1]))
+            computer->SetAILevel(level);
+        _startTime = static_cast<uint32_t>(start);
+        if (version >= 1) {
+            const int32_t draws = record.ReadInt();
+            if (draws < 0 || draws > kMaxDraws)
+                return Unreadable("dice draw count out of range");
+            // The dice go on exactly where the saved match stopped.
+            _random = std::make_unique<_QNRandom>(static_cast<uint32_t>(_startTime));
+            _random->Skip(static_cast<uint32_t>(draws));
+            _random->SetDraws(static_cast<uint32_t>(draws));
+        }
+    } else if (IsOnline()) {
+        ReadOnlinePart(record, version);
+        if (!_replay)
+            elapsed = GameServices().GetServerTimeSince(static_cast<float>(time) / 1000.0f);
+    } else if (_mode == _QNGameMode::Nearby) {
+        // The guest reads the host's record.
+        std::swap(_players[0], _players[1]);
+        _localSide = 1;
+    }
+    ReadEvents(record, elapsed);
+    return true;
+}
+
+void _QNMatch::ReadOnlinePart(_QNPacket& record, int version)
+{
+    if (version >= 6)
+        _revenge = record.ReadBool() ? 1 : 0;
+    if (version >= 5) {
+        _boardItems[0] = record.ReadByte();
+        _boardItems[1] = record.ReadByte();
+        _checkerItems[0] = record.ReadByte();
+        _checkerItems[1] = record.ReadByte();
+    }
+    if (version >= 2) {
+        _boardSkin = record.ReadByte();
+        _diceItems[0] = record.ReadByte();
+        _diceItems[1] = record.ReadByte();
+        const int tempo = record.ReadByte();
+        if (g_QNGameTime != nullptr)
+            g_QNGameTime->tempo = static_cast<float>(tempo) / 100.0f;
+    }
+    _countdown = record.ReadByte();
+    _description = _QNGameDescription::Read(GetGameKind(), record, version);
+    _timePerMove = record.ReadByte();
+    _timeReserve = version < 3 ? record.ReadByte() : record.ReadInt();
+    _extraFlag = record.ReadBool();
+    int32_t ids[2];
+    std::string names[2];
+    std::string photos[2];
+    int levels[2];
+    int colours[2];
+    for (int32_t& id : ids)
+        id = record.ReadInt();
+    for (std::string& name : names)
+        name = TakeString(record);
+    for (int& level : levels)
+        level = record.ReadByte();
+    for (std::string& photo : photos)
+        photo = TakeString(record);
+    for (int& colour : colours)
+        colour = record.ReadByte();
+
+    const _QNMyPlayer* account = GameServices().GetSignedInPlayer();
+    const int64_t me = account != nullptr ? account->GetId() : -1;
+    if (!_replay) {
+        if (me == ids[0])
+            _localSide = 0;
+        else if (me == ids[1])
+            _localSide = 1;
+        else
+            _viewOnly = true; // a spectator
+    }
+    for (int i = 0; i < 2; ++i) {
+        delete _players[i];
+        if (_mode == _QNGameMode::OnlineComputer && me == ids[i]) {
+            _players[i] = ComputerPlayer(GameOptions()._aiLevel);
+            _players[i]->SetId(ids[i]);
+        } else {
+            auto* player = new _QNOnlinePlayer;
+            player->SetId(ids[i]);
+            player->SetName(names[i].c_str());
+            player->SetLevel(levels[i]);
+            player->SetPhoto(photos[i].c_str());
+            player->SetColor(colours[i]);
+            _players[i] = player;
+        }
+    }
+    AddUser(_players[0]);
+    AddUser(_players[1]);
+    // Who pays and who is paid depends on the side this device plays.
+    if (GetGameKind() == 6)
+        SetKind(_localSide == 1 ? 4 : 1);
+    else if (GetGameKind() == 5)
+        SetKind(_localSide == 0 ? 4 : 1);
+}
+
+void _QNMatch::ReadEvents(_QNPacket& record, float elapsed)
+{
+    const int32_t count = record.ReadInt();
+    const int matchId = static_cast<int>(_id);
+    bool started = false;
+    float first = 0.0f;
+    float last = 0.0f;
+    int received = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        std::unique_ptr<_QNPacket> nested(record.ReadPacket());
+        if (nested == nullptr)
+            break; // the list ends where a nested record cannot be read
+        std::unique_ptr<_QNBaseGameEvent> event = ReceiveGameEvent(*nested, matchId);
+        if (event == nullptr)
+            continue; // another match's, an unknown kind, or out of range
+        event->_loaded = true;
+        event->_silent = true;
+        if (event->_kind == _QNGameEventKind::Start && !started) {
+            started = true;
+            first = event->_time;
+            last = event->_time;
+        }
+        if (started)
+            last = std::max(last, event->_time);
+        ++received;
+        ReceiveEvent(event.release());
+    }
+
+    _QNGameTime* time = g_QNGameTime;
+    if (time == nullptr)
+        return;
+    float seek = _startOffset;
+    if (_replay) {
+        _countdown = 3;
+        time->start = std::max(0.0f, first - kReplayLeadIn);
+        time->end = last + kReplayLeadOut;
+        _startOffset = time->start + _startOffset;
+        seek = _startOffset;
+    } else if (received == 0) {
+        time->clock = elapsed;
+        time->paused = false;
+    } else {
+        if (!_viewOnly)
+            RevealLastEvent();
+        _startOffset = IsOnline() ? elapsed : last;
+        seek = _startOffset;
+    }
+    time->seekPoint = seek;
+    if (seek != 0.0f)
+        time->paused = true;
+}
+
+void _QNMatch::RevealLastEvent()
+{
+    const std::vector<_QNBaseGameEvent*>& pending = _eventQueue->GetPending();
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        const int kind = (*it)->_kind;
+        if (kind == _QNGameEventKind::User || kind == _QNGameEventKind::Message || kind == _QNGameEventKind::RestoreTime)
+            continue;
+        // Its prompt (the doubling alert, the throw button) shows once the catch-up is done.
+        if (kind == _QNGameEventKind::Start || kind == _QNGameEventKind::NewTurn || kind == _QNGameEventKind::ChipMove ||
+            kind == _QNGameEventKind::Doubling || kind == _QNGameEventKind::ResultDoubling)
+            (*it)->_silent = false;
+        return;
+    }
+}
+
 // --- the end of the match ------------------------------------------------------------------------
 
 void _QNMatch::EndMatch(int winner, int reason, int revenge)
@@ -316,7 +620,8 @@ void _QNMatch::EndMatch(int winner, int reason, int revenge)
             OfferAfterMatch(winner);
         }
     }
-    // The archive of the finished match is written with saved matches and replays (not built yet).
+    if (!_viewOnly && _mode != _QNGameMode::Nearby && reason != _QNFinishReason::NoShow && !StartsFromEditedPosition())
+        WriteRecord()->SaveToFile(GetDocumentsFile(ArchiveName(_mode)).c_str());
     GameServices().StopSound("timer_tick");
     PostGameBusEvent(kBusMatchEnded, nullptr);
 }

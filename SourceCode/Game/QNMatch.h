@@ -15,6 +15,7 @@ class _QNEventQueue;
 class _QNGameDescription;
 class _QNGameRound;
 class _QNMatchStatistics;
+class _QNPacket;
 class _QNRandom;
 
 // One match: rounds between two players until a side reaches the match length. Every change of a
@@ -30,8 +31,15 @@ public:
     _QNMatch(const _QNMatch&) = delete;
     _QNMatch& operator=(const _QNMatch&) = delete;
 
-    // After the caller set _mode, _positionEditor, _variant and _matchLength.
-    void Setup(std::unique_ptr<_QNNetworkPacket> record);
+    // After the caller set _mode, _positionEditor, _variant and _matchLength. False when the
+    // record cannot be read (logged): the match is not usable then.
+    bool Setup(std::unique_ptr<_QNNetworkPacket> record);
+    // The match record (version 7): identity, settings, players by mode and every event so far.
+    std::unique_ptr<_QNNetworkPacket> WriteRecord() const;
+    // Versions 0 to 7, read by the match's mode from the first body byte; the events go through
+    // ReceiveEvent, and the game clock is set up to catch up to the seek point. False for a record
+    // that cannot be trusted (a later version, an impossible variant, length, level or dice count).
+    bool ReadRecord(_QNPacket& record);
     void NewRound();
     void BeginRound();
     // The board is ready: play starts, or a paused clock catches up to the seek point at once.
@@ -56,6 +64,9 @@ public:
     bool HasTimeLimit() const;
     bool IsPlayingTournament() const;
     bool IsNetworked() const;
+    // The editor or FreeStyle: each round starts from a position the record does not hold, so
+    // such a match is neither saved nor archived.
+    bool StartsFromEditedPosition() const;
     bool IsOnline() const;
 
     // The player of local side 0 or 1; null for other sides or when absent.
@@ -108,6 +119,11 @@ public:
 
 private:
     void MakePlayers();
+    void WriteOnlinePart(_QNPacket& record) const;
+    void ReadOnlinePart(_QNPacket& record, int version);
+    void ReadEvents(_QNPacket& record, float elapsed);
+    // The newest meaningful loaded event is applied with its prompt.
+    void RevealLastEvent();
     // Reason 1 gives up the round, 2 the match; the opponent (side 1) wins.
     void Surrender(int reason);
     void CountMatchEnd(int winner);
@@ -126,6 +142,13 @@ private:
     std::set<std::string> _reportedErrors;
     int _updateDepth = 0;
 };
+
+// The game event records nested in match records are built as this packet type.
+constexpr int kEventPacketType = 50;
+
+// The archive a finished match of the mode is kept in: "archive_single.bin" against the computer
+// (modes 0 and 4), "archive_online.bin" online (3 and 7), "archive_two.bin" otherwise.
+const char* ArchiveName(int mode);
 
 // The current game's match, or null.
 _QNMatch* GetCurrentMatch();

@@ -1,13 +1,7 @@
 // Computer-against-computer Backgammon matches of 7 points, played the way the engine plays them:
 // the virtual clock, frames of 1/60 s, the game's update then the timers, at four times the speed.
-#include "QNConfig.h"
-#include "QNEventBus.h"
-#include "QNGame.h"
-#include "QNGameTime.h"
+#include "BenchEngine.h"
 #include "QNMatch.h"
-#include "QNPlatformClock.h"
-#include "QNRandom.h"
-#include "QNTimerManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,35 +11,11 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kMatchLength = 7;
 
-// The engine services the game uses, for the benchmark's life.
-struct Engine
+struct Engine : BenchEngine
 {
-    Engine()
-    {
-        PlatformEnableVirtualClock(1700000000);
-        g_QNEventBus = new _QNEventBus;
-        g_QNTimerManager = new _QNTimerManager;
-        g_QNRandom = new _QNRandom(5489u); // the Novice draws its choices here
-        g_QNConfig = new _QNConfig;
-        g_QNConfig->_trainingVariant = 1;
-        g_QNConfig->_matchLength = kMatchLength;
-    }
-    ~Engine()
-    {
-        DestroyGame();
-        delete g_QNConfig;
-        delete g_QNTimerManager;
-        delete g_QNRandom;
-        g_QNRandom = nullptr;
-        delete g_QNEventBus;
-        g_QNConfig = nullptr;
-        g_QNTimerManager = nullptr;
-        g_QNEventBus = nullptr;
-        PlatformDisableVirtualClock();
-    }
+    Engine() : BenchEngine(kMatchLength) {}
 
     // A new match, seeded by the wall clock, started at timeScale 0.25.
     _QNMatch& NewMatch()
@@ -56,13 +26,6 @@ struct Engine
         _QNMatch& match = *g_QNGame->GetMatch();
         match.Start();
         return match;
-    }
-
-    static void Frame()
-    {
-        PlatformAdvanceVirtualClock(kFrame);
-        g_QNGame->Update();
-        g_QNTimerManager->Update(kFrame);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include "FakeGameServer.h"
 #include "MainLoop.h"
+#include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkHandlers.h"
 #include "QNNetworkPacket.h"
@@ -142,6 +143,8 @@ void RunFlood(benchmark::State& state, bool logIn, const std::function<Bytes(int
             state.counters["peak_rss_rise_MiB"] = (StatusKiB("VmHWM") - before) / 1024.0;
             state.counters["session_ids"] = double(client.GetSessionStrings().size());
             state.counters["connected"] = client._connected ? 1 : 0;
+            if (handlers && client._session != nullptr) // the last money frame's amount: every frame was handled
+                state.counters["money"] = client._session->GetMoney();
         }
     }
     TCPClient::dispose();

@@ -8,6 +8,7 @@
 #include "QNEventId.h"
 #include "QNLog.h"
 #include "QNNetworkPacket.h"
+#include "QNPeerText.h"
 #include "QNTimerManager.h"
 
 #include <optional>
@@ -33,14 +34,6 @@ void PostEvent(int id, void* argument)
 void WriteText(_QNNetworkPacket& packet, const std::optional<std::string>& text)
 {
     packet.WriteString(text && !text->empty() ? text->c_str() : nullptr, " ");
-}
-
-std::string TakeString(_QNNetworkPacket& packet)
-{
-    char* text = packet.ReadString();
-    std::string result = text ? text : "";
-    delete[] text;
-    return result;
 }
 
 // Counts come from the peer: a list stops as soon as the rest of the record cannot hold another
@@ -670,7 +663,7 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
         _QNLoginCandidate player;
         player.id = packet->ReadInt();
         player.colour = packet->ReadByte();
-        player.photo = TakeString(*packet);
+        player.photo = TakePeerString(*packet);
         _reason = kReasonLoginStatus5;
         _services->PostRegistrationCandidates(status, {player});
         break;
@@ -690,9 +683,9 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
         for (int32_t i = 0; i < count && EntryFits(*packet, kCandidateSize); ++i) {
             _QNLoginCandidate player;
             player.id = packet->ReadInt();
-            player.name = TakeString(*packet);
+            player.name = TakePeerString(*packet);
             player.colour = packet->ReadByte();
-            player.photo = TakeString(*packet);
+            player.photo = TakePeerString(*packet);
             players.push_back(std::move(player));
         }
         LogCutList("the player list", count, players.size());
@@ -707,7 +700,7 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
     case 10: {
         auto notice = std::make_unique<_QNSuspensionNotice>();
         notice->seconds = int64_t(packet->ReadInt()) * 60;
-        notice->text = TakeString(*packet);
+        notice->text = TakePeerString(*packet);
         _suspensionNotice = std::move(notice);
         _reason = kReasonSuspended;
         Disconnect();
@@ -739,8 +732,8 @@ bool _QNNetworkClient::OnLoginResult(_QNNetworkPacket* packet)
 void _QNNetworkClient::ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& account)
 {
     account.id = packet->ReadInt();
-    account.name = TakeString(*packet);
-    account.photo = TakeString(*packet);
+    account.name = TakePeerString(*packet);
+    account.photo = TakePeerString(*packet);
     account.colour = packet->ReadByte();
     account.level = packet->ReadByte();
     account.valueA = packet->ReadInt();
@@ -757,8 +750,8 @@ void _QNNetworkClient::ReadAccount(_QNNetworkPacket* packet, _QNLoginAccount& ac
     for (int32_t i = 0; i < friends && EntryFits(*packet, kFriendSize); ++i) {
         _QNLoginFriend mate;
         mate.id = packet->ReadInt();
-        mate.name = TakeString(*packet);
-        mate.photo = TakeString(*packet);
+        mate.name = TakePeerString(*packet);
+        mate.photo = TakePeerString(*packet);
         mate.colour = packet->ReadByte();
         mate.chatChannel = packet->ReadInt();
         mate.notifications = packet->ReadBool();

@@ -10,6 +10,7 @@
 #include "QNMatchStatistics.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
+#include "QNPeerText.h"
 #include "QNServerManager.h"
 #include "QNServerServices.h"
 #include "QNText.h"
@@ -54,16 +55,6 @@ enum IntentCode : int32_t
     kIntentGallery = 0x2000001,
     kIntentChest = 0x80001,
 };
-
-std::string TakeString(_QNNetworkPacket& packet, bool* present = nullptr)
-{
-    char* text = packet.ReadString();
-    if (present != nullptr)
-        *present = text != nullptr;
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
 
 void Post(int event, void* argument = nullptr)
 {
@@ -207,7 +198,7 @@ bool _QNNetworkHandlers::OnServerMessage(_QNNetworkPacket* packet)
     Owned owned(packet);
     _services->HideBusyOverlay();
     bool present = false;
-    const std::string key = TakeString(*packet, &present);
+    const std::string key = TakePeerString(*packet, &present);
     if (!present)
         return true;
     if (key == "ServerVersionDeprecated") {
@@ -235,7 +226,7 @@ bool _QNNetworkHandlers::OnServerError(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
     bool present = false;
-    const std::string text = TakeString(*packet, &present);
+    const std::string text = TakePeerString(*packet, &present);
     if (present) {
         _services->PlaySound("request");
         ShowAlert("AlertError", text, 0, -1);
@@ -246,7 +237,7 @@ bool _QNNetworkHandlers::OnServerError(_QNNetworkPacket* packet)
 bool _QNNetworkHandlers::OnServerNotice(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
-    const std::string key = TakeString(*packet);
+    const std::string key = TakePeerString(*packet);
     _services->PlaySound("notification");
     _services->ShowToast(CutServerText(LookupText(key.c_str())), kNoticeColour);
     return true;
@@ -274,7 +265,7 @@ bool _QNNetworkHandlers::OnBan(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
     const int32_t minutes = packet->ReadInt();
-    const std::string reason = TakeString(*packet);
+    const std::string reason = TakePeerString(*packet);
     const bool online = g_QNGame != nullptr && g_QNGame->GetMode() == kOnlineMode;
     ShowAlert("AlertAttention", FormatPenalty("Ban", minutes, reason), 0x484, online ? kMenuScreen : -1);
     if (online && _services->GetCurrentScreenKind() != kMenuScreen)
@@ -289,7 +280,7 @@ bool _QNNetworkHandlers::OnBanNotice(_QNNetworkPacket* packet)
     if (kind != 1 && kind != 3)
         return true;
     const int32_t minutes = packet->ReadInt();
-    const std::string reason = TakeString(*packet);
+    const std::string reason = TakePeerString(*packet);
     ShowAlert("AlertAttention", FormatPenalty(kind == 1 ? "Ban" : "UnmutedWillBeAfter", minutes, reason), 0x484, -1);
     return true;
 }
@@ -329,8 +320,8 @@ bool _QNNetworkHandlers::OnFriendChanged(_QNNetworkPacket* packet)
             return true;
         auto player = std::make_unique<_QNOnlinePlayer>();
         player->SetId(id);
-        player->SetName(TakeString(*packet).c_str());
-        player->SetPhoto(TakeString(*packet).c_str());
+        player->SetName(TakePeerString(*packet).c_str());
+        player->SetPhoto(TakePeerString(*packet).c_str());
         player->SetColor(packet->ReadByte());
         player->SetChatChannel(packet->ReadInt());
         player->SetFlag(_QNOnlinePlayer::kFlagNotifications, packet->ReadBool());
@@ -355,7 +346,7 @@ bool _QNNetworkHandlers::OnLinkedAccounts(_QNNetworkPacket* packet)
     if (_services->IsWindowOpen(kWindowOptions) || session == nullptr)
         return true;
     for (int slot = 0; slot < _QNMyPlayer::kLinkedAccounts; ++slot)
-        session->SetLinkedAccount(slot, TakeString(*packet).c_str());
+        session->SetLinkedAccount(slot, TakePeerString(*packet).c_str());
     session->SetFlag(0x08, packet->ReadBool());
     session->SetFlag(0x80, packet->ReadBool());
     _services->PlaySound("button_sound");
@@ -485,7 +476,7 @@ bool _QNNetworkHandlers::OnInvitation(_QNNetworkPacket* packet)
     _QNIntentRequest intent;
     intent.code = kIntentInvitation;
     const int32_t inviter = packet->ReadInt();
-    const std::string name = TakeString(*packet);
+    const std::string name = TakePeerString(*packet);
     const int variant = packet->ReadByte();
     const int32_t length = packet->ReadInt();
     const int32_t bet = packet->ReadInt();
@@ -637,9 +628,9 @@ bool _QNNetworkHandlers::OnFriendRequest(_QNNetworkPacket* packet)
     _QNFriendRequest request;
     request.accepted = packet->ReadBool();
     request.playerId = packet->ReadInt();
-    request.name = TakeString(*packet);
+    request.name = TakePeerString(*packet);
     request.colour = packet->ReadByte();
-    request.photo = TakeString(*packet);
+    request.photo = TakePeerString(*packet);
     _services->ApplyFriendRequest(request);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "QNHTTPQueryCallback.h"
 #include "QNLog.h"
 #include "QNNetworkClient.h"
+#include "QNPeerText.h"
 #include "QNServerServices.h"
 #include "QNSettings.h"
 #include "QNText.h"
@@ -25,15 +26,6 @@ constexpr _QNColour kWhite = {255, 255, 255, 255};
 constexpr float kPreviewBusySeconds = 60.0f;
 constexpr int32_t kIntentReplay = 0x4000002;
 constexpr int kOnlineMode = 3;
-
-// A peer's text: null reads as empty.
-std::string TakeString(_QNPacket& packet)
-{
-    char* text = packet.ReadString();
-    std::string result = text != nullptr ? text : "";
-    delete[] text;
-    return result;
-}
 
 // Only plain web addresses are followed: the server names them, and the HTTP client would also
 // take file and other schemes.
@@ -56,9 +48,9 @@ bool ReadTransaction(_QNPacket& file, int32_t version, _QNTransaction& record)
         delete[] file.ReadString();
     }
     if (version >= 1 && file.ReadBool())
-        record.receipt = TakeString(file);
+        record.receipt = TakePeerString(file);
     if (version >= 2) {
-        record.storeId = TakeString(file);
+        record.storeId = TakePeerString(file);
         if (record.storeId == " ")
             record.storeId.clear();
     }
@@ -338,7 +330,7 @@ bool _QNServerManager::ReadSettings(_QNPacket& packet, _QNServerSettings& table,
     for (; read < count && packet.GetRemaining() >= kEntrySize; ++read) {
         _QNServerSetting value;
         const int32_t kind = packet.ReadByte();
-        const std::string name = TakeString(packet);
+        const std::string name = TakePeerString(packet);
         switch (kind) {
         case _QNServerSetting::kInt:
             value.intValue = packet.ReadInt();
@@ -347,10 +339,10 @@ bool _QNServerManager::ReadSettings(_QNPacket& packet, _QNServerSettings& table,
             value.floatValue = packet.ReadFloat();
             break;
         case _QNServerSetting::kString:
-            value.text = TakeString(packet);
+            value.text = TakePeerString(packet);
             break;
         case _QNServerSetting::kBool:
-            value.boolValue = !TakeString(packet).empty();
+            value.boolValue = !TakePeerString(packet).empty();
             break;
         case _QNServerSetting::kList: {
             const int32_t elements = packet.ReadInt();
@@ -362,7 +354,7 @@ bool _QNServerManager::ReadSettings(_QNPacket& packet, _QNServerSettings& table,
                 else if (type == 0)
                     value.ints.push_back(packet.ReadInt());
                 else
-                    value.strings.push_back(TakeString(packet));
+                    value.strings.push_back(TakePeerString(packet));
             }
             break;
         }

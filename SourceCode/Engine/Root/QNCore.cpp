@@ -273,7 +273,9 @@ void _QNCore::OnEnterForeground()
 
 void _QNCore::SaveState()
 {
-    // The current game's SaveMatch and _QNStatisticsStore::Save: not built yet.
+    // _QNStatisticsStore::Save: not built yet.
+    if (g_QNGame != nullptr)
+        g_QNGame->SaveMatch();
     if (g_QNConfig != nullptr && !g_QNConfig->Save())
         _QNLog::Instance().Write(_QNLog::Error, "Cannot save the options");
     if (g_QNUserTracker != nullptr)

@@ -2,6 +2,7 @@
 
 #include "QNCore.h"
 #include "QNNetworkClient.h"
+#include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNUserTracker.h"
 
@@ -36,4 +37,9 @@ void _QNEngineGameServices::StopSound(const char* name)
 const _QNMyPlayer* _QNEngineGameServices::GetSignedInPlayer()
 {
     return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
+}
+
+float _QNEngineGameServices::GetServerTimeSince(float serverSeconds)
+{
+    return g_QNServerManager != nullptr ? g_QNServerManager->GetTimeSince(serverSeconds) : 0.0f;
 }

@@ -14,4 +14,5 @@ public:
     void PlaySound(const char* name) override;
     void StopSound(const char* name) override;
     const _QNMyPlayer* GetSignedInPlayer() override;
+    float GetServerTimeSince(float serverSeconds) override;
 };

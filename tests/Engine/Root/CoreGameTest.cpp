@@ -9,6 +9,7 @@
 #include "QNGameTime.h"
 #include "QNMatch.h"
 #include "QNPlatformClock.h"
+#include "QNServerManager.h"
 #include "QNUserTracker.h"
 
 #include <filesystem>
@@ -47,4 +48,21 @@ TEST_F(CoreTest, GameErrorReportsBecomeCrashReportFiles)
     const auto folder = home.Data() / "Crashreports";
     ASSERT_TRUE(std::filesystem::exists(folder));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(CoreTest, LeavingTheForegroundSavesTheInterruptedMatch)
+{
+    g_QNConfig->_trainingVariant = 1;
+    g_QNConfig->_matchLength = 3;
+    ASSERT_NE(CreateGame(1), nullptr);
+    core->OnEnterBackground();
+    EXPECT_TRUE(std::filesystem::exists(home.Data() / "match_two.bin"));
+    EXPECT_TRUE(SavedMatchExists(1));
+}
+
+TEST_F(CoreTest, OnlineRecordsAskTheServerManagerHowLongTheMatchHasRun)
+{
+    ASSERT_NE(g_QNServerManager, nullptr);
+    g_QNServerManager->SetServerTime(1000.0f);
+    EXPECT_NEAR(GameServices().GetServerTimeSince(990.0f), 10.0f, 0.5f);
 }

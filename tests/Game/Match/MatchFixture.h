@@ -15,11 +15,13 @@
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNTimerManager.h"
+#include "../../Engine/Data/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +57,18 @@ struct FakeServices : _QNGameServices {
     void SaveStatistics() override { ++saves; }
     bool IsAlertQueued() override { return alertQueued; }
     void SwitchScreen(int kind) override { screens.push_back(kind); }
+    void PostRestartIntent(int mode, bool positionEditor) override { restarts.emplace_back(mode, positionEditor); }
+    void HideChat() override { ++chatHidden; }
+    bool EnqueueAlert(_QNGameAlert alert) override
+    {
+        queuedAlerts.push_back(std::move(alert));
+        return true;
+    }
+    bool ShowMessageAlert(_QNGameAlert alert) override
+    {
+        messageAlerts.push_back(std::move(alert));
+        return true;
+    }
     void ShowNotEnoughMoneyAlert(const char* text) override { alerts.push_back(std::string("money ") + text); }
     void ShowVoteAlert() override { alerts.push_back("vote"); }
     void ShowPlayOnlineOffer() override { alerts.push_back("play online"); }
@@ -71,8 +85,35 @@ struct FakeServices : _QNGameServices {
     int saves = 0;
     bool alertQueued = false;
     std::vector<int> screens;
+    std::vector<std::pair<int, bool>> restarts;
+    int chatHidden = 0;
+    std::vector<_QNGameAlert> queuedAlerts;
+    std::vector<_QNGameAlert> messageAlerts;
     std::vector<std::string> alerts;
 };
+
+using Points = std::initializer_list<std::pair<int, int>>; // (stored index, count)
+
+// A position in storage numbering, perspective 0; checkers not placed are borne off.
+inline _QNBoardPosition Stored(int variant, Points side0, Points side1, int bar0 = 0, int bar1 = 0)
+{
+    _QNBoardPosition p;
+    p.SetVariant(variant);
+    int left[2] = {15 - bar0, 15 - bar1};
+    for (auto [index, count] : side0) {
+        p.SetChips(0, index, count);
+        left[0] -= count;
+    }
+    for (auto [index, count] : side1) {
+        p.SetChips(1, index, count);
+        left[1] -= count;
+    }
+    p.SetBar(0, bar0);
+    p.SetBar(1, bar1);
+    p.SetBorneOff(0, left[0]);
+    p.SetBorneOff(1, left[1]);
+    return p;
+}
 
 // One bus post as the board would see it.
 struct BusEntry {
@@ -164,6 +205,8 @@ protected:
 
     void SetUp() override
     {
+        // Archives and saved matches go to a folder of the test's own.
+        setenv("VELMORA_DATA_DIR", documents.Path().c_str(), 1);
         PlatformEnableVirtualClock(kStart);
         g_QNEventBus = new _QNEventBus;
         g_QNTimerManager = new _QNTimerManager;
@@ -186,6 +229,7 @@ protected:
         delete g_QNEventBus;
         g_QNEventBus = nullptr;
         PlatformDisableVirtualClock();
+        unsetenv("VELMORA_DATA_DIR");
     }
 
     // A new game of the mode with the options' variant and length; the wall clock seeds the dice.
@@ -226,6 +270,7 @@ protected:
     _QNGameRound& Round() const { return *Match().GetRound(); }
     float Clock() const { return g_QNGameTime->clock; }
 
+    TempFolder documents;
     FakeServices services;
     std::unique_ptr<BusLog> bus;
 };

@@ -12,6 +12,8 @@
 #include "QNUserEvent.h"
 #include "QNVariant.h"
 
+#include <filesystem>
+
 namespace {
 
 using fixtures::BusEntry;
@@ -108,6 +110,10 @@ TEST_F(MatchRules, TheEndOfAMatchIsCountedByItsReason)
         EXPECT_EQ(services.wins.size() + services.losses.size(), c.statistics ? 1u : 0u);
         EXPECT_EQ(services.sounds, (std::vector<std::string>{"stop timer_tick"}));
         EXPECT_EQ(bus->Ids().back(), kBusMatchEnded);
+        // The archive keeps every finished match but one the opponent never came to.
+        EXPECT_EQ(documents.Names(), c.reason == _QNFinishReason::NoShow ? std::vector<std::string>{}
+                                                                          : std::vector<std::string>{"archive_single.bin"});
+        std::filesystem::remove(documents.File("archive_single.bin"));
         match.EndMatch(0, _QNFinishReason::PlayedOut, 1); // only once
         EXPECT_EQ(match._winner, c.winner);
         EXPECT_EQ(bus->Count(kBusMatchEnded), 1);

@@ -14,28 +14,7 @@
 namespace {
 
 using fixtures::BusEntry;
-using Points = std::initializer_list<std::pair<int, int>>; // (stored index, count)
-
-// A position in storage numbering, perspective 0; checkers not placed are borne off.
-_QNBoardPosition Stored(int variant, Points side0, Points side1, int bar0 = 0, int bar1 = 0)
-{
-    _QNBoardPosition p;
-    p.SetVariant(variant);
-    int left[2] = {15 - bar0, 15 - bar1};
-    for (auto [index, count] : side0) {
-        p.SetChips(0, index, count);
-        left[0] -= count;
-    }
-    for (auto [index, count] : side1) {
-        p.SetChips(1, index, count);
-        left[1] -= count;
-    }
-    p.SetBar(0, bar0);
-    p.SetBar(1, bar1);
-    p.SetBorneOff(0, left[0]);
-    p.SetBorneOff(1, left[1]);
-    return p;
-}
+using fixtures::Stored;
 
 template <typename Event>
 std::vector<Event*> History(int kind)
