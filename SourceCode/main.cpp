@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "QNCoreRoot.h"
+#include "QNLog.h"
 
 #include <cstdio>
 #include <string>
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
         std::fputs(AppDelegate::Version().c_str(), stdout);
         return 0;
     }
+    _QNLog::Instance().SetEcho(stderr);
     AppDelegate app;
     return app.Run(options, &_QNCoreRoot::Create);
 }

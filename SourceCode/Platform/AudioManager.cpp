@@ -1,6 +1,7 @@
 #include "AudioManager.h"
 
 #include "AudioFader.h"
+#include "QNFileManager.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -157,12 +158,13 @@ int AudioManager::LoadWithAsset(const char* name, int sampleLimit)
 {
     if (name == nullptr || !IsSafeAssetName(name))
         return 0;
-    std::ifstream file(std::filesystem::path(GetAssetDirectory()) / name, std::ios::binary);
-    if (!file)
+    const std::string path = (std::filesystem::path(GetAssetDirectory()) / name).string();
+    _QNFileBytes bytes;
+    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxSoundFileSize, _QNFileManager::kFollowLinks, bytes) !=
+            _QNFileManager::kReadOk ||
+        bytes.Size() == 0)
         return 0;
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (data.empty())
-        return 0;
+    std::vector<std::uint8_t> data(bytes.Data(), bytes.Data() + bytes.Size());
     return Register(std::make_unique<AudioObject>(std::move(data), _lastId++, sampleLimit,
                                                   _audioFaderQueue.get()));
 }

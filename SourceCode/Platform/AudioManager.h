@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -35,6 +36,8 @@ public:
     int LoadWithFileName(const char* path, int sampleLimit);
     // Registers a packaged asset by name; 0 when the asset has no data.
     int LoadWithAsset(const char* name, int sampleLimit);
+    // Sound effects are short; a larger asset is refused.
+    static constexpr std::uint64_t kMaxSoundFileSize = 32u << 20;
 
     void Play(int soundId, float volume, float rate, bool loop, float fadeIn, bool changeExisting);
     void FadeIn(int soundId, float volume, float duration);

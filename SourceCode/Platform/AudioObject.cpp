@@ -3,6 +3,7 @@
 #include "AudioFadeOperation.h"
 #include "AudioFader.h"
 #include "AudioPlayer.h"
+#include "QNFileManager.h"
 
 #include <AL/alc.h>
 #include <sndfile.h>
@@ -98,9 +99,11 @@ bool AudioObject::Decode()
     SNDFILE* file = nullptr;
     MemoryStream stream{&_data, 0};
     SF_VIRTUAL_IO io{MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
-    if (!_path.empty())
-        file = sf_open(_path.c_str(), SFM_READ, &info);
-    else
+    if (!_path.empty()) {
+        // Through the file layer: a FIFO or a device in a pack never stalls the game.
+        const int fd = _QNFileManager::OpenForReading(_path.c_str(), _QNFileManager::kFollowLinks);
+        file = fd >= 0 ? sf_open_fd(fd, SFM_READ, &info, SF_TRUE) : nullptr;
+    } else
         file = sf_open_virtual(&io, SFM_READ, &info, &stream);
     if (file == nullptr) {
         std::fprintf(stderr, "[SoundManager] Error occurs during initialitizing AVAudioPlayer, \n%s\n",

@@ -4,6 +4,7 @@
 #include "KeychainWrapper.h"
 #include "UIDeviceHardware.h"
 
+#include "QNFileManager.h"
 #include "QNText.h"
 
 #include <cctype>
@@ -132,9 +133,13 @@ std::optional<std::string> GetVendorId() {
   std::lock_guard lock(mutex);
   const std::string folder = GetDataFolder();
   if (cached && cachedFolder == folder) return cached;
-  std::ifstream file(folder + "/vendor_id");
+  // Through the file layer: a FIFO, a link or a huge file in its place counts as damage.
+  _QNFileBytes bytes;
   std::string stored;
-  std::getline(file, stored);
+  if (_QNFileManager::ReadWholeFile((folder + "/vendor_id").c_str(), 4096, _QNFileManager::kOwnFile, bytes) ==
+      _QNFileManager::kReadOk)
+    stored.assign(bytes.Data(), bytes.Size());
+  if (const size_t end = stored.find('\n'); end != std::string::npos) stored.resize(end);
   if (IsVendorId(stored)) {
     cached = stored;
   } else {

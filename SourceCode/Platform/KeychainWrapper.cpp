@@ -1,6 +1,7 @@
 #include "KeychainWrapper.h"
 
 #include "DeviceIdentity.h"
+#include "QNFileManager.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -108,28 +109,70 @@ private:
     return nullptr;
   }
 
-  // A missing file is an empty store. A file that does not parse is moved aside (kept for the user)
-  // and the store starts empty, so one broken write never locks the game out of its identities.
+  // A missing file is an empty store. A file that does not parse, is not of the store's shape or is
+  // no regular file of ours is moved aside (kept for the user) and the store starts empty, so one
+  // broken write never locks the game out of its identities.
   bool Load(nlohmann::json* items) {
     *items = nlohmann::json::array();
-    FILE* file = std::fopen(_path.c_str(), "rb");
-    if (file == nullptr) return errno == ENOENT;
-    std::string bytes;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
-    nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) {
-      const std::string aside = _path + ".corrupt";
-      std::rename(_path.c_str(), aside.c_str());
-      std::fprintf(stderr, "[KeychainWrapper] The secret file %s is damaged; moved aside to %s.\n", _path.c_str(),
-                   aside.c_str());
-      return true;
+    _QNFileBytes bytes;
+    switch (_QNFileManager::ReadWholeFile(_path.c_str(), kMaxFileSize, _QNFileManager::kOwnFile, bytes)) {
+      case _QNFileManager::kReadMissing:
+        return true;
+      case _QNFileManager::kReadFailed:
+        return false;
+      case _QNFileManager::kReadOk:
+        if (!NestsDeeperThan(bytes.Data(), bytes.Size(), kStoreDepth)) {
+          nlohmann::json parsed = nlohmann::json::parse(bytes.Data(), bytes.Data() + bytes.Size(), nullptr, false);
+          if (HasStoreShape(parsed)) {
+            *items = std::move(parsed);
+            return true;
+          }
+        }
+        break;
+      default:
+        break;
     }
-    *items = std::move(parsed);
+    const std::string aside = _path + ".corrupt";
+    std::rename(_path.c_str(), aside.c_str());
+    std::fprintf(stderr, "[KeychainWrapper] The secret file %s is damaged; moved aside to %s.\n", _path.c_str(),
+                 aside.c_str());
+    return true;
+  }
+
+  // The store is an array of flat objects: two levels. Anything deeper is refused before it
+  // is parsed, since what is parsed is later written out again by recursion.
+  static constexpr int kStoreDepth = 2;
+  // A handful of identities and tokens: a few KB.
+  static constexpr uint64_t kMaxFileSize = 1u << 20;
+
+  static bool NestsDeeperThan(const char* text, size_t length, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < length; ++i) {
+      const char c = text[i];
+      if (inString) {
+        if (c == '\\')
+          ++i;
+        else if (c == '"')
+          inString = false;
+      } else if (c == '"') {
+        inString = true;
+      } else if (c == '[' || c == '{') {
+        if (++depth > limit) return true;
+      } else if (c == ']' || c == '}') {
+        --depth;
+      }
+    }
+    return false;
+  }
+
+  static bool HasStoreShape(const nlohmann::json& items) {
+    if (!items.is_array()) return false;
+    for (const auto& item : items) {
+      if (!item.is_object()) return false;
+      for (const auto& field : item.items())
+        if (field.value().is_structured()) return false;  // other values: an unreadable item, reported as such
+    }
     return true;
   }
 

@@ -1,7 +1,6 @@
 // Queueing many small records back to back, as the game-server connection does between sends.
 #include "QNByteBuffer.h"
 #include "QNNetworkPacket.h"
-#include "RetainMemory.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,5 @@
 // Writing and reading back one million mixed record fields.
 #include "QNNetworkPacket.h"
-#include "RetainMemory.h"
 
 #include <benchmark/benchmark.h>
 

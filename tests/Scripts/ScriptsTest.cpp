@@ -53,8 +53,9 @@ TEST(RunScript, StartsTheGameAtOnceWhenNothingChangedAndBuildsOtherwise)
         EXPECT_EQ(result.out.find("game started --headless --frames 3\n") != std::string::npos, c.started) << result.out;
         EXPECT_NE(result.out.find("calls:" + c.calls + "\n"), std::string::npos) << result.out;
         // A build that ran and succeeded stamps its start; a failed one leaves no stamp.
-        if (!c.calls.empty())
+        if (!c.calls.empty()) {
             EXPECT_EQ(result.out.find("stamped") != std::string::npos, c.status == 0) << result.out;
+        }
     }
 }
 

@@ -31,6 +31,15 @@ void _QNLog::Write(int level, const char* message)
     line += message ? message : "(null)";
 
     std::lock_guard<std::mutex> lock(_mutex);
+    if (_echo != nullptr) {
+        // One line each: a message's own line breaks would split it.
+        std::string echoed = message ? message : "(null)";
+        for (char& c : echoed)
+            if (c == '\n' || c == '\r')
+                c = ' ';
+        std::fprintf(_echo, "velmora: %s: %s\n", levelText, echoed.c_str());
+        std::fflush(_echo);
+    }
     _lines.push_back(std::move(line));
     while (_lines.size() > kMaxLines)
         _lines.pop_front();
@@ -70,6 +79,12 @@ std::string _QNLog::Dump() const
         text += '\n';
     }
     return text;
+}
+
+void _QNLog::SetEcho(FILE* stream)
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    _echo = stream;
 }
 
 size_t _QNLog::GetLineCount() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -27,9 +28,14 @@ public:
     bool Contains(const char* text) const;
     void Clear();
 
+    // On a desktop each line is also written to a stream (standard error), so a player sees why,
+    // say, the options did not stick; null (the default, and in tests) writes nowhere else.
+    void SetEcho(FILE* stream);
+
 private:
     _QNLog() = default;
 
     mutable std::mutex _mutex; // platform worker threads may log too
     std::deque<std::string> _lines;
+    FILE* _echo = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // A file replaced whole: bytes go to a temporary file in the target's folder, which is flushed
@@ -22,6 +23,13 @@ public:
 
     // The whole sequence for one block of bytes.
     static bool WriteWhole(const char* path, const void* bytes, size_t length);
+
+    // A save killed half-way leaves its temporary file ("<name>.XXXXXX") behind. Removes those of
+    // the folder whose <name> passes `isTarget`, when they are regular files older than this
+    // process (a running save of another instance is left alone); answers how many went.
+    static int RemoveStaleTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& isTarget);
+    // The same for the temporaries of one file.
+    static int RemoveStaleTemporaries(const std::string& path);
 
 private:
     void Discard();

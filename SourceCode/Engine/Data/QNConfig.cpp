@@ -1,5 +1,6 @@
 #include "QNConfig.h"
 
+#include "QNAtomicFile.h"
 #include "QNFileManager.h"
 #include "QNNetworkPacket.h"
 
@@ -146,6 +147,7 @@ void _QNConfig::Load()
     if (g_QNFileManager == nullptr)
         return;
     const QNOwnedText path = g_QNFileManager->GetDocumentsPath(kFileName);
+    _QNAtomicFile::RemoveStaleTemporaries(path.get());
     std::unique_ptr<_QNNetworkPacket> record(_QNNetworkPacket::LoadHeaderFile(path.get()));
     if (record != nullptr) {
         _fileFound = true;

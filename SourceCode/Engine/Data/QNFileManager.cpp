@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <pwd.h>
@@ -83,15 +84,124 @@ void MakeFolders(const std::string& path)
         _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot create the folder %s: %s", path.c_str(), std::strerror(errno));
 }
 
-TiXmlElement* RootCopy(TiXmlDocument& document, bool loaded)
+// A copy of the root element of the text read as XML.
+TiXmlElement* ParseXml(const char* name, const char* text, size_t length)
 {
-    if (!loaded)
+    if (length == 0) {
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "XML file %s is empty", name);
         return nullptr;
+    }
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length);
+    TiXmlDocument document;
+    if (!document.LoadFromData(copy, length)) {
+        _QNLog::Instance().WriteFormat(_QNLog::Warning, "XML file %s: %s", name, document.ErrorDesc());
+        return nullptr;
+    }
     const TiXmlElement* root = document.RootElement();
     return root != nullptr ? static_cast<TiXmlElement*>(root->Clone()) : nullptr;
 }
 
+void LogRefusal(const char* path, const char* why)
+{
+    _QNLog::Instance().WriteFormat(_QNLog::Error, "Refused to read %s: %s", path, why);
+}
+
 } // namespace
+
+char* _QNFileBytes::Release()
+{
+    char* data = _data;
+    _data = nullptr;
+    _size = 0;
+    return data;
+}
+
+void _QNFileBytes::Reset(char* data, size_t size)
+{
+    std::free(_data);
+    _data = data;
+    _size = size;
+}
+
+int _QNFileManager::OpenForReading(const char* path, LinkPolicy links, ReadStatus* status, struct stat* info)
+{
+    ReadStatus ignored;
+    ReadStatus& result = status != nullptr ? *status : ignored;
+    result = kReadMissing;
+    if (path == nullptr || *path == '\0')
+        return -1;
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == kOwnFile ? O_NOFOLLOW : 0);
+    int fd;
+    do
+        fd = ::open(path, flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return -1;
+        result = errno == ELOOP ? kReadRefused : kReadFailed;
+        LogRefusal(path, errno == ELOOP ? "a symbolic link stands in its place" : std::strerror(errno));
+        return -1;
+    }
+    struct stat own;
+    struct stat& file = info != nullptr ? *info : own;
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        ::close(fd);
+        result = kReadRefused;
+        LogRefusal(path, "not a regular file");
+        return -1;
+    }
+    // Reads of a regular file never wait; the flag only mattered for the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    result = kReadOk;
+    return fd;
+}
+
+_QNFileManager::ReadStatus _QNFileManager::ReadWholeFile(const char* path, uint64_t maxBytes, LinkPolicy links,
+                                                         _QNFileBytes& bytes, struct stat* info)
+{
+    bytes.Reset();
+    ReadStatus status;
+    struct stat own;
+    struct stat& file = info != nullptr ? *info : own;
+    const int fd = OpenForReading(path, links, &status, &file);
+    if (fd < 0)
+        return status;
+    const uint64_t size = static_cast<uint64_t>(file.st_size);
+    if (size > maxBytes) {
+        ::close(fd);
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Refused to read %s: %llu bytes, more than the %llu expected",
+                                       path, static_cast<unsigned long long>(size),
+                                       static_cast<unsigned long long>(maxBytes));
+        return kReadTooLarge;
+    }
+    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
+    if (block == nullptr) {
+        ::close(fd);
+        return kReadFailed;
+    }
+    // Up to the measured size: a file growing meanwhile is cut there, one shrinking ends early.
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, block + done, static_cast<size_t>(size) - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            std::free(block);
+            LogRefusal(path, std::strerror(error));
+            return kReadFailed;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    block[done] = '\0';
+    bytes.Reset(block, done);
+    return kReadOk;
+}
 
 std::string _QNFileManager::DocumentsFolder()
 {
@@ -186,19 +296,28 @@ bool _QNFileManager::WriteFile(const char* path, const void* bytes, size_t lengt
 
 QNOwnedText _QNFileManager::GetFileMD5(const char* path)
 {
-    if (path == nullptr || *path == '\0')
+    struct stat info;
+    const int fd = OpenForReading(path, kFollowLinks, nullptr, &info);
+    if (fd < 0)
         return nullptr;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    if (static_cast<uint64_t>(info.st_size) > kMaxDigestSize) {
+        ::close(fd);
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Refused to digest %s: %lld bytes", path,
+                                       static_cast<long long>(info.st_size));
         return nullptr;
+    }
     _QNMD5 md5;
     unsigned char block[1024];
-    size_t read;
-    while ((read = std::fread(block, 1, sizeof block, file)) > 0)
-        md5.Add(block, read);
-    const bool failed = std::ferror(file) != 0; // a digest of half a file would pass for a wrong one
-    std::fclose(file);
-    if (failed)
+    ssize_t read;
+    while ((read = ::read(fd, block, sizeof block)) != 0) {
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            break;
+        md5.Add(block, static_cast<size_t>(read));
+    }
+    ::close(fd);
+    if (read < 0) // a digest of half a file would pass for a wrong one
         return nullptr;
     uint8_t digest[_QNMD5::kDigestSize];
     md5.Finish(digest);
@@ -226,24 +345,11 @@ bool _QNFileManager::LoadAssetData(const char* name, unsigned char*& bytes, size
     if (!IsSafeName(name))
         return false;
     const std::string path = _assets + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    _QNFileBytes data;
+    if (ReadWholeFile(path.c_str(), kMaxDocumentSize, kFollowLinks, data) != kReadOk || data.Size() == 0)
         return false;
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
-        std::fclose(file);
-        return false;
-    }
-    const size_t size = static_cast<size_t>(status.st_size);
-    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size + 1));
-    if (buffer == nullptr || std::fread(buffer, 1, size, file) != size) {
-        std::free(buffer);
-        std::fclose(file);
-        return false;
-    }
-    std::fclose(file);
-    bytes = buffer;
-    length = size;
+    length = data.Size();
+    bytes = reinterpret_cast<unsigned char*>(data.Release());
     return true;
 }
 
@@ -253,25 +359,17 @@ TiXmlElement* _QNFileManager::LoadXmlAsset(const char* name) const
     size_t length = 0;
     if (!LoadAssetData(name, bytes, length))
         return nullptr;
-    char* text = new char[length + 1];
-    std::memcpy(text, bytes, length);
+    TiXmlElement* root = ParseXml(name, reinterpret_cast<const char*>(bytes), length);
     std::free(bytes);
-    TiXmlDocument document;
-    const bool loaded = document.LoadFromData(text, length);
-    if (!loaded)
-        _QNLog::Instance().WriteFormat(_QNLog::Warning, "XML asset %s: %s", name, document.ErrorDesc());
-    return RootCopy(document, loaded);
+    return root;
 }
 
 TiXmlElement* _QNFileManager::LoadXmlFile(const char* path)
 {
-    if (path == nullptr)
+    _QNFileBytes data;
+    if (ReadWholeFile(path, kMaxDocumentSize, kOwnFile, data) != kReadOk)
         return nullptr;
-    TiXmlDocument document;
-    const bool loaded = document.LoadFile(path);
-    if (!loaded && document.ErrorId() != TIXML_ERROR_OPENING_FILE)
-        _QNLog::Instance().WriteFormat(_QNLog::Warning, "XML file %s: %s", path, document.ErrorDesc());
-    return RootCopy(document, loaded);
+    return ParseXml(path, data.Data(), data.Size());
 }
 
 TiXmlElement* _QNFileManager::LoadXml(const char* name, int location) const

@@ -3,10 +3,32 @@
 #include "QNText.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class TiXmlElement;
+struct stat;
+
+// The bytes of a file read whole: a malloc'd block with a zero byte after the contents.
+class _QNFileBytes
+{
+public:
+    _QNFileBytes() = default;
+    _QNFileBytes(const _QNFileBytes&) = delete;
+    _QNFileBytes& operator=(const _QNFileBytes&) = delete;
+    ~_QNFileBytes() { Reset(); }
+
+    char* Data() const { return _data; }
+    size_t Size() const { return _size; }
+    // Hands the block to the caller, who frees it.
+    char* Release();
+    void Reset(char* data = nullptr, size_t size = 0);
+
+private:
+    char* _data = nullptr;
+    size_t _size = 0;
+};
 
 // The engine's one door to the file system and the packaged assets. Folders follow the XDG base
 // directories, each overridable for tests and tools:
@@ -53,8 +75,28 @@ public:
     // file as it was, is logged and answers false.
     static bool WriteFile(const char* path, const void* bytes, size_t length);
     // 32 lower-case hexadecimal digits of the file's MD5, read in blocks of 1,024 bytes; null for
-    // a null or empty path or a file that cannot be opened.
+    // a null or empty path, a file that cannot be opened or one above kMaxDigestSize.
     static QNOwnedText GetFileMD5(const char* path);
+
+    // XML documents and pack lists are a few hundred KB at most; a larger one counts as damaged.
+    // (Each other kind of file read whole has its bound beside its reader.)
+    static constexpr uint64_t kMaxDocumentSize = 8u << 20;
+    // Pack archives and the files they hold are digested; packs are tens of MB.
+    static constexpr uint64_t kMaxDigestSize = 256u << 20;
+
+    enum ReadStatus { kReadOk = 0, kReadMissing, kReadRefused, kReadTooLarge, kReadFailed };
+    // kOwnFile for files this program wrote in its own folders: a symbolic link in their place is
+    // refused. Packaged assets may be links (a distribution may share them).
+    enum LinkPolicy { kFollowLinks = 0, kOwnFile = 1 };
+
+    // The one door for reading files. Opens without waiting (a FIFO or a device never stalls the
+    // start) and keeps only a regular file; the descriptor (close-on-exec) or -1. A missing file
+    // is quiet, every other refusal is logged. `info` gets the file's status.
+    static int OpenForReading(const char* path, LinkPolicy links, ReadStatus* status = nullptr,
+                              struct stat* info = nullptr);
+    // The whole file, refused above maxBytes before anything is allocated.
+    static ReadStatus ReadWholeFile(const char* path, uint64_t maxBytes, LinkPolicy links, _QNFileBytes& bytes,
+                                    struct stat* info = nullptr);
 
     // Copies the named packaged asset into a new malloc'd buffer of length + 1 bytes (the caller
     // frees it). False, with the outputs untouched, when the asset is missing, empty or its name

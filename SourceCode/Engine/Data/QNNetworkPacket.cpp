@@ -19,12 +19,6 @@ _QNNetworkPacket::_QNNetworkPacket(const void* bytes, uint64_t length)
     ReadHeader();
 }
 
-_QNNetworkPacket::_QNNetworkPacket(FILE* file, uint64_t size)
-    : _QNPacket(file, size)
-{
-    ReadHeader();
-}
-
 void _QNNetworkPacket::ReadHeader()
 {
     _type = ReadInt();
@@ -65,9 +59,9 @@ void _QNNetworkPacket::Build(int32_t type, int32_t sequence)
     _bodyOffset = _position;
 }
 
-_QNPacket* _QNNetworkPacket::FromFile(FILE* file, uint64_t size)
+_QNPacket* _QNNetworkPacket::FromFile(const void* bytes, uint64_t size)
 {
-    return new _QNNetworkPacket(file, size);
+    return new _QNNetworkPacket(bytes, size);
 }
 
 _QNNetworkPacket* _QNNetworkPacket::LoadHeaderFile(const char* path)

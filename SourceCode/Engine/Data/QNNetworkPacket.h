@@ -16,7 +16,6 @@ public:
     explicit _QNNetworkPacket(uint64_t capacity);
     // A received or loaded record: reads the type and the total length, which bounds the end.
     _QNNetworkPacket(const void* bytes, uint64_t length);
-    _QNNetworkPacket(FILE* file, uint64_t size);
 
     void ResetOffset() override;
     _QNPacket* NewFromBytes(const void* bytes, uint64_t length) override;
@@ -30,7 +29,7 @@ public:
     // Where ResetOffset rewinds to: the connection moves it behind a sequence number it read.
     void SetBodyOffset(uint64_t offset) { _bodyOffset = offset; }
 
-    static _QNPacket* FromFile(FILE* file, uint64_t size);
+    static _QNPacket* FromFile(const void* bytes, uint64_t size);
     // LoadFile with the header-reading factory; null when the file cannot be read.
     static _QNNetworkPacket* LoadHeaderFile(const char* path);
 

@@ -2,12 +2,12 @@
 
 #include "QNAssert.h"
 #include "QNAtomicFile.h"
+#include "QNFileManager.h"
 #include "QNLog.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 
 namespace {
 
@@ -59,12 +59,6 @@ _QNPacket::_QNPacket(const void* bytes, uint64_t length)
 {
     if (length > 0)
         std::memcpy(_data, bytes, length);
-}
-
-_QNPacket::_QNPacket(FILE* file, uint64_t size)
-    : _mode(Mode::Read), _data(Allocate(size)), _capacity(size)
-{
-    _end = file != nullptr ? std::fread(_data, 1, size, file) : 0;
 }
 
 _QNPacket::~_QNPacket()
@@ -278,27 +272,17 @@ bool _QNPacket::SaveToFile(const char* path)
     return saved;
 }
 
-_QNPacket* _QNPacket::LoadFile(FileFactory factory, const char* path)
+_QNPacket* _QNPacket::LoadFile(FileFactory factory, const char* path, uint64_t maxBytes)
 {
-    if (path == nullptr)
+    _QNFileBytes bytes;
+    if (_QNFileManager::ReadWholeFile(path, maxBytes, _QNFileManager::kOwnFile, bytes) != _QNFileManager::kReadOk)
         return nullptr;
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return nullptr;
-    // A folder opens fine for reading on Linux; only regular files hold records.
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    _QNPacket* record = factory(file, static_cast<uint64_t>(status.st_size));
-    std::fclose(file);
-    return record;
+    return factory(bytes.Data(), bytes.Size());
 }
 
-_QNPacket* _QNPacket::FromFile(FILE* file, uint64_t size)
+_QNPacket* _QNPacket::FromFile(const void* bytes, uint64_t size)
 {
-    return new _QNPacket(file, size);
+    return new _QNPacket(bytes, size);
 }
 
 _QNPacket* _QNPacket::LoadPlainFile(const char* path)

@@ -11,15 +11,13 @@ public:
     // Bit flags; a record is in exactly one of them.
     enum class Mode : uint8_t { Write = 2, Read = 4 };
 
-    // Builds a record file object from an open file of the given size (LoadFile's factories).
-    using FileFactory = _QNPacket* (*)(FILE* file, uint64_t size);
+    // Builds a record object from the bytes of a file (LoadFile's factories).
+    using FileFactory = _QNPacket* (*)(const void* bytes, uint64_t size);
 
     // A record being written, with `capacity` bytes allocated up front.
     explicit _QNPacket(uint64_t capacity);
     // A record being read from a copy of the bytes.
     _QNPacket(const void* bytes, uint64_t length);
-    // A record being read from `size` bytes of an open file (fewer if the file ends first).
-    _QNPacket(FILE* file, uint64_t size);
 
     _QNPacket(const _QNPacket&) = delete;
     _QNPacket& operator=(const _QNPacket&) = delete;
@@ -69,12 +67,16 @@ public:
     // Bytes left to read before the end (0 when the position is at or past it).
     uint64_t GetRemaining() const { return _end > _position ? _end - _position : 0; }
 
-    // Opens `path` for binary reading and hands the open file and its size to `factory`; null
-    // when the path is null or is not a readable regular file. The caller owns the result.
-    static _QNPacket* LoadFile(FileFactory factory, const char* path);
+    // Reads the file whole through the file layer (a regular file of ours, at most 1 MiB unless
+    // told otherwise) and hands its bytes to `factory`; null when the path is null or the file
+    // is missing or refused. The caller owns the result.
+    static _QNPacket* LoadFile(FileFactory factory, const char* path, uint64_t maxBytes = kMaxFileSize);
     // A record without a header: the whole file is body.
     static _QNPacket* LoadPlainFile(const char* path);
-    static _QNPacket* FromFile(FILE* file, uint64_t size);
+    static _QNPacket* FromFile(const void* bytes, uint64_t size);
+
+    // Data files are a few hundred bytes; far larger ones are damaged.
+    static constexpr uint64_t kMaxFileSize = 1u << 20;
 
 protected:
     // Every writer and reader moves through here; while writing it extends the end and grows

@@ -3,16 +3,6 @@
 #include "TiXmlDocument.h"
 #include "TiXmlParsingData.h"
 
-const TiXmlAttribute* TiXmlAttribute::Next() const
-{
-    return _next == nullptr || _next->_isSentinel ? nullptr : _next;
-}
-
-const TiXmlAttribute* TiXmlAttribute::Previous() const
-{
-    return _prev == nullptr || _prev->_isSentinel ? nullptr : _prev;
-}
-
 void TiXmlAttribute::Print(std::string& out) const
 {
     EncodeString(_name, out);

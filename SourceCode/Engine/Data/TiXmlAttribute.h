@@ -26,8 +26,8 @@ public:
     void SetValue(const std::string& value) { _value = value; }
 
     // The next and previous attribute of the set, or null at its ends.
-    const TiXmlAttribute* Next() const;
-    const TiXmlAttribute* Previous() const;
+    const TiXmlAttribute* Next() const { return _next; }
+    const TiXmlAttribute* Previous() const { return _prev; }
 
     void SetDocument(TiXmlDocument* document) { _document = document; }
 
@@ -35,7 +35,6 @@ private:
     std::string _name;
     std::string _value;
     TiXmlDocument* _document = nullptr;
-    bool _isSentinel = false;
     TiXmlAttribute* _prev = nullptr;
     TiXmlAttribute* _next = nullptr;
 };

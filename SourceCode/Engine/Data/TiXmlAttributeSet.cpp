@@ -2,38 +2,40 @@
 
 #include "QNAssert.h"
 
-TiXmlAttributeSet::TiXmlAttributeSet()
-{
-    _sentinel._isSentinel = true;
-    _sentinel._next = &_sentinel;
-    _sentinel._prev = &_sentinel;
-}
-
 TiXmlAttributeSet::~TiXmlAttributeSet()
 {
-    QN_ASSERT(_sentinel._next == &_sentinel);
-    QN_ASSERT(_sentinel._prev == &_sentinel);
+    QN_ASSERT(_first == nullptr);
+    QN_ASSERT(_last == nullptr);
 }
 
 void TiXmlAttributeSet::Add(TiXmlAttribute* attribute)
 {
-    attribute->_next = &_sentinel;
-    attribute->_prev = _sentinel._prev;
-    _sentinel._prev->_next = attribute;
-    _sentinel._prev = attribute;
+    attribute->_next = nullptr;
+    attribute->_prev = _last;
+    if (_last != nullptr)
+        _last->_next = attribute;
+    else
+        _first = attribute;
+    _last = attribute;
 }
 
 void TiXmlAttributeSet::Remove(TiXmlAttribute* attribute)
 {
-    attribute->_prev->_next = attribute->_next;
-    attribute->_next->_prev = attribute->_prev;
+    if (attribute->_prev != nullptr)
+        attribute->_prev->_next = attribute->_next;
+    else
+        _first = attribute->_next;
+    if (attribute->_next != nullptr)
+        attribute->_next->_prev = attribute->_prev;
+    else
+        _last = attribute->_prev;
     attribute->_next = nullptr;
     attribute->_prev = nullptr;
 }
 
 TiXmlAttribute* TiXmlAttributeSet::Find(std::string_view name) const
 {
-    for (TiXmlAttribute* node = _sentinel._next; node != &_sentinel; node = node->_next) {
+    for (TiXmlAttribute* node = _first; node != nullptr; node = node->_next) {
         if (node->_name == name)
             return node;
     }

@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-// The attributes of one element in reading order: a circular list around a sentinel. The set
-// owns nothing by itself; the element deletes its attributes before the set goes.
+// The attributes of one element in reading order: a doubly linked list. The set owns nothing by
+// itself; the element deletes its attributes before the set goes.
 class TiXmlAttributeSet
 {
 public:
-    TiXmlAttributeSet();
+    TiXmlAttributeSet() = default;
     TiXmlAttributeSet(const TiXmlAttributeSet&) = delete;
     TiXmlAttributeSet& operator=(const TiXmlAttributeSet&) = delete;
     ~TiXmlAttributeSet();
@@ -17,14 +17,14 @@ public:
     void Add(TiXmlAttribute* attribute);
     void Remove(TiXmlAttribute* attribute);
 
-    const TiXmlAttribute* First() const { return _sentinel._next == &_sentinel ? nullptr : _sentinel._next; }
-    TiXmlAttribute* First() { return _sentinel._next == &_sentinel ? nullptr : _sentinel._next; }
-    const TiXmlAttribute* Last() const { return _sentinel._prev == &_sentinel ? nullptr : _sentinel._prev; }
-    bool IsSentinel(const TiXmlAttribute* attribute) const { return attribute == &_sentinel; }
+    const TiXmlAttribute* First() const { return _first; }
+    TiXmlAttribute* First() { return _first; }
+    const TiXmlAttribute* Last() const { return _last; }
 
     // Exact, case-sensitive name match.
     TiXmlAttribute* Find(std::string_view name) const;
 
 private:
-    TiXmlAttribute _sentinel;
+    TiXmlAttribute* _first = nullptr;
+    TiXmlAttribute* _last = nullptr;
 };

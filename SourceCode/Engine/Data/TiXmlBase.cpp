@@ -1,5 +1,7 @@
 #include "TiXmlBase.h"
 
+#include "TiXmlPool.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -293,4 +295,14 @@ void TiXmlBase::EncodeString(const std::string& text, std::string& out)
             out += static_cast<char>(c);
         }
     }
+}
+
+void* TiXmlBase::operator new(size_t size)
+{
+    return TiXmlPool::Allocate(size);
+}
+
+void TiXmlBase::operator delete(void* object, size_t size)
+{
+    TiXmlPool::Release(object, size);
 }

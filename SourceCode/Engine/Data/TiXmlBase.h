@@ -50,6 +50,10 @@ public:
     TiXmlBase& operator=(const TiXmlBase&) = delete;
     virtual ~TiXmlBase() = default;
 
+    // Every node and attribute comes from the reader's pool.
+    static void* operator new(size_t size);
+    static void operator delete(void* object, size_t size);
+
     // Writes the object to a stream, indented four spaces per depth level.
     virtual void Print(FILE* stream, int depth) const = 0;
     // Reads the object at `p`; returns the position after it, or null on failure.

@@ -1,12 +1,12 @@
 #include "TiXmlDocument.h"
 
 #include "QNAssert.h"
+#include "QNFileManager.h"
 #include "TiXmlDeclaration.h"
 #include "TiXmlParsingData.h"
 
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -69,31 +69,18 @@ bool TiXmlDocument::LoadFile(const char* path, TiXmlEncoding encoding)
     ClearError();
     _location.Clear();
     _value = path != nullptr ? path : "";
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr) {
+    _QNFileBytes bytes;
+    const _QNFileManager::ReadStatus status =
+        _QNFileManager::ReadWholeFile(path, _QNFileManager::kMaxDocumentSize, _QNFileManager::kFollowLinks, bytes);
+    if (status != _QNFileManager::kReadOk) {
         SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, encoding);
         return false;
     }
-    struct stat status;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
-        std::fclose(file);
-        SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, encoding);
-        return false;
-    }
-    if (status.st_size < 1) {
-        std::fclose(file);
+    if (bytes.Size() == 0) {
         SetError(TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, encoding);
         return false;
     }
-    const size_t length = static_cast<size_t>(status.st_size);
-    std::unique_ptr<char[]> buffer(new char[length + 1]);
-    const size_t read = std::fread(buffer.get(), 1, length, file);
-    std::fclose(file);
-    if (read != length) {
-        SetError(TIXML_ERROR_OPENING_FILE, nullptr, nullptr, encoding);
-        return false;
-    }
-    return ParseBuffer(buffer.get(), length, encoding);
+    return ParseBuffer(bytes.Data(), bytes.Size(), encoding);
 }
 
 bool TiXmlDocument::LoadFromData(char* buffer, size_t length, TiXmlEncoding encoding)

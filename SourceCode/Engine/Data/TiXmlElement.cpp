@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -146,8 +148,10 @@ TiXmlNode* TiXmlElement::Clone() const
 {
     TiXmlElement* copy = new TiXmlElement(_value);
     CopyTo(copy);
+    // The names are unique already: appending skips SetAttribute's search, which made a copy of an
+    // element with many attributes quadratic.
     for (const TiXmlAttribute* attribute = _attributes.First(); attribute != nullptr; attribute = attribute->Next())
-        copy->SetAttribute(attribute->NameStr(), attribute->ValueStr());
+        copy->_attributes.Add(new TiXmlAttribute(attribute->Name(), attribute->Value()));
     for (const TiXmlNode* child = FirstChild(); child != nullptr; child = child->NextSibling())
         copy->LinkEndChild(child->Clone());
     return copy;
@@ -215,6 +219,11 @@ const char* TiXmlElement::Parse(const char* p, TiXmlParsingData* data, TiXmlEnco
     if (p == nullptr)
         return fail(TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, nameStart);
 
+    // Duplicate names are found by walking the few attributes of an ordinary element; past that, a
+    // set of the names keeps the parse linear however many there are.
+    constexpr size_t kWalkedAttributes = 16;
+    size_t count = 0;
+    std::unordered_set<std::string_view> names;
     for (;;) {
         p = SkipWhiteSpace(p, encoding);
         if (p == nullptr)
@@ -240,11 +249,23 @@ const char* TiXmlElement::Parse(const char* p, TiXmlParsingData* data, TiXmlEnco
         attribute->SetDocument(document);
         const char* start = p;
         p = attribute->Parse(p, data, encoding);
-        if (p == nullptr || *p == 0 || _attributes.Find(attribute->NameStr()) != nullptr) {
+        bool duplicate = false;
+        if (p != nullptr && *p != 0) {
+            if (count < kWalkedAttributes) {
+                duplicate = _attributes.Find(attribute->NameStr()) != nullptr;
+            } else {
+                if (names.empty())
+                    for (const TiXmlAttribute* a = _attributes.First(); a != nullptr; a = a->Next())
+                        names.insert(a->NameStr());
+                duplicate = !names.insert(attribute->NameStr()).second;
+            }
+        }
+        if (p == nullptr || *p == 0 || duplicate) {
             delete attribute;
             return fail(TIXML_ERROR_PARSING_ELEMENT, start);
         }
         _attributes.Add(attribute);
+        ++count;
     }
 }
 

@@ -1,12 +1,26 @@
 #include "QNGUIAnimationManager.h"
 
 #include "QNAssert.h"
+#include "QNFileManager.h"
 #include "QNGUIBaseAnimation.h"
+#include "QNGUISkeletalAtlas.h"
+#include "QNResourceManager.h"
+#include "QNSkeletonLoader.h"
+#include "QNSpriterModel.h"
+#include "Skeleton.h"
 
 _QNGUIAnimationManager* g_QNGUIAnimationManager = nullptr;
 
+_QNGUIAnimationManager::_QNGUIAnimationManager()
+{
+    skel::Skeleton::SetYDown(true);
+}
+
 _QNGUIAnimationManager::~_QNGUIAnimationManager()
 {
+    _spriterModels.clear();
+    _skeletonData.clear();
+    _skeletalAtlases.clear();
     for (_QNGUIBaseAnimation* animation : _running)
         delete animation;
     for (_QNGUIBaseAnimation* animation : _pending)
@@ -74,4 +88,51 @@ void _QNGUIAnimationManager::Update(float dt)
         }
     }
     _running.resize(kept);
+}
+
+_QNSpriterModel* _QNGUIAnimationManager::GetSpriterModel(const char* name)
+{
+    std::string key = name ? name : "";
+    auto it = _spriterModels.find(key);
+    if (it != _spriterModels.end())
+        return it->second.get();
+    auto model = std::make_unique<_QNSpriterModel>();
+    if (key.size() <= 122)
+    {
+        const std::string file = key + ".scml";
+        int location = g_QNResourceManager ? g_QNResourceManager->GetFileLocation(file) : _QNFileManager::kLocationAssets;
+        model->Load(file.c_str(), location);
+    }
+    _QNSpriterModel* result = model.get();
+    _spriterModels.emplace(key, std::move(model));
+    return result;
+}
+
+skel::SkeletonData* _QNGUIAnimationManager::GetSkeletonData(const char* skeletonName, const char* atlasName)
+{
+    if (!skeletonName || !atlasName)
+        return nullptr;
+    auto found = _skeletonData.find(skeletonName);
+    if (found != _skeletonData.end())
+        return found->second.get();
+    _QNGUISkeletalAtlas* atlas = nullptr;
+    auto cached = _skeletalAtlases.find(atlasName);
+    if (cached != _skeletalAtlases.end())
+    {
+        atlas = cached->second.get();
+    }
+    else
+    {
+        auto loaded = std::make_unique<_QNGUISkeletalAtlas>();
+        if (!loaded->Load(atlasName))
+            return nullptr;
+        atlas = loaded.get();
+        _skeletalAtlases.emplace(atlasName, std::move(loaded));
+    }
+    std::unique_ptr<skel::SkeletonData> data;
+    if (!LoadSkeletonData(data, atlas, skeletonName))
+        return nullptr;
+    skel::SkeletonData* result = data.get();
+    _skeletonData.emplace(skeletonName, std::move(data));
+    return result;
 }

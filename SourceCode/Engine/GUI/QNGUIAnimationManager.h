@@ -1,23 +1,33 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class _QNGUIBaseAnimation;
 class _QNGUIComponent;
+class _QNGUISkeletalAtlas;
+class _QNSpriterModel;
+namespace skel
+{
+class SkeletonData;
+}
 
 // Owns and runs every component animation: advances each once a frame, deletes it in the frame it
 // is done (after its completion ran), and stops a component's animations by kind.
-// The caches of shared animation models (Spriter models by name; skeletal atlases and skeleton
-// data by name) and the skeletal runtime's switch to y-down bones at construction belong here too;
-// they come with the skeletal runtime, which is not built yet.
+// It also caches the animation models components share: Spriter models by name, skeletal atlases
+// and skeleton data by name, loaded once and kept for the rest of the run.
 class _QNGUIAnimationManager
 {
 public:
-    _QNGUIAnimationManager() = default;
+    // Switches the skeletal runtime's bones to y-down, like the GUI's coordinates.
+    _QNGUIAnimationManager();
     _QNGUIAnimationManager(const _QNGUIAnimationManager&) = delete;
     _QNGUIAnimationManager& operator=(const _QNGUIAnimationManager&) = delete;
-    // Deletes every animation; no completion runs.
+    // Deletes the cached models (Spriter models, skeleton data, then the atlases) and every
+    // animation; no completion runs.
     ~_QNGUIAnimationManager();
 
     // Takes ownership; the animation joins the running ones at the next update.
@@ -33,6 +43,14 @@ public:
     // without a target are deleted. Animations added during the walk wait for the next update.
     void Update(float dt);
 
+    // The model of "<name>.scml", read on first use; never null (a file that cannot be read gives an
+    // empty model, cached all the same).
+    _QNSpriterModel* GetSpriterModel(const char* name);
+    // The skeleton data cached under the skeleton name (the atlas name plays no part in the look-up),
+    // loaded on first use with the atlas cached under its own name; null when either fails to load
+    // (a loaded atlas stays cached).
+    skel::SkeletonData* GetSkeletonData(const char* skeletonName, const char* atlasName);
+
     std::size_t GetRunningCount() const { return _running.size(); }
     std::size_t GetPendingCount() const { return _pending.size(); }
 
@@ -40,6 +58,9 @@ private:
     // While Update walks it, deleted entries are null and entries it moved are there twice.
     std::vector<_QNGUIBaseAnimation*> _running;
     std::vector<_QNGUIBaseAnimation*> _pending;
+    std::map<std::string, std::unique_ptr<_QNSpriterModel>> _spriterModels;
+    std::map<std::string, std::unique_ptr<_QNGUISkeletalAtlas>> _skeletalAtlases;
+    std::map<std::string, std::unique_ptr<skel::SkeletonData>> _skeletonData;
 };
 
 // Created by the engine root; null outside its life.

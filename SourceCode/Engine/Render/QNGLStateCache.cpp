@@ -161,4 +161,37 @@ void _QNGLStateCache::Invalidate()
         entry.second.clear();
     _activeUnit = -1;
     std::fill(std::begin(_boundKnown), std::end(_boundKnown), false);
+    _blendKnown = false;
+    _buffersKnown[0] = _buffersKnown[1] = false;
+}
+
+void _QNGLStateCache::BlendFunc(GLenum source, GLenum destination)
+{
+    if (_blendKnown && _blend[0] == source && _blend[1] == destination)
+        return;
+    glBlendFunc(source, destination);
+    _blendKnown = true;
+    _blend[0] = source;
+    _blend[1] = destination;
+}
+
+void _QNGLStateCache::BindBuffer(GLenum target, GLuint name)
+{
+    int slot = target == GL_ARRAY_BUFFER ? 0 : target == GL_ELEMENT_ARRAY_BUFFER ? 1 : -1;
+    if (slot >= 0 && _buffersKnown[slot] && _buffers[slot] == name)
+        return;
+    glBindBuffer(target, name);
+    if (slot >= 0)
+    {
+        _buffersKnown[slot] = true;
+        _buffers[slot] = name;
+    }
+}
+
+void _QNGLStateCache::BufferDeleted(GLuint name)
+{
+    // GL unbinds a deleted buffer; it may hand the name out again.
+    for (int slot = 0; slot < 2; ++slot)
+        if (_buffers[slot] == name)
+            _buffers[slot] = 0;
 }

@@ -52,6 +52,14 @@ public:
     void Uniform4f(GLint location, float x, float y, float z, float w);
     void UniformMatrix4(GLint location, const float* matrix);
 
+    // Blend factors. Code that sets them directly puts back ONE, ONE_MINUS_SRC_ALPHA (the frame's
+    // default) when it is done, which is what the cache then believes.
+    void BlendFunc(GLenum source, GLenum destination);
+    // GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER (others pass through). Whoever binds a buffer binds 0
+    // again before anyone draws from client memory.
+    void BindBuffer(GLenum target, GLuint name);
+    void BufferDeleted(GLuint name);
+
     // After glDeleteTextures / glDeleteProgram of a name.
     void TextureDeleted(GLuint name);
     void ProgramDeleted(GLuint name);
@@ -88,4 +96,8 @@ private:
     GLuint _bound[kUnits] = {};
     bool _arraysKnown = false;
     std::uint32_t _enabled = 0;
+    bool _blendKnown = false;
+    GLenum _blend[2] = {0, 0};
+    bool _buffersKnown[2] = {false, false};  // array, element array
+    GLuint _buffers[2] = {0, 0};
 };

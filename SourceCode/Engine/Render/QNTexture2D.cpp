@@ -2,6 +2,7 @@
 
 #include "DeviceClass.h"
 #include "ImageCodec.h"
+#include "QNFileManager.h"
 #include "QNRenderer.h"
 
 #include <GLES2/gl2.h>
@@ -227,8 +228,13 @@ bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
     std::string path = FindImageFile(_fileName, location);
     if (path.empty())
         return false;
+    // Through the file layer: an image is a regular file of bounded size, never a FIFO or a device.
+    _QNFileBytes bytes;
+    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
+        _QNFileManager::kReadOk)
+        return false;
     DecodedImage image;
-    if (!ImageCodec::DecodeFile(path, image))
+    if (!ImageCodec::Decode(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), image))
         return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);

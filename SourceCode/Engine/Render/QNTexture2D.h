@@ -34,6 +34,8 @@ public:
     static constexpr std::uint64_t kFont = 0x4;
     static constexpr std::uint64_t kUnused = 0x8;
     static constexpr std::uint64_t kPremultiplied = 0x10;
+    // Atlas pages of 2048x2048 compress to a few MB; far larger image files are refused.
+    static constexpr std::uint64_t kMaxImageFileSize = 64u << 20;
 
     _QNTexture2D();
     ~_QNTexture2D() override;

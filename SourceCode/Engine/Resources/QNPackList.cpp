@@ -6,7 +6,8 @@
 #include "QNResourcePack.h"
 #include "TiXml.h"
 
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 namespace
@@ -15,6 +16,24 @@ std::string Attribute(const TiXmlElement* element, const char* name)
 {
     const char* value = element->Attribute(name);
     return value ? value : "";
+}
+
+// A count of the list ("version", "size"): decimal digits within int; absent reads as 0. False for
+// anything else (a sign, other characters, a number past int), which is never wrapped into range.
+bool CountAttribute(const TiXmlElement* element, const char* name, int& out)
+{
+    const std::string text = Attribute(element, name);
+    int64_t value = 0;
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+        if (value > INT_MAX)
+            return false;
+    }
+    out = static_cast<int>(value);
+    return true;
 }
 } // namespace
 
@@ -39,7 +58,12 @@ bool _QNPackList::Load(int location)
     if (!root)
         return false;
 
-    _version = static_cast<int>(std::strtol(Attribute(root.get(), "version").c_str(), nullptr, 10));
+    if (!CountAttribute(root.get(), "version", _version))
+    {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "%s has an unusable version", name.c_str());
+        _version = 0;
+        return false;
+    }
     bool read = false;
     for (const TiXmlElement* entry = root->FirstChildElement("pack"); entry; entry = entry->NextSiblingElement("pack"))
     {
@@ -47,6 +71,13 @@ bool _QNPackList::Load(int location)
         if (packName.empty())
             continue;
         const std::string file = Attribute(entry, "file");
+        int size = 0;
+        if (!CountAttribute(entry, "size", size))
+        {
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "Pack \"%s\" of %s has an unusable size; skipped",
+                                           packName.c_str(), name.c_str());
+            continue;
+        }
         bool safe = file.empty() || IsSafeResourceName(file);
         for (const TiXmlElement* f = entry->FirstChildElement(); safe && f; f = f->NextSiblingElement())
             safe = IsSafeResourceName(Attribute(f, "name"));
@@ -56,9 +87,7 @@ bool _QNPackList::Load(int location)
                                            packName.c_str(), name.c_str());
             continue;
         }
-        auto* pack = new _QNResourcePack(packName, file, Attribute(entry, "hash"),
-                                         static_cast<int>(std::strtol(Attribute(entry, "size").c_str(), nullptr, 10)),
-                                         location);
+        auto* pack = new _QNResourcePack(packName, file, Attribute(entry, "hash"), size, location);
         pack->SetFlag(_QNResourcePack::kListed, true);
         for (const TiXmlElement* f = entry->FirstChildElement(); f; f = f->NextSiblingElement())
             pack->AddFile(Attribute(f, "name"), Attribute(f, "hash"));

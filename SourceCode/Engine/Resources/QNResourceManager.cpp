@@ -14,6 +14,7 @@
 #include "QNSettings.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 
 _QNResourceManager* g_QNResourceManager = nullptr;
@@ -140,10 +141,18 @@ void _QNResourceManager::OnVersionAnswer(_QNHTTPQuery* query, int status)
         PostEvent(kEventFailed);
         return;
     }
-    // Leading digits; anything after them is ignored.
+    // Leading digits; anything after them is ignored. A number beyond int is refused, not wrapped.
     int64_t number = 0;
-    for (int64_t i = 0; i < length && std::isdigit(static_cast<unsigned char>(bytes[i])) && number < 1000000000; ++i)
+    for (int64_t i = 0; i < length && std::isdigit(static_cast<unsigned char>(bytes[i])); ++i)
+    {
         number = number * 10 + (bytes[i] - '0');
+        if (number > INT_MAX)
+        {
+            _QNLog::Instance().Write(_QNLog::Error, "The mirror's version answer is out of range");
+            PostEvent(kEventFailed);
+            return;
+        }
+    }
     if (number > _packList->GetVersion())
         DownloadPackList(static_cast<int>(number));
 }

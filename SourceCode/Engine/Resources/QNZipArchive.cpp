@@ -1,5 +1,6 @@
 #include "QNZipArchive.h"
 
+#include "QNFileManager.h"
 #include "QNLog.h"
 
 #include <minizip/unzip.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,12 +18,25 @@ constexpr size_t kBlock = 4096;
 
 unzFile Handle(void* handle) { return static_cast<unzFile>(handle); }
 
+// Archives are downloads of ours: opened through the file layer (a regular file, no link in its
+// place, no wait on a FIFO), the rest of the standard file functions read them.
+voidpf OpenArchive(voidpf, const void* path, int)
+{
+    const int fd = _QNFileManager::OpenForReading(static_cast<const char*>(path), _QNFileManager::kOwnFile);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 // Classic minizip never finds the end record of an archive that holds nothing but that record.
 bool IsEmptyArchive(const std::string& path)
 {
     static const unsigned char kEmpty[22] = {'P', 'K', 5, 6};
     unsigned char bytes[23];
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = static_cast<FILE*>(OpenArchive(nullptr, path.c_str(), 0));
     if (!file)
         return false;
     const size_t got = std::fread(bytes, 1, sizeof bytes, file);
@@ -65,7 +80,10 @@ bool _QNZipArchive::IsEscapingName(const std::string& name)
 bool _QNZipArchive::Open(const std::string& path)
 {
     Close();
-    unzFile handle = unzOpen64(path.c_str());
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = &OpenArchive;
+    unzFile handle = unzOpen2_64(path.c_str(), &functions);
     if (!handle)
         return _empty = IsEmptyArchive(path);
     unz_global_info64 info;
@@ -86,7 +104,7 @@ void _QNZipArchive::Close()
     _handle = nullptr;
 }
 
-bool _QNZipArchive::ExtractTo(const std::string& destination)
+bool _QNZipArchive::ExtractTo(const std::string& destination, uint64_t maxBytes)
 {
     if (_empty)
         return true;
@@ -102,7 +120,16 @@ bool _QNZipArchive::ExtractTo(const std::string& destination)
     if (unzGoToFirstFile(zip) != UNZ_OK)
         return false;
 
+    if (global.number_entry > kMaxEntries)
+    {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "Zip archive of %llu entries refused",
+                                       static_cast<unsigned long long>(global.number_entry));
+        return false;
+    }
+
     std::vector<char> block(kBlock);
+    // Counted as written, not as the entries claim: a bomb stops at the bound, not at a full disk.
+    uint64_t unpacked = 0;
     for (;;)
     {
         if (unzOpenCurrentFile(zip) != UNZ_OK)
@@ -166,6 +193,14 @@ bool _QNZipArchive::ExtractTo(const std::string& destination)
                 bool ok = true;
                 while (got > 0)
                 {
+                    unpacked += static_cast<uint64_t>(got);
+                    if (unpacked > maxBytes)
+                    {
+                        _QNLog::Instance().WriteFormat(_QNLog::Error, "Zip archive unpacks to more than %llu bytes",
+                                                       static_cast<unsigned long long>(maxBytes));
+                        ok = false;
+                        break;
+                    }
                     if (std::fwrite(block.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got))
                     {
                         ok = false;
@@ -195,6 +230,28 @@ bool _QNZipArchive::ExtractTo(const std::string& destination)
 
 namespace
 {
+// Whether the destination holds a link where the staging folder has a file or folder: moving there
+// would carry the files somewhere else.
+bool MeetsALink(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(from, ec))
+    {
+        const auto target = to / entry.path().filename();
+        struct stat existing;
+        if (::lstat(target.c_str(), &existing) != 0)
+            continue;
+        if (S_ISLNK(existing.st_mode))
+        {
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "Refused to unpack over the link %s", target.c_str());
+            return true;
+        }
+        if (S_ISDIR(existing.st_mode) && entry.is_directory(ec) && MeetsALink(entry.path(), target))
+            return true;
+    }
+    return false;
+}
+
 // Moves everything below the staging folder into the destination, folder by folder.
 bool MoveInto(const std::filesystem::path& from, const std::filesystem::path& to)
 {
@@ -219,16 +276,18 @@ bool MoveInto(const std::filesystem::path& from, const std::filesystem::path& to
 } // namespace
 
 void UnzipFile(const std::string& archive, const std::string& destination,
-               const std::function<void(_QNZipArchive*)>& onSuccess, const std::function<void(_QNZipArchive*)>& onFailure)
+               const std::function<void(_QNZipArchive*)>& onSuccess, const std::function<void(_QNZipArchive*)>& onFailure,
+               uint64_t maxBytes)
 {
-    // Unpacked beside the destination first, so a broken archive installs nothing at all.
+    // Unpacked beside the destination first, so a broken archive installs nothing at all. The
+    // staging path has no trailing "/" where it is removed: one would resolve a link put there.
     namespace fs = std::filesystem;
-    const std::string staging = destination + ".unpacking-" + fs::path(archive).filename().string() + "/";
+    const std::string staging = destination + ".unpacking-" + fs::path(archive).filename().string();
     std::error_code ec;
     fs::remove_all(staging, ec);
     _QNZipArchive reader;
-    bool ok = MakeFolder(staging) && reader.Open(archive) && reader.ExtractTo(staging);
-    ok = ok && MoveInto(staging, destination);
+    bool ok = MakeFolder(staging) && reader.Open(archive) && reader.ExtractTo(staging + "/", maxBytes);
+    ok = ok && !MeetsALink(staging, destination) && MoveInto(staging, destination);
     fs::remove_all(staging, ec);
     if (!ok)
         _QNLog::Instance().WriteFormat(_QNLog::Error, "Cannot unpack %s", archive.c_str());

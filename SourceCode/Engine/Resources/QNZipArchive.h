@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +17,13 @@ public:
 
     bool Open(const std::string& path);
     void Close();
-    // Destination ends in "/". Files are written in 4,096-byte blocks, always overwriting.
-    bool ExtractTo(const std::string& destination);
+    // Packs are tens of MB; an archive that unpacks to more, or holds more entries, is refused.
+    static constexpr uint64_t kMaxUnpackedBytes = 256u << 20;
+    static constexpr uint64_t kMaxEntries = 65536;
+
+    // Destination ends in "/". Files are written in 4,096-byte blocks, always overwriting; fails
+    // once more than maxBytes were unpacked.
+    bool ExtractTo(const std::string& destination, uint64_t maxBytes = kMaxUnpackedBytes);
 
     const std::vector<std::string>& GetEntryNames() const { return _names; }
 
@@ -31,6 +37,8 @@ private:
 };
 
 // Opens the archive, extracts it into the destination and calls one of the two callbacks with the
-// reader, then closes it; runs to the end on the calling thread.
+// reader, then closes it; runs to the end on the calling thread. A link already in the destination
+// where the archive puts a file or folder fails it.
 void UnzipFile(const std::string& archive, const std::string& destination,
-               const std::function<void(_QNZipArchive*)>& onSuccess, const std::function<void(_QNZipArchive*)>& onFailure);
+               const std::function<void(_QNZipArchive*)>& onSuccess, const std::function<void(_QNZipArchive*)>& onFailure,
+               uint64_t maxBytes = _QNZipArchive::kMaxUnpackedBytes);

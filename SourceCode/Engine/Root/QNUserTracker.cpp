@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 _QNUserTracker* g_QNUserTracker = nullptr;
@@ -49,23 +50,43 @@ const char* SourceUrl(const char* entry)
     return g_QNSettings != nullptr ? g_QNSettings->GetValue(_QNSettings::kSources, entry, "path") : nullptr;
 }
 
-bool ReadWhole(const std::string& path, std::vector<char>& bytes)
+// "report_<digits>.log", the only names WriteCrashReport gives.
+bool IsCrashReportName(const std::string& name)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    static const std::string kPrefix = "report_";
+    static const std::string kSuffix = ".log";
+    if (name.size() <= kPrefix.size() + kSuffix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0 ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
         return false;
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + n);
-    bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    for (size_t i = kPrefix.size(); i < name.size() - kSuffix.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
 }
 
 }  // namespace
 
-_QNUserTracker::_QNUserTracker() : _lastReportTime(WallNow()) {}
+// The counters are read at once, not in the second start-up phase: when that phase never runs (a
+// download pending, a broken pack list), the save at exit must not replace them with zeros.
+_QNUserTracker::_QNUserTracker() : _lastReportTime(WallNow())
+{
+    ReadCounters();
+}
+
+void _QNUserTracker::ReadCounters()
+{
+    std::string path = DocumentsPath(kVisionFile);
+    if (path.empty())
+        return;
+    _QNAtomicFile::RemoveStaleTemporaries(path);
+    std::unique_ptr<_QNNetworkPacket> record(_QNNetworkPacket::LoadHeaderFile(path.c_str()));
+    if (record && record->GetType() == kFileVersion) {
+        _lastReportTime = record->ReadFloat();
+        int32_t count = record->ReadInt();
+        for (int32_t i = 0; i < count && i < kCounterCount; ++i)
+            _counters[static_cast<size_t>(i)] = record->ReadInt();
+    }
+}
 
 _QNUserTracker::~_QNUserTracker()
 {
@@ -80,14 +101,6 @@ _QNUserTracker::~_QNUserTracker()
 
 void _QNUserTracker::Load()
 {
-    std::string path = DocumentsPath(kVisionFile);
-    std::unique_ptr<_QNNetworkPacket> record(path.empty() ? nullptr : _QNNetworkPacket::LoadHeaderFile(path.c_str()));
-    if (record && record->GetType() == kFileVersion) {
-        _lastReportTime = record->ReadFloat();
-        int32_t count = record->ReadInt();
-        for (int32_t i = 0; i < count && i < kCounterCount; ++i)
-            _counters[static_cast<size_t>(i)] = record->ReadInt();
-    }
     if (IsReportDue())
         ScheduleReport();
     UploadCrashReports();
@@ -231,6 +244,10 @@ void _QNUserTracker::UploadCrashReports()
     if (!_uploadingReport.empty())
         return;
     std::string folder = DocumentsPath(kCrashFolder);
+    struct stat status;
+    if (folder.empty() || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return;  // none, or a link to somewhere else: nothing there is ours to send
+    _QNAtomicFile::RemoveStaleTemporaries(folder, IsCrashReportName);
     std::vector<std::string> names = _QNFileManager::ListDirectory(folder.c_str());
     if (names.empty())
         return;
@@ -242,7 +259,8 @@ void _QNUserTracker::UploadCrashReports()
     _crashUrl = url;
     _crashReports.clear();
     for (const std::string& name : names)
-        _crashReports.push_back(folder + "/" + name);
+        if (IsCrashReportName(name))
+            _crashReports.push_back(folder + "/" + name);
     UploadNextCrashReport();
 }
 
@@ -252,16 +270,24 @@ void _QNUserTracker::UploadNextCrashReport()
     while (!_crashReports.empty()) {
         std::string path = std::move(_crashReports.front());
         _crashReports.pop_front();
-        std::vector<char> bytes;
-        if (!ReadWhole(path, bytes))
+        // Only our own regular files, bounded: a link, a device, a FIFO or a stranger's file is
+        // neither sent nor deleted.
+        _QNFileBytes bytes;
+        struct stat status;
+        if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxCrashReportSize, _QNFileManager::kOwnFile, bytes,
+                                          &status) != _QNFileManager::kReadOk)
             continue;
-        if (bytes.empty()) {
+        if (status.st_uid != ::geteuid()) {
+            _QNLog::Instance().WriteFormat(_QNLog::Warning, "Crash report of another user left alone: %s", path.c_str());
+            continue;
+        }
+        if (bytes.Size() == 0) {
             std::remove(path.c_str());
             continue;
         }
         _uploadingReport = path;
         _uploadId = g_QNHTTPManager == nullptr ? 0 : g_QNHTTPManager->Upload(
-            _crashUrl.c_str(), bytes.data(), static_cast<int>(bytes.size()),
+            _crashUrl.c_str(), bytes.Data(), static_cast<int>(bytes.Size()),
             new _QNDefaultHTTPQueryCallback<_QNUserTracker>(this, &_QNUserTracker::OnCrashUploaded), false, 0);
         if (_uploadId != 0)
             return;

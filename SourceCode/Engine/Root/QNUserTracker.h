@@ -21,7 +21,10 @@ public:
     static constexpr int32_t kFileVersion = 4;
     static constexpr float kReportInterval = 86400.0f;
     static constexpr float kReportDelay = 5.0f;
+    // Reports are a log dump and a few lines; a larger one is not sent.
+    static constexpr uint64_t kMaxCrashReportSize = 1u << 20;
 
+    // Reads "vision.bin" at once.
     _QNUserTracker();
     _QNUserTracker(const _QNUserTracker&) = delete;
     _QNUserTracker& operator=(const _QNUserTracker&) = delete;
@@ -53,6 +56,7 @@ public:
     static const char* kCrashFolder;
 
 private:
+    void ReadCounters();
     void OnReportTimer(void* argument);
     void OnReportAnswer(_QNHTTPQuery* query, int status);
     void OnCrashUploaded(_QNHTTPQuery* query, int status);

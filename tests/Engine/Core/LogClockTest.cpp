@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <string>
 
@@ -56,6 +57,28 @@ TEST(Log, KeepsTheLastFiftyLines)
     const std::string long_(3000, 'x');
     log.WriteFormat(0, "%s", long_.c_str()); // longer than the formatter's first buffer
     EXPECT_TRUE(log.Contains(long_.c_str()));
+    log.Clear();
+}
+
+TEST(Log, EchoesOneLinePerMessageWhenAsked)
+{
+    _QNLog& log = _QNLog::Instance();
+    log.Clear();
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    log.Write(_QNLog::Warning, "kept only in memory");
+    log.SetEcho(stream);
+    log.Write(_QNLog::Error, "Cannot save the file /d/config.bin");
+    log.WriteFormat(_QNLog::Warning, "two\nlines");
+    log.SetEcho(nullptr);
+    log.Write(_QNLog::Error, "after");
+    std::rewind(stream);
+    char text[256] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(text, length),
+              "velmora: ERROR: Cannot save the file /d/config.bin\nvelmora: WARNING: two lines\n");
+    EXPECT_EQ(log.GetLineCount(), 4u);
     log.Clear();
 }
 

@@ -1,6 +1,7 @@
 #include "QNConfig.h"
 #include "QNFileManager.h"
 #include "QNNetworkPacket.h"
+#include "HostileFile.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -684,6 +685,26 @@ TEST_F(Options, MissingOrDamagedFileKeepsDefaults)
     EXPECT_FALSE(detached._fileFound);
     EXPECT_FALSE(detached._adFree);
     EXPECT_FALSE(detached.Save());
+}
+
+// What stands in place of the file is taken as damaged, quickly, and the next save puts a valid file
+// there (a folder cannot be replaced: that save fails and says so).
+TEST_F(Options, HostileFileInItsPlaceLoadsDefaultsAndIsReplaced)
+{
+    const std::string path = _folder.File("documents/config.bin");
+    for (Hostile kind : kEveryHostile) {
+        SCOPED_TRACE(HostileName(kind));
+        ASSERT_TRUE(MakeHostile(path, kind));
+        std::unique_ptr<_QNConfig> config;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { config = std::make_unique<_QNConfig>(); }));
+        EXPECT_FALSE(config->_fileFound);
+        EXPECT_EQ(config->_trainingVariant, 1);
+        config->_trainingVariant = 3;
+        EXPECT_EQ(config->Save(), kind != Hostile::kFolder);
+        _QNConfig reloaded;
+        EXPECT_EQ(reloaded._fileFound, kind != Hostile::kFolder);
+        EXPECT_EQ(reloaded._trainingVariant, kind != Hostile::kFolder ? 3 : 1);
+    }
 }
 
 TEST_F(Options, DerivedAnswers)

@@ -1,4 +1,6 @@
+#include "HostileFile.h"
 #include "QNFileManager.h"
+#include "QNLog.h"
 #include "QNMD5.h"
 #include "QNSettings.h"
 #include "TempFolder.h"
@@ -184,6 +186,65 @@ TEST_F(FileLayer, FileDigests)
     EXPECT_EQ(_QNFileManager::GetFileMD5(nullptr), nullptr);
     EXPECT_EQ(_QNFileManager::GetFileMD5(""), nullptr);
     EXPECT_EQ(_QNFileManager::GetFileMD5(_folder.File("missing").c_str()), nullptr);
+}
+
+TEST_F(FileLayer, FilesAreReadWholeOnlyWhenRegularAndWithinTheirBound)
+{
+    using F = _QNFileManager;
+    _folder.Write("plain", "0123456789");
+    _folder.Write("empty", "");
+    ASSERT_EQ(::symlink(_folder.File("plain").c_str(), _folder.File("link").c_str()), 0);
+    for (Hostile kind : kEveryHostile)
+        ASSERT_TRUE(MakeHostile(_folder.File(HostileName(kind)), kind)) << HostileName(kind);
+    struct Case {
+        std::string name;
+        uint64_t bound;
+        F::LinkPolicy links;
+        F::ReadStatus status;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"plain", 10, F::kOwnFile, F::kReadOk, "0123456789"},
+        {"plain", 9, F::kOwnFile, F::kReadTooLarge, nullptr},
+        {"empty", 0, F::kOwnFile, F::kReadOk, ""},
+        {"missing", 10, F::kOwnFile, F::kReadMissing, nullptr},
+        {"missing/below", 10, F::kFollowLinks, F::kReadMissing, nullptr},
+        {"link", 10, F::kFollowLinks, F::kReadOk, "0123456789"},
+        {"link", 10, F::kOwnFile, F::kReadRefused, nullptr},
+        {HostileName(Hostile::kHuge), 1u << 20, F::kOwnFile, F::kReadTooLarge, nullptr},
+        {HostileName(Hostile::kFifo), 1u << 20, F::kFollowLinks, F::kReadRefused, nullptr},
+        {HostileName(Hostile::kLinkToZero), 1u << 20, F::kFollowLinks, F::kReadRefused, nullptr},
+        {HostileName(Hostile::kLinkToZero), 1u << 20, F::kOwnFile, F::kReadRefused, nullptr},
+        {HostileName(Hostile::kFolder), 1u << 20, F::kFollowLinks, F::kReadRefused, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " within " + std::to_string(c.bound));
+        const std::string path = _folder.File(c.name);
+        _QNLog::Instance().Clear();
+        _QNFileBytes bytes;
+        F::ReadStatus status = F::kReadFailed;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { status = F::ReadWholeFile(path.c_str(), c.bound, c.links, bytes); }));
+        EXPECT_EQ(status, c.status);
+        if (c.bytes != nullptr) {
+            ASSERT_NE(bytes.Data(), nullptr);
+            EXPECT_EQ(std::string(bytes.Data(), bytes.Size()), c.bytes);
+            EXPECT_EQ(bytes.Data()[bytes.Size()], '\0');
+        } else {
+            EXPECT_EQ(bytes.Data(), nullptr);
+        }
+        // Refusals say why; a missing file is an ordinary first start.
+        EXPECT_EQ(_QNLog::Instance().Contains(path.c_str()), c.status != F::kReadOk && c.status != F::kReadMissing);
+    }
+    _QNFileBytes bytes;
+    EXPECT_EQ(F::ReadWholeFile(nullptr, 10, F::kOwnFile, bytes), F::kReadMissing);
+    // Digests and XML documents go through the same door.
+    for (Hostile kind : kEveryHostile) {
+        const std::string path = _folder.File(HostileName(kind));
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] {
+            EXPECT_EQ(F::GetFileMD5(path.c_str()), nullptr) << path;
+            EXPECT_EQ(F::LoadXmlFile(path.c_str()), nullptr) << path;
+        })) << path;
+    }
 }
 
 TEST_F(FileLayer, AssetsAreReadByNameInsideTheirFolder)

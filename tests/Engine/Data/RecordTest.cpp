@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -359,6 +364,35 @@ TEST(Record, InterruptedSaveLeavesTheOldFile)
     ASSERT_TRUE(_QNAtomicFile::WriteWhole(folder.File("config.bin").c_str(), "new", 3));
     EXPECT_EQ(folder.Read("config.bin"), "new");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"config.bin"});
+}
+
+// A kill during a save leaves "<name>.XXXXXX"; the next start removes those of its own names that
+// are older than the process, and nothing else.
+TEST(Record, StaleTemporariesOfOurSavesAreRemoved)
+{
+    TempFolder folder;
+    const std::vector<std::string> names = {"config.bin",        "config.bin.a1B2c3", "config.bin.Zz9Zz9", "vision.bin.q1w2e3",
+                                            "config.bin.fresh1", "config.bin.abc",    "config.bin.ab-de_", "notes.txt.a1b2c3",
+                                            "config.bin.link01"};
+    for (const std::string& name : names) {
+        if (name != "config.bin.link01")
+            folder.Write(name, "x");
+    }
+    ASSERT_EQ(::symlink(folder.File("notes.txt.a1b2c3").c_str(), folder.File("config.bin.link01").c_str()), 0);
+    const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    for (const std::string& name : names) {
+        if (name != "config.bin.fresh1") {
+            ASSERT_EQ(::utimensat(AT_FDCWD, folder.File(name).c_str(), old, AT_SYMLINK_NOFOLLOW), 0) << name;
+        }
+    }
+
+    EXPECT_EQ(_QNAtomicFile::RemoveStaleTemporaries(folder.File("config.bin")), 2);
+    EXPECT_EQ(_QNAtomicFile::RemoveStaleTemporaries(folder.Path(), [](const std::string& n) { return n == "vision.bin"; }), 1);
+    std::vector<std::string> left = folder.Names();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"config.bin", "config.bin.ab-de_", "config.bin.abc", "config.bin.fresh1",
+                                              "config.bin.link01", "notes.txt.a1b2c3"}));
+    EXPECT_EQ(_QNAtomicFile::RemoveStaleTemporaries(folder.File("missing/config.bin")), 0);
 }
 
 TEST(RecordDeathTest, ModeContractsAreFatal)

@@ -1,11 +1,14 @@
+#include "HostileFile.h"
 #include "TempFolder.h"
 #include "TiXml.h"
+#include "TiXmlPool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -160,6 +163,71 @@ TEST(Xml, AttributesKeepOrderAndWhitespace)
     EXPECT_STREQ(entities->RootElement()->Attribute("v"), "<A\n\tunknown;");
 }
 
+// Past a few attributes duplicates are found through a set of the names: the same answers as the
+// walk, at every position, and copies keep every attribute in order.
+TEST(Xml, ManyAttributesStillRefuseDuplicates)
+{
+    auto element = [](int count, int duplicateOf) {
+        std::string xml = "<e";
+        for (int i = 0; i < count; ++i)
+            xml += " a" + std::to_string(i) + "='" + std::to_string(i) + "'";
+        if (duplicateOf >= 0)
+            xml += " a" + std::to_string(duplicateOf) + "='again'";
+        return xml + "/>";
+    };
+    struct Case {
+        int count;
+        int duplicateOf;
+    };
+    for (const Case c : {Case{3, 1}, Case{15, 0}, Case{16, 15}, Case{17, 0}, Case{17, 16}, Case{40, 3}, Case{40, 39},
+                         Case{16, -1}, Case{17, -1}, Case{5000, -1}, Case{5000, 4998}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " attributes, again " + std::to_string(c.duplicateOf));
+        bool ok = false;
+        auto document = Parse(element(c.count, c.duplicateOf), &ok);
+        EXPECT_EQ(ok, c.duplicateOf < 0);
+        if (!ok) {
+            EXPECT_EQ(document->ErrorId(), TIXML_ERROR_PARSING_ELEMENT);
+            continue;
+        }
+        std::unique_ptr<TiXmlNode> copy(document->RootElement()->Clone());
+        int i = 0;
+        for (const TiXmlAttribute* a = copy->ToElement()->FirstAttribute(); a != nullptr; a = a->Next(), ++i)
+            EXPECT_EQ(a->ValueStr(), std::to_string(i));
+        EXPECT_EQ(i, c.count);
+        EXPECT_STREQ(copy->ToElement()->Attribute(("a" + std::to_string(c.count - 1)).c_str()),
+                     std::to_string(c.count - 1).c_str());
+    }
+}
+
+// Nodes come from the reader's pool: a document's nodes are reused by the next one, nodes may be
+// freed on another thread, and once none is alive the pool keeps only its first 8 MiB.
+TEST(Xml, PoolReusesNodesAndGivesBackAllButItsFirstBlocks)
+{
+    constexpr size_t kKept = TiXmlPool::kKeptBlocks * TiXmlPool::kBlockSize;
+    std::string xml = "<list>";
+    for (int i = 0; i < 60000; ++i)
+        xml += "<item id='" + std::to_string(i) + "' name='n'>text " + std::to_string(i) + "</item>";
+    xml += "</list>";
+
+    auto big = Parse(xml);
+    ASSERT_NE(big->RootElement(), nullptr);
+    const size_t peak = TiXmlPool::GetHeldBytes();
+    EXPECT_GT(peak, kKept);
+    big.reset();
+    EXPECT_EQ(TiXmlPool::GetHeldBytes(), kKept);
+
+    // Read on a worker, dropped here: the same pool either way.
+    std::unique_ptr<TiXmlDocument> fromWorker;
+    std::thread([&] { fromWorker = Parse(xml); }).join();
+    EXPECT_LE(TiXmlPool::GetHeldBytes(), peak);
+    std::unique_ptr<TiXmlNode> copy(fromWorker->RootElement()->Clone());
+    fromWorker.reset();
+    EXPECT_EQ(copy->ToElement()->FirstChildElement("item")->Attribute("id"), std::string("0"));
+    EXPECT_STREQ(copy->LastChild()->ToElement()->GetText(), "text 59999");
+    copy.reset();
+    EXPECT_EQ(TiXmlPool::GetHeldBytes(), kKept);
+}
+
 TEST(Xml, TypedAttributeQueries)
 {
     auto document = Parse(
@@ -300,6 +368,14 @@ TEST(Xml, DocumentsWithoutRoot)
     TiXmlDocument directory;
     EXPECT_FALSE(directory.LoadFile(folder.Path().c_str()));
     EXPECT_EQ(directory.ErrorId(), TIXML_ERROR_OPENING_FILE);
+    for (Hostile kind : kEveryHostile) {
+        const std::string path = folder.File(HostileName(kind));
+        ASSERT_TRUE(MakeHostile(path, kind));
+        TiXmlDocument hostile;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { EXPECT_FALSE(hostile.LoadFile(path.c_str())); }))
+            << HostileName(kind);
+        EXPECT_EQ(hostile.ErrorId(), TIXML_ERROR_OPENING_FILE) << HostileName(kind);
+    }
     folder.Write("good.xml", "<r>\r\n<e n='1'/></r>");
     TiXmlDocument good;
     EXPECT_TRUE(good.LoadFile(folder.File("good.xml").c_str()));

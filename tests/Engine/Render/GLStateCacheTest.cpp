@@ -242,4 +242,38 @@ TEST_F(GLStateCache, EveryFrameStartsFromWhatGLHolds)
     EXPECT_EQ(EnabledArrays(), 0u);  // the frame hands GL back with no array enabled
 }
 
+TEST_F(GLStateCache, BlendAndBufferBindsReachGL)
+{
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    EXPECT_EQ(Get(GL_BLEND_SRC_RGB), GL_ONE);
+    EXPECT_EQ(Get(GL_BLEND_DST_RGB), GL_ONE);
+    // Changed behind the cache's back, then forgotten: the same call is issued again.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Invalidate();
+    gl.BlendFunc(GL_ONE, GL_ONE);
+    EXPECT_EQ(Get(GL_BLEND_DST_RGB), GL_ONE);
+    gl.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    EXPECT_EQ(Get(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffers[0]));
+    EXPECT_EQ(Get(GL_ELEMENT_ARRAY_BUFFER_BINDING), static_cast<GLint>(buffers[1]));
+    // GL unbinds a deleted buffer and may hand its name out again: binding that name is issued.
+    glDeleteBuffers(1, &buffers[0]);
+    gl.BufferDeleted(buffers[0]);
+    EXPECT_EQ(Get(GL_ARRAY_BUFFER_BINDING), 0);
+    GLuint again = 0;
+    glGenBuffers(1, &again);
+    gl.BindBuffer(GL_ARRAY_BUFFER, again);
+    EXPECT_EQ(Get(GL_ARRAY_BUFFER_BINDING), static_cast<GLint>(again));
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    EXPECT_EQ(Get(GL_ARRAY_BUFFER_BINDING), 0);
+    EXPECT_EQ(Get(GL_ELEMENT_ARRAY_BUFFER_BINDING), 0);
+    glDeleteBuffers(1, &again);
+    glDeleteBuffers(1, &buffers[1]);
+}
+
 }  // namespace

@@ -287,6 +287,37 @@ TEST_F(ResourceEngine, ListsMergeAndStaleDownloadsGo)
     EXPECT_EQ(list.GetPack("E"), nullptr);
     EXPECT_TRUE(_QNLog::Instance().Contains("outside its folder"));
 
+    // Numbers past int or not numbers at all are refused, never wrapped into range.
+    const struct
+    {
+        const char* version;
+        const char* size;
+        int listVersion;
+        bool packTaken;
+    } numbers[] = {
+        {"6", "", 6, true},
+        {"6", "2147483647", 6, true},
+        {"6", "2147483648", 6, false},
+        {"6", "-5", 6, false},
+        {"6", "12abc", 6, false},
+        {"4294967302", "1", 5, false},
+        {"99999999999999999999", "1", 5, false},
+    };
+    for (const auto& n : numbers)
+    {
+        SCOPED_TRACE(std::string(n.version) + " / " + n.size);
+        WriteText(Downloads() + "/" + _QNPackList::GetFileName(),
+                  std::string("<packlist version=\"") + n.version + "\"><pack name=\"A\" file=\"a.zip\" hash=\"x\"/>" +
+                      "<pack name=\"F\" file=\"f.zip\" hash=\"f\" size=\"" + n.size + "\"/></packlist>");
+        g_QNResourceManager->LoadPackLists();
+        EXPECT_EQ(g_QNResourceManager->GetPackList()->GetVersion(), n.listVersion);
+        EXPECT_EQ(g_QNResourceManager->GetPackList()->GetPack("F") != nullptr, n.packTaken);
+        fs::create_directories(Downloads());
+    }
+    write(Downloads() + "/" + _QNPackList::GetFileName(), 6,
+          "<pack name=\"A\" file=\"a.zip\" hash=\"x\"/><pack name=\"C\" file=\"c.zip\" hash=\"z\"><file name=\"c.png\" hash=\"0\"/></pack>");
+    g_QNResourceManager->LoadPackLists();
+
     // A plan made while another screen shows waits for the launch screen's offer.
     g_QNResourceManager->PrepareDownloads();
     EXPECT_EQ(screens.intents, std::vector<int>{_QNResourceManager::kIntentResourcesUpdated});
@@ -315,6 +346,9 @@ TEST_F(ResourceEngine, ProbeAnswers)
         {"5", 200, false, {55}},
         {"", 200, false, {55, 54}},
         {"x", 500, false, {55, 54}},
+        // Past int: refused as a broken answer, never wrapped into some other version.
+        {"99999999999999999999", 200, false, {55, 54}},
+        {"2147483648\n", 200, false, {55, 54}},
     };
     HTTPClient::SetAttemptTimeout(1.0);
     for (const Case& c : cases)
@@ -327,6 +361,7 @@ TEST_F(ResourceEngine, ProbeAnswers)
         queue.PumpFor(0.1);
         EXPECT_EQ(events.log, c.events);
         EXPECT_EQ(server.Hits("/mirror/v7/" + _QNPackList::GetFileName()), 0);
+        EXPECT_EQ(server.Hits("/mirror/v1410065407/" + _QNPackList::GetFileName()), 0);
         delete g_QNResourceManager;
         g_QNResourceManager = nullptr;
     }

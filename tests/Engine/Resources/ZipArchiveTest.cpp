@@ -1,7 +1,9 @@
+#include "../Data/HostileFile.h"
 #include "QNZipArchive.h"
 #include "TestSupport.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace
 {
@@ -90,6 +92,69 @@ TEST(ZipArchive, ContentsAndOverwrite)
     ASSERT_TRUE(ok);
     EXPECT_EQ(ReadText(dir / "Downloads/big.bin"), big);
     EXPECT_EQ(ReadText(dir / "Downloads/a.txt"), "new");
+}
+
+// What stands in the destination or beside it never carries the unpacking elsewhere, and a bomb
+// stops at the bound.
+TEST(ZipArchive, LinksInTheDestinationAndBombsFailCleanly)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        uint64_t bound;
+        const char* link;  // made in Downloads, pointing at the folder "outside"
+        bool succeeds;
+    };
+    const Case cases[] = {
+        {"folder link", {{"sub/", ""}, {"sub/c.txt", "C"}}, _QNZipArchive::kMaxUnpackedBytes, "sub", false},
+        {"file link", {{"a.txt", "A"}}, _QNZipArchive::kMaxUnpackedBytes, "a.txt", false},
+        {"staging link", {{"a.txt", "A"}}, _QNZipArchive::kMaxUnpackedBytes, ".unpacking-pack.zip", true},
+        {"bomb", {{"a.txt", "A"}, {"zeros.bin", std::string(2u << 20, '\0')}}, 1u << 20, nullptr, false},
+        {"at the bound", {{"zeros.bin", std::string(1u << 20, '\0')}}, 1u << 20, nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string zip = dir / "pack.zip";
+        WriteZip(zip, c.entries);
+        fs::create_directories(dir.Path() / "Downloads");
+        fs::create_directories(dir.Path() / "outside");
+        WriteText(dir / "outside/keep.txt", "keep");
+        if (c.link)
+            fs::create_directory_symlink(dir.Path() / "outside", dir.Path() / "Downloads" / c.link);
+        int successes = 0, failures = 0;
+        UnzipFile(zip, dir / "Downloads/", [&](_QNZipArchive*) { ++successes; }, [&](_QNZipArchive*) { ++failures; },
+                  c.bound);
+        EXPECT_EQ(successes, c.succeeds ? 1 : 0);
+        EXPECT_EQ(failures, c.succeeds ? 0 : 1);
+        std::vector<std::string> outside;
+        for (const auto& entry : fs::directory_iterator(dir.Path() / "outside"))
+            outside.push_back(entry.path().filename().string());
+        EXPECT_EQ(outside, std::vector<std::string>{"keep.txt"});
+        if (!c.succeeds)
+        {
+            for (const auto& entry : fs::directory_iterator(dir.Path() / "Downloads"))
+                EXPECT_TRUE(c.link && entry.path().filename() == c.link) << entry.path();
+        }
+    }
+}
+
+TEST(ZipArchive, ArchiveThatIsNoFileFailsAtOnce)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "Downloads");
+    for (Hostile kind : kEveryHostile)
+    {
+        SCOPED_TRACE(HostileName(kind));
+        ASSERT_TRUE(MakeHostile(dir / "pack.zip", kind));
+        bool failed = false;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] {
+            UnzipFile(dir / "pack.zip", dir / "Downloads/", nullptr, [&](_QNZipArchive*) { failed = true; });
+        }));
+        EXPECT_TRUE(failed);
+    }
 }
 
 TEST(ZipArchive, DamagedArchivesFailAndInstallNothing)

@@ -1,3 +1,4 @@
+#include "../Data/HostileFile.h"
 #include "DeviceIdentity.h"
 #include "LoopbackHttpServer.h"
 #include "QNFileManager.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -162,7 +164,8 @@ TEST_F(UserTrackerTest, ReportIsDueADayAfterTheLastOneAndOnlyWithCounts)
         delete g_QNUserTracker;
         g_QNUserTracker = nullptr;
     }
-    // A fresh tracker counts from its construction.
+    // A fresh tracker (no file) counts from its construction.
+    std::filesystem::remove(home.Data() / "vision.bin");
     Tracker().CountGame(0);
     EXPECT_FALSE(Tracker().IsReportDue());
     PlatformAdvanceVirtualClock(86400.0);
@@ -288,6 +291,70 @@ TEST_F(UserTrackerTest, CrashReportsWaitWhileNoEndpointIsKnown)
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(_QNFileManager::ListDirectory((home.Data() / "Crashreports").c_str()).size(), 1u);
+}
+
+// The second start-up phase may never run (a download pending, a broken pack list): the save at
+// exit keeps what was stored.
+TEST_F(UserTrackerTest, CountersSurviveAStartWithoutTheSecondPhase)
+{
+    WriteVision(static_cast<float>(kStart - 10), {1, 2, 3, 4, 10});
+    Tracker().CountGame(4);
+    Tracker().Save();
+    delete g_QNUserTracker;
+    g_QNUserTracker = nullptr;
+    EXPECT_EQ(Counters(), (std::vector<int32_t>{1, 2, 3, 4, 11}));
+    EXPECT_EQ(Tracker().GetLastReportTime(), static_cast<float>(kStart - 10));
+}
+
+TEST_F(UserTrackerTest, HostileCountersFileCountsAsMissing)
+{
+    const std::string path = (home.Data() / "vision.bin").string();
+    std::filesystem::create_directories(home.Data());
+    for (Hostile kind : kEveryHostile) {
+        SCOPED_TRACE(HostileName(kind));
+        ASSERT_TRUE(MakeHostile(path, kind));
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { Tracker(); }));
+        EXPECT_EQ(Counters(), std::vector<int32_t>(_QNUserTracker::kCounterCount, 0));
+        delete g_QNUserTracker;
+        g_QNUserTracker = nullptr;
+    }
+}
+
+// Only regular files of ours named like our reports are sent, and only they are deleted.
+TEST_F(UserTrackerTest, CrashUploadSendsOnlyOurOwnReports)
+{
+    const auto folder = home.Data() / "Crashreports";
+    const auto secret = home.Path() / "secret.txt";
+    WriteText(secret, "not for the endpoint");
+    WriteText(folder / "report_100.log", "ours");
+    WriteText(folder / "notes.txt", "the user's notes");
+    WriteText(folder / "report_1x.log", "not our name");
+    ASSERT_EQ(::symlink(secret.c_str(), (folder / "report_101.log").c_str()), 0);
+    ASSERT_TRUE(MakeHostile((folder / "report_102.log").string(), Hostile::kFifo));
+    ASSERT_TRUE(MakeHostile((folder / "report_103.log").string(), Hostile::kLinkToZero));
+    ASSERT_TRUE(MakeHostile((folder / "report_104.log").string(), Hostile::kHuge));
+    ASSERT_TRUE(MakeHostile((folder / "report_105.log").string(), Hostile::kFolder));
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        WriteText(folder / "report_106.log", "another user's");
+        ASSERT_EQ(::chown((folder / "report_106.log").c_str(), 65534, 65534), 0);
+    }
+    server.Serve("/c", "");
+    ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { Tracker().Load(); }));
+    ASSERT_TRUE(queue.PumpUntil([&] { return !std::filesystem::exists(folder / "report_100.log"); }));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> bodies;
+    for (const auto& request : server.Requests())
+        bodies.push_back(request.body);
+    EXPECT_EQ(bodies, std::vector<std::string>{"ours"});
+    std::vector<std::string> left = _QNFileManager::ListDirectory(folder.c_str());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"notes.txt",      "report_101.log", "report_102.log", "report_103.log",
+                                         "report_104.log", "report_105.log", "report_1x.log"};
+    if (root)
+        expected.insert(expected.end() - 1, "report_106.log");
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(ReadFile(secret), "not for the endpoint");
 }
 
 TEST_F(UserTrackerTest, StoreLinks)

@@ -1,3 +1,4 @@
+#include "../../Engine/Data/HostileFile.h"
 #include "DeviceIdentity.h"
 #include "Fingerprint.h"
 #include "KeychainWrapper.h"
@@ -106,6 +107,20 @@ TEST_F(DeviceIdentity, DamagedVendorFileIsReplaced) {
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(id->size(), 36u);
   EXPECT_NE(*id, "not-a-uuid");
+}
+
+TEST_F(DeviceIdentity, HostileVendorFileIsReplacedWithoutWaiting) {
+  for (Hostile kind : kEveryHostile) {
+    SCOPED_TRACE(HostileName(kind));
+    TempFolder home;
+    ASSERT_TRUE(MakeHostile(home.Path() + "/vendor_id", kind));
+    setenv("VELMORA_DATA_DIR", home.Path().c_str(), 1);
+    std::optional<std::string> id;
+    ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [&] { id = GetVendorId(); }));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(id->size(), 36u);
+  }
+  setenv("VELMORA_DATA_DIR", _temp.Path().c_str(), 1);
 }
 
 TEST(Fingerprint, HashOfTheRawText) {

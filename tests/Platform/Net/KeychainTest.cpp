@@ -1,6 +1,7 @@
 #include "KeychainWrapper.h"
 #include "TempFolder.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -120,6 +121,36 @@ TEST_F(Keychain, DamagedFileIsMovedAsideNotOverwritten) {
   EXPECT_EQ(kept, "{not json");
   EXPECT_TRUE(Put("token", "new"));
   EXPECT_EQ(Get("token").value_or("?"), "new");
+}
+
+// Whatever is not the store's own shape, or not a file of ours, is moved aside like any damage; the
+// next store then works (a deep document used to load, and the next save overflowed the stack).
+TEST_F(Keychain, DocumentsNotOfTheStoreShapeAreMovedAside) {
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string cases[] = {
+      deep,
+      R"([[{"account":"token","service":"vlm","data":"x"}]])",
+      R"([{"account":"token","service":"vlm","data":{"nested":"x"}}])",
+      R"({"account":"token"})",
+      R"(["token"])",
+      std::string(2u << 20, ' ') + "[]",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    std::remove((_folder + "/keychain.json.corrupt").c_str());
+    WriteRaw(text);
+    EXPECT_FALSE(Get("token").has_value());
+    struct stat info {};
+    EXPECT_EQ(stat((_folder + "/keychain.json.corrupt").c_str(), &info), 0);
+    EXPECT_TRUE(Put("token", "new"));
+    EXPECT_EQ(Get("token").value_or("?"), "new");
+  }
+  // Not a regular file: moved aside too, without waiting on it.
+  std::remove(KeychainWrapper::FileStorePath().c_str());
+  ASSERT_EQ(mkfifo(KeychainWrapper::FileStorePath().c_str(), 0600), 0);
+  EXPECT_FALSE(Get("token").has_value());
+  EXPECT_TRUE(Put("token", "again"));
+  EXPECT_EQ(Get("token").value_or("?"), "again");
 }
 
 TEST_F(Keychain, TextsSurviveAReload) {

@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# Builds our own animation assets from the SVG art beside this script:
+#   make-animations.sh IMAGES_OUT DATA_OUT ATLAS_PACKER
+# - atlas pages "atlas_emotes~<scale>x~<device>" and "atlas_chest~..." (PNG and atlas XML) in IMAGES_OUT,
+#   rasterised at every device variant and packed whole by the atlas packer;
+# - the skeletal text atlases "atlas_emotes~<scale>x~<device>.atlas", the skeleton "emote.json" and the
+#   Spriter animation "chest_opening.scml" in DATA_OUT.
+# The emote's pages follow the usual natural sizes (x 1.29375 more on phones). The chest's Spriter
+# positions are divided by 2 on tablets but by about 3.887 on phones, so its phone sprites are drawn
+# smaller by the same ratio (2 / 3.8873239) to keep the picture's proportions.
+set -euo pipefail
+images=$1
+data=$2
+packer=$3
+src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work="$data.raster"
+mkdir -p "$images" "$data" "$work"
+
+natural() {  # prints "width height" of an SVG's root element
+  local root
+  root=$(tr '\n' ' ' <"$1" | grep -o '<svg[^>]*>' | head -1)
+  sed -n 's/.*[[:space:]]width="\([0-9.]*\)".*[[:space:]]height="\([0-9.]*\)".*/\1 \2/p' <<<"$root"
+}
+
+raster() {  # raster SVG FACTOR OUT
+  local size w h
+  size=$(natural "$1")
+  w=$(awk -v a="${size% *}" -v f="$2" 'BEGIN { v = int(a * f + 0.5); print (v < 1 ? 1 : v) }')
+  h=$(awk -v a="${size#* }" -v f="$2" 'BEGIN { v = int(a * f + 0.5); print (v < 1 ? 1 : v) }')
+  rsvg-convert --width "$w" --height "$h" --format png --output "$3" "$1"
+}
+
+# The packer's atlas XML as a skeletal text atlas (regions named without ".png"; offsets counted
+# from the bottom of the original image).
+to_text_atlas() {
+  awk '
+    function attr(s, name,   start) {
+      if (!match(s, " " name "=\"[^\"]*\"")) return ""
+      start = RSTART + length(name) + 3
+      return substr(s, start, RLENGTH - length(name) - 4)
+    }
+    /<TextureAtlas / {
+      printf "%s\nsize: %s,%s\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n", attr($0, "imagePath"), attr($0, "width"), attr($0, "height")
+    }
+    /<sprite / {
+      name = attr($0, "n"); sub(/\.png$/, "", name)
+      w = attr($0, "w"); h = attr($0, "h"); rotated = attr($0, "r") == "y"
+      if (rotated) { t = w; w = h; h = t }
+      printf "%s\n  rotate: %s\n  xy: %s, %s\n  size: %s, %s\n  orig: %s, %s\n  offset: %s, %s\n  index: -1\n", name, (rotated ? "true" : "false"), attr($0, "x"), attr($0, "y"), w, h, attr($0, "oW"), attr($0, "oH"), attr($0, "oX"), attr($0, "oH") - attr($0, "oY") - h
+    }' "$1"
+}
+
+for device in tablet phone; do
+  for scale in 1 2 3; do
+    v="${scale}x~$device"
+    factor=$scale
+    [ "$device" = phone ] && factor=$(awk -v s="$scale" 'BEGIN { printf "%.6f", s * 1.29375 }')
+    chest=$factor
+    [ "$device" = phone ] && chest=$(awk -v f="$factor" 'BEGIN { printf "%.6f", f * 2 / 3.8873239 }')
+    args=()
+    for part in face eye mouth shine blush; do
+      raster "$src/emote_$part.svg" "$factor" "$work/emote_$part~$v.png"
+      args+=("$work/emote_$part~$v.png=emote_$part.png")
+    done
+    "$packer" --out "$images" --name atlas_emotes --suffix "~$v" --whole "${args[@]}"
+    to_text_atlas "$images/atlas_emotes~$v.xml" >"$data/atlas_emotes~$v.atlas"
+    args=()
+    for part in base lid glow coin; do
+      raster "$src/chest_$part.svg" "$chest" "$work/chest_$part~$v.png"
+      args+=("$work/chest_$part~$v.png=chest_$part.png")
+    done
+    "$packer" --out "$images" --name atlas_chest --suffix "~$v" --whole "${args[@]}"
+  done
+done
+rm -rf "$work"
+
+# The emote skeleton, y up from its feet: a face (region), cheek glows (additive), eyes (one region
+# on two slots), a mouth band bent into a smile (mesh) and a light stripe clipped to the face
+# (clipping polygon). "idle" loops (bob, blink, sweep, glow); "laugh" plays once.
+cat >"$data/emote.json" <<'JSON'
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  "bones": [
+    { "name": "root" },
+    { "name": "head", "parent": "root", "y": 90 },
+    { "name": "blush", "parent": "head", "y": -14 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 },
+    { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    { "name": "mouth", "parent": "head", "y": -32 },
+    { "name": "shine", "parent": "head" }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "blush", "bone": "blush", "attachment": "emote_blush", "blend": "additive" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
+    { "name": "face_clip", "bone": "head", "attachment": "face_clip" },
+    { "name": "shine", "bone": "shine", "attachment": "emote_shine" }
+  ],
+  "skins": [
+    {
+      "name": "default",
+      "attachments": {
+        "face": { "emote_face": { "width": 160, "height": 160 } },
+        "blush": { "emote_blush": { "width": 132, "height": 40 } },
+        "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
+        "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+        "mouth": {
+          "emote_mouth": {
+            "type": "mesh", "width": 64, "height": 16, "hull": 10,
+            "uvs": [ 0, 0, 0, 1, 0.25, 0, 0.25, 1, 0.5, 0, 0.5, 1, 0.75, 0, 0.75, 1, 1, 0, 1, 1 ],
+            "triangles": [ 0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6, 6, 7, 8, 7, 9, 8 ],
+            "vertices": [ -32, 18.24, -32, 2.24, -16, 10.56, -16, -5.44, 0, 8, 0, -8,
+                          16, 10.56, 16, -5.44, 32, 18.24, 32, 2.24 ]
+          }
+        },
+        "face_clip": {
+          "face_clip": {
+            "type": "clipping", "end": "shine", "vertexCount": 8,
+            "vertices": [ 70.21, 29.08, 29.08, 70.21, -29.08, 70.21, -70.21, 29.08,
+                          -70.21, -29.08, -29.08, -70.21, 29.08, -70.21, 70.21, -29.08 ]
+          }
+        },
+        "shine": { "emote_shine": { "width": 40, "height": 160, "rotation": -25 } }
+      }
+    }
+  ],
+  "animations": {
+    "idle": {
+      "bones": {
+        "head": { "translate": [ { "time": 0 }, { "time": 0.5, "y": 8 }, { "time": 1 } ] },
+        "shine": { "translate": [ { "time": 0, "x": -100 }, { "time": 1, "x": 100 } ] },
+        "eye_l": { "scale": [ { "time": 0 }, { "time": 0.4 }, { "time": 0.45, "y": 0.15 }, { "time": 0.5 } ] },
+        "eye_r": { "scale": [ { "time": 0 }, { "time": 0.4 }, { "time": 0.45, "y": 0.15 }, { "time": 0.5 } ] }
+      },
+      "slots": {
+        "blush": { "color": [ { "time": 0, "color": "ffffff80" }, { "time": 0.5, "color": "ffffffff" }, { "time": 1, "color": "ffffff80" } ] }
+      }
+    },
+    "laugh": {
+      "bones": {
+        "head": {
+          "rotate": [ { "time": 0 }, { "time": 0.15, "angle": 8 }, { "time": 0.3, "angle": -8 }, { "time": 0.45, "angle": 6 }, { "time": 0.6 } ],
+          "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.1, "y": 1.1 }, { "time": 0.6 } ]
+        },
+        "mouth": { "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.2, "y": 2.2, "curve": "stepped" }, { "time": 0.6 } ] }
+      }
+    }
+  }
+}
+JSON
+
+# The chest opening, authored at twice the tablet's logical size, y up from the chest's bottom
+# centre, angles counter-clockwise. Spin 0 turns towards larger angles, any other spin towards
+# smaller ones. The body has a single key; no key names a pivot (the files' pivots apply).
+cat >"$data/chest_opening.scml" <<'SCML'
+<?xml version="1.0" encoding="UTF-8"?>
+<spriter_data scml_version="1.0" generator="velmora make-animations.sh" generator_version="1">
+  <folder id="0">
+    <file id="0" name="chest_base.png" width="120" height="80" pivot_x="0.5" pivot_y="0"/>
+    <file id="1" name="chest_lid.png" width="124" height="40" pivot_x="0" pivot_y="0"/>
+    <file id="2" name="chest_glow.png" width="160" height="160" pivot_x="0.5" pivot_y="0.5"/>
+    <file id="3" name="chest_coin.png" width="32" height="32" pivot_x="0.5" pivot_y="0.5"/>
+  </folder>
+  <entity id="0" name="chest">
+    <animation id="0" name="open" length="1000" interval="100">
+      <mainline>
+        <key id="0" time="0">
+          <object_ref id="0" timeline="2" key="0" z_index="0"/>
+          <object_ref id="1" timeline="3" key="0" z_index="1"/>
+          <object_ref id="2" timeline="0" key="0" z_index="2"/>
+          <object_ref id="3" timeline="1" key="0" z_index="3"/>
+        </key>
+        <key id="1" time="600">
+          <object_ref id="0" timeline="2" key="1" z_index="0"/>
+          <object_ref id="1" timeline="3" key="1" z_index="1"/>
+          <object_ref id="2" timeline="0" key="0" z_index="2"/>
+          <object_ref id="3" timeline="1" key="1" z_index="3"/>
+        </key>
+        <key id="2" time="1000">
+          <object_ref id="0" timeline="2" key="2" z_index="0"/>
+          <object_ref id="1" timeline="3" key="2" z_index="1"/>
+          <object_ref id="2" timeline="0" key="0" z_index="2"/>
+          <object_ref id="3" timeline="1" key="2" z_index="3"/>
+        </key>
+      </mainline>
+      <timeline id="0" name="base">
+        <key id="0" spin="0"><object folder="0" file="0" x="0" y="0" angle="0"/></key>
+      </timeline>
+      <timeline id="1" name="lid">
+        <key id="0" time="0" spin="0"><object folder="0" file="1" x="-62" y="80" angle="0"/></key>
+        <key id="1" time="600" spin="0"><object folder="0" file="1" x="-62" y="80" angle="55"/></key>
+        <key id="2" time="1000" spin="0"><object folder="0" file="1" x="-62" y="80" angle="55"/></key>
+      </timeline>
+      <timeline id="2" name="glow">
+        <key id="0" time="0" spin="0"><object folder="0" file="2" x="0" y="100" angle="0" a="0" scale_x="0.4" scale_y="0.4"/></key>
+        <key id="1" time="600" spin="0"><object folder="0" file="2" x="0" y="110" angle="0" a="1" scale_x="1.1" scale_y="1.1"/></key>
+        <key id="2" time="1000" spin="0"><object folder="0" file="2" x="0" y="110" angle="0" a="0.8" scale_x="1" scale_y="1"/></key>
+      </timeline>
+      <timeline id="3" name="coin">
+        <key id="0" time="0" spin="1"><object folder="0" file="3" x="0" y="40" angle="0" a="0"/></key>
+        <key id="1" time="600" spin="1"><object folder="0" file="3" x="0" y="200" angle="270" a="1"/></key>
+        <key id="2" time="1000" spin="1"><object folder="0" file="3" x="0" y="240" angle="180" a="1"/></key>
+      </timeline>
+    </animation>
+  </entity>
+</spriter_data>
+SCML
