@@ -121,6 +121,12 @@ void _QNEngineServices::ClearSignals()
         g_QNServerManager->ClearSignals();
 }
 
+void _QNEngineServices::OpenReplay(int mode, const std::string& path)
+{
+    // Logs why when the record cannot be read; no game is left behind then.
+    ::OpenReplay(mode, path, 0.0f);
+}
+
 void _QNEngineServices::PlaySound(const char* name)
 {
     if (g_QNSoundManager != nullptr)

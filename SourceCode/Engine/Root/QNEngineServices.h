@@ -27,6 +27,7 @@ public:
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
     void ClearSignals() override;
+    void OpenReplay(int mode, const std::string& path) override;
 
     void PlaySound(const char* name) override;
 };

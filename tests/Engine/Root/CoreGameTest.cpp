@@ -66,3 +66,25 @@ TEST_F(CoreTest, OnlineRecordsAskTheServerManagerHowLongTheMatchHasRun)
     g_QNServerManager->SetServerTime(1000.0f);
     EXPECT_NEAR(GameServices().GetServerTimeSince(990.0f), 10.0f, 0.5f);
 }
+
+// A room preview downloaded while no game runs opens as a replay of its record; one that cannot be
+// read leaves no game behind.
+TEST_F(CoreTest, ServerOpensADownloadedRecordAsAReplay)
+{
+    g_QNConfig->_trainingVariant = 1;
+    g_QNConfig->_matchLength = 3;
+    ASSERT_NE(CreateGame(1), nullptr);
+    const std::string path = (home.Data() / "preview.info").string();
+    ASSERT_TRUE(g_QNGame->GetMatch()->WriteRecord()->SaveToFile(path.c_str()));
+    DestroyGame();
+
+    _QNEngineServices engine;
+    engine.OpenReplay(1, path);
+    ASSERT_NE(g_QNGame, nullptr);
+    EXPECT_TRUE(g_QNGame->IsReplay());
+    EXPECT_EQ(g_QNGame->GetReplayPath(), path);
+
+    DestroyGame();
+    engine.OpenReplay(1, path + ".missing");
+    EXPECT_EQ(g_QNGame, nullptr);
+}
