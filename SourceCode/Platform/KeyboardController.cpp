@@ -1,6 +1,6 @@
 #include "KeyboardController.h"
-#include "DeviceClass.h"
 
+#include "DeviceClass.h"
 #include "MainLoop.h"
 
 #include <SDL.h>
@@ -15,7 +15,7 @@ namespace {
 KeyboardController* s_instance = nullptr;
 KeyboardController::Receiver s_receiver;
 int s_dockedHeight = 0;
-int s_measuredHeight = -1;
+
 
 void Report(const std::string& text)
 {
@@ -40,16 +40,6 @@ std::string Printable(const char* utf8)
 }
 
 }  // namespace
-
-int KeyboardController::measuredHeight()
-{
-    return s_measuredHeight;
-}
-
-void KeyboardController::forgetMeasuredHeight()
-{
-    s_measuredHeight = -1;
-}
 
 void KeyboardController::SetReceiver(Receiver receiver)
 {
@@ -144,11 +134,11 @@ void KeyboardController::showKeyboard(int textLimit, const char* text, int index
     _hidePending = false;
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_StartTextInput();
-    int height = s_dockedHeight;
-    if (height != s_measuredHeight)
+    // A desktop keyboard covers nothing; the test hook docks one.
+    const float height = static_cast<float>(s_dockedHeight);
+    if (height != KeyboardHeight)
     {
-        s_measuredHeight = height;
-        KeyboardHeight = static_cast<float>(height);  // what the GUI root and the windows read
+        KeyboardHeight = height;
         if (_keyboardVisible)
             ReportKey(1);
     }

@@ -9,8 +9,8 @@ union SDL_Event;
 // The keyboard of the engine's text inputs: SDL text input with a hidden field of our own (its
 // text and a cursor counted in characters from the end). Every accepted change of the field goes
 // to the engine as the whole new text (null when empty); keys go as the engine's key codes: 1 the
-// keyboard was shown, 2 hidden, 3 return. A desktop keyboard is not docked over the view, so its
-// height is 0. The field's text is never logged (it may be a password).
+// keyboard was shown, 2 hidden, 3 return. A desktop keyboard is not docked over the view, so the
+// measured KeyboardHeight is 0. The field's text is never logged (it may be a password).
 class KeyboardController
 {
 public:
@@ -67,9 +67,6 @@ public:
 
     // A keyboard docked over the bottom of the view (tests): its height in logical units while shown.
     static void SetDockedHeightForTests(int height);
-    // The docked keyboard's height as last measured (0 for the desktop keyboard), -1 before any.
-    static int measuredHeight();
-    static void forgetMeasuredHeight();
 
 private:
     KeyboardController() = default;

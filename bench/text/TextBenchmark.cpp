@@ -31,11 +31,11 @@ struct FontScene
     ~FontScene() { UnloadFonts(); }
 };
 
-// About 500 glyphs of ordinary prose with Cyrillic and a few emoji.
+// 500 code points of ordinary prose with Cyrillic and a few emoji.
 std::string Paragraph()
 {
     std::string text;
-    while (text.size() < 560)
+    while (Utf8Length(text.c_str()) < 500)
         text += "The dice roll and the checkers move home. Длинные нарды — ход белых! \xF0\x9F\x8E\xB2 ";
     return text;
 }

@@ -29,3 +29,13 @@ private:
     T* _target;
     Method _method;
 };
+
+// A setter's swap of an owned callback: the one held before is deleted (unless it is the new one).
+template <class Callback>
+void ReplaceOwned(Callback*& held, Callback* callback)
+{
+    if (held == callback)
+        return;
+    delete held;
+    held = callback;
+}

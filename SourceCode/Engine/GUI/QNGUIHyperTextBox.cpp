@@ -19,10 +19,7 @@ _QNGUIHyperTextBox::~_QNGUIHyperTextBox()
 
 void _QNGUIHyperTextBox::SetLinkCallback(_QNCallback* callback)
 {
-    if (callback == _linkCallback)
-        return;
-    delete _linkCallback;
-    _linkCallback = callback;
+    ReplaceOwned(_linkCallback, callback);
 }
 
 std::vector<_QNHyperLink> _QNGUIHyperTextBox::ParseLinks(const char* text, const _QNFont* font, std::string& plain)
@@ -152,17 +149,8 @@ int _QNGUIHyperTextBox::FindLinkAt(float x, float y) const
     if (!_hasRaw || !_hasText || !_font)
         return -1;
     std::vector<_QNGlyphQuad> quads;
-    _QNTextLayout layout;
-    layout.font = _font;
-    layout.size = _currentFontSize;
-    layout.width = _size[0];
-    layout.height = _size[1];
-    layout.lineSpacing = _lineSpacing;
-    layout.letterSpacing = _letterSpacing;
-    layout.lineBreakMode = _lineBreakMode;
-    layout.multiline = _multiline;
-    layout.horizontalAlignment = _horizontalAlignment;
-    layout.verticalAlignment = _verticalAlignment;
+    _QNTextLayout layout = LayoutSettings();
+    layout.outlineFont = nullptr;
     BreakTextIntoLines(quads, layout, _text.c_str());
     for (std::size_t i = 0; i < quads.size(); ++i)
     {

@@ -328,6 +328,23 @@ void _QNGUITextBox::BreakTextIntoLines(std::vector<_QNGlyphQuad>& quads, _QNText
     }
 }
 
+_QNTextLayout _QNGUITextBox::LayoutSettings() const
+{
+    _QNTextLayout layout;
+    layout.font = _font;
+    layout.outlineFont = _outlineFont;
+    layout.size = _currentFontSize;
+    layout.width = _size[0];
+    layout.height = _size[1];
+    layout.lineSpacing = _lineSpacing;
+    layout.letterSpacing = _letterSpacing;
+    layout.lineBreakMode = _lineBreakMode;
+    layout.multiline = _multiline;
+    layout.horizontalAlignment = _horizontalAlignment;
+    layout.verticalAlignment = _verticalAlignment;
+    return layout;
+}
+
 void _QNGUITextBox::LayoutText()
 {
     while (true)
@@ -337,18 +354,7 @@ void _QNGUITextBox::LayoutText()
         _glyphCount = 0;
         _outlineQuadCount = 0;
         _textSize[0] = _textSize[1] = 0.0f;
-        _QNTextLayout layout;
-        layout.font = _font;
-        layout.outlineFont = _outlineFont;
-        layout.size = _currentFontSize;
-        layout.width = _size[0];
-        layout.height = _size[1];
-        layout.lineSpacing = _lineSpacing;
-        layout.letterSpacing = _letterSpacing;
-        layout.lineBreakMode = _lineBreakMode;
-        layout.multiline = _multiline;
-        layout.horizontalAlignment = _horizontalAlignment;
-        layout.verticalAlignment = _verticalAlignment;
+        _QNTextLayout layout = LayoutSettings();
         BreakTextIntoLines(_quads, layout, GetText());
         _glyphCount = layout.glyphCount;
         _outlineQuadCount = layout.outlineCount;

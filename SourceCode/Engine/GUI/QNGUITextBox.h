@@ -138,6 +138,8 @@ public:
 protected:
     // The text layout (the component's own Layout stays reachable), shrinking while it overflows.
     void LayoutText();
+    // What a layout of this box's text is given: its fonts, current size, size and settings.
+    _QNTextLayout LayoutSettings() const;
     void FreeArrays();
 
     bool _layoutDirty = false;

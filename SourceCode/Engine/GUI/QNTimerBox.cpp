@@ -16,10 +16,7 @@ _QNTimerBox::~_QNTimerBox()
 
 void _QNTimerBox::SetFinishCallback(_QNCallback* callback)
 {
-    if (callback == _finishCallback)
-        return;
-    delete _finishCallback;
-    _finishCallback = callback;
+    ReplaceOwned(_finishCallback, callback);
 }
 
 void _QNTimerBox::StartCountdown(float seconds, int displayMode, const char* format)

@@ -160,7 +160,6 @@ TEST_F(CoreTest, TheFocusedInputTypesThroughThePlatformKeyboard)
     EXPECT_EQ(box->texts, (std::vector<std::string>{"xyz", "xy"}));
     core.reset();  // the input manager disposes of the keyboard
     EXPECT_EQ(KeyboardController::existingInstance(), nullptr);
-    KeyboardController::forgetMeasuredHeight();
     KeyboardHeight = -1.0f;
 }
 

@@ -211,6 +211,22 @@ TEST_F(Boxes, UnderlineOnA1xDeviceIsFlooredToWholePoints)
     EXPECT_FLOAT_EQ(v[0], 10.0f);
 }
 
+// The underline program is looked up with the text program, so an underline switched on after the
+// first update draws without the owner asking for the shaders again.
+TEST_F(Boxes, AnUnderlineTurnedOnLaterIsDrawn)
+{
+    _QNGUITextBox* box = scene.Box("Later", "1", 24, 10, 20, 200, 30);
+    scene.host.Frame();
+    box->_underline = true;
+    box->SetText("Later!");
+    scene.host.Frame();
+    ASSERT_EQ(box->GetUnderlineCount(), 1);
+    // The segment lies 2 points above the line's bottom (y 42 to 44), under the glyphs.
+    const std::vector<int> pixel = scene.host.Pixel(30, 43);
+    EXPECT_GT(pixel[0], 200);
+    EXPECT_GT(pixel[1], 200);
+}
+
 // Unchanged boxes cost no layout in later frames.
 TEST_F(Boxes, AFrameOfUnchangedBoxesDoesNoLayout)
 {

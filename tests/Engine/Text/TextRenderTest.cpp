@@ -1,3 +1,4 @@
+#include "QNGUIEditBox.h"
 #include "QNGUIHyperTextBox.h"
 #include "QNGUITextBox.h"
 #include "TextFixtures.h"
@@ -11,7 +12,7 @@ namespace {
 void BuildScene(TextScene& scene)
 {
     auto* panel = new _QNGUIComponent();
-    panel->SetSize(280, 170);
+    panel->SetSize(280, 192);
     panel->SetBackgroundColor(60, 70, 90, 255);
     scene.host.Root().AddSubview(panel);
 
@@ -50,11 +51,29 @@ void BuildScene(TextScene& scene)
     hyper->SetSize(268, 20);
     hyper->SetText("Read the {#rules}rules# or write to {help@velmora.example}support#.");
     scene.host.Root().AddSubview(hyper);
+
+    // A secure box whose last character is still readable, and an empty one with its placeholder.
+    auto* secure = new _QNGUIEditBox();
+    secure->SetFont("1", 16);
+    secure->SetPosition(6, 166);
+    secure->SetSize(130, 20);
+    secure->SetBackgroundColor(242, 242, 242, 255);
+    secure->SetColor(30, 30, 30, 255);
+    secure->_secure = true;
+    secure->SetText("secret7");
+    scene.host.Root().AddSubview(secure);
+    auto* empty = new _QNGUIEditBox();
+    empty->SetFont("1", 16);
+    empty->SetPosition(144, 166);
+    empty->SetSize(130, 20);
+    empty->SetBackgroundColor(242, 242, 242, 255);
+    empty->SetPlaceholder("Nickname", 140, 140, 140, 255);
+    scene.host.Root().AddSubview(empty);
 }
 
 TEST(TextPictures, PhoneAt2x)
 {
-    TextScene scene(280, 170, false, 2);
+    TextScene scene(280, 192, false, 2);
     ASSERT_TRUE(scene.host.Ok()) << scene.host.Error();
     ASSERT_TRUE(scene.loaded);
     BuildScene(scene);
@@ -64,7 +83,7 @@ TEST(TextPictures, PhoneAt2x)
 
 TEST(TextPictures, TabletAt1x)
 {
-    TextScene scene(280, 170, true, 1);
+    TextScene scene(280, 192, true, 1);
     ASSERT_TRUE(scene.host.Ok()) << scene.host.Error();
     ASSERT_TRUE(scene.loaded);
     BuildScene(scene);

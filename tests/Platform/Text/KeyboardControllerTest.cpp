@@ -1,3 +1,4 @@
+#include "DeviceClass.h"
 #include "KeyboardController.h"
 #include "MainLoop.h"
 
@@ -30,7 +31,7 @@ struct Keyboard : ::testing::Test
         KeyboardController::dispose();
         KeyboardController::SetReceiver({});
         KeyboardController::SetDockedHeightForTests(0);
-        KeyboardController::forgetMeasuredHeight();
+        KeyboardHeight = -1.0f;
         MainLoop::dispose();
     }
     void Show(const char* text, int limit = 9999, int index = 0, int inputType = 0)
@@ -112,7 +113,7 @@ TEST_F(Keyboard, ShowSendsKey1OnceAndHideKey2OnTheNextLoopTurn)
     Show("");
     Show("again");
     EXPECT_EQ(keys, std::vector<int>{1});
-    EXPECT_EQ(KeyboardController::measuredHeight(), 0);  // undocked: it covers nothing
+    EXPECT_EQ(KeyboardHeight, 0.0f);  // undocked: it covers nothing
     k->hideKeyboard();
     EXPECT_TRUE(k->isKeyboardVisible());
     MainLoop::sharedInstance()->RunOnce(0);
@@ -125,13 +126,13 @@ TEST_F(Keyboard, ADockedKeyboardReportsItsHeightAndKeepsItAfterHiding)
 {
     KeyboardController::SetDockedHeightForTests(216);
     Show("");
-    EXPECT_EQ(KeyboardController::measuredHeight(), 216);
+    EXPECT_EQ(GetKeyboardHeight(), 216);
     KeyboardController::SetDockedHeightForTests(230);
     Show("");  // a new height while shown: key 1 again
     EXPECT_EQ(keys, (std::vector<int>{1, 1}));
     k->hideKeyboard();
     MainLoop::sharedInstance()->RunOnce(0);
-    EXPECT_EQ(KeyboardController::measuredHeight(), 230);
+    EXPECT_EQ(GetKeyboardHeight(), 230);
 }
 
 TEST_F(Keyboard, InputType2TakesDigitsOnlyAndOtherSettingsAreKept)

@@ -6,6 +6,8 @@
 #include "QNCoreRoot.h"
 #include "QNGUI.h"
 #include "QNGUIComponent.h"
+#include "QNFont.h"
+#include "QNGUIEditBox.h"
 #include "QNRenderer.h"
 
 #include <SDL.h>
@@ -439,6 +441,65 @@ TEST(WindowOnXvfb, AMouseClickPushedIntoSDLTapsAComponentOfTheGame)
     ASSERT_TRUE(script.Finished());
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(missed, 1);
+}
+
+// Typing reaches a focused edit box: SDL text input through the keyboard controller's field, the
+// input manager and the GUI root's focus; Backspace edits the field.
+TEST(WindowOnXvfb, TypedTextShowsInAFocusedEditBox)
+{
+    ON_XVFB_SCREEN("1280x720x24");
+    TempHome home;
+    AppDelegate app;
+    _QNGUIEditBox* box = nullptr;
+    std::string shown;
+    bool focused = false;
+    bool fontsLoaded = false;
+    std::uint64_t typedAt = 0;
+    auto typed = [](const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+        return event;
+    };
+    Script script({
+        [&] {
+            GLViewController* view = app.Controller();
+            if (!view || view->FrameCount() < 2 || !g_QNGUI)
+                return false;
+            // The game's own start loaded the fonts from the pack "ui_font" and the glyph document.
+            _QNFont* regular = g_QNGUI->GetFont("1");
+            fontsLoaded = regular && regular->GetTexture() && regular->CanRender("Ёж 👍") && g_QNGUI->GetFont("3");
+            box = new _QNGUIEditBox();
+            box->SetFont("1", 18);
+            box->SetPosition(20, 20);
+            box->SetSize(200, 24);
+            g_QNGUI->Append(box, kLayerScreen);
+            box->Focus();
+            focused = SDL_IsTextInputActive();
+            return true;
+        },
+        [&] {
+            SDL_Event backspace{};
+            backspace.type = SDL_KEYDOWN;
+            backspace.key.keysym.sym = SDLK_BACKSPACE;
+            for (SDL_Event event : {typed("Hello"), backspace, typed("p!")})
+                SDL_PushEvent(&event);
+            typedAt = app.Controller()->FrameCount();
+            return true;
+        },
+        [&] {
+            if (app.Controller()->FrameCount() < typedAt + 3)
+                return false;
+            shown = box->GetText() ? box->GetText() : "(null)";
+            return true;
+        },
+    });
+    AppDelegate::Options options;
+    ASSERT_EQ(app.Run(options, [](const EngineSetup& setup) { return std::make_unique<_QNCoreRoot>(setup); }), 0);
+    ASSERT_TRUE(script.Finished());
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(fontsLoaded);
+    EXPECT_EQ(shown, "Hellp!");
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Read(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Baking again gives the same bytes as the build's own bake: pages, atlas documents, glyph document.
+TEST(FontBaker, OutputIsReproducible)
+{
+    const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "fontbaker_again";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    const std::string fonts = "/usr/share/fonts/truetype";
+    std::string command = std::string(VELMORA_FONTBAKER) + " --out '" + out.string() + "' --glyphs '" +
+                                (out / "ui_glyph_data.xml").string() + "' --regular " + fonts +
+                                "/dejavu/DejaVuSans.ttf --bold " + fonts + "/dejavu/DejaVuSans-Bold.ttf --emoji " + fonts +
+                                "/noto/NotoColorEmoji.ttf";
+    // The texts the build bakes for.
+    for (const auto& table : std::filesystem::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/Resources/localization"))
+        command += " --text '" + table.path().string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    int compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VELMORA_FONT_PACK))
+    {
+        const std::filesystem::path again = out / entry.path().filename();
+        ASSERT_TRUE(std::filesystem::exists(again)) << again;
+        EXPECT_TRUE(Read(entry.path()) == Read(again)) << entry.path().filename();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 12);  // text and outline pages and documents at three scales
+    const char* assets = std::getenv("VELMORA_ASSET_DIR");
+    ASSERT_NE(assets, nullptr);
+    std::string built = Read(std::filesystem::path(assets) / "ui_glyph_data.xml");
+    EXPECT_FALSE(built.empty());
+    EXPECT_TRUE(built == Read(out / "ui_glyph_data.xml"));
+    std::filesystem::remove_all(out);
+}
+
+}  // namespace
