@@ -2,6 +2,7 @@
 
 #include "QNClock.h"
 #include "QNConfig.h"
+#include "QNContentCatalog.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
@@ -132,7 +133,8 @@ void _QNCore::Init()
     g_QNResourceManager = new _QNResourceManager();
     g_QNResourceManager->Load();  // pack lists, settings, remote version check
     // 5. _QNStatisticsStore: not built yet.
-    g_QNConfig = new _QNConfig();  // loads "config.bin"; the content catalog is not built yet
+    _QNContentCatalog::InstallInOptions();
+    g_QNConfig = new _QNConfig();  // loads "config.bin" and makes the content catalog
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
@@ -218,7 +220,9 @@ void _QNCore::FinishInit()
         g_QNSoundManager->Load();
     if (g_QNUserTracker != nullptr)
         g_QNUserTracker->Load();
-    // Content catalog, store products, purchase transfers and remote notifications: not built yet.
+    if (g_QNContentCatalog != nullptr)
+        g_QNContentCatalog->LoadItems();
+    // Store products, purchase transfers and remote notifications: not built yet.
 }
 
 void _QNCore::Update(float dt)
