@@ -203,7 +203,7 @@ TEST_F(Uploads, APhotoUnderReviewIsMarked)
 
 TEST_F(Uploads, AnythingElseIsAFailure)
 {
-    const char* replies[] = {"Error: too large 000000", "Error:" "00000000000000000000000000", "short",
+    const char* replies[] = {"Error: too large 000000", "Error:00000000000000000000000000", "short",
                              "../../../../../etc/passwd12", ""};
     for (const char* text : replies)
     {
