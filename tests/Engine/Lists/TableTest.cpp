@@ -137,7 +137,8 @@ struct LongTable : Tables
         {
             Frame();
             ASSERT_NO_FATAL_FAILURE(ExpectExactlyTheVisibleEntries());
-            ASSERT_LE(table->GetPool().size(), 24u) << "the pool outgrew a screenful";
+            // A view of 100 meets seven entries at most (rows of 20 or more), a header of 0 besides.
+            ASSERT_LE(table->GetPool().size(), 10u) << "the pool outgrew a screenful";
         }
     }
 };
