@@ -1,5 +1,6 @@
 #include "QNGUITable.h"
 
+#include "QNCallback.h"
 #include "QNGUITableCell.h"
 #include "QNTableCallback.h"
 
@@ -24,9 +25,7 @@ _QNGUITable::~_QNGUITable()
 
 _QNGUITable* _QNGUITable::SetDataSource(_QNTableCallback* dataSource)
 {
-    if (_dataSource != dataSource)
-        delete _dataSource;
-    _dataSource = dataSource;
+    ReplaceOwned(_dataSource, dataSource);
     return this;
 }
 
