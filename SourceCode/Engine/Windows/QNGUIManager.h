@@ -129,9 +129,10 @@ public:
 
     // Takes ownership; 1 queued, 0 deleted as a duplicate of a unique model.
     int EnqueueAlert(_QNBaseAlertObject* model);
-    // A message alert; without a size flag the text's length chooses. Takes the callback.
+    // A message alert; without a size flag the text's length chooses. Takes the callback. It
+    // waits for the screen kind when one is given.
     int ShowMessageAlert(const char* title, const char* text, const char* left, const char* right,
-                         _QNCallback* callback, std::uint64_t flags);
+                         _QNCallback* callback, std::uint64_t flags, int screenKind = kScreenNone);
     void ShowNextAlert();
     // Dismisses a pushed-away alert, closes any other without an answer.
     void CloseCurrentAlert();

@@ -132,13 +132,14 @@ int _QNGUIManager::EnqueueAlert(_QNBaseAlertObject* model)
 }
 
 int _QNGUIManager::ShowMessageAlert(const char* title, const char* text, const char* left, const char* right,
-                                    _QNCallback* callback, std::uint64_t flags)
+                                    _QNCallback* callback, std::uint64_t flags, int screenKind)
 {
     if (!(flags & (kAlertSmallWindow | kAlertLargeWindow)))
         flags |= Utf8Length(text ? text : "") <= 120 ? kAlertSmallWindow : kAlertLargeWindow;
     auto* model = new _QNMessageAlertObject();
     model->SetText(text);
     model->SetTitle(title)->SetLeftButtonText(left)->SetRightButtonText(right)->SetCallback(callback);
+    model->SetScreenKind(screenKind);
     model->AddFlags(flags | kAlertMessage);
     return EnqueueAlert(model);
 }

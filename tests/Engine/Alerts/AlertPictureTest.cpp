@@ -68,4 +68,18 @@ TEST_F(AlertPictures, MessageMediaAndTwoButtonAlerts)
                         "alert_views"));
 }
 
+TEST_F(AlertPictures, AToastAndThreeBanners)
+{
+    auto overlays = [this] {
+        manager->ShowNotification("Anna is online", kNotificationSound, nullptr, 10);
+        manager->ShowNotification("The weekly tournament starts in one hour", kNotificationAnnouncement, nullptr, 10);
+        manager->ShowNotification("The server restarts soon", kNotificationUrgent, nullptr, 10);
+        manager->ShowToast("Saved", true, 284, 200, 5, 255, 255, 255, 255);
+        manager->ShowToast("Not enough coins", true, 284, 160, 5, 242, 75, 75, 240);
+        manager->SetConnectionState(1);
+        return 210;  // the banners have slid in; the toasts have risen a little
+    };
+    EXPECT_TRUE(Matches({overlays}, "overlays"));
+}
+
 }  // namespace

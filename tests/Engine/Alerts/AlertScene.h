@@ -5,6 +5,7 @@
 #include "QNBaseAlertObject.h"
 #include "QNCallback.h"
 #include "QNGUIButton.h"
+#include "QNGreenButton.h"
 #include "QNFont.h"
 #include "QNMessageAlertObject.h"
 #include "TiXml.h"
