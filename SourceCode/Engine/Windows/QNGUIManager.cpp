@@ -96,6 +96,9 @@ _QNGUIManager::~_QNGUIManager()
     DestroyToasts();
     // Their fade would end in this manager: they go now.
     DestroyBusyOverlay();
+    // So is an alert shown without a GUI root (the shown one otherwise goes with layer 2).
+    if (_alert && !_alert->GetParent())
+        DeleteShownAlert();
     // A screen that was built but never shown is not on a layer: it is ours to delete.
     if (_screen && !_screen->GetParent())
     {
