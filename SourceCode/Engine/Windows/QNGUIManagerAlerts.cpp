@@ -95,6 +95,23 @@ const char* WordText(const _QNIntent* intent, int word, const char* fallback)
     return text ? text : fallback;
 }
 
+// The invitation and tournament alerts: they ask about a queued intent, kept as user data. The id
+// their answer sends is copied, as the intent may be gone by then.
+_QNBaseAlertObject* IntentAlert(_QNIntent* intent, const char* text, const char* yes, std::uint64_t kind,
+                                _QNCallback* answer)
+{
+    auto* model = new _QNMessageAlertObject();
+    model->SetText(text);
+    model->SetTitle(LookupText("AlertInvation"))
+        ->SetLeftButtonText(LookupText("Cancel"))
+        ->SetRightButtonText(LookupText(yes))
+        ->SetCallback(answer)
+        ->SetUserData(intent);
+    model->SetId(static_cast<std::int32_t>(intent->_words[0]));
+    model->AddFlags(kind | kAlertPicture1 | kAlertUnique | kAlertPushedAway | kAlertLargeWindow);
+    return model;
+}
+
 }  // namespace
 
 void _QNGUIManager::SetAlertViewFactory(std::uint64_t flag, AlertViewFactory factory)
@@ -413,17 +430,9 @@ void _QNGUIManager::ShowInvitationAlert(_QNIntent* intent)
         _QNCheckedFormat::Fill(LookupText(key), {WordText(intent, 1, "Unnamed"), WordText(intent, 2, "Unstyled"),
                                                  static_cast<long long>(static_cast<std::int32_t>(intent->_words[3])),
                                                  static_cast<long long>(static_cast<std::int32_t>(intent->_words[4]))});
-    auto* model = new _QNMessageAlertObject();
-    model->SetText(Cut(text ? *text : std::string(LookupText(key))).c_str());
-    model->SetTitle(LookupText("AlertInvation"))
-        ->SetLeftButtonText(LookupText("Cancel"))
-        ->SetRightButtonText(LookupText("Yes"))
-        ->SetCallback(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnInvitationAnswer))
-        ->SetUserData(intent);
-    // The id sent with the answer is copied: the intent may be gone by then.
-    model->SetId(static_cast<std::int32_t>(intent->_words[0]));
-    model->AddFlags(kAlertInvitation | kAlertPicture1 | kAlertUnique | kAlertPushedAway |
-                    kAlertLargeWindow);
+    _QNBaseAlertObject* model =
+        IntentAlert(intent, Cut(text ? *text : std::string(LookupText(key))).c_str(), "Yes", kAlertInvitation,
+                    new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnInvitationAnswer));
     if (EnqueueAlert(model))
         PlaySound("request");
 }
@@ -453,16 +462,9 @@ void _QNGUIManager::ShowTournamentStartedAlert(_QNIntent* intent)
 {
     if (!intent)
         return;
-    auto* model = new _QNMessageAlertObject();
-    model->SetText(LookupText("TournamentGameStarted"));
-    model->SetTitle(LookupText("AlertInvation"))
-        ->SetLeftButtonText(LookupText("Cancel"))
-        ->SetRightButtonText(LookupText("GoTournament"))
-        ->SetCallback(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnTournamentAnswer))
-        ->SetUserData(intent);
-    model->SetId(static_cast<std::int64_t>(intent->_words[0]));
-    model->AddFlags(kAlertTournament | kAlertPicture1 | kAlertUnique | kAlertPushedAway |
-                    kAlertLargeWindow);
+    _QNBaseAlertObject* model =
+        IntentAlert(intent, LookupText("TournamentGameStarted"), "GoTournament", kAlertTournament,
+                    new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnTournamentAnswer));
     EnqueueAlert(model);
 }
 
