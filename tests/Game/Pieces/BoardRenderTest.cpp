@@ -1,0 +1,142 @@
+#include "BoardScene.h"
+
+#include "QNBoardCubeBet.h"
+#include "QNBoardDice.h"
+#include "QNGameRound.h"
+#include "QNMoveLight.h"
+#include "QNVariant.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// The board drawn headless and compared with references that were looked at. The move lights'
+// third ray pulses at a period from the system random source, hence a small tolerance there.
+template <class Scene>
+struct BoardPicture : Scene {
+    void Show(int variant, const _QNBoardPosition& position)
+    {
+        this->match->_variant = variant;
+        this->MakeBoard();
+        this->board->ShowPosition(position);
+        this->Run(1.0f);
+    }
+
+    // A game in full swing: a compressed stack, checkers on both bars and in both trays, dice 6-5,
+    // markers, two destination lights, the bear-off light and the cube at 8 owned by side 1.
+    void MidGame()
+    {
+        this->match->_variant = _QNVariant::Backgammon;
+        this->match->NewRound();
+        _QNDoublingCube& cube = this->match->GetRound()->GetCube();
+        cube._value = 8;
+        cube._lastDoubler = 1;
+        _QNBoardPosition p;
+        p.SetVariant(_QNVariant::Backgammon);
+        p.SetChips(0, 0, 2);
+        p.SetChips(0, 1, 2);
+        p.SetChips(0, 3, 7);
+        p.SetChips(0, 5, 1);
+        p.SetBar(0, 1);
+        p.SetBorneOff(0, 2);
+        p.SetChips(1, 23, 3);
+        p.SetChips(1, 20, 2);
+        p.SetChips(1, 18, 4);
+        p.SetChips(1, 12, 1);
+        p.SetBar(1, 2);
+        p.SetBorneOff(1, 3);
+        Show(_QNVariant::Backgammon, p);
+        _QNBoard& b = *this->board;
+        for (int k = 0; k < 2; ++k) {
+            b.GetDie(0, k)->SetAlpha(255.0f);
+            b.GetDie(0, k)->SetValue(k == 0 ? 6 : 5);
+        }
+        b.ShowMovableMarkers({3, 5, 24}, 0);
+        const bool tablet = IsBoardTablet();
+        const _QNBoardMetrics& m = _QNBoardMetrics::Current();
+        const float lightWidth = tablet ? 93.0f : 48.0f;
+        const float o = std::trunc((m.column - lightWidth) / 2.0f);
+        const _QNPoint bottom = GetPointAnchor(0, 2, 0);
+        const _QNPoint top = GetPointAnchor(0, 16, 0);
+        b.GetMoveLight(0)->SetPosition(bottom.x - (tablet ? 0 : 1) + o, bottom.y + (tablet ? -300 + 68 : -152 + 30));
+        b.GetMoveLight(0)->Show(true, 0);
+        b.GetMoveLight(1)->SetPosition(top.x + (tablet ? 2 : 0) + o, top.y + (tablet ? -4 : -1));
+        b.GetMoveLight(1)->Show(false, 0);
+        const _QNPoint tray = GetPointAnchor(0, -1, 0);
+        _QNGUIImage* bearOff = b.GetBearOffLight();
+        bearOff->SetPosition(tray.x - (tablet ? 25 : 15), tray.y - (tablet ? 243 : 112));
+        bearOff->SetColor(85, 215, 6, 255);
+        bearOff->_visible = true;
+        b.ShowCube();
+        b.GetCube()->SetValue(8);
+        this->Run(1.1f);
+    }
+};
+
+using PhonePicture = BoardPicture<PhoneBoard>;
+using TabletPicture = BoardPicture<TabletBoard>;
+
+TEST_F(PhonePicture, BackgammonStart)
+{
+    Show(_QNVariant::Backgammon, Start(_QNVariant::Backgammon));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_backgammon_phone"));
+}
+
+TEST_F(PhonePicture, NardeStart)
+{
+    Show(_QNVariant::Narde, Start(_QNVariant::Narde));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_narde_phone"));
+}
+
+TEST_F(PhonePicture, EverySkin)
+{
+    for (int skin = 1; skin <= 6; ++skin) {
+        match->_boardSkin = skin;
+        options->_fieldsNumeration = true;
+        Show(_QNVariant::Backgammon, Start(_QNVariant::Backgammon));
+        EXPECT_TRUE(host->Matches("Game/Pieces", "board_skin_" + std::to_string(skin) + "_phone")) << skin;
+        board->RemoveFromParent();
+        delete board;
+    }
+}
+
+TEST_F(PhonePicture, MidGame)
+{
+    MidGame();
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_phone", 12));
+}
+
+TEST_F(PhonePicture, MidGameInverted)
+{
+    options->_invertCheckers = 1;
+    MidGame();
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_phone", 12));
+}
+
+TEST_F(TabletPicture, BackgammonStart)
+{
+    Show(_QNVariant::Backgammon, Start(_QNVariant::Backgammon));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_backgammon_tablet"));
+}
+
+TEST_F(TabletPicture, NardeStart)
+{
+    Show(_QNVariant::Narde, Start(_QNVariant::Narde));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_narde_tablet"));
+}
+
+TEST_F(TabletPicture, MidGame)
+{
+    MidGame();
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_tablet", 12));
+}
+
+TEST_F(TabletPicture, MidGameInverted)
+{
+    options->_invertCheckers = 1;
+    MidGame();
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_tablet", 12));
+}
+
+} // namespace
