@@ -5,12 +5,14 @@ Every picture follows the board geometry the game reads from its board styles: p
 bar gap, trays and the cube's place, per device (phone 482 x 320, tablet 1028 x 768 logical units).
 Styles 2 to 6 recolour style 1.
 Usage: make_board_art.py [OUT_DIR]   (default: Resources/images beside this tool)
+       make_board_art.py --rolls OUT_DIR  (the dice roll frames, made at build time)
 """
+import math
 import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "Resources", "images")
+OUT = sys.argv[1] if len(sys.argv) > 1 and sys.argv[1] != "--rolls" else os.path.join(HERE, "..", "..", "Resources", "images")
 
 # Per style: frame light/dark, felt, point a/b, bar/tray, light checker face/rim, dark checker face/rim,
 # cube face/pips.
@@ -190,7 +192,50 @@ def furniture():
               'stroke-linecap="round" stroke-linejoin="round"/>\n')
 
 
+# Roll frames: one die tumbling into its resting place inside the throw animation's box. The place and
+# turn of the last frame are those of the die the board shows once the throw ends.
+ROLL = {"phone": dict(box=(253, 140), rest=((49, 54), (101, 69))),
+        "tablet": dict(box=(492, 270), rest=((96, 105), (197, 133)))}
+ROLL_TURN = (-12.0, 2.8)
+ROLL_FRAMES = 36
+
+
+def roll_frame(name, k, frame, device, out):
+    face, pip = DICE[name]
+    bw, bh = ROLL[device]["box"]
+    dw, dh = DEVICES[device]["die"]
+    rx, ry = ROLL[device]["rest"][k]
+    t = frame / (ROLL_FRAMES - 1.0)
+    ease = 1.0 - (1.0 - t) ** 3
+    # From the far side of the box, bouncing twice, turning less and less.
+    x = (bw - dw) * (1.0 - ease) * (0.9 if k == 0 else 0.75) + rx * ease
+    bounce = abs(math.sin(t * 3.0 * math.pi)) * (1.0 - t) * bh * 0.35
+    y = ry - bounce
+    turn = ROLL_TURN[k] + (1.0 - ease) * (540.0 if k == 0 else -450.0)
+    value = 1 + (frame * (5 if k == 0 else 7) + k * 3) % 6
+    cx, cy = x + dw / 2.0, y + dh / 2.0
+    body = ('<ellipse cx="%g" cy="%g" rx="%g" ry="%g" fill="#000000" fill-opacity="%g"/>\n'
+            % (cx, ry + dh * 0.95, dw * 0.45, dh * 0.12, 0.15 + 0.2 * ease)
+            + '<g transform="rotate(%g %g %g) translate(%g %g)">\n' % (turn, cx, cy, x, y)
+            + die_face(0, dw, dh, face, pip, value) + "</g>\n")
+    with open(os.path.join(out, "roll_%s_%d_%d~%s.svg" % (name, k, frame, device)), "w") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%g" height="%g" viewBox="0 0 %g %g">\n%s</svg>\n'
+                % (bw, bh, bw, bh, body))
+
+
+def rolls(out):
+    os.makedirs(out, exist_ok=True)
+    for device in ROLL:
+        for name in DICE:
+            for k in (0, 1):
+                for frame in range(ROLL_FRAMES):
+                    roll_frame(name, k, frame, device, out)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[1] == "--rolls":
+        rolls(sys.argv[2])
+        return
     os.makedirs(OUT, exist_ok=True)
     for device in DEVICES:
         for style in STYLES:

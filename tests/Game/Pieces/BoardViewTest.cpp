@@ -160,3 +160,24 @@ TEST_F(BoardView, PhoneCubeStaysPut)
 }
 
 } // namespace
+
+namespace {
+
+// Every roll frame the default dice name is in the packed atlas of the device.
+TEST_F(BoardView, RollFramesOfTheDefaultDiceArePacked)
+{
+    host->Textures().LoadAtlas("atlas_dice~2x~phone.xml", 1);
+    MakeBoard();
+    _QNGUIImage probe;
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k < 2; ++k) {
+            const std::string format = board->GetThrowAnimation(side, k)->GetNameFormat();
+            const std::string stem = format.substr(0, format.size() - 6);  // without "%d.png"
+            for (int frame = 0; frame < 36; ++frame) {
+                probe.SetImage((stem + std::to_string(frame) + ".png").c_str());
+                EXPECT_NE(probe.GetSprite(), nullptr) << stem << frame;
+            }
+        }
+}
+
+} // namespace
