@@ -11,8 +11,7 @@
 
 namespace {
 
-// The board drawn headless and compared with references that were looked at. The move lights'
-// third ray pulses at a period from the system random source, hence a small tolerance there.
+// The board drawn headless and compared with references that were looked at.
 template <class Scene>
 struct BoardPicture : Scene {
     void Show(int variant, const _QNBoardPosition& position)
@@ -71,6 +70,11 @@ struct BoardPicture : Scene {
         b.ShowCube();
         b.GetCube()->SetValue(8);
         this->Run(1.1f);
+        // The third ray pulses at a period from the system random source: its pulse is put back so
+        // the picture does not depend on it.
+        for (int i = 0; i < 2; ++i)
+            b.GetMoveLight(i)->GetSubview(2)->GetSubview(2)->StopPulse();
+        this->Frame(0.0f);
     }
 };
 
@@ -104,14 +108,14 @@ TEST_F(PhonePicture, EverySkin)
 TEST_F(PhonePicture, MidGame)
 {
     MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_phone", 12));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_phone"));
 }
 
 TEST_F(PhonePicture, MidGameInverted)
 {
     options->_invertCheckers = 1;
     MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_phone", 12));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_phone"));
 }
 
 TEST_F(TabletPicture, BackgammonStart)
@@ -129,14 +133,14 @@ TEST_F(TabletPicture, NardeStart)
 TEST_F(TabletPicture, MidGame)
 {
     MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_tablet", 12));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_tablet"));
 }
 
 TEST_F(TabletPicture, MidGameInverted)
 {
     options->_invertCheckers = 1;
     MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_tablet", 12));
+    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_tablet"));
 }
 
 } // namespace
