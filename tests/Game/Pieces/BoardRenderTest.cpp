@@ -81,66 +81,49 @@ struct BoardPicture : Scene {
 using PhonePicture = BoardPicture<PhoneBoard>;
 using TabletPicture = BoardPicture<TabletBoard>;
 
-TEST_F(PhonePicture, BackgammonStart)
+// Both starts, the mid-game and the mid-game with "InvertCheckers", each on a fresh board.
+template <class Scene>
+void CheckThePositions(Scene& scene, const std::string& device)
 {
-    Show(_QNVariant::Backgammon, Start(_QNVariant::Backgammon));
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_backgammon_phone"));
+    struct Picture {
+        const char* name;
+        int variant;  // -1: the mid-game
+        bool inverted;
+    };
+    for (const Picture& picture : {Picture{"board_backgammon_", _QNVariant::Backgammon, false},
+                                   {"board_narde_", _QNVariant::Narde, false}, {"board_midgame_", -1, false},
+                                   {"board_midgame_inverted_", -1, true}}) {
+        scene.options->_invertCheckers = picture.inverted ? 1 : 0;
+        if (picture.variant < 0)
+            scene.MidGame();
+        else
+            scene.Show(picture.variant, Scene::Start(picture.variant));
+        EXPECT_TRUE(scene.host->Matches("Game/Pieces", picture.name + device)) << picture.name;
+        scene.board->RemoveFromParent();
+        delete scene.board;
+    }
 }
 
-TEST_F(PhonePicture, NardeStart)
+TEST_F(PhonePicture, Positions)
 {
-    Show(_QNVariant::Narde, Start(_QNVariant::Narde));
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_narde_phone"));
+    CheckThePositions(*this, "phone");
+}
+
+TEST_F(TabletPicture, Positions)
+{
+    CheckThePositions(*this, "tablet");
 }
 
 TEST_F(PhonePicture, EverySkin)
 {
+    options->_fieldsNumeration = true;
     for (int skin = 1; skin <= 6; ++skin) {
         match->_boardSkin = skin;
-        options->_fieldsNumeration = true;
         Show(_QNVariant::Backgammon, Start(_QNVariant::Backgammon));
         EXPECT_TRUE(host->Matches("Game/Pieces", "board_skin_" + std::to_string(skin) + "_phone")) << skin;
         board->RemoveFromParent();
         delete board;
     }
-}
-
-TEST_F(PhonePicture, MidGame)
-{
-    MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_phone"));
-}
-
-TEST_F(PhonePicture, MidGameInverted)
-{
-    options->_invertCheckers = 1;
-    MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_phone"));
-}
-
-TEST_F(TabletPicture, BackgammonStart)
-{
-    Show(_QNVariant::Backgammon, Start(_QNVariant::Backgammon));
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_backgammon_tablet"));
-}
-
-TEST_F(TabletPicture, NardeStart)
-{
-    Show(_QNVariant::Narde, Start(_QNVariant::Narde));
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_narde_tablet"));
-}
-
-TEST_F(TabletPicture, MidGame)
-{
-    MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_tablet"));
-}
-
-TEST_F(TabletPicture, MidGameInverted)
-{
-    options->_invertCheckers = 1;
-    MidGame();
-    EXPECT_TRUE(host->Matches("Game/Pieces", "board_midgame_inverted_tablet"));
 }
 
 } // namespace

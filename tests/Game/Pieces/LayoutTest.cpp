@@ -33,6 +33,12 @@ struct Layout : PhoneBoard {
         return found;
     }
 
+    int Horns() const
+    {
+        return static_cast<int>(
+            std::count_if(sounds.begin(), sounds.end(), [](const BoardSoundCall& s) { return s.name == "horn_lose"; }));
+    }
+
     int Moving() const
     {
         return static_cast<int>(std::count_if(board->GetCheckers().begin(), board->GetCheckers().end(),
@@ -127,8 +133,7 @@ TEST_F(Layout, AHitGoesToTheBarWithTheHorn)
     const std::vector<_QNBoardChip*> bar = On(1, 24);
     ASSERT_EQ(bar.size(), 1u);
     EXPECT_EQ(bar[0]->GetMoveKind(), _QNBoardChip::kStraight);
-    EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(), [](const BoardSoundCall& s) { return s.name == "horn_lose"; }),
-              1);
+    EXPECT_EQ(Horns(), 1);
     // Its own side moving it there (an undo) sounds no horn.
     sounds.clear();
     Run(1.0f);
@@ -140,8 +145,7 @@ TEST_F(Layout, AHitGoesToTheBarWithTheHorn)
     position.SetChips(1, 0, 1);
     position.SetBar(1, 1);
     board->ShowPosition(position);
-    EXPECT_EQ(std::count_if(sounds.begin(), sounds.end(), [](const BoardSoundCall& s) { return s.name == "horn_lose"; }),
-              0);
+    EXPECT_EQ(Horns(), 0);
 }
 
 TEST_F(Layout, UndoingABearOffComesOutOfTheTrayAtHalfVolume)
