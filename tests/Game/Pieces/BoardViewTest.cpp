@@ -2,6 +2,7 @@
 
 #include "QNBoardCubeBet.h"
 #include "QNBoardDice.h"
+#include "QNDoublingCube.h"
 #include "QNGUIButton.h"
 #include "QNGUISpriteAnimation.h"
 #include "QNGUITextBox.h"
@@ -125,6 +126,36 @@ TEST_F(BoardView, CubeComesInAndLeaves)
     Run(1.1f);
     EXPECT_FALSE(board->GetCube()->_visible);
     EXPECT_FALSE(board->IsCubeShown());
+}
+
+TEST_F(BoardView, CubeLookFollowsTheDoublingRestriction)
+{
+    match->NewRound();
+    MakeBoard();
+    board->ShowCube();
+    _QNDoublingCube& cube = match->GetRound()->GetCube();
+    struct Case {
+        int value, lastDoubler;
+        float alpha;
+    };
+    // Side 0 just doubled (restriction 3) or the cube is at 64 (5): dimmed; otherwise it is not
+    // side 0's moment to double yet (1): full.
+    for (const Case& c : {Case{2, 0, 170}, {64, 2, 170}, {4, 1, 255}}) {
+        cube._value = c.value;
+        cube._lastDoubler = c.lastDoubler;
+        board->UpdateCubeLook();
+        EXPECT_FLOAT_EQ(board->GetCube()->GetAlpha(), c.alpha) << c.value << " " << c.lastDoubler;
+    }
+    cube._offered = true;
+    board->UpdateCubeLook();
+    EXPECT_TRUE(board->GetCube()->IsPulsing());
+    cube._offered = false;
+    board->UpdateCubeLook();
+    EXPECT_FALSE(board->GetCube()->IsPulsing());
+    match->_replay = true;  // a replay leaves the look alone
+    cube._lastDoubler = 0;
+    board->UpdateCubeLook();
+    EXPECT_FLOAT_EQ(board->GetCube()->GetAlpha(), 255);
 }
 
 using TabletView = TabletBoard;
