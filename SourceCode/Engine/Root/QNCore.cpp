@@ -22,6 +22,7 @@
 #include "QNNetworkHandlers.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
+#include "RandomSeed.h"
 #include "QNPackList.h"
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
@@ -157,7 +158,7 @@ void _QNCore::Init()
     }
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
-    g_QNRandom = new _QNRandom(static_cast<uint32_t>(PlatformMonotonicTicks()));
+    g_QNRandom = new _QNRandom(RandomSeedOr(static_cast<uint32_t>(PlatformMonotonicTicks())));
     auto services = std::make_unique<_QNEngineServices>();
     _QNEngineServices* engineServices = services.get();
     _networkServices = std::move(services);
