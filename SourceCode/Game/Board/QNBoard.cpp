@@ -26,6 +26,7 @@
 #include "QNLog.h"
 #include "QNMatch.h"
 #include "QNMoveLight.h"
+#include "QNTurnTimer.h"
 #include "QNVariant.h"
 
 #include <algorithm>
@@ -325,6 +326,14 @@ void _QNBoard::BuildButtons()
     _endTurnButton = MakeTextImageButton("EndTurn", _tablet ? 200.0f : 100.0f, _tablet ? 120.0f : 60.0f);
     _endTurnButton->SetCenter(centres[0].x, centres[0].y);
     AddSubview(_endTurnButton);
+
+    if (_match != nullptr && _match->HasTimeLimit()) {
+        _turnTimer = new _QNTurnTimer(true);
+        _turnTimer->SetScale(_tablet ? 0.49f : 0.55f);
+        _turnTimer->SetCenter(block.timerAnchorX, block.timerAnchorY);
+        _turnTimer->_visible = false;
+        AddSubview(_turnTimer);
+    }
 }
 
 void _QNBoard::BuildCheckers()

@@ -18,6 +18,7 @@ class _QNGUITextBox;
 class _QNGreenButton;
 class _QNMatch;
 class _QNMoveLight;
+class _QNTurnTimer;
 struct _QNBoardStyle;
 
 // The board of a match: the picture, the 30 checkers, dice and their throws, the cube, the buttons,
@@ -60,6 +61,8 @@ public:
     _QNGUISpriteAnimation* GetThrowAnimation(int side, int k) const { return _throwAnimations[side][k]; }
     _QNGUIImage* GetCustomHalf(int side) const { return _customHalves[side]; }
     _QNBoardCubeBet* GetCube() const { return _cube; }
+    // Only in matches with a time limit.
+    _QNTurnTimer* GetTurnTimer() const { return _turnTimer; }
     bool IsCubeShown() const { return _cubeShown; }
     _QNGUIButton* GetThrowButton(int side) const { return _throwButtons[side]; }
     _QNGUIButton* GetUndoButton() const { return _undoButton; }
@@ -119,6 +122,7 @@ private:
     _QNGUIImage* _selectionRing = nullptr;
     _QNBoardCubeBet* _cube = nullptr;
     _QNGUIButton* _endTurnButton = nullptr;
+    _QNTurnTimer* _turnTimer = nullptr;
     _QNGUIComponent* _lightsLayer = nullptr;
     _QNGUIComponent* _markersLayer = nullptr;
     _QNGUIComponent* _numbersLayer = nullptr;

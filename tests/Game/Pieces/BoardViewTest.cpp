@@ -9,6 +9,7 @@
 #include "QNGameRound.h"
 #include "QNGreenButton.h"
 #include "QNMoveLight.h"
+#include "QNTurnTimer.h"
 #include "QNVariant.h"
 
 #include <cmath>
@@ -156,6 +157,23 @@ TEST_F(BoardView, CubeLookFollowsTheDoublingRestriction)
     cube._lastDoubler = 0;
     board->UpdateCubeLook();
     EXPECT_FLOAT_EQ(board->GetCube()->GetAlpha(), 255);
+}
+
+TEST_F(BoardView, TurnTimerOnlyWithATimeLimit)
+{
+    MakeBoard();
+    EXPECT_EQ(board->GetTurnTimer(), nullptr);
+    board->RemoveFromParent();
+    delete board;
+    match->_mode = 3;  // online, 20 s a move
+    match->_timePerMove = 20;
+    MakeBoard();
+    _QNTurnTimer* timer = board->GetTurnTimer();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->_visible);
+    EXPECT_FLOAT_EQ(timer->GetScaleX(), 0.55f);
+    EXPECT_NEAR(timer->GetX() + timer->GetWidth() / 2.0f, 20.0f, 0.5f);
+    EXPECT_NEAR(timer->GetY() + timer->GetHeight() / 2.0f, 163.0f, 0.5f);
 }
 
 using TabletView = TabletBoard;
