@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "QNCoreRoot.h"
 #include "QNLog.h"
+#include "QNScreenFactory.h"
 
 #include <cstdio>
 #include <string>
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
         return 0;
     }
     _QNLog::Instance().SetEcho(stderr);
+    RegisterGameScreens();
     AppDelegate app;
     return app.Run(options, &_QNCoreRoot::Create);
 }
