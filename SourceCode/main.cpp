@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNLog.h"
 #include "QNScreenFactory.h"
@@ -26,7 +27,10 @@ int main(int argc, char** argv)
         return 0;
     }
     _QNLog::Instance().SetEcho(stderr);
-    RegisterGameScreens();
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
     AppDelegate app;
     return app.Run(options, &_QNCoreRoot::Create);
 }

@@ -1,6 +1,7 @@
 #include "QNScreensCommon.h"
 
-#include "QNLocalization.h"
+#include "QNFormat.h"
+#include "QNLog.h"
 #include "QNNetworkClient.h"
 #include "QNSoundManager.h"
 
@@ -8,8 +9,17 @@ namespace screens {
 
 const char* Text(const char* key)
 {
-    const char* text = g_QNLocalization ? g_QNLocalization->GetText(key) : nullptr;
+    const char* text = LookupText(key);
     return text && *text ? text : key;
+}
+
+std::string Format(const char* key, std::initializer_list<_QNFormatValue> values)
+{
+    const char* text = Text(key);
+    if (std::optional<std::string> filled = _QNCheckedFormat::Fill(text, values))
+        return *filled;
+    _QNLog::Instance().WriteFormat(_QNLog::Warning, "The text of %s does not match its values", key);
+    return text;
 }
 
 bool IsSignedIn()

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "DeviceClass.h"
+#include "QNCheckedFormat.h"
+
+#include <initializer_list>
+#include <string>
 
 // Small helpers the start-up, menu and lobby screens share.
 namespace screens {
@@ -19,6 +23,9 @@ inline T ByDevice(T phone, T tablet)
 
 // The localised text of the key, or the key itself when the tables lack it.
 const char* Text(const char* key);
+// The localised template of the key filled by the checked formatter; a template that does not
+// match its values is shown unfilled.
+std::string Format(const char* key, std::initializer_list<_QNFormatValue> values);
 
 // Somebody is signed in: the network client exists and holds the logged-in player.
 bool IsSignedIn();
