@@ -35,7 +35,6 @@ namespace {
 constexpr int kKeyOnlineSection = 9;
 constexpr int kKeyTrainingSection = 10;
 
-constexpr int kUpdateTournament = 1;
 
 const char* const kTabPictures[_QNLobby::kPageCount] = {"button_lobby_2.png", "button_lobby_4.png",
                                                         "button_lobby_3.png", "button_menu_mode_1.png",

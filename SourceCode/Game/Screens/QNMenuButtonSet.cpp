@@ -69,12 +69,9 @@ _QNGUIButton* _QNMenuButtonSet::AddButton(const char* picture, float width, floa
     state.SetName(picture, _QNGUIButton::kNormal);
     state.colorMode = _QNButtonStateDescription::kStateBrightness;
     _QNGUIImage* image = button->AddImageState(state);
+    // The layer fills the button: a button of the picture's size takes its natural size.
     if (width <= 0.0f)
-    {
-        image->SizeToImage();
-        width = image->GetWidth();
-        height = image->GetHeight();
-    }
+        image->GetNaturalSize(width, height);
     button->SetSize(width, height);
     AddSubview(button);
     return button;

@@ -28,9 +28,7 @@ using screens::IsSignedIn;
 namespace {
 
 _QNAuthorization* s_authorization = nullptr;
-
-constexpr int kPacketTournamentJoin = 102;
-constexpr int kPacketInvitationAnswer = 122;
+_QNMenuAlerts* s_alerts = nullptr;
 
 // What the menu does when the full-screen window it made room for closes: back to a state.
 class StateAction final : public _QNCallback
@@ -76,6 +74,11 @@ void _QNMenuScreen::SetAuthorization(_QNAuthorization* authorization)
 _QNAuthorization* _QNMenuScreen::GetAuthorization()
 {
     return s_authorization;
+}
+
+void _QNMenuScreen::SetAlerts(_QNMenuAlerts* alerts)
+{
+    s_alerts = alerts;
 }
 
 _QNMenuScreen::_QNMenuScreen() = default;
@@ -309,6 +312,26 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
         const char* path = reinterpret_cast<const char*>(payload(1));
         OpenReplay(static_cast<int>(payload(0)), path ? path : "", 0.0f);
     }
+    else if (code & kIntentResourcesUpdated)
+    {
+        if (g_QNGUIManager && g_QNGUIManager->_switching && g_QNGUIManager->_previousKind == kScreenNone)
+        {
+            intent->Consume();
+            g_QNGUIManager->SwitchScreen(kScreenLaunch);
+        }
+        else if (s_authorization && s_authorization->IsShown())
+            return;  // asked again once the sign-in panel is gone
+        else if (s_alerts)
+        {
+            intent->Consume();
+            s_alerts->Clear();
+            s_alerts->ShowMessage(screens::Text("AlertNewVersion"), screens::Text("MustUpdate"), "",
+                                  screens::Text("Update"), 0, [](int) {
+                                      if (g_QNGUIManager)
+                                          g_QNGUIManager->SwitchScreen(kScreenLaunch);
+                                  });
+        }
+    }
     else if (code & kIntentShop)
     {
         if (g_QNGUIManager)
@@ -325,6 +348,40 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
             SetState(kSignIn);
         intent->Consume();
     }
+    else if (code & kIntentContinueGame)
+    {
+        // Without the alert queue the question waits in the queue.
+        if (!s_alerts)
+            return;
+        intent->Consume();
+        s_alerts->ShowMessage(screens::Text("AlertContinueGame"), screens::Text("Load_game_ask"),
+                              screens::Text("Cancel"), screens::Text("Yes"), kContinueGameFlags,
+                              [](int button) {
+                                  if (_QNMenuScreen* menu = GetMenuScreen())
+                                      menu->OnContinueGameAnswer(button);
+                              });
+    }
+    else if (code & kIntentInvitation)
+    {
+        if (code & kIntentAskFirst)
+            return;  // the invitation alert comes with the friends
+        intent->Consume();
+        if (g_QNNetworkClient)
+        {
+            auto* packet = new _QNNetworkPacket(64);
+            packet->WriteInt(static_cast<std::int32_t>(payload(0)));
+            packet->WriteBool(true);
+            g_QNNetworkClient->Send(kPacketInvitationAnswer, packet);
+        }
+    }
+}
+
+void _QNMenuScreen::OnContinueGameAnswer(int button)
+{
+    if (button == 1)
+        LoadSavedMatch(SavedMatchKind());
+    else
+        DeleteSavedMatch(SavedMatchKind());
 }
 
 bool _QNMenuScreen::OnPlayButton(_QNGUIComponent* sender)

@@ -2,6 +2,8 @@
 
 #include "QNBaseScreen.h"
 
+#include <functional>
+
 class _QNBackground;
 class _QNLobby;
 class _QNMenuButtonSet;
@@ -16,6 +18,17 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool IsShown() const = 0;
+};
+
+// The message alerts the menu asks for: the captions of the left and right buttons (empty: no
+// button), the alert flags, and the answer with the pressed button (0 left, 1 right).
+class _QNMenuAlerts
+{
+public:
+    virtual ~_QNMenuAlerts() = default;
+    virtual void ShowMessage(const char* title, const char* text, const char* left, const char* right, int flags,
+                             std::function<void(int button)> answer) = 0;
+    virtual void Clear() = 0;
 };
 
 // Screen kind 0: the main menu over the menu background, with the play button, the row of menu
@@ -63,6 +76,8 @@ public:
     void OnSignedIn(void* argument);
     void OnDisconnected(void* argument);
     void OnOfflineChosen(void* argument);
+    // The answer to the question whether to continue the interrupted match (1: yes).
+    void OnContinueGameAnswer(int button);
 
     _QNLobby* GetLobby() const { return _lobby; }
     _QNPlayButton* GetPlayButton() const { return _playButton; }
@@ -71,6 +86,12 @@ public:
     // The sign-in panel the menu shows (not owned); null until the sign-in panel exists.
     static void SetAuthorization(_QNAuthorization* authorization);
     static _QNAuthorization* GetAuthorization();
+    // The alert queue (not owned); null until the alerts exist.
+    static void SetAlerts(_QNMenuAlerts* alerts);
+
+    static constexpr int kContinueGameFlags = 0x184;
+    static constexpr int kPacketTournamentJoin = 102;
+    static constexpr int kPacketInvitationAnswer = 122;
 
 private:
     bool IsAnimated() const { return _shown && !_leaving; }

@@ -82,7 +82,7 @@ void _QNPlayButton::PlayNext()
         play.fixedTime = 0.0f;
         _animation->Play(play);
         if (g_QNTimerManager)
-            _timer = g_QNTimerManager->Schedule(new _QNDefaultCallback<_QNPlayButton>(this, &_QNPlayButton::OnTimer),
+            _timer = g_QNTimerManager->Schedule(new _QNDefaultCallback<_QNPlayButton>(this, &_QNPlayButton::OnRepeat),
                                                 nullptr, false, kFirstPause);
         return;
     }
@@ -90,7 +90,7 @@ void _QNPlayButton::PlayNext()
     _animation->Play(play);
 }
 
-void _QNPlayButton::OnTimer(void*)
+void _QNPlayButton::OnRepeat(void*)
 {
     ++_counter;
     PlayNext();
@@ -103,6 +103,6 @@ void _QNPlayButton::OnPlayed(void*)
         _counter = 0;
     _timer.Cancel();
     if (g_QNTimerManager)
-        _timer = g_QNTimerManager->Schedule(new _QNDefaultCallback<_QNPlayButton>(this, &_QNPlayButton::OnTimer), nullptr,
+        _timer = g_QNTimerManager->Schedule(new _QNDefaultCallback<_QNPlayButton>(this, &_QNPlayButton::OnRepeat), nullptr,
                                             false, wait);
 }

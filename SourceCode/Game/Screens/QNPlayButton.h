@@ -27,7 +27,7 @@ public:
 
 private:
     void PlayNext();
-    void OnTimer(void* argument);
+    void OnRepeat(void* argument);
     void OnPlayed(void* argument);
 
     _QNGUIButton* _button = nullptr;

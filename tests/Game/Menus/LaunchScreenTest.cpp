@@ -224,7 +224,7 @@ TEST_F(TipsTest, TipZeroFirstThenEveryTipOnceEveryTwentySeconds)
     _QNTips::SetDraw(&DrawScripted);
     auto* tips = new _QNTips();
     tips->SetSize(300, 60);
-    gui->Append(tips, kLayerScreen);
+    ui.gui->Append(tips, kLayerScreen);
     EXPECT_EQ(Shown(*tips), "Tip0");
     // Without Start the first tip stays.
     Wait(45.0f, 0.25f);

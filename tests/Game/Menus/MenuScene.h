@@ -2,6 +2,7 @@
 
 #include "QNConfig.h"
 #include "QNEventBus.h"
+#include "QNFileManager.h"
 #include "QNFont.h"
 #include "QNGUI.h"
 #include "QNGUIAnimationManager.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,46 +45,54 @@ struct FakeAuthorization : _QNAuthorization
     bool IsShown() const override { return shown; }
 };
 
-// A headless engine around the GUI manager with the game's own screens: timers, animations, input,
-// the event bus, the options, the sprite fonts and the GUI root over a phone (569 x 320) or a
-// tablet (1366 x 768) screen.
-class MenuScene : public ::testing::Test
+// The GUI side of a headless engine with the game's own screens: animations, input, the options,
+// the sprite fonts, the GUI root over a phone (569 x 320) or a tablet (1366 x 768) screen and the
+// GUI manager. The timers and the event bus are the fixture's.
+class MenuGui
 {
 public:
-    explicit MenuScene(bool tablet = false)
-        : host(tablet ? 1366 : 569, tablet ? 768 : 320, tablet, 1), _width(tablet ? 1366 : 569),
-          _height(tablet ? 768 : 320)
+    explicit MenuGui(bool tablet)
+        : host(tablet ? 1366 : 569, tablet ? 768 : 320, tablet, 1), width(tablet ? 1366 : 569),
+          height(tablet ? 768 : 320)
     {
     }
 
-    void SetUp() override
+    void Start()
     {
         ASSERT_TRUE(host.Ok()) << host.Error();
-        const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / _width) + "x.xml";
+        const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / width) + "x.xml";
         host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
         host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
         TiXmlDocument glyphs;
         ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
         LoadFontsFrom(*glyphs.RootElement(), 1);
-        PlatformEnableVirtualClock(1800000000);
-        g_QNTimerManager = &timers;
+        // A documents folder of the test's own, unless the fixture brought its file layer.
+        if (!g_QNFileManager)
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "velmora-menu-XXXXXX").string();
+            ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+            folder = pattern;
+            setenv("VELMORA_DATA_DIR", folder.c_str(), 1);
+            setenv("VELMORA_CACHE_DIR", (folder + "/cache").c_str(), 1);
+            files = std::make_unique<_QNFileManager>();
+            g_QNFileManager = files.get();
+        }
         g_QNRandom = &random;
         g_QNGUIAnimationManager = &animations;
         g_QNInputManager = &input;
-        g_QNEventBus = &bus;
         g_QNConfig = &config;
         // Tests that start with the automatic sign-in ask for it.
         config._autoLogin = false;
         gui.emplace();
         g_QNGUI = &*gui;
-        gui->Start(static_cast<float>(_width), static_cast<float>(_height), 1.0f);
+        gui->Start(static_cast<float>(width), static_cast<float>(height), 1.0f);
         RegisterGameScreens();
         _QNMenuScreen::SetAuthorization(&authorization);
         manager = std::make_unique<_QNGUIManager>();
         g_QNGUIManager = manager.get();
     }
 
-    void TearDown() override
+    void Stop()
     {
         manager.reset();
         g_QNGUIManager = nullptr;
@@ -92,39 +103,38 @@ public:
         gui.reset();
         g_QNGUI = nullptr;
         g_QNConfig = nullptr;
-        g_QNEventBus = nullptr;
         g_QNInputManager = nullptr;
         g_QNGUIAnimationManager = nullptr;
-        g_QNTimerManager = nullptr;
         g_QNRandom = nullptr;
-        PlatformDisableVirtualClock();
-    }
-
-    // Frames of dt seconds as the root runs them: timers, animations, then the layers.
-    void Frames(int count, float dt = 0.05f)
-    {
-        for (int i = 0; i < count; ++i)
+        if (files)
         {
-            PlatformAdvanceVirtualClock(dt);
-            timers.Update(dt);
-            animations.Update(dt);
-            gui->Update(dt);
+            g_QNFileManager = nullptr;
+            files.reset();
+            unsetenv("VELMORA_DATA_DIR");
+            unsetenv("VELMORA_CACHE_DIR");
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
         }
     }
-    // Runs the clock on for `seconds`.
-    void Wait(float seconds, float dt = 0.05f) { Frames(static_cast<int>(seconds / dt + 0.5f), dt); }
+
+    // A new manager in place of the old one (a fresh start of the screens).
+    void Restart()
+    {
+        manager.reset();
+        manager = std::make_unique<_QNGUIManager>();
+        g_QNGUIManager = manager.get();
+    }
+
+    // The animations and the layers advance (the fixture moves the clocks and the timers).
+    void Step(float dt)
+    {
+        animations.Update(dt);
+        gui->Update(dt);
+    }
     void Draw()
     {
         host.Render().Clear(0, 0, 0, 1);
         gui->Draw();
-    }
-
-    // Starts the manager on the menu and lets the switch finish.
-    _QNMenuScreen* StartMenu()
-    {
-        manager->SwitchScreen(kScreenMenu);
-        Wait(1.0f);
-        return GetMenuScreen();
     }
 
     void Key(int code) { input.OnKey(code); }
@@ -150,17 +160,71 @@ public:
     }
 
     SceneHost host;
-    _QNTimerManager timers;
+    int width, height;
+    std::string folder;
+    std::unique_ptr<_QNFileManager> files;
     _QNRandom random{7};
     _QNGUIAnimationManager animations;
     _QNInputManager input;
-    _QNEventBus bus;
     _QNConfig config;
     FakeAuthorization authorization;
     std::optional<_QNGUI> gui;
     std::unique_ptr<_QNGUIManager> manager;
     char finger = 0;
+};
 
-private:
-    int _width, _height;
+// The menu's engine on its own: a virtual clock, the timers and the event bus around the GUI.
+class MenuScene : public ::testing::Test
+{
+public:
+    explicit MenuScene(bool tablet = false) : ui(tablet), config(ui.config), manager(ui.manager), authorization(ui.authorization), gui(ui.gui) {}
+
+    void SetUp() override
+    {
+        PlatformEnableVirtualClock(1800000000);
+        g_QNTimerManager = &timers;
+        g_QNEventBus = &bus;
+        ui.Start();
+    }
+
+    void TearDown() override
+    {
+        ui.Stop();
+        g_QNEventBus = nullptr;
+        g_QNTimerManager = nullptr;
+        PlatformDisableVirtualClock();
+    }
+
+    // Frames of dt seconds as the root runs them: timers, animations, then the layers.
+    void Frames(int count, float dt = 0.05f)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            PlatformAdvanceVirtualClock(dt);
+            timers.Update(dt);
+            ui.Step(dt);
+        }
+    }
+    // Runs the clock on for `seconds`.
+    void Wait(float seconds, float dt = 0.05f) { Frames(static_cast<int>(seconds / dt + 0.5f), dt); }
+
+    // Starts the manager on the menu and lets the switch finish.
+    _QNMenuScreen* StartMenu()
+    {
+        manager->SwitchScreen(kScreenMenu);
+        Wait(1.0f);
+        return GetMenuScreen();
+    }
+
+    void Key(int code) { ui.Key(code); }
+    void TapOn(const _QNGUIComponent* component) { ui.TapOn(component); }
+    std::vector<std::uint64_t> QueuedCodes() const { return ui.QueuedCodes(); }
+
+    _QNTimerManager timers;
+    _QNEventBus bus;
+    MenuGui ui;
+    _QNConfig& config;
+    std::unique_ptr<_QNGUIManager>& manager;
+    FakeAuthorization& authorization;
+    std::optional<_QNGUI>& gui;
 };

@@ -8,6 +8,8 @@
 #include "QNLobby.h"
 #include "QNMenuButtonSet.h"
 #include "QNPlayButton.h"
+#include "QNFormat.h"
+#include "QNGUISkeletalAnimation.h"
 
 namespace {
 
@@ -145,11 +147,8 @@ TEST_F(MenuTest, AutomaticSignInOpensThePanelAtTheFirstShow)
     EXPECT_EQ(menu->GetState(), _QNMenuScreen::kSignIn);
     EXPECT_EQ(authorization.shows, 1);
     // Without a sign-in panel the menu starts plain instead of waiting for one.
-    manager.reset();
-    g_QNGUIManager = nullptr;
     _QNMenuScreen::SetAuthorization(nullptr);
-    manager = std::make_unique<_QNGUIManager>();
-    g_QNGUIManager = manager.get();
+    ui.Restart();
     menu = StartMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetState(), _QNMenuScreen::kMenu);
@@ -166,6 +165,57 @@ TEST_F(MenuTest, TheLoginPanelPostsTheSignIn)
     Wait(0.5f);
     EXPECT_EQ(menu->GetState(), _QNMenuScreen::kSignIn);
     EXPECT_EQ(authorization.shows, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each language names its own animation by its text of "PlayButton".
+const char* PlayTexts(const char* key)
+{
+    return std::string(key) == "PlayButton" ? "Играть" : nullptr;
+}
+
+class PlayButtonTest : public MenuScene
+{
+public:
+    void SetUp() override
+    {
+        MenuScene::SetUp();
+        SetTextLookup(&PlayTexts);
+    }
+    void TearDown() override
+    {
+        SetTextLookup(nullptr);
+        MenuScene::TearDown();
+    }
+    bool Tapped(_QNGUIComponent*) { return true; }
+};
+
+TEST_F(PlayButtonTest, FrozenFiveSecondsThenFourPlaysThenGroupsOfThree)
+{
+    auto* button = new _QNPlayButton(new _QNDefaultTouchCallback<PlayButtonTest>(this, &PlayButtonTest::Tapped));
+    ui.gui->Append(button, kLayerScreen);
+    _QNGUISkeletalAnimation* title = button->GetAnimation();
+    ASSERT_NE(title->GetSkeleton(), nullptr) << "the play button's skeleton is missing";
+    // The animation plays 0.9 s at the time scale 0.6: 1.5 s. A play starts the gap after the end.
+    title->_historyLimit = 100;
+    std::vector<float> starts;
+    float now = 0.0f;
+    for (int frame = 0; frame < 32 * 20; ++frame)
+    {
+        Frames(1, 0.05f);
+        now += 0.05f;
+        while (starts.size() < title->GetHistory().size())
+            starts.push_back(now);
+    }
+    const std::vector<float> expected = {5.0f, 7.5f, 10.0f, 12.5f, 19.0f, 21.5f, 24.0f, 30.5f};
+    ASSERT_EQ(starts.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(starts[i], expected[i], 0.11f) << i;
+    for (const _QNSkeletalAnimationDescription& played : title->GetHistory())
+        EXPECT_EQ(played.name, "Играть");
 }
 
 }  // namespace
