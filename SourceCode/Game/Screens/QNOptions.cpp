@@ -3,6 +3,7 @@
 #include "QNBackButton.h"
 #include "QNCallback.h"
 #include "QNCheckBox.h"
+#include "QNCloud.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -381,13 +382,17 @@ bool _QNOptions::OnLanguageTapped(_QNGUIComponent* sender)
         caption->SetColor(66, 44, 43, 255);
         caption->SetHorizontalAlignment(1);
         caption->SetText(kNames[id]);
-        caption->SetSize(size + gap, static_cast<float>(tablet ? 18 : 12) + 4.0f);
+        // A long native name shrinks rather than run into its neighbour's.
+        caption->_autoShrink = true;
+        caption->_minFontSize = tablet ? 12 : 8;
+        caption->SetSize(size + gap - 2.0f, static_cast<float>(tablet ? 18 : 12) + 4.0f);
         caption->SetAlignment(kLayoutCenterX | kLayoutBottom, 0, Pick(tablet, -20, -15));
         button->AddSubview(caption);
         row->AddSubview(button);
     }
     _QNPopoverDescription description;
     description.kind = _QNPopoverDescription::kCloud;
+    description.bubbleKind = _QNCloud::kGrit;  // the light cloud, under dark captions
     description.anchor = sender;
     g_QNGUIManager->ShowPopover(row, description);
     return true;
