@@ -359,7 +359,12 @@ bool _QNOptions::OnLanguageTapped(_QNGUIComponent* sender)
     if (g_QNGame != nullptr)
     {
         // The restart would end the game.
-        _QNLog::Instance().Write(_QNLog::Warning, Text("UnavailableInGame"));
+        if (g_QNGUIManager && sender)
+        {
+            const float* b = sender->GetBounds();
+            g_QNGUIManager->ShowToast(Text("UnavailableInGame"), true, (b[0] + b[2]) * 0.5f, (b[1] + b[3]) * 0.5f, 5.0f,
+                                      255, 255, 255, 255);
+        }
         return true;
     }
     if (!g_QNGUIManager)

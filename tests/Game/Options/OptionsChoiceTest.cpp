@@ -99,11 +99,16 @@ TEST_F(LanguageChoice, AnotherLanguageIsStoredAndRestartsTheEngine)
     EXPECT_EQ(g_restarts, 1);
 }
 
-TEST_F(LanguageChoice, DuringAGameTheButtonOpensNoPopover)
+TEST_F(LanguageChoice, DuringAGameTheButtonOnlyToasts)
 {
     g_QNGame = new _QNGame();
     TapOn(button);
     EXPECT_EQ(manager->GetPopover(), nullptr);
+    ASSERT_EQ(manager->GetToasts().size(), 1u);
+    EXPECT_STREQ(manager->GetToasts()[0]->GetText(), "Not available during a game");
+    TapOn(button);  // unique: still one
+    Frames(40);
+    EXPECT_EQ(manager->GetToasts().size(), 1u);
     EXPECT_EQ(g_restarts, 0);
 }
 
