@@ -209,20 +209,12 @@ void _QNPlayerBadge::ShowInBubble(_QNGUIComponent* component)
 void _QNPlayerBadge::ShowPhrase(const char* text)
 {
     if (text)
-    {
         ShowInBubble(MakePhrase(text));
-        return;
-    }
-    if (_bubble && g_QNGUIAnimationManager)
-        _bubble->ScaleTo(nullptr, 0.0f, 0.15f);
+    else
+        ShrinkBubble(_bubble);
 }
 
 _QNGUIComponent* _QNPlayerBadge::ShowEmote(int contentId)
 {
-    _QNGUIComponent* holder = MakeEmoteHolder(contentId);
-    if (!holder)
-        return nullptr;
-    ShowInBubble(holder);
-    StandEmote(holder);
-    return holder;
+    return ShowEmoteIn(*this, contentId);
 }

@@ -137,3 +137,9 @@ void PopBubble(_QNCloud* bubble)
     shrink->_hideTargetAtEnd = true;
     g_QNGUIAnimationManager->Add(shrink);
 }
+
+void ShrinkBubble(_QNCloud* bubble)
+{
+    if (bubble && g_QNGUIAnimationManager)
+        bubble->ScaleTo(nullptr, 0.0f, 0.15f);
+}

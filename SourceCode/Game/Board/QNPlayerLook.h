@@ -24,3 +24,17 @@ void StandEmote(_QNGUIComponent* holder);
 _QNCloud* MakeBubble(int arrowFlags);
 // Pops the bubble up and lets it go again 3 s later; a new pop restarts the wait.
 void PopBubble(_QNCloud* bubble);
+// Shrinks a shown bubble away; it stays visible at scale 0. Nothing without a bubble.
+void ShrinkBubble(_QNCloud* bubble);
+
+// The plate's and the badge's ShowEmote: the emote goes into the widget's own bubble.
+template <class Widget>
+_QNGUIComponent* ShowEmoteIn(Widget& widget, int contentId)
+{
+    _QNGUIComponent* holder = MakeEmoteHolder(contentId);
+    if (!holder)
+        return nullptr;
+    widget.ShowInBubble(holder);
+    StandEmote(holder);
+    return holder;
+}

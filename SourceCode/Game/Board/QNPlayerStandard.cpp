@@ -212,22 +212,14 @@ void _QNPlayerStandard::OnPhotoMoved(_QNBaseEntity* planet, _QNBaseEntity* satel
 void _QNPlayerStandard::ShowPhrase(const char* text)
 {
     if (text)
-    {
         ShowInBubble(MakePhrase(text));
-        return;
-    }
-    if (_bubble && g_QNGUIAnimationManager)
-        _bubble->ScaleTo(nullptr, 0.0f, 0.15f);
+    else
+        ShrinkBubble(_bubble);
 }
 
 _QNGUIComponent* _QNPlayerStandard::ShowEmote(int contentId)
 {
-    _QNGUIComponent* holder = MakeEmoteHolder(contentId);
-    if (!holder)
-        return nullptr;
-    ShowInBubble(holder);
-    StandEmote(holder);
-    return holder;
+    return ShowEmoteIn(*this, contentId);
 }
 
 void _QNPlayerStandard::ShowWinner()

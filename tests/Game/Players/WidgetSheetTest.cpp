@@ -4,20 +4,15 @@
 #include "QNChatButton.h"
 #include "QNEmoteLookup.h"
 #include "QNGame.h"
+#include "QNLocalization.h"
 #include "QNMatch.h"
 #include "QNMatchCounter.h"
 #include "QNPlayerBadge.h"
-#include "QNTurnTimer.h"
-#include "QNFileManager.h"
-#include "QNLocalization.h"
 #include "QNResourceManager.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
+#include "QNTurnTimer.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -36,13 +31,7 @@ struct WidgetSheet : PlayersScene
     void SetUp() override
     {
         PlayersScene::SetUp();
-        char folder[] = "/tmp/velmora-sheet-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        root = folder;
-        setenv("VELMORA_DATA_DIR", (root + "/data").c_str(), 1);
-        setenv("VELMORA_CACHE_DIR", (root + "/cache").c_str(), 1);
-        files = std::make_unique<_QNFileManager>();
-        g_QNFileManager = files.get();
+        folders = std::make_unique<TestFolders>();
         g_QNResourceManager = new _QNResourceManager();
         g_QNResourceManager->LoadPackLists();
         g_QNLocalization = new _QNLocalization(0);
@@ -57,11 +46,7 @@ struct WidgetSheet : PlayersScene
         g_QNLocalization = nullptr;
         delete g_QNResourceManager;
         g_QNResourceManager = nullptr;
-        g_QNFileManager = nullptr;
-        files.reset();
-        unsetenv("VELMORA_DATA_DIR");
-        unsetenv("VELMORA_CACHE_DIR");
-        std::filesystem::remove_all(root);
+        folders.reset();
     }
 
     template <typename Widget>
@@ -131,8 +116,7 @@ struct WidgetSheet : PlayersScene
         Frames(90, 1.0f / 60.0f);
     }
 
-    std::string root;
-    std::unique_ptr<_QNFileManager> files;
+    std::unique_ptr<TestFolders> folders;
     _QNBasePlayer you, computer;
 };
 
