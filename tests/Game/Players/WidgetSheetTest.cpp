@@ -64,6 +64,7 @@ struct WidgetSheet : PlayersScene
     void Build()
     {
         ASSERT_TRUE(g_QNLocalization->IsLoaded());
+        ASSERT_STREQ(g_QNLocalization->GetText("WinnerAward"), "Winner!");
         SetEmoteLookup(&SheetEmotes);
         ASSERT_NE(CreateGame(0), nullptr);
         _QNMatch* match = g_QNGame->GetMatch();
