@@ -26,6 +26,7 @@
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
+#include "QNStatisticsStore.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
 #include "QNTimerManager.h"
@@ -131,7 +132,9 @@ void _QNCore::Init()
     g_QNHTTPManager = new _QNHTTPManager();
     g_QNResourceManager = new _QNResourceManager();
     g_QNResourceManager->Load();  // pack lists, settings, remote version check
-    // 5. _QNStatisticsStore: not built yet.
+    g_QNStatisticsStore = new _QNStatisticsStore();  // loads "statistics.bin"
+    // Older options files still hold the statistics: they replace what the file gave.
+    _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
     g_QNConfig = new _QNConfig();  // loads "config.bin"; the content catalog is not built yet
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
@@ -273,7 +276,8 @@ void _QNCore::OnEnterForeground()
 
 void _QNCore::SaveState()
 {
-    // _QNStatisticsStore::Save: not built yet.
+    if (g_QNStatisticsStore != nullptr)
+        g_QNStatisticsStore->Save();
     if (g_QNGame != nullptr)
         g_QNGame->SaveMatch();
     if (g_QNConfig != nullptr && !g_QNConfig->Save())
@@ -304,6 +308,8 @@ _QNCore::~_QNCore()
     Destroy(g_QNInputManager);
     Destroy(g_QNLocalization);
     Destroy(g_QNConfig);
+    _QNConfig::SetStatisticsReader(nullptr);
+    Destroy(g_QNStatisticsStore);  // after the GUI: statistics windows show its records
     Destroy(g_QNResourceManager);
     Destroy(g_QNHTTPManager);
     Destroy(g_QNFileManager);

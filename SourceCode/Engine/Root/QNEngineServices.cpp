@@ -10,6 +10,7 @@
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNSettings.h"
+#include "QNStatisticsStore.h"
 
 #include <charconv>
 #include <cstring>
@@ -131,4 +132,12 @@ void _QNEngineServices::PlaySound(const char* name)
 {
     if (g_QNSoundManager != nullptr)
         g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
+}
+
+void _QNEngineServices::StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record)
+{
+    if (g_QNStatisticsStore == nullptr)
+        return;
+    g_QNStatisticsStore->SetLastOnlineMatch(std::move(record));
+    g_QNStatisticsStore->Save();
 }

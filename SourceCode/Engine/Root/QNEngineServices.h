@@ -30,4 +30,7 @@ public:
     void OpenReplay(int mode, const std::string& path) override;
 
     void PlaySound(const char* name) override;
+
+    // Statistics store.
+    void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override;
 };
