@@ -27,6 +27,7 @@
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
+#include "QNStatisticsWindows.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
 #include "QNTimerManager.h"
@@ -167,6 +168,7 @@ void _QNCore::Init()
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    RegisterStatisticsWindows();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

@@ -11,6 +11,7 @@
 #include "QNSoundManager.h"
 #include "QNSettings.h"
 #include "QNStatisticsStore.h"
+#include "QNInternetStatistics.h"
 
 #include <charconv>
 #include <cstring>
@@ -140,4 +141,20 @@ void _QNEngineServices::StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> r
         return;
     g_QNStatisticsStore->SetLastOnlineMatch(std::move(record));
     g_QNStatisticsStore->Save();
+}
+
+bool _QNEngineServices::IsStatisticsWindowOpen()
+{
+    return g_QNGUIManager != nullptr && g_QNGUIManager->GetStatistics() != nullptr;
+}
+
+void _QNEngineServices::ResetStatisticsWindow()
+{
+    // Only the online window keeps server data; a local or preview window has nothing to forget.
+    auto* online = g_QNGUIManager != nullptr ? dynamic_cast<_QNInternetStatistics*>(g_QNGUIManager->GetStatistics()) : nullptr;
+    if (online == nullptr)
+        return;
+    online->HideBusy();
+    online->ClearCache();
+    online->ShowMainTab();
 }

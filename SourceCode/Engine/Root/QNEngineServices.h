@@ -31,6 +31,8 @@ public:
 
     void PlaySound(const char* name) override;
 
-    // Statistics store.
+    // Statistics store and windows.
     void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override;
+    bool IsStatisticsWindowOpen() override;
+    void ResetStatisticsWindow() override;
 };
