@@ -6,6 +6,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
+#include "QNGUIScroll.h"
 #include "QNGUIStretchedImage.h"
 #include "QNGUITextBox.h"
 #include "QNGame.h"
@@ -20,6 +21,7 @@
 #include "QNStatisticsText.h"
 #include "QNTouchCallback.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -74,10 +76,11 @@ void _QNBaseStatistics::BuildUI()
         new _QNDefaultTouchCallback<_QNBaseStatistics>(this, &_QNBaseStatistics::OnQuitTap));
     AddSubview(_quitButton);
 
-    _table = new _QNGUIComponent();
+    _table = new _QNGUIScroll();
     _table->SetPosition(TabletOrPhone(131.0f, 66.0f), TabletOrPhone(204.0f, 102.0f));
     _table->SetSize(TabletOrPhone(536.0f, 268.0f), TabletOrPhone(379.0f, 190.0f));
-    _table->SetClipping(true);
+    _table->SetScrollbarStyle(0);
+    _table->ShowScrollbar(true);
     _table->_visible = false;
     AddContent(_table);
 
@@ -113,18 +116,23 @@ void _QNBaseStatistics::BuildUI()
     _previewButton = new _QNGUIButton();
     _previewButton->SetTapThrottle(true);
     const float eye = TabletOrPhone(22.0f, 19.0f);
+    const float gap = 5.0f;
+    const float captionSize = TabletOrPhone(22.0f, 15.0f);
     _QNButtonStateDescription caption;
     caption.kind = _QNButtonStateDescription::kCaption;
     caption.SetName("1", 0);
-    caption.fontSizes[0] = caption.fontSizes[1] = static_cast<int>(TabletOrPhone(22.0f, 15.0f));
+    caption.fontSizes[0] = static_cast<int>(captionSize);
     caption.SetColor(0, kBrown[0], kBrown[1], kBrown[2], kBrown[3]);
     caption.SetColor(1, kBrown[0], kBrown[1], kBrown[2], 160);
-    _QNGUITextBox* captionBox = _previewButton->AddCaptionState(caption);
-    captionBox->SetText(Text::Text("Preview").c_str());
-    const auto [textWidth, textHeight] = captionBox->FitToWidth(9999.0f);
-    const float gap = 5.0f;
+    caption.SetMargins(eye + gap, 0, 0, 0);
+    _previewButton->AddCaptionState(caption);
+    const std::string previewText = Text::Text("Preview");
+    _previewButton->SetText(previewText.c_str(), 0, 1);
+    _QNGUITextBox* measure = MakeText("1", captionSize, 0);
+    measure->SetText(previewText.c_str());
+    const auto [textWidth, textHeight] = measure->FitToWidth(9999.0f);
+    delete measure;
     _previewButton->SetSize(eye + gap + textWidth, std::max(eye, textHeight));
-    captionBox->SetPosition(eye + gap, std::trunc((_previewButton->GetHeight() - textHeight) / 2.0f));
     auto* eyeImage = new _QNGUIImage();
     eyeImage->SetImage("icon_eye.png");
     eyeImage->SetSize(eye, eye);
@@ -367,6 +375,7 @@ _QNGUIComponent* _QNBaseStatistics::MakeCell(int section, int row, float height)
 void _QNBaseStatistics::ReloadTable()
 {
     _table->RemoveAllSubviews(true);
+    _table->SetContentOffset(0.0f, 0.0f);
     float y = 0.0f;
     for (int section = 0, sections = NumberOfSections(); section < sections; ++section) {
         _QNGUIComponent* header = MakeHeader(section);
@@ -381,6 +390,8 @@ void _QNBaseStatistics::ReloadTable()
             y += height;
         }
     }
+    _table->SetContentSize(_table->GetWidth(), y);
+    _table->ScrollToTop();
 }
 
 _QNGUITextBox* _QNBaseStatistics::FindLabel(int section, int row) const

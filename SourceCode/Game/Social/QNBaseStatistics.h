@@ -9,6 +9,7 @@
 class _QNBackButton;
 class _QNGUIButton;
 class _QNGUIComponent;
+class _QNGUIScroll;
 class _QNGUITextBox;
 class _QNMatchStatistics;
 
@@ -67,7 +68,7 @@ public:
     // Rebuilds the table's rows from the data source and scrolls to the top.
     void ReloadTable();
 
-    _QNGUIComponent* GetTable() const { return _table; }
+    _QNGUIScroll* GetTable() const { return _table; }
     _QNGUITextBox* GetInfoText() const { return _infoText; }
     _QNGUIButton* GetPreviewButton() const { return _previewButton; }
     _QNGUIButton* GetLastMatchButton() const { return _lastMatchButton; }
@@ -89,7 +90,7 @@ protected:
     _QNGUIButton* _lastMatchButton = nullptr;
     _QNGUIButton* _statisticsButton = nullptr;
     _QNGUITextBox* _infoText = nullptr;
-    _QNGUIComponent* _table = nullptr;
+    _QNGUIScroll* _table = nullptr;
     _QNGUIButton* _previewButton = nullptr;
     _QNMatchStatistics* _lastMatch = nullptr;
     int _storeKind = -1;

@@ -5,6 +5,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
+#include "QNGUIScroll.h"
 #include "QNGUITextBox.h"
 #include "QNGame.h"
 #include "QNGameServices.h"
@@ -608,8 +609,9 @@ _QNGUIComponent* _QNInternetStatistics::MakeHeader(int section)
         return header;
     const char* captions[3] = {"You", "Opp.", "Expected"};
     const float right[3] = {TabletOrPhone(230.0f, 115.0f), TabletOrPhone(120.0f, 60.0f), TabletOrPhone(10.0f, 5.0f)};
+    const float captionSize = TabletOrPhone(16.0f, 11.0f);
     for (int i = 0; i < 3; ++i) {
-        _QNGUITextBox* caption = MakeText("1", TabletOrPhone(18.0f, 16.0f), 2);
+        _QNGUITextBox* caption = MakeText("1", captionSize, 2);
         caption->SetColor(114, 85, 33, 255);
         caption->SetText(Text::Text(captions[i]).c_str());
         const float width = caption->FitToWidth(9999.0f).first;

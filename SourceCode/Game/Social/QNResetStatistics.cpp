@@ -62,9 +62,7 @@ _QNResetStatistics::~_QNResetStatistics()
 _QNBaseWindow* _QNResetStatistics::Create(_QNNetworkPacket* packet)
 {
     delete packet;
-    auto* window = new _QNResetStatistics();
-    window->BuildUI();
-    return window;
+    return new _QNResetStatistics();  // the manager builds it
 }
 
 bool _QNResetStatistics::IsAccepted(const char* text)

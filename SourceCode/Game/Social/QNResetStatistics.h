@@ -21,7 +21,7 @@ public:
     _QNResetStatistics();
     ~_QNResetStatistics() override;
 
-    // The window factory's maker (no opening packet).
+    // The window factory's maker (no opening packet); the manager builds the window.
     static _QNBaseWindow* Create(_QNNetworkPacket* packet);
 
     void BuildUI() override;

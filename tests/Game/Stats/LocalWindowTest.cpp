@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "QNGUIButton.h"
+#include "QNGUIScroll.h"
 #include "QNGame.h"
 #include "QNIntent.h"
 #include "QNKeyCode.h"
@@ -10,6 +11,7 @@
 #include "QNPreviewStatistics.h"
 #include "QNCallback.h"
 #include "RenderHost.h"
+#include "Strip.h"
 
 ScreenScene* ScreenScene::current = nullptr;
 
@@ -166,16 +168,37 @@ TEST_F(LocalWindow, ClosingDeletesTheWindowAndRunsTheCallbackOnce)
     EXPECT_NE(Window(), nullptr);
 }
 
-TEST_F(LocalWindow, Pictures)
+void LocalPictures(WindowTest& t, const char* name)
 {
-    g_QNStatisticsStore->SetLastAIMatch(Record("Ann", "Computer", -1, {3, 5, 6, 6, 2, 1, 4, 4, 1, 2}));
+    g_QNStatisticsStore->SetLastAIMatch(WindowTest::Record("Ann", "Computer", -1, {3, 5, 6, 6, 2, 1, 4, 4, 1, 2}));
     *g_QNStatisticsStore->GetAICounters(0) = {125, 4, 3, 1};
-    manager->ShowStatistics(0, 0);
-    const std::vector<std::uint8_t> main = Draw();
-    EXPECT_TRUE(MatchesReference(main, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "local_computer_phone"));
-    SimulateClick(Window()->GetLastMatchButton());
-    const std::vector<std::uint8_t> last = Draw();
-    EXPECT_TRUE(MatchesReference(last, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "local_last_match_phone"));
+    g_QNStatisticsStore->GetCounters(_QNStatisticsStore::kHotseatCounters) = {42, 3, 2, 1};
+    std::vector<std::vector<std::uint8_t>> frames;
+    t.manager->ShowStatistics(0, 0);
+    frames.push_back(t.Draw());
+    SimulateClick(t.Window()->GetLastMatchButton());
+    frames.push_back(t.Draw());
+    t.manager->DestroyStatistics();
+    t.manager->ShowStatistics(1, 0);
+    frames.push_back(t.Draw());
+    const int w = t.host.Render().PixelWidth(), h = t.host.Render().PixelHeight();
+    EXPECT_TRUE(MatchesReference(stats::Strip(frames, w, h), w * 3, h, "Game/Stats", name));
+}
+
+class LocalTablet : public WindowTest
+{
+public:
+    LocalTablet() : WindowTest(true) {}
+};
+
+TEST_F(LocalTablet, Pictures)
+{
+    LocalPictures(*this, "local_tablet");
+}
+
+TEST_F(LocalWindow, PicturesOnAPhone)
+{
+    LocalPictures(*this, "local_phone");
 }
 
 TEST_F(LocalWindow, ThePreviewWindowShowsOnlyTheWatchedMatch)

@@ -12,6 +12,7 @@
 #include "QNInternetStatistics.h"
 #include "QNRandom.h"
 #include "SceneHost.h"
+#include "Strip.h"
 
 #include <optional>
 
@@ -19,9 +20,10 @@ namespace stats {
 
 class OnlineTest : public ServerTest
 {
-protected:
+public:
     explicit OnlineTest(bool tablet = false) : _tablet(tablet) {}
 
+protected:
     void SetUp() override
     {
         ServerTest::SetUp();
@@ -72,6 +74,7 @@ protected:
         }
     }
 
+public:
     // Frames of 0.02 s: sockets and timers, then animations and the layers.
     void Frames(int count)
     {
@@ -116,6 +119,15 @@ protected:
     static std::string TextOf(const _QNGUITextBox* box) { return WindowTest::TextOf(box); }
     std::string Label(int section, int row) { return TextOf(Window()->FindLabel(section, row)); }
     std::string Value(int section, int row) { return TextOf(Window()->FindValue(section, row)); }
+    std::vector<std::uint8_t> Draw()
+    {
+        Frames(40);
+        gui->Update(0);
+        host->Render().Clear(0, 0, 0, 1);
+        gui->Draw();
+        return host->Pixels();
+    }
+
     _QNInternetStatistics* Window() { return dynamic_cast<_QNInternetStatistics*>(manager->GetStatistics()); }
 
     std::optional<SceneHost> host;

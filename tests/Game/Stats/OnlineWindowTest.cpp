@@ -3,8 +3,11 @@
 
 #include "OnlineFixture.h"
 
+#include "RenderHost.h"
+
 #include "QNEngineServices.h"
 #include "QNGUIButton.h"
+#include "QNGUIScroll.h"
 #include "QNGUIEditBox.h"
 #include "QNMyPlayer.h"
 #include "QNGame.h"
@@ -310,6 +313,72 @@ TEST_F(OnlineWindow, TheResetAnswerLeavesALocalWindowAlone)
     Frames(10);
     EXPECT_TRUE(SentTypes().empty());
     EXPECT_NE(dynamic_cast<_QNLocalStatistics*>(manager->GetStatistics()), nullptr);
+}
+
+// Every tab from fixtures: personal, dice (too few throws), medals, ratings, last match, history.
+void ShowEveryTab(OnlineTest& t, std::vector<std::vector<std::uint8_t>>& frames, bool allTabs)
+{
+    _QNMatchStatistics match;
+    match.SetName(0, "Player");
+    match.SetName(1, "Rival");
+    match._levelChange = 12;
+    match._levelBefore = 1500;
+    match._ratingChange = -3.5f;
+    match._ratingAfter = 1496.5f;
+    g_QNStatisticsStore->SetLastOnlineMatch(match.Write());
+    t.manager->ShowStatistics(3, 0);
+    frames.push_back(t.Draw());
+    t.Deliver(81, Personal(120, 70, 50));
+    frames.back() = t.Draw();
+    t.Window()->ShowDiceTab();
+    t.Deliver(89, DiceBody(1500));
+    frames.push_back(t.Draw());
+    if (allTabs) {
+        t.Window()->ShowTournamentsTab();
+        RecordBody medals;
+        medals.Int(3).Int(1).Int(10).String("Ann").Int(2).Int(10).String("Bob").Int(3).Int(7).String("Player");
+        t.Deliver(141, RecordBody().Int(2).Int(7).Nested(0, medals));
+        frames.push_back(t.Draw());
+        t.Window()->ShowRatingsTab();
+        RecordBody ratings;
+        ratings.Int(2).Int(41).Float(1700.5f).String("Top").Int(42).Float(1500.0f).String("Player");
+        t.Deliver(83, RecordBody().Int(1).Float(1500.0f).Nested(0, ratings));
+        frames.push_back(t.Draw());
+        SimulateClick(t.Window()->GetLastMatchButton());
+        frames.push_back(t.Draw());
+    }
+    t.Window()->ShowHistoryTab();
+    RecordBody history;
+    history.Byte(3);
+    history.Int(501).Byte(1).Byte(3).Byte(1).Int(9).String("Winner").Long(1700000000 - 7200);
+    history.Int(502).Byte(4).Byte(0).Byte(0).Int(8).String("Cancelled").Long(1700000000 - 60);
+    history.Int(503).Byte(2).Byte(1).Byte(2).Int(7).String("Loser").Long(0);
+    t.Deliver(171, history);
+    frames.push_back(t.Draw());
+}
+
+TEST_F(OnlineWindow, PicturesOfEveryTab)
+{
+    std::vector<std::vector<std::uint8_t>> frames;
+    ShowEveryTab(*this, frames, true);
+    const int w = host->Render().PixelWidth(), h = host->Render().PixelHeight();
+    EXPECT_TRUE(MatchesReference(stats::Strip(frames, w, h), w * static_cast<int>(frames.size()), h, "Game/Stats",
+                                 "online_tabs_phone"));
+}
+
+class OnlineTablet : public OnlineTest
+{
+protected:
+    OnlineTablet() : OnlineTest(true) {}
+};
+
+TEST_F(OnlineTablet, PicturesOfTheMainDiceAndHistoryTabs)
+{
+    std::vector<std::vector<std::uint8_t>> frames;
+    ShowEveryTab(*this, frames, false);
+    const int w = host->Render().PixelWidth(), h = host->Render().PixelHeight();
+    EXPECT_TRUE(MatchesReference(stats::Strip(frames, w, h), w * static_cast<int>(frames.size()), h, "Game/Stats",
+                                 "online_tabs_tablet"));
 }
 
 }  // namespace

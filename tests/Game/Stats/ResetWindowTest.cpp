@@ -6,6 +6,7 @@
 #include "QNGUIEditBox.h"
 #include "QNResetStatistics.h"
 #include "QNTextInput.h"
+#include "RenderHost.h"
 
 namespace {
 
@@ -40,6 +41,27 @@ TEST_F(ResetWindow, OnlyTheWordInAnyAsciiCaseEnablesNext)
         EXPECT_EQ(next->GetAlpha(), c.accepted ? 255.0f : 127.0f) << c.text;
     }
     EXPECT_FALSE(_QNResetStatistics::IsAccepted(nullptr));
+}
+
+TEST_F(ResetWindow, Picture)
+{
+    _QNResetStatistics* window = Open();
+    window->GetWordInput()->GetEditBox()->SetText("reset");
+    const std::vector<std::uint8_t> frame = Draw();
+    EXPECT_TRUE(MatchesReference(frame, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "reset_phone"));
+}
+
+class ResetTablet : public stats::WindowTest
+{
+public:
+    ResetTablet() : WindowTest(true) {}
+};
+
+TEST_F(ResetTablet, Picture)
+{
+    manager->OpenWindow(kWindowResetStatistics, nullptr);
+    const std::vector<std::uint8_t> frame = Draw();
+    EXPECT_TRUE(MatchesReference(frame, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "reset_tablet"));
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ struct RecordingServices : _QNGameServices {
 class WindowTest : public ScreenScene
 {
 public:
+    using ScreenScene::host;
+    using ScreenScene::manager;
     explicit WindowTest(bool tablet = false)
         : ScreenScene(tablet ? 1024 : 569, tablet ? 768 : 320, tablet, 1), _logicalWidth(tablet ? 1024 : 569)
     {
