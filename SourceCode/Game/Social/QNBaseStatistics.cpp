@@ -84,19 +84,10 @@ void _QNBaseStatistics::BuildUI()
     _table->_visible = false;
     AddContent(_table);
 
-    auto pictureButton = [this](const char* stem, float w, float h, float x, float y, bool (_QNBaseStatistics::*tap)(_QNGUIComponent*)) {
-        auto* button = new _QNGUIButton();
-        _QNButtonStateDescription look;
-        look.SetName(Text::Picture(stem).c_str(), 0);
-        look.width = w;
-        look.height = h;
-        look.colorMode = _QNButtonStateDescription::kStateBrightness;
-        button->AddImageState(look);
-        button->SetSize(w, h);
-        button->SetPosition(x, y);
-        button->SetTapThrottle(true);
+    auto pictureButton = [this](const char* stem, float w, float h, float x, float y,
+                                bool (_QNBaseStatistics::*tap)(_QNGUIComponent*)) {
+        _QNGUIButton* button = AddPictureButton(stem, w, h, x, y);
         button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBaseStatistics>(this, tap));
-        AddContent(button);
         return button;
     };
     _lastMatchButton = pictureButton("last_match_button", TabletOrPhone(110.0f, 55.0f), TabletOrPhone(116.0f, 58.0f),
@@ -143,6 +134,22 @@ void _QNBaseStatistics::BuildUI()
     _previewButton->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNBaseStatistics>(this, &_QNBaseStatistics::OnPreviewTap));
     AddContent(_previewButton);
+}
+
+_QNGUIButton* _QNBaseStatistics::AddPictureButton(const char* stem, float width, float height, float x, float y)
+{
+    auto* button = new _QNGUIButton();
+    _QNButtonStateDescription look;
+    look.SetName(Text::Picture(stem).c_str(), 0);
+    look.width = width;
+    look.height = height;
+    look.colorMode = _QNButtonStateDescription::kStateBrightness;
+    button->AddImageState(look);
+    button->SetSize(width, height);
+    button->SetPosition(x, y);
+    button->SetTapThrottle(true);
+    AddContent(button);
+    return button;
 }
 
 void _QNBaseStatistics::Show()

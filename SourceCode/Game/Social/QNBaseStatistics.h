@@ -95,6 +95,8 @@ protected:
     _QNMatchStatistics* _lastMatch = nullptr;
     int _storeKind = -1;
 
+    // A button of the picture "<stem>_ru.png" or "<stem>_en.png" on the paper.
+    _QNGUIButton* AddPictureButton(const char* stem, float width, float height, float x, float y);
     // The views of the table's entries: a white frame with the title, and a label-and-value row.
     virtual _QNGUIComponent* MakeHeader(int section);
     virtual _QNGUIComponent* MakeCell(int section, int row, float height);

@@ -109,18 +109,8 @@ void _QNInternetStatistics::BuildUI()
     _QNBaseStatistics::BuildUI();
     _closeButton->_visible = false;
     auto button = [this](const char* stem, float w, float h, float x, float y, int tag) {
-        auto* b = new _QNGUIButton();
-        _QNButtonStateDescription look;
-        look.SetName(Text::Picture(stem).c_str(), 0);
-        look.width = w;
-        look.height = h;
-        look.colorMode = _QNButtonStateDescription::kStateBrightness;
-        b->AddImageState(look);
-        b->SetSize(w, h);
-        b->SetPosition(x, y);
-        b->SetTapThrottle(true);
+        _QNGUIButton* b = AddPictureButton(stem, w, h, x, y);
         b->_tag = tag;
-        AddContent(b);
         return b;
     };
     auto onTab = [this](_QNGUIButton* b) {
