@@ -51,6 +51,8 @@ public:
     virtual void ShowLastMatchTab();
     virtual bool OnLastMatchButton(_QNGUIComponent* sender);
     virtual bool OnStatisticsButton(_QNGUIComponent* sender);
+    // The title of the current tab; the paper's SetTitle (text) stays reachable.
+    using _QNBaseScrollWindow::SetTitle;
     virtual void SetTitle();
 
     // The table's data source; the base answers 0 or nothing.
