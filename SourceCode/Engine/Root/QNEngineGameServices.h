@@ -2,8 +2,7 @@
 
 #include "QNGameServices.h"
 
-// What the game model asks of the engine, answered from the services the root has created. The
-// GUI manager's questions not answered here keep the base class's "no such service" answers.
+// What the game model asks of the engine, answered from the services the root has created.
 class _QNEngineGameServices final : public _QNGameServices
 {
 public:
@@ -25,4 +24,15 @@ public:
     int GetFinishedMatchCount() override;
     void SetFinishedMatchCount(int count) override;
     void SaveStatistics() override;
+
+    // GUI manager.
+    bool IsAlertQueued() override;
+    bool IsScreenShown(int kind) override;
+    void SwitchScreen(int kind) override;
+    void PostRestartIntent(int mode, bool positionEditor) override;
+    void ShowNotEnoughMoneyAlert(const char* text) override;
+    void ShowVoteAlert() override;
+    void ShowPlayOnlineOffer() override;
+    bool EnqueueAlert(_QNGameAlert alert) override;
+    bool ShowMessageAlert(_QNGameAlert alert) override;
 };

@@ -1,9 +1,11 @@
 #include "QNGUIManager.h"
 
-#include "QNBaseScrollWindow.h"
-
 #include "QNAssert.h"
+#include "QNBaseAlert.h"
+#include "QNBaseAlertObject.h"
+#include "QNGUIImage.h"
 #include "QNBaseScreen.h"
+#include "QNBaseScrollWindow.h"
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
 #include "QNEventBus.h"
@@ -80,9 +82,24 @@ _QNGUIManager::~_QNGUIManager()
         delete _loadingView;
         _loadingView = nullptr;
     }
-    // The alert queue, the chat, the bulletin board, the banners and the toasts go with the alerts
-    // and overlays; the waiting window and the sign-in panel with their owners.
+    // The waiting window, the sign-in panel, the chat and the bulletin board go with their owners.
+    if (_connectionIcon)
+    {
+        _connectionIcon->RemoveFromParent();
+        delete _connectionIcon;
+        _connectionIcon = nullptr;
+    }
+    for (_QNBaseAlertObject* model : _alertQueue)
+        delete model;
+    _alertQueue.clear();
     PostIntent(nullptr);
+    DestroyNotifications();
+    DestroyToasts();
+    // Their fade would end in this manager: they go now.
+    DestroyBusyOverlay();
+    // So is an alert shown without a GUI root (the shown one otherwise goes with layer 2).
+    if (_alert && !_alert->GetParent())
+        DeleteShownAlert();
     // A statistics window off the layers (built, not shown) is ours; a shown one goes with layer 1.
     if (_statistics && !_statistics->GetParent())
         delete _statistics;
@@ -158,7 +175,7 @@ void _QNGUIManager::BeginScreenTransition()
     _loadingView->SetContentVisible(!(_screen && _screen->HidesLoadingContent()));
     if (g_QNGUI)
         g_QNGUI->Append(_loadingView, kLayerOverlay);
-    // The shown alert closes here once alerts exist.
+    CloseCurrentAlert();
     if (_screen)
         _screen->OnLeave();
     // A new fade replaces a running fade-out without its completion.
@@ -186,10 +203,13 @@ void _QNGUIManager::ReplaceScreen(int kind)
         delete old;
         DeleteAwaitingMatchCallback();
     }
-    // Toasts and the busy overlay go here with the overlays.
+    DestroyToasts();
+    DestroyBusyOverlay();
     DestroyWindow(kWindowAll);
     DestroyPopover();
-    // The shown alert goes here with the alerts.
+    // The shown alert goes unanswered; the queued ones wait for the new screen, shown when the
+    // switch ends.
+    DeleteShownAlert();
     if (_host)
         _host->FinishInit();
     if (g_QNInputManager)
@@ -268,7 +288,7 @@ void _QNGUIManager::FinishScreenTransition(void*)
     if (_screen)
         _screen->OnShown();
     SetClamped(false);
-    // The next queued alert shows here once alerts exist.
+    ShowNextAlert();
 }
 
 void _QNGUIManager::PostIntent(_QNIntent* intent)

@@ -3,6 +3,7 @@
 #include "QNBackButton.h"
 #include "QNCallback.h"
 #include "QNDevicePair.h"
+#include "QNGUI.h"
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
@@ -255,8 +256,16 @@ bool _QNBaseStatistics::OnPreviewTap(_QNGUIComponent*)
         }
         return true;
     }
-    GameServices().PlaySound("chip_denied");
+    RefuseDuringMatch();
     return true;
+}
+
+void _QNBaseStatistics::RefuseDuringMatch()
+{
+    GameServices().PlaySound("chip_denied");
+    if (g_QNGUIManager != nullptr && g_QNGUI != nullptr)
+        g_QNGUIManager->ShowToast(Text::Text("UnavailableInGame").c_str(), true, g_QNGUI->GetScreenWidth() / 2.0f,
+                                  g_QNGUI->GetScreenHeight() / 2.0f, 5.0f, 255, 255, 255, 255);
 }
 
 int _QNBaseStatistics::HeaderHeight(int)

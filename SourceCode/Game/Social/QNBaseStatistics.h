@@ -84,6 +84,8 @@ protected:
     bool OnPreviewTap(_QNGUIComponent* sender);
     // Shows the info text (Text of the key) in place of the table.
     void ShowInfo(const char* key);
+    // A replay asked for during a match in play: "chip_denied" and the toast that says so.
+    void RefuseDuringMatch();
     // The base's tab step: title, table shown and reloaded, busy hidden.
     void ShowTab(int tab, bool preview);
 

@@ -765,6 +765,6 @@ bool _QNInternetStatistics::OnEyeTap(_QNGUIComponent* sender)
             g_QNServerManager->OpenRoomPreview(sender->_tag);
         return true;
     }
-    GameServices().PlaySound("chip_denied");
+    RefuseDuringMatch();
     return true;
 }

@@ -134,6 +134,10 @@ TEST_F(LocalWindow, PreviewReplaysOnlyWhenNoMatchIsPlayed)
     SimulateClick(preview);
     EXPECT_EQ(services.sounds.back(), "chip_denied");
     EXPECT_EQ(manager->GetIntentCount(), 0u);
+    ASSERT_EQ(manager->GetToasts().size(), 1u);
+    EXPECT_STREQ(manager->GetToasts()[0]->GetText(), "Not available during a game");
+    SimulateClick(preview);
+    EXPECT_EQ(manager->GetToasts().size(), 1u) << "the same toast once";
 
     // A finished (or watched) match: the menu, which turns the intent into the replay.
     g_QNGame->GetMatch()->_finished = true;

@@ -221,6 +221,7 @@ TEST_F(OnlineWindow, HistoryRows)
         if (cell->GetSubview(i)->_tag == 501)
             SimulateClick(cell->GetSubview(i));
     EXPECT_EQ(services.sounds, (std::vector<std::string>{"chip_denied"}));
+    EXPECT_EQ(manager->GetToasts().size(), 1u);
     DestroyGame();
 }
 
