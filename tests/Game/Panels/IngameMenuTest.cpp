@@ -48,6 +48,10 @@ protected:
     }
     void TearDown() override
     {
+        // The menu is the test's, as it is the board screen's: attached or not.
+        if (owned && owned->GetParent() != nullptr)
+            owned->RemoveFromParent();
+        owned.reset();
         NetGame::sentReasons = nullptr;
         PanelScene::TearDown();
     }
@@ -57,6 +61,8 @@ protected:
     {
         EXPECT_NE(CreateGame([] { return std::make_unique<NetGame>(); }, mode, nullptr, false), nullptr);
         _QNMatch& match = Match();
+        for (_QNBasePlayer*& player : match._players)
+            delete player;
         match._players[0] = Online(11, "Ann");
         match._players[1] = Online(12, "Bob");
         match._localSide = 0;
@@ -66,10 +72,13 @@ protected:
 
     _QNIngameMenu* OpenMenu()
     {
-        auto* menu = Show(new _QNIngameMenu);
-        menu->Open(30, 300);
+        if (owned == nullptr)
+            owned = std::make_unique<_QNIngameMenu>();
+        if (owned->GetParent() == nullptr)
+            Show(owned.get());
+        owned->Open(30, 300);
         Steps(40);
-        return menu;
+        return owned.get();
     }
 
     static std::vector<int> Entries(const _QNIngameMenu& menu)
@@ -89,6 +98,7 @@ protected:
     }
 
     std::vector<int> sent;
+    std::unique_ptr<_QNIngameMenu> owned;
 };
 
 using E = _QNIngameMenu::Entry;
@@ -177,9 +187,9 @@ TEST_F(IngameMenu, GivingUpTheRoundAsksFirst)
     ASSERT_EQ(services.queuedAlerts.size(), 1u);
     const _QNGameAlert& alert = services.queuedAlerts[0];
     EXPECT_EQ(alert.flags, 644);
-    EXPECT_EQ(alert.title, "Warning");
-    EXPECT_EQ(alert.leftButton, "Cancel");
-    EXPECT_EQ(alert.rightButton, "Yes");
+    EXPECT_EQ(alert.title, LookupText("AlertWarning"));
+    EXPECT_EQ(alert.leftButton, LookupText("Cancel"));
+    EXPECT_EQ(alert.rightButton, LookupText("Yes"));
     EXPECT_EQ(alert.text, "Give up this game? You will lose 2 points.");
 
     alert.answer(0);
@@ -217,7 +227,6 @@ TEST_F(IngameMenu, ContinueClosesOnceAndTheMenuDetaches)
     Steps(40);
     EXPECT_EQ(menu->GetParent(), nullptr);
     EXPECT_FALSE(menu->OnKeyPress(kKeyReturn));
-    delete menu;
 }
 
 TEST_F(IngameMenu, RestartingAsksTheMenuForANewGame)
@@ -235,7 +244,7 @@ TEST_F(IngameMenu, ExitingAComputerMatchAsksAndLeavesWithoutSignIn)
     _QNIngameMenu* menu = OpenMenu();
     Tap(Entry(*menu, E::kExitToMenu));
     ASSERT_EQ(services.queuedAlerts.size(), 1u);
-    EXPECT_EQ(services.queuedAlerts[0].title, "Confirmation");
+    EXPECT_EQ(services.queuedAlerts[0].title, LookupText("AlertConfirmation"));
     EXPECT_EQ(services.queuedAlerts[0].text, "Leave the match?");
     EXPECT_EQ(services.queuedAlerts[0].flags, 644);
     services.queuedAlerts[0].answer(0);
@@ -269,7 +278,9 @@ TEST_F(IngameMenu, LeavingAnOnlineMatchSurrendersAndFallsBackToTheMenuAfterAMinu
 
     // An answer that comes after the menu is gone surrenders without touching it.
     services.queuedAlerts[0].answer(0);
-    delete menu;
+    (void)menu;
+    owned->RemoveFromParent();
+    owned.reset();
     Match()._finished = false;
     services.queuedAlerts[0].answer(1);
     RunFor(61.0f);
