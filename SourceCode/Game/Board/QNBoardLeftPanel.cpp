@@ -20,9 +20,9 @@
 #include "QNGameMode.h"
 #include "QNGameTime.h"
 #include "QNMatch.h"
-#include "QNPanelShadow.h"
 #include "QNPlayerLook.h"
 #include "QNPopover.h"
+#include "QNSidePanel.h"
 #include "QNTimerManager.h"
 #include "QNTouchCallback.h"
 
@@ -104,17 +104,7 @@ _QNBoardLeftPanel::~_QNBoardLeftPanel()
 void _QNBoardLeftPanel::BuildUI()
 {
     _enabled = true;
-
-    auto* background = new _QNGUIImage;
-    background->SetImage("substrate_board.png");
-    background->FillParent();
-    AddSubview(background);
-
-    _container = new _QNGUIComponent;
-    _container->_enabled = true;
-    _container->SetSize(GetWidth(), GetHeight());
-    _container->FillParent();
-    AddSubview(_container);
+    _container = AddPanelBackdrop(*this);
 
     const float scale = TabletOrPhone(0.66f, 0.6f);
     const float offset = TabletOrPhone(25.0f, 0.0f);
@@ -408,18 +398,6 @@ void _QNBoardLeftPanel::OnMatchEnded(void* argument)
 
 void _QNBoardLeftPanel::ShowContent(bool show, bool animate)
 {
-    if (show == _contentShown || _container == nullptr)
-        return;
-    _contentShown = show;
-    const bool fade = animate && _visible;
-    if (show)
-    {
-        _container->_visible = true;
-        if (fade)
-            _container->FadeIn(nullptr, true, kFade);
-    }
-    else if (fade)
-        _container->FadeOut(nullptr, true, kFade)->_hideTargetAtEnd = true;
-    else
-        _container->_visible = false;
+    if (_container != nullptr)
+        ShowPanelContent(*_container, _contentShown, show, animate && _visible);
 }

@@ -17,7 +17,6 @@ class _QNBoardLeftPanel : public _QNGUIComponent
 {
 public:
     static constexpr int kInfoTag = 100;
-    static constexpr float kFade = 0.35f;
 
     _QNBoardLeftPanel();
     ~_QNBoardLeftPanel() override;

@@ -16,7 +16,7 @@
 #include "QNGameServices.h"
 #include "QNMatch.h"
 #include "QNOnlinePlayer.h"
-#include "QNPanelShadow.h"
+#include "QNSidePanel.h"
 
 #include <typeinfo>
 
@@ -101,16 +101,7 @@ _QNCheckBox* _QNBoardRightPanel::GetToggle(int toggle) const
 void _QNBoardRightPanel::BuildUI()
 {
     _enabled = true;
-
-    auto* background = new _QNGUIImage;
-    background->SetImage("substrate_board.png");
-    background->FillParent();
-    AddSubview(background);
-
-    _container = new _QNGUIComponent;
-    _container->_enabled = true;
-    _container->FillParent();
-    AddSubview(_container);
+    _container = AddPanelBackdrop(*this);
 
     auto* glow = new _QNGUIImage;
     glow->SetImage("lobby_top_pannel_active_shine.png");
@@ -211,17 +202,7 @@ void _QNBoardRightPanel::OnEmotesMuted(void* argument)
 
 void _QNBoardRightPanel::ShowContent(bool show, bool animate)
 {
-    if (show == _contentShown)
-        return;
-    _contentShown = show;
-    if (show)
-    {
-        _container->_visible = true;
-        if (animate)
-            _container->FadeIn(nullptr, true, kFade);
-    }
-    else if (animate)
-        _container->FadeOut(nullptr, true, kFade)->_hideTargetAtEnd = true;
-    else
-        _container->_visible = false;
+    // Unlike the left panel's, the fade does not wait for the panel to be visible.
+    if (_container != nullptr)
+        ShowPanelContent(*_container, _contentShown, show, animate);
 }

@@ -26,7 +26,6 @@ public:
         kShowCustomBoard,
         kToggleCount,
     };
-    static constexpr float kFade = 0.35f;
 
     _QNBoardRightPanel();
     ~_QNBoardRightPanel() override;

@@ -47,17 +47,7 @@ protected:
         return match;
     }
 
-    _QNBoardLeftPanel* Build(bool mirrored = false)
-    {
-        auto* panel = new _QNBoardLeftPanel;
-        panel->SetSize(TabletOrPhone(270.0f, 140.0f), gui.GetLayer(0)->GetHeight());
-        panel->_mirrored = mirrored;
-        panel->BuildUI();
-        Show(panel);
-        panel->ShowContent(true, false);
-        Steps(2);
-        return panel;
-    }
+    _QNBoardLeftPanel* Build(bool mirrored = false) { return BuildPanel<_QNBoardLeftPanel>(TabletOrPhone(270.0f, 140.0f), mirrored); }
 
     // The labels of the information button's lines, top to bottom, with their values.
     static std::vector<std::string> InfoLines(const _QNBoardLeftPanel& panel)
@@ -77,6 +67,24 @@ protected:
             }
         }
         return lines;
+    }
+    // A friendly match to infinity, then a money, a tournament and a challenge match to 5, side by
+    // side, each with its panel built while it was the current match.
+    void ShowFourKinds(float step)
+    {
+        Felt();
+        const int kinds[4] = {0, 1, 2, 4};
+        for (int i = 0; i < 4; ++i)
+        {
+            _QNMatch& match = MatchOf(_QNGameMode::Online, kinds[i], i == 0 ? 255 : 5);
+            match.GetDescription()._bet = 250;
+            match.GetDescription()._roundNumber[0] = 2;
+            match.GetDescription()._roundNumber[1] = 6;
+            g_QNGameTime->paused = true;
+            g_QNGameTime->clock = 754.0f;
+            Build()->SetPosition(static_cast<float>(i) * step, 0);
+        }
+        Steps(70);
     }
     static std::string KindPicture(const _QNBoardLeftPanel& panel)
     {
@@ -229,19 +237,7 @@ TEST_F(LeftPanel, PlatesShowTheSidesWithTheirBubblesTowardsTheBoard)
 
 TEST_F(LeftPanel, LooksOfAFriendlyAMoneyATournamentAndAChallengeMatchOnAPhone)
 {
-    Felt();
-    const int kinds[4] = {0, 1, 2, 4};
-    for (int i = 0; i < 4; ++i)
-    {
-        _QNMatch& match = MatchOf(_QNGameMode::Online, kinds[i], i == 0 ? 255 : 5);
-        match.GetDescription()._bet = 250;
-        match.GetDescription()._roundNumber[0] = 2;
-        match.GetDescription()._roundNumber[1] = 6;
-        g_QNGameTime->paused = true;
-        g_QNGameTime->clock = 754.0f;
-        Build()->SetPosition(static_cast<float>(i) * 142.0f, 0);
-    }
-    Steps(70);
+    ShowFourKinds(142);
     EXPECT_TRUE(Looks("left_panel_phone"));
 }
 
@@ -252,19 +248,7 @@ struct TabletLeftPanel : LeftPanel
 
 TEST_F(TabletLeftPanel, LooksOfAFriendlyAMoneyATournamentAndAChallengeMatchOnATablet)
 {
-    Felt();
-    const int kinds[4] = {0, 1, 2, 4};
-    for (int i = 0; i < 4; ++i)
-    {
-        _QNMatch& match = MatchOf(_QNGameMode::Online, kinds[i], i == 0 ? 255 : 5);
-        match.GetDescription()._bet = 250;
-        match.GetDescription()._roundNumber[0] = 2;
-        match.GetDescription()._roundNumber[1] = 6;
-        g_QNGameTime->paused = true;
-        g_QNGameTime->clock = 754.0f;
-        Build()->SetPosition(static_cast<float>(i) * 300.0f, 0);
-    }
-    Steps(70);
+    ShowFourKinds(300);
     EXPECT_TRUE(Looks("left_panel_tablet"));
 }
 

@@ -110,6 +110,20 @@ public:
         return component;
     }
 
+    // A side panel of the width, built as the board screen builds it, shown with its content.
+    template <typename Panel>
+    Panel* BuildPanel(float width, bool mirrored)
+    {
+        auto* panel = new Panel;
+        panel->SetSize(width, gui.GetLayer(kLayerScreen)->GetHeight());
+        panel->_mirrored = mirrored;
+        panel->BuildUI();
+        Show(panel);
+        panel->ShowContent(true, false);
+        Steps(2);
+        return panel;
+    }
+
     // The root's frame: the game on its stopwatch, timers, animations and layers.
     void Step(float dt = kFrame)
     {

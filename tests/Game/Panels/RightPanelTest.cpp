@@ -68,17 +68,7 @@ protected:
         Match()._localSide = 0;
     }
 
-    _QNBoardRightPanel* Build(bool mirrored = false)
-    {
-        auto* panel = new _QNBoardRightPanel;
-        panel->SetSize(TabletOrPhone(270.0f, 200.0f), gui.GetLayer(0)->GetHeight());
-        panel->_mirrored = mirrored;
-        panel->BuildUI();
-        Show(panel);
-        panel->ShowContent(true, false);
-        Steps(2);
-        return panel;
-    }
+    _QNBoardRightPanel* Build(bool mirrored = false) { return BuildPanel<_QNBoardRightPanel>(TabletOrPhone(270.0f, 200.0f), mirrored); }
 
     // The toggles present, top to bottom.
     static std::vector<int> Rows(const _QNBoardRightPanel& panel)
