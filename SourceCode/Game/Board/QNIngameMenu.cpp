@@ -57,6 +57,8 @@ bool IsOnlineMatch(const _QNMatch* match)
     return match != nullptr && _QNGameMode::IsOnline(match->_mode);
 }
 
+// A message alert (the manager adds the message bit to the flags); flag 0x200 alone would choose
+// the picture view.
 _QNGameAlert Confirmation(const char* title, std::string text)
 {
     _QNGameAlert alert;
@@ -323,7 +325,7 @@ void _QNIngameMenu::ConfirmLoseRound()
         if (button == 1 && match != nullptr && match->CanSurrenderRound())
             match->SurrenderRound();
     };
-    GameServices().EnqueueAlert(std::move(alert));
+    GameServices().ShowMessageAlert(std::move(alert));
 }
 
 void _QNIngameMenu::ConfirmLeave()
@@ -350,7 +352,7 @@ void _QNIngameMenu::ConfirmLeave()
                 kSurrenderWait);
         }
     };
-    GameServices().EnqueueAlert(std::move(alert));
+    GameServices().ShowMessageAlert(std::move(alert));
 }
 
 void _QNIngameMenu::OnSurrenderTimer(void* unused)
@@ -377,7 +379,7 @@ void _QNIngameMenu::Exit()
         if (button == 1)
             PostExitIntent();
     };
-    GameServices().EnqueueAlert(std::move(alert));
+    GameServices().ShowMessageAlert(std::move(alert));
 }
 
 std::uint64_t _QNIngameMenu::ExitIntentCode()

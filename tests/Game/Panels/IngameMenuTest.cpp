@@ -133,7 +133,7 @@ TEST_F(IngameMenu, AReplayOnlyContinuesOrLeavesAtOnce)
     _QNIngameMenu* menu = OpenMenu();
     EXPECT_EQ(Entries(*menu), (std::vector<int>{E::kContinue, E::kExitToMenu}));
     Tap(Entry(*menu, E::kExitToMenu));
-    EXPECT_TRUE(services.queuedAlerts.empty());
+    EXPECT_TRUE(services.messageAlerts.empty());
     EXPECT_EQ(Intents(), (std::vector<std::uint64_t>{0x802}));
     EXPECT_EQ(Sounds("button_sound"), 1);
 }
@@ -184,8 +184,8 @@ TEST_F(IngameMenu, GivingUpTheRoundAsksFirst)
     _QNIngameMenu* menu = OpenMenu();
     Tap(Entry(*menu, E::kLoseRound));
     EXPECT_TRUE(menu->IsClosing());
-    ASSERT_EQ(services.queuedAlerts.size(), 1u);
-    const _QNGameAlert& alert = services.queuedAlerts[0];
+    ASSERT_EQ(services.messageAlerts.size(), 1u);
+    const _QNGameAlert& alert = services.messageAlerts[0];
     EXPECT_EQ(alert.flags, 644);
     EXPECT_EQ(alert.title, LookupText("AlertWarning"));
     EXPECT_EQ(alert.leftButton, LookupText("Cancel"));
@@ -243,13 +243,13 @@ TEST_F(IngameMenu, ExitingAComputerMatchAsksAndLeavesWithoutSignIn)
     NewGame(_QNGameMode::Computer, _QNVariant::Backgammon, 3);
     _QNIngameMenu* menu = OpenMenu();
     Tap(Entry(*menu, E::kExitToMenu));
-    ASSERT_EQ(services.queuedAlerts.size(), 1u);
-    EXPECT_EQ(services.queuedAlerts[0].title, LookupText("AlertConfirmation"));
-    EXPECT_EQ(services.queuedAlerts[0].text, "Leave the match?");
-    EXPECT_EQ(services.queuedAlerts[0].flags, 644);
-    services.queuedAlerts[0].answer(0);
+    ASSERT_EQ(services.messageAlerts.size(), 1u);
+    EXPECT_EQ(services.messageAlerts[0].title, LookupText("AlertConfirmation"));
+    EXPECT_EQ(services.messageAlerts[0].text, "Leave the match?");
+    EXPECT_EQ(services.messageAlerts[0].flags, 644);
+    services.messageAlerts[0].answer(0);
     EXPECT_TRUE(Intents().empty());
-    services.queuedAlerts[0].answer(1);
+    services.messageAlerts[0].answer(1);
     EXPECT_EQ(Intents(), (std::vector<std::uint64_t>{0x802}));
 }
 
@@ -258,9 +258,9 @@ TEST_F(IngameMenu, LeavingAnOnlineMatchSurrendersAndFallsBackToTheMenuAfterAMinu
     OnlineMatch();
     _QNIngameMenu* menu = OpenMenu();
     Tap(Entry(*menu, E::kLeaveGame));
-    ASSERT_EQ(services.queuedAlerts.size(), 1u);
-    EXPECT_EQ(services.queuedAlerts[0].text, "Leave the match? You will lose the match 0:5.");
-    services.queuedAlerts[0].answer(1);
+    ASSERT_EQ(services.messageAlerts.size(), 1u);
+    EXPECT_EQ(services.messageAlerts[0].text, "Leave the match? You will lose the match 0:5.");
+    services.messageAlerts[0].answer(1);
     EXPECT_EQ(sent, (std::vector<int>{_QNFinishReason::MatchLeft}));
     EXPECT_TRUE(Intents().empty());
     RunFor(59.5f);
@@ -270,19 +270,19 @@ TEST_F(IngameMenu, LeavingAnOnlineMatchSurrendersAndFallsBackToTheMenuAfterAMinu
 
     // When the server finishes the match in time, the finish notification leads on instead.
     manager->PostIntent(nullptr);
-    services.queuedAlerts[0].answer(1);
+    services.messageAlerts[0].answer(1);
     RunFor(10.0f);
     Match()._finished = true;
     RunFor(60.0f);
     EXPECT_TRUE(Intents().empty());
 
     // An answer that comes after the menu is gone surrenders without touching it.
-    services.queuedAlerts[0].answer(0);
+    services.messageAlerts[0].answer(0);
     (void)menu;
     owned->RemoveFromParent();
     owned.reset();
     Match()._finished = false;
-    services.queuedAlerts[0].answer(1);
+    services.messageAlerts[0].answer(1);
     RunFor(61.0f);
     EXPECT_TRUE(Intents().empty());
 }
