@@ -273,9 +273,11 @@ struct EmojiEntry
 std::vector<EmojiEntry> EmojiSet()
 {
     std::vector<EmojiEntry> set;
-    // The fallback, the banner prefixes and a few everyday faces and signs.
+    // The fallback, the banner prefixes, a few everyday faces and signs, and the game clock's hourglass
+    // and alarm clock.
     for (std::uint32_t cp : {0x274Cu, 0x2757u, 0x1F4E3u, 0x1F4DCu, 0x2764u, 0x2B50u, 0x1F600u, 0x1F602u, 0x1F609u,
-                             0x1F60Du, 0x1F622u, 0x1F621u, 0x1F642u, 0x1F389u, 0x1F3B2u, 0x1F3C6u, 0x1F525u, 0x1F4B0u})
+                             0x1F60Du, 0x1F622u, 0x1F621u, 0x1F642u, 0x1F389u, 0x1F3B2u, 0x1F3C6u, 0x1F525u, 0x1F4B0u,
+                             0x23F3u, 0x23F0u})
         set.push_back({{cp}, cp});
     // The bases of the skin-tone table (a modifier after them is dropped when the text is read).
     for (std::uint32_t cp : kFixedSkinToneBases)
@@ -394,6 +396,9 @@ int Bake(FT_Library lib, int argc, char** argv)
     for (std::uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Au, 0x201Cu, 0x201Du, 0x201Eu, 0x2022u, 0x2026u,
                             0x20ACu, 0x20BAu, 0x20BDu, 0x2116u, 0x2122u, 0x221Eu,
                             0x25BAu, 0x27F2u, 0x27F8u})  // the arrow and the coin and rating signs of statistics
+        wanted.insert(c);
+    // Signs the game writes itself: the infinite match length and the stake.
+    for (std::uint32_t c : {0x221Eu, 0x27F2u})
         wanted.insert(c);
     for (const std::string& file : texts)
         for (std::uint32_t c : ReadCodePoints(file))
