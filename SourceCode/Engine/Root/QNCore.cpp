@@ -1,5 +1,6 @@
 #include "QNCore.h"
 
+#include "QNAuthorization.h"
 #include "QNClock.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
@@ -164,6 +165,7 @@ void _QNCore::Init()
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

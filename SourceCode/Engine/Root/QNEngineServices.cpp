@@ -1,10 +1,13 @@
 #include "QNEngineServices.h"
 
+#include "QNEventBus.h"
+#include "QNEventId.h"
 #include "QNGUIManager.h"
 #include "QNGame.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
+#include "QNOnlinePlayer.h"
 #include "QNPackList.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
@@ -12,6 +15,8 @@
 #include "QNSettings.h"
 
 #include <charconv>
+#include <memory>
+#include <vector>
 #include <cstring>
 
 bool _QNEngineServices::GetGameServer(std::string& host, int& port)
@@ -131,4 +136,31 @@ void _QNEngineServices::PlaySound(const char* name)
 {
     if (g_QNSoundManager != nullptr)
         g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
+}
+
+// ---- sign-in ----
+
+bool _QNEngineServices::IsAuthorizationShown()
+{
+    return g_QNGUIManager != nullptr && g_QNGUIManager->IsAuthorizationShown();
+}
+
+void _QNEngineServices::PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players)
+{
+    // The players live for the post; the registration window keeps copies.
+    std::vector<std::unique_ptr<_QNOnlinePlayer>> list;
+    for (const _QNLoginCandidate& candidate : players) {
+        auto player = std::make_unique<_QNOnlinePlayer>();
+        player->SetId(candidate.id);
+        player->SetName(candidate.name.c_str());
+        player->SetColor(candidate.colour);
+        player->SetPhoto(candidate.photo.c_str());
+        list.push_back(std::move(player));
+    }
+    if (g_QNEventBus == nullptr)
+        return;
+    if (status == 5)
+        g_QNEventBus->Post(kEventDisconnected, list.empty() ? nullptr : list.front().get());
+    else
+        g_QNEventBus->Post(kEventDisconnected, &list);
 }

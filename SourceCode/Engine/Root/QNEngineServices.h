@@ -30,4 +30,8 @@ public:
     void OpenReplay(int mode, const std::string& path) override;
 
     void PlaySound(const char* name) override;
+
+    // Sign-in panel and the accounts a login answer offers.
+    bool IsAuthorizationShown() override;
+    void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override;
 };

@@ -27,6 +27,7 @@ constexpr int kKindSlots = kScreenLaunch + 1;
 _QNGUIManager::ScreenFactory s_screenFactories[kKindSlots] = {};
 
 _QNIntent* s_pendingIntent = nullptr;
+_QNGUIManager::AuthorizationFactory s_authorizationFactory = nullptr;
 
 void DeleteAwaitingMatchCallback()
 {
@@ -78,8 +79,9 @@ _QNGUIManager::~_QNGUIManager()
         delete _loadingView;
         _loadingView = nullptr;
     }
+    DestroyAuthorization();
     // The alert queue, the chat, the bulletin board, the banners and the toasts go with the alerts
-    // and overlays; the waiting window and the sign-in panel with their owners.
+    // and overlays; the waiting window with its owner.
     PostIntent(nullptr);
     // A screen that was built but never shown is not on a layer: it is ours to delete.
     if (_screen && !_screen->GetParent())
@@ -100,7 +102,7 @@ void _QNGUIManager::Start()
 
 void _QNGUIManager::OnSignedIn(void*)
 {
-    // The sign-in panel hides here once it exists.
+    HideAuthorization();
     DispatchIntents();
 }
 
@@ -468,4 +470,55 @@ bool _QNGUIManager::IsWindowOpen(int type) const
 {
     const _QNBaseWindow* window = FindWindow(type);
     return window && !window->IsClosing();
+}
+
+// ---- sign-in panel ----
+
+void _QNGUIManager::SetAuthorizationFactory(AuthorizationFactory factory)
+{
+    s_authorizationFactory = factory;
+}
+
+void _QNGUIManager::ShowAuthorization()
+{
+    if (!_authorization)
+    {
+        if (!s_authorizationFactory || !g_QNGUI)
+        {
+            _QNLog::Instance().Write(_QNLog::Error, "No sign-in panel to show");
+            return;
+        }
+        _authorization = s_authorizationFactory();
+        if (!_authorization)
+            return;
+        _authorization->_visible = false;
+        g_QNGUI->Append(_authorization, kLayerDialog);
+    }
+    _authorization->Show();
+}
+
+void _QNGUIManager::HideAuthorization()
+{
+    if (_authorization)
+        _authorization->Hide(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnAuthorizationHidden));
+}
+
+void _QNGUIManager::OnAuthorizationHidden(void*)
+{
+    DestroyAuthorization();
+}
+
+void _QNGUIManager::DestroyAuthorization()
+{
+    _QNAuthorizationPanel* panel = _authorization;
+    _authorization = nullptr;
+    if (!panel)
+        return;
+    panel->RemoveFromParent();
+    delete panel;
+}
+
+bool _QNGUIManager::IsAuthorizationShown() const
+{
+    return _authorization && _authorization->_visible && !_authorization->IsHiding();
 }

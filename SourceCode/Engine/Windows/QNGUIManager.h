@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QNGUIComponent.h"
 #include "QNTimer.h"
 
 #include <cstdint>
@@ -38,6 +39,17 @@ public:
     virtual void SetClamped(bool clamped) = 0;
 };
 
+// The full-screen sign-in panel, made by the feature that owns it (registered like the screens).
+class _QNAuthorizationPanel : public _QNGUIComponent
+{
+public:
+    virtual void Show() = 0;
+    // Fades the panel out and runs the callback (owned) when the fade ends; a panel already
+    // hiding deletes the callback unrun.
+    virtual void Hide(_QNCallback* callback) = 0;
+    virtual bool IsHiding() const = 0;
+};
+
 // Owns what the player looks at: one screen at a time, the switch to the next one behind the
 // loading view, and the queue of intents the current screen carries out. Exists once, created by
 // the application root after the GUI root.
@@ -54,6 +66,9 @@ public:
     using ScreenFactory = _QNBaseScreen* (*)();
     static void SetScreenFactory(int kind, ScreenFactory factory);
     static bool IsScreenKind(int kind);
+
+    using AuthorizationFactory = _QNAuthorizationPanel* (*)();
+    static void SetAuthorizationFactory(AuthorizationFactory factory);
 
     explicit _QNGUIManager(_QNScreenHost* host = nullptr);
     _QNGUIManager(const _QNGUIManager&) = delete;
@@ -90,6 +105,14 @@ public:
     bool IsWindowOpen(int type) const;
     std::size_t GetWindowCount() const { return _windows.size(); }
 
+    // The sign-in panel: made once (hidden, on layer 1) and shown; hidden with a fade and then
+    // deleted; or deleted at once. Shown while it exists, is visible and is not hiding.
+    void ShowAuthorization();
+    void HideAuthorization();
+    void DestroyAuthorization();
+    bool IsAuthorizationShown() const;
+    _QNAuthorizationPanel* GetAuthorization() const { return _authorization; }
+
     _QNBaseScreen* GetScreen() const { return _screen; }
     _QNLoadingView* GetLoadingView() const { return _loadingView; }
     std::size_t GetIntentCount() const { return _intents.size(); }
@@ -111,6 +134,7 @@ private:
     void SetClamped(bool clamped);
     void OnPopoverTapped(void* popover);
     void OnPopoverHidden(void* animation);
+    void OnAuthorizationHidden(void* unused);
 
     _QNScreenHost* _host;
     _QNBaseScreen* _screen = nullptr;  // owned (through layer 0 once shown)
@@ -121,6 +145,7 @@ private:
     bool _dispatching = false;
     _QNPopover* _popover = nullptr;  // on layer 1
     std::vector<_QNBaseWindow*> _windows;  // owned, oldest first
+    _QNAuthorizationPanel* _authorization = nullptr;  // owned, on layer 1
 };
 
 extern _QNGUIManager* g_QNGUIManager;

@@ -1,0 +1,338 @@
+#include "QNRegistration.h"
+
+#include "QNCallback.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNFont.h"
+#include "QNGUI.h"
+#include "QNGUIEditBox.h"
+#include "QNGUIHyperTextBox.h"
+#include "QNGUIImage.h"
+#include "QNGreenButton.h"
+#include "QNKeyCode.h"
+#include "QNKeyPressCallback.h"
+#include "QNNetworkCallback.h"
+#include "QNNetworkClient.h"
+#include "QNNetworkPacket.h"
+#include "QNSignInSupport.h"
+#include "QNText.h"
+#include "QNTextInput.h"
+#include "QNTimerManager.h"
+#include "QNTouchCallback.h"
+
+using namespace signin;
+
+namespace {
+
+constexpr int kPacketName = 166;
+constexpr int kPacketNameAnswer = 167;
+constexpr int kPacketRegister = 5;
+constexpr int kPacketRegistered = 6;
+
+_QNGUITextBox* MakeText(const char* key, const char* font, int size, bool multiline)
+{
+    auto* text = new _QNGUITextBox();
+    text->SetFont(font, size);
+    text->SetMultiline(multiline);
+    text->SetHorizontalAlignment(1);
+    text->SetText(Text(key));
+    return text;
+}
+
+// Places the component under the previous one, centred, `gap` apart; answers its bottom edge.
+float Below(_QNGUIComponent* page, _QNGUIComponent* component, float top, float gap, float x = 0)
+{
+    page->AddSubview(component);
+    component->SetAlignment(kLayoutTop | kLayoutCenterX, x, top + gap);
+    return top + gap + component->GetHeight();
+}
+
+}  // namespace
+
+_QNRegistration::_QNRegistration(bool emailOnly) : _emailOnly(emailOnly)
+{
+    _style = kAlertLarge;
+}
+
+_QNRegistration::~_QNRegistration()
+{
+    if (g_QNEventBus)
+        g_QNEventBus->Unsubscribe(kEventPhotoPicked, this);
+    if (g_QNNetworkClient)
+    {
+        g_QNNetworkClient->RemoveHandler(kPacketNameAnswer, this);
+        g_QNNetworkClient->RemoveHandler(kPacketRegistered, this);
+    }
+    _checkTimer.Cancel();
+    for (_QNGUIComponent*& page : _pages)
+    {
+        if (page)
+            page->RemoveFromParent();
+        delete page;
+        page = nullptr;
+    }
+}
+
+void _QNRegistration::BuildUI()
+{
+    _QNBaseAlertWindow::BuildUI();
+    if (g_QNNetworkClient)
+    {
+        g_QNNetworkClient->AddHandler(kPacketNameAnswer,
+                                      new _QNPacketCallback<_QNRegistration>(this, &_QNRegistration::OnNameAnswer));
+        g_QNNetworkClient->AddHandler(kPacketRegistered,
+                                      new _QNPacketCallback<_QNRegistration>(this, &_QNRegistration::OnRegistered));
+    }
+    BuildForm();
+}
+
+void _QNRegistration::BuildForm()
+{
+    auto* page = new _QNGUIComponent();
+    page->_enabled = true;
+    _pages[kForm] = page;
+    const float width = _background->GetWidth() - PhoneTablet(38.0f, 94.0f);
+    const float height = _background->GetHeight() - PhoneTablet(68.0f, 105.0f);
+    page->SetSize(width, height);
+    const float fieldWidth = width - PhoneTablet(120.0f, 250.0f);
+    const float right = PhoneTablet(40.0f, 90.0f);
+
+    _QNGUITextBox* rules = MakeText("NicknameRules", "2", PhoneTablet(14, 22), true);
+    rules->SetColor(252, 230, 163, 255);
+    rules->SetOutline(true);
+    rules->SetOutlineColor(0, 0, 0, 100);
+    rules->FitToWidth(fieldWidth);
+    float y = Below(page, rules, 0, PhoneTablet(8.0f, 12.0f), right);
+
+    _nameInput = new _QNTextInput(0);
+    _nameInput->SetWidth(fieldWidth);
+    _QNGUIEditBox* box = _nameInput->GetEditBox();
+    box->SetPlaceholder(Text("NicknamePlaceholder"), 152, 131, 122, 255);
+    box->SetMaxLength(kMaxNameLength);
+    box->SetChangeCallback(new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnNameChanged));
+    box->SetKeyPressCallback(new _QNDefaultKeyPressCallback<_QNRegistration>(this, &_QNRegistration::OnNameKey));
+    y = Below(page, _nameInput, y, PhoneTablet(2.0f, 5.0f), right);
+
+    _statusText = MakeText("", "2", PhoneTablet(12, 18), false);
+    _statusText->SetOutline(true);
+    _statusText->SetOutlineColor(0, 0, 0, 127);
+    _statusText->SetSize(fieldWidth, PhoneTablet(15.0f, 22.0f));
+    _statusText->_visible = false;
+    y = Below(page, _statusText, y, -3, right);
+
+    auto* agreement = new _QNGUIHyperTextBox();
+    agreement->SetFont("1", PhoneTablet(11, 18));
+    agreement->SetMultiline(true);
+    agreement->SetHorizontalAlignment(1);
+    agreement->SetColor(255, 255, 255, 200);
+    agreement->SetLinkColor(87, 193, 79, 170);
+    agreement->SetText(Text("RegistrationAgreementWarning"));
+    agreement->FitToWidth(width);
+    y = Below(page, agreement, y, PhoneTablet(0.0f, 10.0f));
+
+    _registerButton = new _QNGreenButton(kGreenNewGame);
+    _registerButton->SetText(Text("Register"), 1, 1);
+    _registerButton->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnRegisterTapped));
+    Below(page, _registerButton, y, PhoneTablet(-2.0f, 5.0f));
+}
+
+void _QNRegistration::Show()
+{
+    _QNBaseAlertWindow::Show();
+    ShowPage(kForm);
+}
+
+void _QNRegistration::ShowPage(int page)
+{
+    for (_QNGUIComponent* shown : _pages)
+        if (shown && shown->GetParent())
+            shown->RemoveFromParent();
+    if (g_QNGUI)
+        g_QNGUI->DropFocus();
+    if (page < 0 || page >= kPageCount || !_pages[page])
+        return;
+    _shownPage = page;
+    switch (page)
+    {
+    case kForm:
+        SetTitle(Text(_foundAccount ? "AlertAttention" : "Welcome!"));
+        break;
+    case kLogIn:
+        SetTitle(Text("LogInAs"));
+        break;
+    case kFoundAccounts:
+        SetTitle(Text("Welcome!"));
+        break;
+    default:
+        SetTitle(Text("WrongName"));
+        break;
+    }
+    AddContent(_pages[page]);
+    _pages[page]->SetAlignment(kLayoutTop | kLayoutCenterX, 0, 0);
+}
+
+std::unique_ptr<_QNOnlinePlayer> _QNRegistration::CopyPlayer(const _QNOnlinePlayer& player)
+{
+    auto copy = std::make_unique<_QNOnlinePlayer>();
+    copy->SetId(player.GetId());
+    copy->SetName(player.GetName());
+    copy->SetColor(player.GetColor());
+    copy->SetPhoto(player.GetPhoto());
+    return copy;
+}
+
+void _QNRegistration::SetFoundAccount(const _QNOnlinePlayer* account)
+{
+    _foundAccounts.clear();
+    _foundAccount = account ? CopyPlayer(*account) : nullptr;
+}
+
+void _QNRegistration::SetFoundAccounts(const PlayerList* accounts)
+{
+    _foundAccount.reset();
+    _foundAccounts.clear();
+    if (accounts)
+        for (const auto& account : *accounts)
+            if (account)
+                _foundAccounts.push_back(CopyPlayer(*account));
+}
+
+const char* _QNRegistration::NameText() const
+{
+    const char* text = _nameInput->GetEditBox()->GetText();
+    return text ? text : "";
+}
+
+void _QNRegistration::OnNameChanged(void*)
+{
+    _player.SetName(NameText());
+    _checkTimer.Cancel();
+    if (g_QNTimerManager)
+        _checkTimer = g_QNTimerManager->Schedule(
+            new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnCheckTimer), nullptr, false, kCheckDelay);
+    CheckName();
+}
+
+void _QNRegistration::OnCheckTimer(void*)
+{
+    _checkTimer.Reset();
+    CheckName();
+}
+
+void _QNRegistration::CheckName()
+{
+    _nameInput->_tag = 0;
+    const char* text = NameText();
+    if (*text == '\0')
+    {
+        SetStatus(nullptr, true);
+        return;
+    }
+    const int length = Utf8Length(text);
+    if (length < 2)
+    {
+        SetStatus("TooShortName", true);
+        return;
+    }
+    const _QNFont* font = _nameInput->GetEditBox()->GetFont();
+    if ((font && !font->CanRender(text)) || !IsValidNickname(text))
+    {
+        SetStatus("ForbiddenSymbols", true);
+        return;
+    }
+    if (length >= kMaxNameLength)
+        SetStatus("MaxNameLength", true);
+    if (_checkTimer.IsActive() || !g_QNNetworkClient)
+        return;
+    _nameInput->_tag = 1;
+    auto* packet = new _QNNetworkPacket(1024);
+    packet->WriteString(text, " ");
+    g_QNNetworkClient->Send(kPacketName, packet);
+}
+
+void _QNRegistration::SetStatus(const char* key, bool error)
+{
+    if (!key || !*Text(key))
+    {
+        _statusText->_visible = false;
+        return;
+    }
+    _statusText->SetText(Text(key));
+    if (error)
+        _statusText->SetColor(242, 75, 75, 240);
+    else
+        _statusText->SetColor(113, 198, 57, 240);
+    _statusText->_visible = true;
+}
+
+bool _QNRegistration::OnNameAnswer(_QNNetworkPacket* packet)
+{
+    const bool available = packet->ReadBool();
+    delete packet;
+    if (_nameInput->_tag == 1)
+        SetStatus(available ? "TheNameIsAvailable" : "TheNameExists", !available);
+    return true;
+}
+
+bool _QNRegistration::OnNameKey(int32_t keyCode, _QNGUIComponent*)
+{
+    if (keyCode == kKeyReturn)
+    {
+        _nameInput->GetEditBox()->Unfocus();
+        return true;
+    }
+    if (keyCode == kKeyKeyboardHidden)
+    {
+        if (IsTablet())
+            _nameInput->GetEditBox()->Unfocus();
+        MoveAboveKeyboard(nullptr);
+        return true;
+    }
+    return false;
+}
+
+bool _QNRegistration::OnRegisterTapped(_QNGUIComponent*)
+{
+    _nameInput->GetEditBox()->Unfocus();
+    const char* text = NameText();
+    if (*text == '\0')
+    {
+        PlaySound("chip_denied");
+        return true;
+    }
+    const _QNFont* font = _nameInput->GetEditBox()->GetFont();
+    if (!IsValidNickname(text) || (font && !font->CanRender(text)))
+    {
+        PlaySound("chip_denied");
+        return true;
+    }
+    PlaySound("button_sound");
+    if (!g_QNNetworkClient)
+        return true;
+    auto* packet = new _QNNetworkPacket(1024);
+    packet->WriteString(text, " ");
+    packet->WriteByte(_player.GetColor());
+    packet->WriteBool(!_foundAccount);
+    if (_foundAccount)
+        packet->WriteInt(static_cast<int32_t>(_foundAccount->GetId()));
+    else
+        packet->WriteBool(false);
+    g_QNNetworkClient->Send(kPacketRegister, packet);
+    return true;
+}
+
+bool _QNRegistration::OnRegistered(_QNNetworkPacket* packet)
+{
+    packet->ReadInt();
+    delete packet;
+    Finish();
+    return true;
+}
+
+void _QNRegistration::Finish()
+{
+    _shownReason = 0;
+    if (g_QNEventBus)
+        g_QNEventBus->Post(kEventAccountFlowContinues, nullptr);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "QNBaseAlertWindow.h"
+#include "QNOnlinePlayer.h"
+#include "QNTimer.h"
+
+#include <memory>
+#include <vector>
+
+class _QNGUITextBox;
+class _QNGreenButton;
+class _QNNetworkPacket;
+class _QNTextInput;
+
+// The window in which a player without a usable account gets one: the registration form, the
+// found accounts of the device, and the rename form. When the account is ready it posts bus
+// event 38, on which the sign-in panel logs in again.
+class _QNRegistration : public _QNBaseAlertWindow
+{
+public:
+    enum Page : int
+    {
+        kForm = 0,
+        kLogIn = 1,
+        kFoundAccounts = 2,
+        kRename = 3,
+        kPageCount = 4,
+    };
+    static constexpr float kCheckDelay = 0.5f;
+    static constexpr int kMaxNameLength = 16;
+
+    explicit _QNRegistration(bool emailOnly);
+    ~_QNRegistration() override;
+
+    void BuildUI() override;
+    void Show() override;
+    void ShowPage(int page);
+
+    using PlayerList = std::vector<std::unique_ptr<_QNOnlinePlayer>>;
+    // Copies of the accounts a login answer offered (id, nickname, colour, photo); each call
+    // replaces both.
+    void SetFoundAccount(const _QNOnlinePlayer* account);
+    void SetFoundAccounts(const PlayerList* accounts);
+    static std::unique_ptr<_QNOnlinePlayer> CopyPlayer(const _QNOnlinePlayer& player);
+
+    int GetShownPage() const { return _shownPage; }
+    _QNTextInput* GetNameInput() const { return _nameInput; }
+    _QNGUITextBox* GetStatusText() const { return _statusText; }
+    _QNGreenButton* GetRegisterButton() const { return _registerButton; }
+    _QNGUIComponent* GetPage(int page) const { return page >= 0 && page < kPageCount ? _pages[page] : nullptr; }
+    const _QNOnlinePlayer& GetPlayer() const { return _player; }
+    void SetColorIndex(int index) { _player.SetColor(index); }
+
+    int _shownReason = 0;
+
+private:
+    void BuildForm();
+    void OnNameChanged(void* editBox);
+    void OnCheckTimer(void* unused);
+    void CheckName();
+    void SetStatus(const char* key, bool error);
+    bool OnNameAnswer(_QNNetworkPacket* packet);
+    bool OnRegistered(_QNNetworkPacket* packet);
+    bool OnRegisterTapped(_QNGUIComponent* sender);
+    bool OnNameKey(int32_t keyCode, _QNGUIComponent* sender);
+    void Finish();
+    const char* NameText() const;
+
+    bool _emailOnly;
+    _QNOnlinePlayer _player;
+    std::unique_ptr<_QNOnlinePlayer> _foundAccount;
+    PlayerList _foundAccounts;
+    _QNGUIComponent* _pages[kPageCount] = {};  // owned; only the shown one is attached
+    int _shownPage = -1;
+    _QNTextInput* _nameInput = nullptr;
+    _QNGUITextBox* _statusText = nullptr;
+    _QNGreenButton* _registerButton = nullptr;
+    _QNTimer _checkTimer;
+};
