@@ -8,6 +8,7 @@
 #include "MainLoop.h"
 #include "QNFileManager.h"
 #include "QNPlatformClock.h"
+#include "SocialSignIn.h"
 #include "TCPClient.h"
 
 #include <SDL.h>
@@ -122,6 +123,8 @@ std::string AppDelegate::Help()
         "                          a second, then quit\n"
         "  --frames N              headless: frames to draw after the first (default 0)\n"
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
+        "  --dev                   development configuration: simulated social sign-in; honoured only\n"
+        "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
         "\n"
@@ -162,6 +165,8 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
             options.help = true;
         else if (arg == "--version")
             options.version = true;
+        else if (arg == "--dev")
+            options.dev = true;
         else if (arg == "--frames")
         {
             if (!next(value))
@@ -222,6 +227,7 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
 {
+    RequestDevelopmentConfiguration(options.dev);
     DeviceProfile profile;
     std::string error;
     if (!MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error))

@@ -23,6 +23,7 @@ public:
         std::string aspect;      // "ar43", "ar32", "ar169", "ar1859", "ar1959"
         bool help = false;
         bool version = false;
+        bool dev = false;        // development configuration (loopback game server only)
         std::string program = "velmora";  // as it was started: the command the messages name
     };
 

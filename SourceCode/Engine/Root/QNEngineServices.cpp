@@ -13,6 +13,7 @@
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNSettings.h"
+#include "QNSocialNetworkManager.h"
 
 #include <charconv>
 #include <memory>
@@ -143,6 +144,12 @@ void _QNEngineServices::PlaySound(const char* name)
 bool _QNEngineServices::IsAuthorizationShown()
 {
     return g_QNGUIManager != nullptr && g_QNGUIManager->IsAuthorizationShown();
+}
+
+void _QNEngineServices::LogOutOfSocialNetworks()
+{
+    if (g_QNSocialNetworkManager != nullptr)
+        g_QNSocialNetworkManager->LogOutAll();
 }
 
 void _QNEngineServices::PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players)

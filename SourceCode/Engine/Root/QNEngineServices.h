@@ -33,5 +33,6 @@ public:
 
     // Sign-in panel and the accounts a login answer offers.
     bool IsAuthorizationShown() override;
+    void LogOutOfSocialNetworks() override;
     void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override;
 };

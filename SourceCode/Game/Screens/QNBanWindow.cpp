@@ -31,7 +31,7 @@ _QNBanWindow::~_QNBanWindow()
     _tick.Cancel();
 }
 
-std::string _QNBanWindow::FormatTimeLeft(int64_t seconds)
+std::string _QNBanWindow::FormatUnits(int64_t seconds)
 {
     if (seconds < 0)
         seconds = 0;
@@ -48,9 +48,14 @@ std::string _QNBanWindow::FormatTimeLeft(int64_t seconds)
                                                             static_cast<long long>(seconds % 60), Text("seconds")});
     else
         units = _QNCheckedFormat::Fill("%lld %s", {static_cast<long long>(seconds), Text("seconds")});
-    const std::string time = units.value_or("");
-    const std::optional<std::string> filled = _QNCheckedFormat::Fill(Text("LeftTime"), {time.c_str()});
-    return filled.value_or(time);
+    return units.value_or("");
+}
+
+std::string _QNBanWindow::FormatTimeLeft(int64_t seconds)
+{
+    const std::string units = FormatUnits(seconds);
+    const std::optional<std::string> filled = _QNCheckedFormat::Fill(Text("LeftTime"), {units.c_str()});
+    return filled.value_or(units);
 }
 
 void _QNBanWindow::BuildUI()
@@ -69,7 +74,7 @@ void _QNBanWindow::BuildUI()
     ban->SetOutline(true);
     ban->SetOutlineColor(0, 0, 0, 100);
     ban->SetLinkColor(87, 193, 79, 255);
-    const std::string duration = FormatTimeLeft(_secondsLeft);
+    const std::string duration = FormatUnits(_secondsLeft);
     const std::optional<std::string> text = _QNCheckedFormat::Fill(Text("Ban"), {duration.c_str(), _reason.c_str()});
     ban->SetText(text ? text->c_str() : Text("Ban"));
     ban->FitToWidth(textWidth);

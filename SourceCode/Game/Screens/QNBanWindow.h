@@ -22,7 +22,8 @@ public:
     void BuildUI() override;
     void Show() override;
 
-    // The time-left text of a count of seconds: two localised units, in "LeftTime".
+    // Two localised units of a count of seconds ("1 days 1 hours"), and that text in "LeftTime".
+    static std::string FormatUnits(int64_t seconds);
     static std::string FormatTimeLeft(int64_t seconds);
 
     int64_t GetSecondsLeft() const { return _secondsLeft; }

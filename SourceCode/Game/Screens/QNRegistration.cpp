@@ -97,7 +97,7 @@ void _QNRegistration::BuildForm()
     const float fieldWidth = width - PhoneTablet(120.0f, 250.0f);
     const float right = PhoneTablet(40.0f, 90.0f);
 
-    _QNGUITextBox* rules = MakeText("NicknameRules", "2", PhoneTablet(14, 22), true);
+    _QNGUITextBox* rules = _rulesText = MakeText("NicknameRules", "2", PhoneTablet(14, 22), true);
     rules->SetColor(252, 230, 163, 255);
     rules->SetOutline(true);
     rules->SetOutlineColor(0, 0, 0, 100);
@@ -140,6 +140,15 @@ void _QNRegistration::BuildForm()
 void _QNRegistration::Show()
 {
     _QNBaseAlertWindow::Show();
+    if (_foundAccount)
+    {
+        // The rename form: the found account's id, colour and photo with a new nickname.
+        _player.SetId(_foundAccount->GetId());
+        _player.SetColor(_foundAccount->GetColor());
+        _player.SetPhoto(_foundAccount->GetPhoto());
+        ShowPage(kRename);
+        return;
+    }
     ShowPage(kForm);
 }
 
@@ -150,7 +159,9 @@ void _QNRegistration::ShowPage(int page)
             shown->RemoveFromParent();
     if (g_QNGUI)
         g_QNGUI->DropFocus();
-    if (page < 0 || page >= kPageCount || !_pages[page])
+    // The rename form is the registration form with its own texts.
+    const int slot = page == kRename ? kForm : page;
+    if (page < 0 || page >= kPageCount || !_pages[slot])
         return;
     _shownPage = page;
     switch (page)
@@ -168,8 +179,15 @@ void _QNRegistration::ShowPage(int page)
         SetTitle(Text("WrongName"));
         break;
     }
-    AddContent(_pages[page]);
-    _pages[page]->SetAlignment(kLayoutTop | kLayoutCenterX, 0, 0);
+    if (page == kForm || page == kRename)
+    {
+        const float width = _rulesText->GetWidth();
+        _rulesText->SetText(Text(page == kRename ? "EditNicknameRules" : "NicknameRules"));
+        _rulesText->FitToWidth(width);
+        _registerButton->SetText(Text(page == kRename ? "Continue" : "Register"), 1, 1);
+    }
+    AddContent(_pages[slot]);
+    _pages[slot]->SetAlignment(kLayoutTop | kLayoutCenterX, 0, 0);
 }
 
 std::unique_ptr<_QNOnlinePlayer> _QNRegistration::CopyPlayer(const _QNOnlinePlayer& player)

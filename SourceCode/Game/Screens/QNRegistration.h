@@ -74,6 +74,7 @@ private:
     int _shownPage = -1;
     _QNTextInput* _nameInput = nullptr;
     _QNGUITextBox* _statusText = nullptr;
+    _QNGUITextBox* _rulesText = nullptr;
     _QNGreenButton* _registerButton = nullptr;
     _QNTimer _checkTimer;
 };
