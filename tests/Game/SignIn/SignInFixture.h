@@ -25,7 +25,9 @@
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNTimerManager.h"
+#include "QNFont.h"
 #include "SceneHost.h"
+#include "TiXml.h"
 #include "TCPClient.h"
 
 #include <gtest/gtest.h>
@@ -82,11 +84,22 @@ class SignInTest : public ::testing::Test
 public:
     static constexpr const char* kDeviceId = "0123456789abcdef-0123-4567-89ab-cdef";
 
-    explicit SignInTest(bool tablet = false) : host(569, 320, tablet, 1) {}
+    // A 1x phone of 569 x 320 units, or a 1x tablet of 1024 x 768.
+    explicit SignInTest(bool tablet = false)
+        : host(tablet ? 1024 : 569, tablet ? 768 : 320, tablet, 1), width(tablet ? 1024 : 569), height(tablet ? 768 : 320)
+    {
+    }
 
     void SetUp() override
     {
         ASSERT_TRUE(host.Ok()) << host.Error();
+        // The sprite fonts as the GUI root loads them from the packaged pack.
+        const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / width) + "x.xml";
+        host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
+        host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
+        TiXmlDocument glyphs;
+        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
+        LoadFontsFrom(*glyphs.RootElement(), 1);
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-signin-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
@@ -107,7 +120,7 @@ public:
         g_QNEventBus = new _QNEventBus();
         gui.emplace();
         g_QNGUI = &*gui;
-        gui->Start(569, 320, 1);
+        gui->Start(float(width), float(height), 1);
 
         tcp = TCPClient::sharedInstance();
         tcp->SetStatusProbe([this](std::function<void(bool)> done) { done(webAnswers); });
@@ -267,6 +280,7 @@ public:
     void Tap(_QNGUIComponent* button) { SimulateClick(button); }
 
     SceneHost host;
+    int width, height;
     std::string folder;
     MainLoop* loop = nullptr;
     TCPClient* tcp = nullptr;
