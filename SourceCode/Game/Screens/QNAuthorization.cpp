@@ -206,12 +206,19 @@ void _QNAuthorization::FadeAway(_QNGUIComponent* component)
 
 void _QNAuthorization::ShowWelcome()
 {
-    if (_background->_visible)
+    // A welcome window whose fade-out still runs counts as gone: it would hide at the fade's end.
+    if (_background->_visible && !_welcomeLeaving)
         return;
+    _welcomeLeaving = false;
+    _background->StopAllAnimations();
     _background->_visible = true;
     _background->FadeIn(nullptr, true, kFadeSeconds);
     FadeAway(_registration);
     FadeAway(_banWindow);
+    // Windows on their way out are shown again by the next call for them.
+    if (_registration)
+        _registration->_shownReason = 0;
+    _banLeaving = _banWindow != nullptr;
 }
 
 void _QNAuthorization::BindConnect(bool update, bool toLaunchScreen)
@@ -330,6 +337,7 @@ void _QNAuthorization::ShowRegistration(int reason, void* data)
     if (_registration && _registration->_visible && _registration->_shownReason == reason)
         return;
     FadeAway(_background);
+    _welcomeLeaving = true;
     if (!_registration)
     {
         _registration = new _QNRegistration(reason == kReasonLoginStatus9);
@@ -357,9 +365,11 @@ void _QNAuthorization::ShowRegistration(int reason, void* data)
 
 void _QNAuthorization::ShowBan(const _QNSuspensionNotice* notice)
 {
-    if (_banWindow && _banWindow->_visible)
+    if (_banWindow && _banWindow->_visible && !_banLeaving)
         return;
+    _banLeaving = false;
     FadeAway(_background);
+    _welcomeLeaving = true;
     if (!_banWindow)
     {
         _banWindow = new _QNBanWindow(notice);
@@ -380,7 +390,7 @@ void _QNAuthorization::ShowBan(const _QNSuspensionNotice* notice)
 void _QNAuthorization::OnAccountChanged(void*)
 {
     Connect();
-    if (!_background->_visible)
+    if (!_background->_visible || _welcomeLeaving)
         ShowWelcome();
 }
 

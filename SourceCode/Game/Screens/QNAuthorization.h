@@ -68,4 +68,6 @@ private:
     _QNTimer _connectTimer;
     _QNCallback* _hideCallback = nullptr;  // owned until the fade-out ends
     bool _hiding = false;
+    bool _welcomeLeaving = false;  // the welcome window's fade-out runs
+    bool _banLeaving = false;      // the ban window's
 };

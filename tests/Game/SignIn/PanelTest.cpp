@@ -5,6 +5,7 @@
 
 #include "QNFileManager.h"
 #include "QNKeyCode.h"
+#include "QNRegistration.h"
 #include "QNSettings.h"
 
 #include <fstream>
@@ -268,6 +269,30 @@ TEST_F(SignInPanel, SecondHideIsIgnoredAndDestroyDeletesAtOnce)
     // Bus events reach no deleted panel.
     g_QNEventBus->Post(kEventDisconnected, nullptr);
     g_QNEventBus->Post(kEventAccountFlowContinues, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A refusal that arrives while the welcome window is still fading out for the registration
+// window must bring it back, not leave the panel without either.
+TEST_F(SignInTest, StatusDuringTheWelcomeFadeOutShowsTheWelcome)
+{
+    UpToLogin();
+    SendLoginStatus(RecordBody().Int(4));
+    for (int i = 0; i < 200 && !Panel()->GetRegistration(); ++i)
+        Settle(1);
+    ASSERT_NE(Panel()->GetRegistration(), nullptr);
+    Advance(0.05);  // the fade-out runs
+    SendLoginStatus(RecordBody().Int(6));
+    for (int i = 0; i < 200 && Status() != "UpdateException"; ++i)
+        Settle(1);
+    Advance(0.5);
+    EXPECT_TRUE(Panel()->GetBackground()->_visible);
+    EXPECT_EQ(Panel()->GetBackground()->GetAlpha(), 255.0f);
+    EXPECT_FALSE(Panel()->GetRegistration()->_visible);
+    EXPECT_EQ(Status(), "UpdateException");
 }
 
 }  // namespace

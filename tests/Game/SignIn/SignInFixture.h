@@ -254,6 +254,7 @@ public:
         for (int i = 0; i < 2000 && !client->_connected; ++i)
             loop->RunOnce(0.001);
         ASSERT_TRUE(client->_connected);
+        server->DiscardFrames();  // the tail of an earlier connection; the new one says nothing before the hello
     }
     void Hello()
     {
@@ -266,7 +267,8 @@ public:
         StoreDeviceId(kDeviceId);
         ShowAndConnect();
         Hello();
-        ASSERT_EQ(NextType(), 1);
+        ASSERT_EQ(NextType(), 1) << "under way " << client->_loginUnderWay << " session " << (client->_session != nullptr)
+                                 << " hello " << client->_helloReceived << " outdated " << client->_outdatedVersion;
     }
     void SendLoginStatus(const RecordBody& body) { server->SendFrame(2, ++serverSequence, body); }
     static RecordBody SuccessBody()
