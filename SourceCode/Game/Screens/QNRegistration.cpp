@@ -5,7 +5,9 @@
 #include "QNEventId.h"
 #include "QNFont.h"
 #include "QNGUI.h"
+#include "QNGUIButton.h"
 #include "QNGUIEditBox.h"
+#include "QNGUIManager.h"
 #include "QNGUIHyperTextBox.h"
 #include "QNGUIImage.h"
 #include "QNGreenButton.h"
@@ -14,6 +16,7 @@
 #include "QNNetworkCallback.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
+#include "QNPopover.h"
 #include "QNSignInSupport.h"
 #include "QNText.h"
 #include "QNTextInput.h"
@@ -28,6 +31,8 @@ constexpr int kPacketName = 166;
 constexpr int kPacketNameAnswer = 167;
 constexpr int kPacketRegister = 5;
 constexpr int kPacketRegistered = 6;
+
+constexpr int kPickerTag = 2;
 
 _QNGUITextBox* MakeText(const char* key, const char* font, int size, bool multiline)
 {
@@ -112,6 +117,17 @@ void _QNRegistration::BuildForm()
     box->SetChangeCallback(new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnNameChanged));
     box->SetKeyPressCallback(new _QNDefaultKeyPressCallback<_QNRegistration>(this, &_QNRegistration::OnNameKey));
     y = Below(page, _nameInput, y, PhoneTablet(2.0f, 5.0f), right);
+
+    _colorButton = new _QNGUIButton();
+    _colorButton->SetTapThrottle(true);
+    _colorButton->SetSize(_nameInput->GetHeight(), _nameInput->GetHeight());
+    _QNButtonStateDescription gear;
+    gear.SetName("icon_settings.png", _QNGUIButton::kNormal);
+    _colorButton->AddImageState(gear);
+    _colorButton->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnColorButtonTapped));
+    _nameInput->AddSubview(_colorButton);
+    _colorButton->SetAlignment(kLayoutRight | kLayoutCenterY, 3, 0);
 
     _statusText = MakeText("", "2", PhoneTablet(12, 18), false);
     _statusText->SetOutline(true);
@@ -353,4 +369,59 @@ void _QNRegistration::Finish()
     _shownReason = 0;
     if (g_QNEventBus)
         g_QNEventBus->Post(kEventAccountFlowContinues, nullptr);
+}
+
+bool _QNRegistration::OnColorButtonTapped(_QNGUIComponent*)
+{
+    PlaySound("button_sound");
+    _nameInput->GetEditBox()->Unfocus();
+    if (!g_QNGUIManager)
+        return true;
+    // Ten colours in two rows of five, each over a soft shadow.
+    auto* picker = new _QNGUIComponent();
+    picker->_enabled = true;
+    picker->_tag = kPickerTag;
+    const float size = 32, gap = 10;
+    picker->SetSize(5 * size + 4 * gap, 74);
+    for (int index = 0; index < 10; ++index)
+    {
+        const float x = (index % 5) * (size + gap), y = (index / 5) * (size + gap);
+        auto* shadow = new _QNGUIImage();
+        shadow->SetImage("round_white.png");
+        shadow->SetSize(34, 34);
+        shadow->SetColor(0, 0, 0, 127);
+        picker->AddSubview(shadow);
+        shadow->SetPosition(x - 1, y);
+        auto* button = new _QNGUIButton();
+        button->_tag = index;
+        button->SetSize(size, size);
+        const auto rgba = _QNOnlinePlayer::GetColorRGBA(index);
+        _QNButtonStateDescription disc;
+        disc.SetName("round_white.png", _QNGUIButton::kNormal);
+        disc.SetName("round_white.png", _QNGUIButton::kPressed);
+        disc.SetColor(_QNGUIButton::kNormal, rgba[0], rgba[1], rgba[2], 255);
+        disc.SetColor(_QNGUIButton::kPressed, rgba[0] / 2, rgba[1] / 2, rgba[2] / 2, 255);
+        button->AddImageState(disc);
+        button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnColorPicked));
+        picker->AddSubview(button);
+        button->SetPosition(x, y);
+    }
+    _QNPopoverDescription description;
+    description.kind = _QNPopoverDescription::kCloud;
+    description.bubbleKind = 1;
+    description.placement = 12;
+    description.anchor = _colorButton;
+    for (float& pad : description.padding)
+        pad = 5;
+    g_QNGUIManager->ShowPopover(picker, description);
+    return true;
+}
+
+bool _QNRegistration::OnColorPicked(_QNGUIComponent* sender)
+{
+    if (sender)
+        _player.SetColor(sender->_tag);
+    if (g_QNGUIManager)
+        g_QNGUIManager->HidePopover();
+    return true;
 }

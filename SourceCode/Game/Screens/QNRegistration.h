@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+class _QNGUIButton;
 class _QNGUITextBox;
+class _QNTouchCallback;
 class _QNGreenButton;
 class _QNNetworkPacket;
 class _QNTextInput;
@@ -50,6 +52,7 @@ public:
     _QNGUIComponent* GetPage(int page) const { return page >= 0 && page < kPageCount ? _pages[page] : nullptr; }
     const _QNOnlinePlayer& GetPlayer() const { return _player; }
     void SetColorIndex(int index) { _player.SetColor(index); }
+    _QNGUIButton* GetColorButton() const { return _colorButton; }
 
     int _shownReason = 0;
 
@@ -63,6 +66,8 @@ private:
     bool OnRegistered(_QNNetworkPacket* packet);
     bool OnRegisterTapped(_QNGUIComponent* sender);
     bool OnNameKey(int32_t keyCode, _QNGUIComponent* sender);
+    bool OnColorButtonTapped(_QNGUIComponent* sender);
+    bool OnColorPicked(_QNGUIComponent* sender);
     void Finish();
     const char* NameText() const;
 
@@ -76,5 +81,6 @@ private:
     _QNGUITextBox* _statusText = nullptr;
     _QNGUITextBox* _rulesText = nullptr;
     _QNGreenButton* _registerButton = nullptr;
+    _QNGUIButton* _colorButton = nullptr;
     _QNTimer _checkTimer;
 };

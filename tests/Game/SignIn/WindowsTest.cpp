@@ -4,6 +4,7 @@
 
 #include "QNBanWindow.h"
 #include "QNGUIEditBox.h"
+#include "QNPopover.h"
 #include "QNRegistration.h"
 #include "QNTextInput.h"
 
@@ -190,7 +191,19 @@ TEST_F(Registration, RegisterSendsTheNicknameAndColourThenLogsInAgain)
     _QNRegistration* form = ShowForm();
     ASSERT_NE(form, nullptr);
     Type(form, "Ann");
-    form->SetColorIndex(3);
+    // The colour from the picker: ten discs, the tapped one's index.
+    Tap(form->GetColorButton());
+    _QNPopover* popover = manager->GetPopover();
+    ASSERT_NE(popover, nullptr);
+    _QNGUIComponent* picker = popover->GetContent()->FindSubviewByTag(2);
+    ASSERT_NE(picker, nullptr);
+    std::vector<_QNGUIComponent*> discs;
+    for (int i = 0; i < picker->GetSubviewCount(); ++i)
+        if (auto* disc = dynamic_cast<_QNGUIButton*>(picker->GetSubview(i)))
+            discs.push_back(disc);
+    ASSERT_EQ(discs.size(), 10u);
+    Tap(discs[3]);
+    EXPECT_EQ(form->GetPlayer().GetColor(), 3);
     Advance(0.6);
     TypesWithin(20);
     Tap(form->GetRegisterButton());
