@@ -10,6 +10,7 @@
 #include "QNGUIManager.h"
 #include "QNGUIHyperTextBox.h"
 #include "QNGUIImage.h"
+#include "QNGUIVBox.h"
 #include "QNGreenButton.h"
 #include "QNKeyCode.h"
 #include "QNKeyPressCallback.h"
@@ -22,6 +23,9 @@
 #include "QNTextInput.h"
 #include "QNTimerManager.h"
 #include "QNTouchCallback.h"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace signin;
 
@@ -156,6 +160,12 @@ void _QNRegistration::BuildForm()
 void _QNRegistration::Show()
 {
     _QNBaseAlertWindow::Show();
+    if (!_foundAccounts.empty())
+    {
+        BuildFoundAccounts();
+        ShowPage(kFoundAccounts);
+        return;
+    }
     if (_foundAccount)
     {
         // The rename form: the found account's id, colour and photo with a new nickname.
@@ -423,5 +433,99 @@ bool _QNRegistration::OnColorPicked(_QNGUIComponent* sender)
         _player.SetColor(sender->_tag);
     if (g_QNGUIManager)
         g_QNGUIManager->HidePopover();
+    return true;
+}
+
+_QNGUIComponent* _QNRegistration::GetAccountButton(std::size_t index) const
+{
+    return _accountList && index < _foundAccounts.size() ? _accountList->FindSubviewByTag(int(index) + 1) : nullptr;
+}
+
+void _QNRegistration::BuildFoundAccounts()
+{
+    if (_pages[kFoundAccounts])
+    {
+        _pages[kFoundAccounts]->RemoveFromParent();
+        delete _pages[kFoundAccounts];
+    }
+    auto* page = new _QNGUIComponent();
+    page->_enabled = true;
+    _pages[kFoundAccounts] = page;
+    const float listWidth = PhoneTablet(300.0f, 500.0f);
+    page->SetSize(_background->GetWidth() - PhoneTablet(38.0f, 94.0f), _background->GetHeight() - PhoneTablet(68.0f, 105.0f));
+
+    _QNGUITextBox* title = MakeText("WeHaveFoundAccounts", "2", PhoneTablet(13, 18), true);
+    title->SetColor(252, 230, 163, 255);
+    title->SetOutline(true);
+    title->SetOutlineColor(0, 0, 0, 100);
+    title->FitToWidth(listWidth - PhoneTablet(0.0f, 80.0f));
+    float y = Below(page, title, 0, PhoneTablet(11.0f, 20.0f));
+
+    // One button per account: its photo frame and its nickname in its colour.
+    auto* list = new _QNGUIVBox();
+    list->_enabled = true;
+    list->_spacing = PhoneTablet(5.0f, 10.0f);
+    const float rowWidth = std::trunc(0.9f * listWidth), rowHeight = PhoneTablet(36.0f, 52.0f);
+    const float rowsHeight = float(_foundAccounts.size()) * (rowHeight + list->_spacing);
+    list->SetSize(listWidth, std::min(rowsHeight, PhoneTablet(115.0f, 256.0f)));
+    for (std::size_t i = 0; i < _foundAccounts.size(); ++i)
+    {
+        const _QNOnlinePlayer& account = *_foundAccounts[i];
+        auto* button = new _QNGUIButton();
+        button->_tag = int(i) + 1;  // tag 0 is every component's default
+        button->SetSize(rowWidth, rowHeight);
+        _QNButtonStateDescription glass;
+        glass.SetName("button_glass.png", _QNGUIButton::kNormal);
+        button->AddImageState(glass);
+        auto* photo = new _QNGUIImage();
+        photo->SetImage("art_avatar_4.png");
+        const float side = PhoneTablet(30.0f, 40.0f);
+        photo->SetSize(side, side);
+        button->AddSubview(photo);
+        photo->SetAlignment(kLayoutLeft | kLayoutCenterY, PhoneTablet(5.0f, 10.0f), 0);
+        auto* name = new _QNGUITextBox();
+        name->SetFont("2", PhoneTablet(16, 21));
+        name->SetOutline(true);
+        const auto rgba = _QNOnlinePlayer::GetColorRGBA(account.GetColor());
+        name->SetColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+        name->SetText(account.GetName() ? account.GetName() : "");
+        name->FitToWidth(rowWidth - side - PhoneTablet(20.0f, 40.0f));
+        button->AddSubview(name);
+        name->SetAlignment(kLayoutLeft | kLayoutCenterY, side + PhoneTablet(10.0f, 20.0f), 0);
+        list->AppendWithGap(button, i == 0 ? 0 : list->_spacing);
+        button->SetPosition(std::trunc((listWidth - rowWidth) / 2), button->GetMarginY());
+    }
+    list->ShowScrollbar(rowsHeight > list->GetHeight());
+    _accountList = list;
+    y = Below(page, list, y, PhoneTablet(2.0f, 5.0f));
+
+    auto* separator = new _QNGUIImage();
+    separator->SetImage("deco_delimeter.png");
+    separator->SizeToImage();
+    y = Below(page, separator, y, PhoneTablet(2.0f, 15.0f));
+    _QNGUITextBox* none = MakeText("ThereIsNoMyAccount", "2", PhoneTablet(13, 18), true);
+    none->SetOutline(true);
+    none->SetOutlineColor(0, 0, 0, 100);
+    none->FitToWidth(listWidth - 40);
+    y = Below(page, none, y, PhoneTablet(5.0f, 10.0f));
+    _closeListButton = new _QNGreenButton(IsTablet() ? 0x120 : 0x102);
+    _closeListButton->SetText(Text("Close"), 1, 1);
+    _closeListButton->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnBackTapped));
+    Below(page, _closeListButton, y, PhoneTablet(5.0f, 15.0f));
+}
+
+bool _QNRegistration::OnBackTapped(_QNGUIComponent*)
+{
+    return OnBack(true);
+}
+
+bool _QNRegistration::OnBack(bool fromTap)
+{
+    if (_foundAccount)
+        return false;
+    if (fromTap)
+        PlaySound("button_sound");
+    ShowPage(kForm);
     return true;
 }

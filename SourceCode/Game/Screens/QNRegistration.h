@@ -46,6 +46,9 @@ public:
     static std::unique_ptr<_QNOnlinePlayer> CopyPlayer(const _QNOnlinePlayer& player);
 
     int GetShownPage() const { return _shownPage; }
+    const PlayerList& GetFoundAccounts() const { return _foundAccounts; }
+    _QNGUIComponent* GetAccountButton(std::size_t index) const;
+    _QNGreenButton* GetCloseButton() const { return _closeListButton; }
     _QNTextInput* GetNameInput() const { return _nameInput; }
     _QNGUITextBox* GetStatusText() const { return _statusText; }
     _QNGreenButton* GetRegisterButton() const { return _registerButton; }
@@ -58,6 +61,10 @@ public:
 
 private:
     void BuildForm();
+    void BuildFoundAccounts();
+    bool OnBackTapped(_QNGUIComponent* sender);
+    // The way back to the form; unhandled while a found account is set.
+    bool OnBack(bool fromTap);
     void OnNameChanged(void* editBox);
     void OnCheckTimer(void* unused);
     void CheckName();
@@ -82,5 +89,7 @@ private:
     _QNGUITextBox* _rulesText = nullptr;
     _QNGreenButton* _registerButton = nullptr;
     _QNGUIButton* _colorButton = nullptr;
+    _QNGUIComponent* _accountList = nullptr;
+    _QNGreenButton* _closeListButton = nullptr;
     _QNTimer _checkTimer;
 };

@@ -25,11 +25,15 @@ public:
         services.serverPort = 0;  // nothing answers: the pictures show no connection under way
     }
     // The panel shown for a disconnect of the reason, drawn after its fades.
+    // Reason -1: the panel is already shown as the test wants it.
     ::testing::AssertionResult Draw(int reason, const char* name)
     {
-        client->_reason = kReasonConnectionBroken;
-        manager->ShowAuthorization();
-        if (reason != kReasonConnectionBroken)
+        if (reason >= 0)
+        {
+            client->_reason = kReasonConnectionBroken;
+            manager->ShowAuthorization();
+        }
+        if (reason >= 0 && reason != kReasonConnectionBroken)
         {
             client->_reason = reason;
             g_QNEventBus->Post(kEventDisconnected, nullptr);
@@ -82,6 +86,26 @@ TEST_F(PhonePictures, RegistrationForm)
 TEST_F(TabletPictures, RegistrationForm)
 {
     EXPECT_TRUE(Draw(kReasonLoginStatus4, "registration_form_tablet"));
+}
+
+TEST_F(PhonePictures, FoundAccounts)
+{
+    const std::vector<_QNLoginCandidate> players = {{77, "Ann", 3, "p77"}, {78, "Bob", 5, ""}, {79, "Cyd", 0, ""}};
+    client->_reason = kReasonConnectionBroken;
+    manager->ShowAuthorization();
+    client->_reason = kReasonLoginStatus8;
+    services.PostRegistrationCandidates(8, players);
+    EXPECT_TRUE(Draw(-1, "registration_found_phone"));
+}
+
+TEST_F(TabletPictures, FoundAccounts)
+{
+    const std::vector<_QNLoginCandidate> players = {{77, "Ann", 3, "p77"}, {78, "Bob", 5, ""}, {79, "Cyd", 0, ""}};
+    client->_reason = kReasonConnectionBroken;
+    manager->ShowAuthorization();
+    client->_reason = kReasonLoginStatus8;
+    services.PostRegistrationCandidates(8, players);
+    EXPECT_TRUE(Draw(-1, "registration_found_tablet"));
 }
 
 }  // namespace

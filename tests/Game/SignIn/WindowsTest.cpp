@@ -253,3 +253,33 @@ TEST_F(Registration, FoundAccountOfStatusFiveIsRenamedWithItsId)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Registration, FoundAccountsOfStatusEightAreListedAndCloseLeadsToTheForm)
+{
+    UpToLogin();
+    SendLoginStatus(RecordBody().Int(8).Int(2).Int(77).String("Ann").Byte(3).String("p77").Int(78).String("Bob").Byte(5).String(" "));
+    for (int i = 0; i < 200 && !Panel()->GetRegistration(); ++i)
+        Settle(1);
+    _QNRegistration* form = Panel()->GetRegistration();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->_shownReason, kReasonLoginStatus8);
+    EXPECT_EQ(form->GetShownPage(), _QNRegistration::kFoundAccounts);
+    ASSERT_EQ(form->GetFoundAccounts().size(), 2u);
+    EXPECT_EQ(form->GetFoundAccounts()[0]->GetId(), 77);
+    EXPECT_STREQ(form->GetFoundAccounts()[1]->GetName(), "Bob");
+    EXPECT_NE(form->GetAccountButton(0), nullptr);
+    EXPECT_NE(form->GetAccountButton(1), nullptr);
+    EXPECT_EQ(form->GetAccountButton(2), nullptr);
+
+    Advance(0.3);
+    Tap(form->GetCloseButton());
+    EXPECT_EQ(form->GetShownPage(), _QNRegistration::kForm);
+    // The same reason again changes nothing: the form stays.
+    client->_reason = kReasonLoginStatus8;
+    g_QNEventBus->Post(kEventDisconnected, nullptr);
+    EXPECT_EQ(form->GetShownPage(), _QNRegistration::kForm);
+}
+
+}  // namespace
