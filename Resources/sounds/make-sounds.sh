@@ -37,6 +37,11 @@ for i in 1 2 3 4; do
   mono "$tmp/d$i.wav" synth 0.03 whitenoise vol 0.6 fade q 0.001 0.03 0.025 highpass $((900 + i * 350)) pad 0 0.0$((i + 2))
 done
 sox -q "$tmp"/d1.wav "$tmp"/d2.wav "$tmp"/d3.wav "$tmp"/d4.wav "$out/dice_pair_3.ogg" vol 0.8
+# Turn timer: a dry clock tick, and a rising two-tone chime when a paused clock runs again.
+mono "$out/timer_tick.ogg" synth 0.04 square 2200 vol 0.4 fade q 0.001 0.04 0.035 lowpass 3500
+mono "$tmp/rt1.wav" synth 0.09 sine A5 fade q 0.004 0.09 0.05
+mono "$tmp/rt2.wav" synth 0.18 sine E6 fade q 0.004 0.18 0.14
+sox -q "$tmp/rt1.wav" "$tmp/rt2.wav" "$out/restore_timer.ogg" vol 0.7
 # Music: slow chords that loop without a seam (the fades meet at zero).
 chords() {
   local name=$1; shift

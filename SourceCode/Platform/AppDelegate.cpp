@@ -8,6 +8,8 @@
 #include "MainLoop.h"
 #include "QNFileManager.h"
 #include "QNPlatformClock.h"
+#include "RandomSeed.h"
+#include "ScriptedInput.h"
 #include "SocialSignIn.h"
 #include "TCPClient.h"
 
@@ -15,12 +17,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -50,6 +54,32 @@ bool ParseInt(const char* text, int& out)
         return false;
     out = static_cast<int>(value);
     return true;
+}
+
+bool ParseSeed(const char* text, uint32_t& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (!text[0] || text[0] == '-' || *end || errno || value > 0xFFFFFFFFull)
+        return false;
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
+SDL_Keycode ScriptKey(const std::string& name)
+{
+    if (name == "escape")
+        return SDLK_ESCAPE;
+    if (name == "return")
+        return SDLK_RETURN;
+    if (name == "f5")
+        return SDLK_F5;
+    if (name == "left")
+        return SDLK_LEFT;
+    if (name == "right")
+        return SDLK_RIGHT;
+    return SDLK_c;
 }
 
 // The program name as a shell word the user can paste.
@@ -85,12 +115,72 @@ void WarnWithoutPackagedPacks()
                      folder.c_str(), packList.c_str());
 }
 
+// Scripted steps enter where the window's events do, as SDL events of the left mouse button
+// and the keyboard.
+class ScriptHost : public ScriptedInput::Host
+{
+public:
+    ScriptHost(AppDelegate& app, std::function<void()> frame) : _app(app), _frame(std::move(frame)) {}
+
+    void Frame() override { _frame(); }
+
+    int ShownScreen() override
+    {
+        EngineRoot* root = _app.Controller() ? _app.Controller()->Core() : nullptr;
+        return root ? root->ShownScreen() : -1;
+    }
+
+    void Mouse(int phase, int x, int y) override
+    {
+        SDL_Event event{};
+        if (phase == 1)
+        {
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = SDL_BUTTON_LMASK;
+        }
+        else
+        {
+            event.type = phase == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = phase == 0 ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        _app.HandleEvent(event);
+    }
+
+    void Key(const std::string& name) override
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.state = SDL_PRESSED;
+        event.key.keysym.sym = ScriptKey(name);
+        _app.HandleEvent(event);
+        event.type = SDL_KEYUP;
+        event.key.state = SDL_RELEASED;
+        _app.HandleEvent(event);
+    }
+
+    bool Screenshot(const std::string& file) override
+    {
+        return _app.Controller() && _app.Controller()->Screenshot(file);
+    }
+
+private:
+    AppDelegate& _app;
+    std::function<void()> _frame;
+};
+
 }  // namespace
 
 const char* AppDelegate::Usage()
 {
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
-           "               [--headless [--frames N] [--screenshot FILE.png]] [--help] [--version]\n";
+           "               [--headless [--frames N] [--screenshot FILE.png] [--script FILE]] [--seed N]\n"
+           "               [--help] [--version]\n";
 }
 
 std::string AppDelegate::UsageError(const std::string& message)
@@ -123,6 +213,8 @@ std::string AppDelegate::Help()
         "                          a second, then quit\n"
         "  --frames N              headless: frames to draw after the first (default 0)\n"
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
+        "  --script FILE           headless: play scripted mouse, key and screenshot steps (tests)\n"
+        "  --seed N                seed the game's random sources, for repeatable runs (tests)\n"
         "  --dev                   development configuration: simulated social sign-in; honoured only\n"
         "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
@@ -188,6 +280,28 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
                 return false;
             }
         }
+        else if (arg == "--script")
+        {
+            if (!next(value))
+                return false;
+            options.script = value;
+            if (options.script.empty())
+            {
+                error = "--script needs a file name";
+                return false;
+            }
+        }
+        else if (arg == "--seed")
+        {
+            if (!next(value))
+                return false;
+            if (!ParseSeed(value, options.seed))
+            {
+                error = "--seed needs a number from 0 to 4294967295, got \"" + std::string(value) + "\"";
+                return false;
+            }
+            options.seeded = true;
+        }
         else if (arg == "--device")
         {
             if (!next(value))
@@ -216,9 +330,9 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
             return false;
         }
     }
-    if (!options.headless && (options.frames > 0 || !options.screenshot.empty()))
+    if (!options.headless && (options.frames > 0 || !options.screenshot.empty() || !options.script.empty()))
     {
-        error = "--frames and --screenshot need --headless";
+        error = "--frames, --screenshot and --script need --headless";
         return false;
     }
     DeviceProfile profile;
@@ -234,6 +348,17 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     {
         std::fputs(UsageError(error).c_str(), stderr);
         return 2;
+    }
+    ScriptedInput script;
+    if (!options.script.empty() && !script.Load(options.script, error))
+    {
+        std::fprintf(stderr, "velmora: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.seeded)
+    {
+        SetRandomSeed(options.seed);
+        std::srand(options.seed);
     }
     SetDeviceProfile(profile);
     ClassifyDevice();
@@ -277,13 +402,23 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     int status = 0;
     if (options.headless)
     {
-        for (int i = 0; i < options.frames; ++i)
-        {
+        auto frame = [&loop] {
             loop.AdvanceClock(1.0 / 60.0);
             PlatformAdvanceVirtualClock(1.0 / 60.0);
             loop.RunOnce(0.0);
+        };
+        if (!script.Steps().empty())
+        {
+            ScriptHost host(*this, frame);
+            if (!script.Run(host, error))
+            {
+                std::fprintf(stderr, "velmora: %s\n", error.c_str());
+                status = 1;
+            }
         }
-        if (!options.screenshot.empty())
+        for (int i = 0; i < options.frames; ++i)
+            frame();
+        if (!options.screenshot.empty() && status == 0)
         {
             std::error_code failed;
             std::filesystem::path where = std::filesystem::absolute(options.screenshot, failed);

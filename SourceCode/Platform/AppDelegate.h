@@ -2,6 +2,7 @@
 
 #include "EngineRoot.h"
 
+#include <cstdint>
 #include <string>
 
 union SDL_Event;
@@ -21,6 +22,9 @@ public:
         std::string device;      // "phone" or "tablet"
         int scale = 0;           // 1, 2 or 3
         std::string aspect;      // "ar43", "ar32", "ar169", "ar1859", "ar1959"
+        bool seeded = false;     // --seed: the engine's and the C library's generators
+        uint32_t seed = 0;
+        std::string script;      // headless: scripted input (ScriptedInput.h)
         bool help = false;
         bool version = false;
         bool dev = false;        // development configuration (loopback game server only)

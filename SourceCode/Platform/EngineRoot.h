@@ -20,6 +20,9 @@ public:
     // the bottom left): set after Init and whenever the window's drawable changes.
     virtual void SetViewport(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
     virtual void SaveState() {}
+    // The screen kind the player sees once its switch has ended; -1 while none is, or one is
+    // being switched to (the sync points of scripted input).
+    virtual int ShownScreen() const { return -1; }
 
     virtual void SetActive(bool active) { (void)active; }
     virtual void MuteSound() {}

@@ -116,19 +116,33 @@ void WriteOptionalText(_QNPacket& record, const std::string& text)
         record.WriteString(text.c_str(), " ");
 }
 
+_QNConfig::CatalogCreate g_catalogCreate = nullptr;
+_QNConfig::CatalogDelete g_catalogDelete = nullptr;
+
 } // namespace
+
+void _QNConfig::SetCatalogHooks(CatalogCreate create, CatalogDelete destroy)
+{
+    g_catalogCreate = create;
+    g_catalogDelete = destroy;
+}
 
 _QNConfig::_QNConfig()
 {
-    // The content catalog of the shop subsystem is created here, behind its own global pointer,
-    // once that subsystem exists. The interface mode's default (1 when the screen has room for
-    // the in-game side panels, else 0) will come from the board screen's HasRoomForSidePanels
-    // once it exists; until then it is 1.
+    // The interface mode's default (1 when the screen has room for the in-game side panels, else 0)
+    // will come from the board screen's HasRoomForSidePanels once it exists; until then it is 1.
+    if (g_catalogCreate != nullptr && g_catalogDelete != nullptr) {
+        _contentCatalog = g_catalogCreate();
+        _deleteCatalog = g_catalogDelete;
+    }
     Load();
 }
 
-// The content catalog created by the constructor is deleted here once it exists.
-_QNConfig::~_QNConfig() = default;
+_QNConfig::~_QNConfig()
+{
+    if (_contentCatalog != nullptr)
+        _deleteCatalog(_contentCatalog);
+}
 
 std::vector<int> _QNConfig::GetEnabledVariants() const
 {

@@ -24,6 +24,12 @@ public:
     _QNConfig& operator=(const _QNConfig&) = delete;
     ~_QNConfig();
 
+    // The content catalog lives in a library above this one. Once it has set these, every options
+    // object creates the catalog in its constructor and deletes it in its destructor.
+    using CatalogCreate = void* (*)();
+    using CatalogDelete = void (*)(void* catalog);
+    static void SetCatalogHooks(CatalogCreate create, CatalogDelete destroy);
+
     // Reads "config.bin" when the file layer exists; whatever the file lacks keeps its default.
     void Load();
     // Writes "config.bin" (version 32) when the file layer exists; false when it could not.
@@ -110,6 +116,10 @@ public:
     int _uiMode = 1;
     int _publicChatChannel = 1;
     int64_t _lastPresentationTime = 0;
+
+private:
+    void* _contentCatalog = nullptr;  // owned: _deleteCatalog deletes it
+    CatalogDelete _deleteCatalog = nullptr;
 };
 
 // The engine's options, created by the engine root; null outside the engine's life.

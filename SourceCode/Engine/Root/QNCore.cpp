@@ -3,6 +3,7 @@
 #include "QNAuthorization.h"
 #include "QNClock.h"
 #include "QNConfig.h"
+#include "QNContentCatalog.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
@@ -22,6 +23,7 @@
 #include "QNNetworkHandlers.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
+#include "RandomSeed.h"
 #include "QNPackList.h"
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
@@ -154,7 +156,8 @@ void _QNCore::Init()
     g_QNResourceManager = new _QNResourceManager();
     g_QNResourceManager->Load();  // pack lists, settings, remote version check
     // 5. _QNStatisticsStore: not built yet.
-    g_QNConfig = new _QNConfig();  // loads "config.bin"; the content catalog is not built yet
+    _QNContentCatalog::InstallInOptions();
+    g_QNConfig = new _QNConfig();  // loads "config.bin" and makes the content catalog
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
@@ -177,7 +180,7 @@ void _QNCore::Init()
     }
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
-    g_QNRandom = new _QNRandom(static_cast<uint32_t>(PlatformMonotonicTicks()));
+    g_QNRandom = new _QNRandom(RandomSeedOr(static_cast<uint32_t>(PlatformMonotonicTicks())));
     auto services = std::make_unique<_QNEngineServices>();
     _QNEngineServices* engineServices = services.get();
     _networkServices = std::move(services);
@@ -242,7 +245,9 @@ void _QNCore::FinishInit()
         g_QNSoundManager->Load();
     if (g_QNUserTracker != nullptr)
         g_QNUserTracker->Load();
-    // Content catalog, store products, purchase transfers and remote notifications: not built yet.
+    if (g_QNContentCatalog != nullptr)
+        g_QNContentCatalog->LoadItems();
+    // Store products, purchase transfers and remote notifications: not built yet.
 }
 
 void _QNCore::Update(float dt)

@@ -1,5 +1,6 @@
 #include "QNCoreRoot.h"
 
+#include "QNGUIManager.h"
 #include "QNRenderer.h"
 
 std::unique_ptr<EngineRoot> _QNCoreRoot::Create(const EngineSetup& setup)
@@ -23,4 +24,10 @@ void _QNCoreRoot::SetViewport(int x, int y, int width, int height)
     if (g_QNRenderer != nullptr && _core->height > 0.0f)
         g_QNRenderer->SetViewport(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                                   static_cast<float>(height), static_cast<float>(height) / _core->height);
+}
+
+int _QNCoreRoot::ShownScreen() const
+{
+    const _QNGUIManager* manager = g_QNGUIManager;
+    return manager && !manager->_switching && manager->GetScreen() ? manager->_currentKind : -1;
 }

@@ -23,6 +23,7 @@ public:
     void Draw() override { _core->Draw(); }
     void SetViewport(int x, int y, int width, int height) override;
     void SaveState() override { _core->SaveState(); }
+    int ShownScreen() const override;
     void SetActive(bool active) override { _core->SetActive(active); }
     void MuteSound() override { ::MuteSound(); }
     void UnmuteSound() override { ::UnmuteSound(); }

@@ -28,6 +28,15 @@ struct CheckBoxes : ListScene
     _QNCheckBox* box = nullptr;
 };
 
+_QNGUITextBox* Label(float width, float height)
+{
+    auto* label = new _QNGUITextBox;
+    label->SetFont("1", 16);
+    label->SetSize(width, height);
+    label->SetText("Sound");
+    return label;
+}
+
 }  // namespace
 
 TEST_F(CheckBoxes, ATapTogglesThenFiresAndSetCheckedFiresNothing)
@@ -71,10 +80,7 @@ TEST_F(CheckBoxes, AVetoBoundToNothingBlocksEveryToggle)
 
 TEST_F(CheckBoxes, TheLabelSitsBesideTheBoxWhichGrowsToCoverIt)
 {
-    auto* label = new _QNGUITextBox;
-    label->SetFont("1", 16);
-    label->SetSize(80, 40);
-    label->SetText("Sound");
+    _QNGUITextBox* label = Label(80, 40);
     box->SetLabel(label, true);
     EXPECT_EQ(label->GetMarginX(), 36 + 2);
     EXPECT_EQ(label->GetMarginY(), -7);  // trunc((33 - 7 - 40) / 2)
@@ -95,9 +101,7 @@ TEST_F(CheckBoxes, TheLabelSitsBesideTheBoxWhichGrowsToCoverIt)
 
 TEST_F(CheckBoxes, WithoutFontSwitchingTheLabelKeepsItsFont)
 {
-    auto* label = new _QNGUITextBox;
-    label->SetFont("1", 16);
-    label->SetSize(40, 10);
+    _QNGUITextBox* label = Label(40, 10);
     box->SetLabel(label, false);
     EXPECT_EQ(label->GetMarginY(), 8);  // trunc((33 - 7 - 10) / 2)
     box->SetChecked(true);
