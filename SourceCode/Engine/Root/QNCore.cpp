@@ -1,5 +1,6 @@
 #include "QNCore.h"
 
+#include "QNAccountSuspensionAlert.h"
 #include "QNAuthorization.h"
 #include "QNClock.h"
 #include "QNConfig.h"
@@ -190,6 +191,7 @@ void _QNCore::Init()
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
+    _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

@@ -389,6 +389,8 @@ void _QNAuthorization::ShowBan(const _QNSuspensionNotice* notice)
 
 void _QNAuthorization::OnAccountChanged(void*)
 {
+    if (g_QNGUIManager)
+        g_QNGUIManager->HideBusyOverlay();
     Connect();
     if (!_background->_visible || _welcomeLeaving)
         ShowWelcome();

@@ -6,13 +6,23 @@
 #include "QNFont.h"
 #include "QNGUI.h"
 #include "QNGUIButton.h"
+#include "QNGUIColorAnimation.h"
 #include "QNGUIEditBox.h"
 #include "QNGUIManager.h"
 #include "QNGUIHyperTextBox.h"
 #include "QNGUIImage.h"
 #include "QNGUIVBox.h"
+#include "QNBackButton.h"
+#include "QNEmailSignIn.h"
+#include "QNFileManager.h"
+#include "QNMessageAlertObject.h"
+#include "QNPacket.h"
+#include "QNSelectPhoto.h"
+#include "QNSocialNetworkManager.h"
 #include "QNGreenButton.h"
 #include "QNKeyCode.h"
+#include "QNLog.h"
+#include "QNPlacement.h"
 #include "QNKeyPressCallback.h"
 #include "QNNetworkCallback.h"
 #include "QNNetworkClient.h"
@@ -26,6 +36,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 using namespace signin;
 
@@ -35,6 +47,8 @@ constexpr int kPacketName = 166;
 constexpr int kPacketNameAnswer = 167;
 constexpr int kPacketRegister = 5;
 constexpr int kPacketRegistered = 6;
+constexpr int kPacketSignIn = 13;
+constexpr int kPacketPhoto = 23;
 
 constexpr int kPickerTag = 2;
 
@@ -73,6 +87,7 @@ _QNRegistration::~_QNRegistration()
         g_QNNetworkClient->RemoveHandler(kPacketRegistered, this);
     }
     _checkTimer.Cancel();
+    _photoTimer.Cancel();
     for (_QNGUIComponent*& page : _pages)
     {
         if (page)
@@ -92,7 +107,30 @@ void _QNRegistration::BuildUI()
         g_QNNetworkClient->AddHandler(kPacketRegistered,
                                       new _QNPacketCallback<_QNRegistration>(this, &_QNRegistration::OnRegistered));
     }
+    if (g_QNEventBus)
+        g_QNEventBus->Subscribe(kEventPhotoPicked,
+                                new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnPhotoPicked));
+    _backArrow = new _QNBackButton();
+    _backArrow->_visible = false;
+    _backArrow->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnBackTapped));
+    AddSubview(_backArrow);
     BuildForm();
+    // The log-in page: the e-mail and social sign-in form.
+    auto* page = new _QNGUIComponent();
+    page->_enabled = true;
+    _login = new _QNEmailSignIn();
+    page->SetSize(_login->GetWidth(), _login->GetHeight());
+    page->AddSubview(_login);
+    _login->SetBackCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnLogInBack));
+    _login->SetKeyboardCallback(new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnLogInKeyboard));
+    _pages[kLogIn] = page;
+}
+
+std::string _QNRegistration::PhotoPath()
+{
+    const std::string name = "registration_photo" + std::string(IsTablet() && (DeviceClassFlags & (kDeviceClassScale2x | kDeviceClassScale3x)) ? "@2x.jpg" : ".jpg");
+    const QNOwnedText path = g_QNFileManager ? g_QNFileManager->GetCachesPath(name.c_str()) : QNOwnedText();
+    return path ? path.get() : std::string();
 }
 
 void _QNRegistration::BuildForm()
@@ -105,6 +143,19 @@ void _QNRegistration::BuildForm()
     page->SetSize(width, height);
     const float fieldWidth = width - PhoneTablet(120.0f, 250.0f);
     const float right = PhoneTablet(40.0f, 90.0f);
+
+    _photoButton = new _QNSelectPhoto();
+    _photoButton->_tag = -1;
+    const float photo = PhoneTablet(64.0f, 110.0f);
+    _photoButton->SetSize(photo, photo);
+    _photoButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnPhotoTapped));
+    page->AddSubview(_photoButton);
+    _photoButton->SetPosition(PhoneTablet(3.0f, 12.0f), PhoneTablet(18.0f, 10.0f));
+    if (!PhotoPath().empty() && std::ifstream(PhotoPath()).good())
+    {
+        _player.SetPhoto("registration_photo");
+        _photoButton->SetPhoto(PhotoPath().c_str(), 2);
+    }
 
     _QNGUITextBox* rules = _rulesText = MakeText("NicknameRules", "2", PhoneTablet(14, 22), true);
     rules->SetColor(252, 230, 163, 255);
@@ -154,7 +205,23 @@ void _QNRegistration::BuildForm()
     _registerButton->SetText(Text("Register"), 1, 1);
     _registerButton->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnRegisterTapped));
-    Below(page, _registerButton, y, PhoneTablet(-2.0f, 5.0f));
+    y = Below(page, _registerButton, y, PhoneTablet(-2.0f, 5.0f));
+
+    auto* separator = new _QNGUIImage();
+    separator->SetImage("deco_delimeter.png");
+    separator->SizeToImage();
+    y = Below(page, separator, y, PhoneTablet(8.0f, 20.0f));
+    _QNGUITextBox* question = MakeText("AlreadyHaveAnAccount", "2", PhoneTablet(14, 22), true);
+    question->SetColor(252, 230, 163, 255);
+    question->SetOutline(true);
+    question->SetOutlineColor(0, 0, 0, 100);
+    question->FitToWidth(width);
+    y = Below(page, question, y, PhoneTablet(8.0f, 20.0f));
+    auto* logIn = new _QNGreenButton(PhoneTablet(0x2, 0x20));
+    logIn->SetText(Text("LogInAs"), 1, 1);
+    logIn->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnLogInAsTapped));
+    _logInButton = logIn;
+    Below(page, logIn, y, PhoneTablet(3.0f, 10.0f));
 }
 
 void _QNRegistration::Show()
@@ -185,6 +252,10 @@ void _QNRegistration::ShowPage(int page)
             shown->RemoveFromParent();
     if (g_QNGUI)
         g_QNGUI->DropFocus();
+    if (_login)
+        _login->Hide();
+    if (_backArrow->_visible)
+        _backArrow->FadeOut(nullptr, false, 0.15f)->_hideTargetAtEnd = true;
     // The rename form is the registration form with its own texts.
     const int slot = page == kRename ? kForm : page;
     if (page < 0 || page >= kPageCount || !_pages[slot])
@@ -197,6 +268,10 @@ void _QNRegistration::ShowPage(int page)
         break;
     case kLogIn:
         SetTitle(Text("LogInAs"));
+        _login->Show(_emailOnly);
+        _backArrow->StopAllAnimations();
+        _backArrow->_visible = true;
+        _backArrow->FadeIn(nullptr, true, 0.15f);
         break;
     case kFoundAccounts:
         SetTitle(Text("Welcome!"));
@@ -207,6 +282,9 @@ void _QNRegistration::ShowPage(int page)
     }
     if (page == kForm || page == kRename)
     {
+        _photoButton->_enabled = page == kForm;
+        _photoButton->SetSaturation(page == kForm ? 0.0f : -1.0f);
+        _logInButton->_visible = page == kForm;
         const float width = _rulesText->GetWidth();
         _rulesText->SetText(Text(page == kRename ? "EditNicknameRules" : "NicknameRules"));
         _rulesText->FitToWidth(width);
@@ -342,6 +420,13 @@ bool _QNRegistration::OnRegisterTapped(_QNGUIComponent*)
     const char* text = NameText();
     if (*text == '\0')
     {
+        PlayBounce(_nameInput);
+        if (g_QNGUIManager)
+        {
+            const _QNPoint* quad = _nameInput->GetQuad();
+            g_QNGUIManager->ShowToast(Text("NicknamePlaceholder"), true, (quad[0].x + quad[2].x) / 2,
+                                      (quad[0].y + quad[2].y) / 2 - PhoneTablet(5.0f, 20.0f), 2.5f, 255, 255, 255, 255);
+        }
         PlaySound("chip_denied");
         return true;
     }
@@ -349,6 +434,8 @@ bool _QNRegistration::OnRegisterTapped(_QNGUIComponent*)
     if (!IsValidNickname(text) || (font && !font->CanRender(text)))
     {
         PlaySound("chip_denied");
+        if (g_QNGUIManager)
+            g_QNGUIManager->ShowMessageAlert(Text("AlertError"), Text("IncorrectNickname"), Text("OK"), nullptr, nullptr, 0);
         return true;
     }
     PlaySound("button_sound");
@@ -358,19 +445,29 @@ bool _QNRegistration::OnRegisterTapped(_QNGUIComponent*)
     packet->WriteString(text, " ");
     packet->WriteByte(_player.GetColor());
     packet->WriteBool(!_foundAccount);
+    const int network = _login ? _login->GetNetwork() : 0;
+    const _QNSocialNetworkManager* table = g_QNSocialNetworkManager;
     if (_foundAccount)
         packet->WriteInt(static_cast<int32_t>(_foundAccount->GetId()));
+    else if (network >= 1 && network <= 4 && table && table->IsLoggedIn(network) && table->GetUserId(network))
+    {
+        packet->WriteBool(true);
+        packet->WriteByte(network);
+        packet->WriteString(table->GetUserId(network), " ");
+    }
     else
         packet->WriteBool(false);
     g_QNNetworkClient->Send(kPacketRegister, packet);
+    if (g_QNGUIManager)
+        g_QNGUIManager->ShowBusyOverlay(nullptr, nullptr, 60.0f);
     return true;
 }
 
 bool _QNRegistration::OnRegistered(_QNNetworkPacket* packet)
 {
-    packet->ReadInt();
+    _photoButton->_tag = packet->ReadInt();
     delete packet;
-    Finish();
+    UploadPhotoOrFinish();
     return true;
 }
 
@@ -492,6 +589,8 @@ void _QNRegistration::BuildFoundAccounts()
         name->FitToWidth(rowWidth - side - PhoneTablet(20.0f, 40.0f));
         button->AddSubview(name);
         name->SetAlignment(kLayoutLeft | kLayoutCenterY, side + PhoneTablet(10.0f, 20.0f), 0);
+        button->SetTouchUpInsideCallback(
+            new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnAccountTapped));
         list->AppendWithGap(button, i == 0 ? 0 : list->_spacing);
         button->SetPosition(std::trunc((listWidth - rowWidth) / 2), button->GetMarginY());
     }
@@ -527,5 +626,141 @@ bool _QNRegistration::OnBack(bool fromTap)
     if (fromTap)
         PlaySound("button_sound");
     ShowPage(kForm);
+    // After a social sign-in the network's name is offered as the nickname.
+    const int network = _login ? _login->GetNetwork() : 0;
+    if (network >= 1 && network <= 4 && g_QNSocialNetworkManager && g_QNSocialNetworkManager->GetUserId(network))
+    {
+        const char* name = g_QNSocialNetworkManager->GetUserName(network);
+        _nameInput->GetEditBox()->SetText(name ? name : "");
+    }
     return true;
+}
+
+bool _QNRegistration::OnLogInBack(_QNGUIComponent*)
+{
+    return OnBack(false);
+}
+
+void _QNRegistration::OnLogInKeyboard(void* editBox)
+{
+    MoveAboveKeyboard(static_cast<_QNGUIComponent*>(editBox));
+}
+
+bool _QNRegistration::OnLogInAsTapped(_QNGUIComponent*)
+{
+    PlaySound("button_sound");
+    ShowPage(kLogIn);
+    return true;
+}
+
+bool _QNRegistration::OnAccountTapped(_QNGUIComponent* sender)
+{
+    const std::size_t index = sender && sender->_tag > 0 ? std::size_t(sender->_tag - 1) : _foundAccounts.size();
+    if (index >= _foundAccounts.size() || !g_QNGUIManager || !g_QNLocalization)
+        return true;
+    const _QNOnlinePlayer& account = *_foundAccounts[index];
+    _chosenAccount = account.GetId();
+    const std::string text = g_QNLocalization->Format("SignInAttention", {account.GetName() ? account.GetName() : ""});
+    auto* question = new _QNMessageAlertObject();
+    question->SetText(text.c_str());
+    question->SetTitle(Text("AlertAttention"));
+    question->SetLeftButtonText(Text("No"));
+    question->SetRightButtonText(Text("Yes"));
+    question->AddFlags(10);
+    question->SetCallback(new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnSignInAnswer));
+    g_QNGUIManager->EnqueueAlert(question);
+    PlaySound("request");
+    return true;
+}
+
+void _QNRegistration::OnSignInAnswer(void* button)
+{
+    const auto* tapped = static_cast<const _QNGUIComponent*>(button);
+    if (!tapped || tapped->_tag != 1 || !g_QNNetworkClient)
+        return;
+    if (g_QNGUIManager)
+        g_QNGUIManager->ShowBusyOverlay(nullptr, nullptr, 60.0f);
+    auto* packet = new _QNNetworkPacket(64);
+    packet->WriteByte(6);
+    packet->WriteInt(static_cast<int32_t>(_chosenAccount));
+    g_QNNetworkClient->Send(kPacketSignIn, packet);
+}
+
+bool _QNRegistration::OnPhotoTapped(_QNGUIComponent*)
+{
+    _photoButton->ShowPicker();
+    return true;
+}
+
+void _QNRegistration::OnPhotoPicked(void* record)
+{
+    auto* image = static_cast<_QNPacket*>(record);
+    if (!image)
+        return;
+    const std::string path = PhotoPath();
+    _player.SetPhoto("registration_photo");
+    if (path.empty() || !image->SaveToFile(path.c_str()))
+        _QNLog::Instance().Write(_QNLog::Error, "The picked photo could not be kept for the registration");
+    delete image;
+    _photoTimer.Cancel();
+    if (g_QNTimerManager)
+        _photoTimer = g_QNTimerManager->Schedule(
+            new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::ShowPickedPhoto), nullptr, false, 0.01f);
+}
+
+void _QNRegistration::ShowPickedPhoto(void*)
+{
+    _photoTimer.Reset();
+    _photoButton->SetPhoto(PhotoPath().c_str(), 2);
+}
+
+void _QNRegistration::UploadPhotoOrFinish()
+{
+    _QNPacket* image = _QNPacket::LoadPlainFile(PhotoPath().c_str());
+    if (image && !_foundAccount)
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->ShowBusyOverlay(nullptr, nullptr, 60.0f);
+        _photoButton->_enabled = false;
+        _photoButton->SetUploadedCallback(new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnPhotoUploaded));
+        _photoButton->SetFailedCallback(new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnPhotoUploadFailed));
+        _photoButton->UploadPhoto(*image);
+        delete image;
+        return;
+    }
+    delete image;
+    Finish();
+}
+
+void _QNRegistration::OnPhotoUploaded(void* name)
+{
+    const char* photo = static_cast<const char*>(name);
+    if (g_QNNetworkClient)
+    {
+        auto* packet = new _QNNetworkPacket(256);
+        packet->WriteString(photo, " ");
+        g_QNNetworkClient->Send(kPacketPhoto, packet);
+    }
+    std::remove(PhotoPath().c_str());
+    _photoTimer.Cancel();
+    if (g_QNTimerManager)
+        _photoTimer = g_QNTimerManager->Schedule(
+            new _QNDefaultCallback<_QNRegistration>(this, &_QNRegistration::OnPhotoTimer), nullptr, false, 0.5f);
+}
+
+void _QNRegistration::OnPhotoTimer(void*)
+{
+    _photoTimer.Reset();
+    UploadPhotoOrFinish();
+}
+
+void _QNRegistration::OnPhotoUploadFailed(void*)
+{
+    if (g_QNGUIManager)
+        g_QNGUIManager->HideBusyOverlay();
+    if (g_QNNetworkClient)
+    {
+        g_QNNetworkClient->_reason = kReasonConnectionBroken;
+        g_QNNetworkClient->Disconnect();
+    }
 }

@@ -4,10 +4,15 @@
 #include "QNOnlinePlayer.h"
 #include "QNTimer.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+class _QNBackButton;
+class _QNEmailSignIn;
 class _QNGUIButton;
+class _QNSelectPhoto;
 class _QNGUITextBox;
 class _QNTouchCallback;
 class _QNGreenButton;
@@ -56,6 +61,12 @@ public:
     const _QNOnlinePlayer& GetPlayer() const { return _player; }
     void SetColorIndex(int index) { _player.SetColor(index); }
     _QNGUIButton* GetColorButton() const { return _colorButton; }
+    _QNEmailSignIn* GetLogIn() const { return _login; }
+    _QNGUIComponent* GetLogInButton() const { return _logInButton; }
+    _QNBackButton* GetBackArrow() const { return _backArrow; }
+    _QNSelectPhoto* GetPhotoButton() const { return _photoButton; }
+    // The picked photo kept for the registration, in the caches folder.
+    static std::string PhotoPath();
 
     int _shownReason = 0;
 
@@ -63,6 +74,18 @@ private:
     void BuildForm();
     void BuildFoundAccounts();
     bool OnBackTapped(_QNGUIComponent* sender);
+    bool OnAccountTapped(_QNGUIComponent* sender);
+    void OnSignInAnswer(void* button);
+    bool OnLogInAsTapped(_QNGUIComponent* sender);
+    bool OnLogInBack(_QNGUIComponent* sender);
+    void OnLogInKeyboard(void* editBox);
+    bool OnPhotoTapped(_QNGUIComponent* sender);
+    void OnPhotoPicked(void* record);
+    void ShowPickedPhoto(void* unused);
+    void UploadPhotoOrFinish();
+    void OnPhotoUploaded(void* name);
+    void OnPhotoUploadFailed(void* unused);
+    void OnPhotoTimer(void* unused);
     // The way back to the form; unhandled while a found account is set.
     bool OnBack(bool fromTap);
     void OnNameChanged(void* editBox);
@@ -90,6 +113,12 @@ private:
     _QNGreenButton* _registerButton = nullptr;
     _QNGUIButton* _colorButton = nullptr;
     _QNGUIComponent* _accountList = nullptr;
+    _QNEmailSignIn* _login = nullptr;
+    _QNGUIComponent* _logInButton = nullptr;
+    _QNBackButton* _backArrow = nullptr;
+    _QNSelectPhoto* _photoButton = nullptr;
+    _QNTimer _photoTimer;
+    int64_t _chosenAccount = 0;
     _QNGreenButton* _closeListButton = nullptr;
     _QNTimer _checkTimer;
 };

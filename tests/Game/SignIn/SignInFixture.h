@@ -22,6 +22,8 @@
 #include "QNInputManager.h"
 #include "QNLog.h"
 #include "QNNetworkClient.h"
+#include "QNNetworkHandlers.h"
+#include "QNServerServices.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "QNTimerManager.h"
@@ -42,7 +44,7 @@
 
 // What the client asks of the engine: the server address, the panel's presence through the real
 // GUI manager, and the root's own answer for the registration candidates.
-class SignInServices : public _QNNetworkServices
+class SignInServices : public _QNServerServices
 {
 public:
     bool GetGameServer(std::string& host, int& port) override
@@ -58,11 +60,13 @@ public:
         root.PostRegistrationCandidates(status, players);
     }
     void ShowServerError(int kind) override { serverErrors.push_back(kind); }
+    void ShowMessageAlert(const _QNAlertRequest& alert) override { serverTexts.push_back(alert.text); }
     bool HasGUIManager() override { return true; }
 
     _QNEngineServices root;
     int serverPort = 0;
     std::vector<int> serverErrors;
+    std::vector<std::string> serverTexts;  // texts of the global handlers' alerts
 };
 
 // Counts the posts of one bus event.
@@ -127,6 +131,7 @@ public:
         server = std::make_unique<FakeGameServer>();
         services.serverPort = server->Port();
         client = new _QNNetworkClient(&services);
+        handlers = std::make_unique<_QNNetworkHandlers>(client, &services);
 
         _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
         _QNGUIManager::SetScreenFactory(kScreenLaunch, [] { return static_cast<_QNBaseScreen*>(new TestScreen(kScreenLaunch)); });
@@ -149,6 +154,7 @@ public:
         g_QNGUIManager = nullptr;
         _QNGUIManager::SetAuthorizationFactory(nullptr);
         _QNGUIManager::SetScreenFactory(kScreenLaunch, nullptr);
+        handlers.reset();
         delete client;
         server.reset();
         TCPClient::dispose();
@@ -294,6 +300,7 @@ public:
     std::unique_ptr<FakeGameServer> server;
     SignInServices services;
     _QNNetworkClient* client = nullptr;
+    std::unique_ptr<_QNNetworkHandlers> handlers;
     std::unique_ptr<_QNGUIManager> manager;
     std::map<int, EventCounter> events;
     std::vector<std::string> links;
