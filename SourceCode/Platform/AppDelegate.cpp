@@ -10,6 +10,7 @@
 #include "QNPlatformClock.h"
 #include "RandomSeed.h"
 #include "ScriptedInput.h"
+#include "SocialSignIn.h"
 #include "TCPClient.h"
 
 #include <SDL.h>
@@ -228,6 +229,8 @@ std::string AppDelegate::Help()
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
         "  --script FILE           headless: play scripted mouse, key and screenshot steps (tests)\n"
         "  --seed N                seed the game's random sources, for repeatable runs (tests)\n"
+        "  --dev                   development configuration: simulated social sign-in; honoured only\n"
+        "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
         "\n"
@@ -268,6 +271,8 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
             options.help = true;
         else if (arg == "--version")
             options.version = true;
+        else if (arg == "--dev")
+            options.dev = true;
         else if (arg == "--frames")
         {
             if (!next(value))
@@ -350,6 +355,7 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
 {
+    RequestDevelopmentConfiguration(options.dev);
     DeviceProfile profile;
     std::string error;
     if (!MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error))

@@ -27,6 +27,7 @@ public:
         std::string script;      // headless: scripted input (ScriptedInput.h)
         bool help = false;
         bool version = false;
+        bool dev = false;        // development configuration (loopback game server only)
         std::string program = "velmora";  // as it was started: the command the messages name
     };
 

@@ -1,5 +1,7 @@
 #include "QNCore.h"
 
+#include "QNAccountSuspensionAlert.h"
+#include "QNAuthorization.h"
 #include "QNClock.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
@@ -28,6 +30,7 @@
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNSocialNetworkManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
 #include "QNStatisticsWindows.h"
@@ -35,6 +38,7 @@
 #include "QNTextureManager.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
+#include "SocialSignIn.h"
 
 #include <algorithm>
 #include <vector>
@@ -101,6 +105,25 @@ public:
     }
 };
 CoreKeyboard g_keyboard;
+
+// The simulated social sign-in of the development configuration, never against a remote server.
+void InstallSocialBackEnds(_QNNetworkServices& services)
+{
+    ResetSocialControllers();
+    if (!IsDevelopmentConfigurationRequested())
+        return;
+    std::string host;
+    int port = 0;
+    if (!services.GetGameServer(host, port) || !IsLoopbackHost(host))
+    {
+        _QNLog::Instance().Write(_QNLog::Error,
+                                 "--dev ignored: the game server is not on a loopback address; no simulated sign-in");
+        return;
+    }
+    const QNOwnedText file = g_QNFileManager->GetDocumentsPath("dev_identities.json");
+    SimulatedSocialSignIn::InstallAll(file ? file.get() : "");
+    _QNLog::Instance().Write(_QNLog::Warning, "Development configuration: social sign-in is simulated");
+}
 
 template <typename T>
 void Destroy(T*& service)
@@ -174,6 +197,8 @@ void _QNCore::Init()
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
     RegisterStatisticsWindows();
+    _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
+    _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
@@ -182,7 +207,8 @@ void _QNCore::Init()
     // 23. _QNAdvertisement: not built yet.
     // 24. _QNTransferingManager: not built yet.
     // 25. _QNMeetManager: not built yet.
-    // 26. _QNSocialNetworkManager: not built yet.
+    g_QNSocialNetworkManager = new _QNSocialNetworkManager();
+    InstallSocialBackEnds(*_networkServices);
     g_QNUserTracker = new _QNUserTracker();
     // 28. _QNSharingManager: not built yet.
     // 29. _QNHelpController: not built yet.
@@ -300,6 +326,8 @@ _QNCore::~_QNCore()
     DestroyGame();  // first: the game's rounds and timers reach into every other service
     InstallGameServices(nullptr);
     Destroy(g_QNUserTracker);
+    Destroy(g_QNSocialNetworkManager);
+    ResetSocialControllers();
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
     _QNResourceManager::SetScreens(nullptr);

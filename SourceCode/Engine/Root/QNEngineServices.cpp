@@ -1,5 +1,7 @@
 #include "QNEngineServices.h"
 
+#include "QNEventBus.h"
+#include "QNEventId.h"
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
 #include "QNFormat.h"
@@ -10,6 +12,7 @@
 #include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
+#include "QNOnlinePlayer.h"
 #include "QNPackList.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
@@ -17,10 +20,12 @@
 #include "QNSettings.h"
 #include "QNStatisticsStore.h"
 #include "QNInternetStatistics.h"
+#include "QNSocialNetworkManager.h"
 #include "QNTimerBox.h"
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -367,4 +372,37 @@ void _QNEngineServices::ResetStatisticsWindow()
     online->HideBusy();
     online->ClearCache();
     online->ShowMainTab();
+}
+
+// ---- sign-in ----
+
+bool _QNEngineServices::IsAuthorizationShown()
+{
+    return g_QNGUIManager != nullptr && g_QNGUIManager->IsAuthorizationShown();
+}
+
+void _QNEngineServices::LogOutOfSocialNetworks()
+{
+    if (g_QNSocialNetworkManager != nullptr)
+        g_QNSocialNetworkManager->LogOutAll();
+}
+
+void _QNEngineServices::PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players)
+{
+    // The players live for the post; the registration window keeps copies.
+    std::vector<std::unique_ptr<_QNOnlinePlayer>> list;
+    for (const _QNLoginCandidate& candidate : players) {
+        auto player = std::make_unique<_QNOnlinePlayer>();
+        player->SetId(candidate.id);
+        player->SetName(candidate.name.c_str());
+        player->SetColor(candidate.colour);
+        player->SetPhoto(candidate.photo.c_str());
+        list.push_back(std::move(player));
+    }
+    if (g_QNEventBus == nullptr)
+        return;
+    if (status == 5)
+        g_QNEventBus->Post(kEventDisconnected, list.empty() ? nullptr : list.front().get());
+    else
+        g_QNEventBus->Post(kEventDisconnected, &list);
 }

@@ -37,6 +37,10 @@ public:
 
     void PlaySound(const char* name) override;
 
+    // Sign-in panel and the accounts a login answer offers.
+    bool IsAuthorizationShown() override;
+    void LogOutOfSocialNetworks() override;
+    void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override;
     // GUI manager: alerts and overlays.
     void HideBusyOverlay() override;
     void ShowNewVersionAlert(bool required) override;

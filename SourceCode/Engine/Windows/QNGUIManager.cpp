@@ -31,6 +31,7 @@ constexpr int kKindSlots = kScreenLaunch + 1;
 _QNGUIManager::ScreenFactory s_screenFactories[kKindSlots] = {};
 
 _QNIntent* s_pendingIntent = nullptr;
+_QNGUIManager::AuthorizationFactory s_authorizationFactory = nullptr;
 
 void DeleteAwaitingMatchCallback()
 {
@@ -82,7 +83,8 @@ _QNGUIManager::~_QNGUIManager()
         delete _loadingView;
         _loadingView = nullptr;
     }
-    // The waiting window, the sign-in panel, the chat and the bulletin board go with their owners.
+    DestroyAuthorization();
+    // The waiting window, the chat and the bulletin board go with their owners.
     if (_connectionIcon)
     {
         _connectionIcon->RemoveFromParent();
@@ -122,7 +124,7 @@ void _QNGUIManager::Start()
 
 void _QNGUIManager::OnSignedIn(void*)
 {
-    // The sign-in panel hides here once it exists.
+    HideAuthorization();
     DispatchIntents();
 }
 
@@ -554,4 +556,55 @@ void _QNGUIManager::DestroyStatistics()
     _statistics = nullptr;
     window->RemoveFromParent();
     delete window;
+}
+
+// ---- sign-in panel ----
+
+void _QNGUIManager::SetAuthorizationFactory(AuthorizationFactory factory)
+{
+    s_authorizationFactory = factory;
+}
+
+void _QNGUIManager::ShowAuthorization()
+{
+    if (!_authorization)
+    {
+        if (!s_authorizationFactory || !g_QNGUI)
+        {
+            _QNLog::Instance().Write(_QNLog::Error, "No sign-in panel to show");
+            return;
+        }
+        _authorization = s_authorizationFactory();
+        if (!_authorization)
+            return;
+        _authorization->_visible = false;
+        g_QNGUI->Append(_authorization, kLayerDialog);
+    }
+    _authorization->Show();
+}
+
+void _QNGUIManager::HideAuthorization()
+{
+    if (_authorization)
+        _authorization->Hide(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnAuthorizationHidden));
+}
+
+void _QNGUIManager::OnAuthorizationHidden(void*)
+{
+    DestroyAuthorization();
+}
+
+void _QNGUIManager::DestroyAuthorization()
+{
+    _QNAuthorizationPanel* panel = _authorization;
+    _authorization = nullptr;
+    if (!panel)
+        return;
+    panel->RemoveFromParent();
+    delete panel;
+}
+
+bool _QNGUIManager::IsAuthorizationShown() const
+{
+    return _authorization && _authorization->_visible && !_authorization->IsHiding();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QNGUIComponent.h"
 #include "QNTimer.h"
 
 #include <cstdint>
@@ -66,6 +67,17 @@ public:
     virtual void SetClamped(bool clamped) = 0;
 };
 
+// The full-screen sign-in panel, made by the feature that owns it (registered like the screens).
+class _QNAuthorizationPanel : public _QNGUIComponent
+{
+public:
+    virtual void Show() = 0;
+    // Fades the panel out and runs the callback (owned) when the fade ends; a panel already
+    // hiding deletes the callback unrun.
+    virtual void Hide(_QNCallback* callback) = 0;
+    virtual bool IsHiding() const = 0;
+};
+
 // Owns what the player looks at: one screen at a time, the switch to the next one behind the
 // loading view, and the queue of intents the current screen carries out. Exists once, created by
 // the application root after the GUI root.
@@ -82,6 +94,9 @@ public:
     using ScreenFactory = _QNBaseScreen* (*)();
     static void SetScreenFactory(int kind, ScreenFactory factory);
     static bool IsScreenKind(int kind);
+
+    using AuthorizationFactory = _QNAuthorizationPanel* (*)();
+    static void SetAuthorizationFactory(AuthorizationFactory factory);
 
     explicit _QNGUIManager(_QNScreenHost* host = nullptr);
     _QNGUIManager(const _QNGUIManager&) = delete;
@@ -133,6 +148,13 @@ public:
     void DestroyStatistics();
     _QNBaseScrollWindow* GetStatistics() const { return _statistics; }
 
+    // The sign-in panel: made once (hidden, on layer 1) and shown; hidden with a fade and then
+    // deleted; or deleted at once. Shown while it exists, is visible and is not hiding.
+    void ShowAuthorization();
+    void HideAuthorization();
+    void DestroyAuthorization();
+    bool IsAuthorizationShown() const;
+    _QNAuthorizationPanel* GetAuthorization() const { return _authorization; }
     // ---- alerts: one shown at a time on layer 2, the others queued ----
     // The view classes of the flag bits other than the toolkit's (0x10 chest, 0x1000 begging,
     // 0x2000 voting, 0x8000 doubling, 0x40000 invite a friend, 0x80000 account suspension) are
@@ -222,6 +244,7 @@ private:
     void SetClamped(bool clamped);
     void OnPopoverTapped(void* popover);
     void OnPopoverHidden(void* animation);
+    void OnAuthorizationHidden(void* unused);
     // Answers of the ready-made alerts (the pressed button).
     void OnServerErrorAnswer(void* button);
     void OnFeedbackAnswer(void* button);
@@ -255,6 +278,7 @@ private:
     _QNBaseScrollWindow* _statistics = nullptr;  // owned (through layer 1 once shown)
     void ShowStatisticsWindow(_QNBaseScrollWindow* window);
     void OnStatisticsClosed(void* animation);
+    _QNAuthorizationPanel* _authorization = nullptr;  // owned, on layer 1
     std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2
