@@ -150,7 +150,7 @@ void _QNEmailSignIn::BuildLayout()
         button->SetSize(size, height);
         button->SetTapThrottle(true);
         _QNButtonStateDescription glass;
-        glass.SetName("button_glass.png", _QNGUIButton::kNormal);
+        glass.SetName("button_glass_account.png", _QNGUIButton::kNormal);
         button->AddImageState(glass);
         _QNButtonStateDescription picture;
         picture.SetName(entry.image, _QNGUIButton::kNormal);

@@ -572,7 +572,7 @@ void _QNRegistration::BuildFoundAccounts()
         button->_tag = int(i) + 1;  // tag 0 is every component's default
         button->SetSize(rowWidth, rowHeight);
         _QNButtonStateDescription glass;
-        glass.SetName("button_glass.png", _QNGUIButton::kNormal);
+        glass.SetName("button_glass_account.png", _QNGUIButton::kNormal);
         button->AddImageState(glass);
         auto* photo = new _QNGUIImage();
         photo->SetImage("art_avatar_4.png");
