@@ -1,6 +1,8 @@
 #include "AppDelegate.h"
+#include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNLog.h"
+#include "QNScreenFactory.h"
 
 #include <cstdio>
 #include <string>
@@ -25,6 +27,10 @@ int main(int argc, char** argv)
         return 0;
     }
     _QNLog::Instance().SetEcho(stderr);
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
     AppDelegate app;
     return app.Run(options, &_QNCoreRoot::Create);
 }

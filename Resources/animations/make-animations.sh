@@ -4,7 +4,9 @@
 # - atlas pages "atlas_emotes~<scale>x~<device>" and "atlas_chest~..." (PNG and atlas XML) in IMAGES_OUT,
 #   rasterised at every device variant and packed whole by the atlas packer;
 # - the skeletal text atlases "atlas_emotes~<scale>x~<device>.atlas", the skeleton "emote.json" and the
-#   Spriter animation "chest_opening.scml" in DATA_OUT.
+#   Spriter animation "chest_opening.scml" in DATA_OUT;
+# - the menu's atlas "atlas_ui_menu_anim" with the play button's and the holiday lamp's skeletons
+#   "anim_button_play.json" and "anim_lamp_september.json".
 # The emote's pages follow the usual natural sizes (x 1.29375 more on phones). The chest's Spriter
 # positions are divided by 2 on tablets but by about 3.887 on phones, so its phone sprites are drawn
 # smaller by the same ratio (2 / 3.8873239) to keep the picture's proportions.
@@ -70,9 +72,110 @@ for device in tablet phone; do
       args+=("$work/chest_$part~$v.png=chest_$part.png")
     done
     "$packer" --out "$images" --name atlas_chest --suffix "~$v" --whole "${args[@]}"
+    args=()
+    for part in play_area play_icon play_glint lamp_body lamp_glow; do
+      raster "$src/menu_$part.svg" "$factor" "$work/menu_$part~$v.png"
+      args+=("$work/menu_$part~$v.png=menu_$part.png")
+    done
+    "$packer" --out "$images" --name atlas_ui_menu_anim --suffix "~$v" --whole "${args[@]}"
+    to_text_atlas "$images/atlas_ui_menu_anim~$v.xml" >"$data/atlas_ui_menu_anim~$v.atlas"
   done
 done
 rm -rf "$work"
+
+# The play button's title: a play sign that bounces and a light that sweeps the button, clipped to
+# it; one animation per language, named by that language's "PlayButton" text. Its invisible area
+# gives the button its size (twice the tablet's logical size, y up from the bottom centre).
+cat >"$data/anim_button_play.json" <<'JSON'
+{
+  "skeleton": { "spine": "3.8-subset", "width": 680, "height": 232 },
+  "bones": [
+    { "name": "root" },
+    { "name": "centre", "parent": "root", "y": 116 },
+    { "name": "icon", "parent": "centre" },
+    { "name": "glint", "parent": "centre", "x": -420 }
+  ],
+  "slots": [
+    { "name": "area", "bone": "centre", "attachment": "menu_play_area" },
+    { "name": "clip", "bone": "centre", "attachment": "clip" },
+    { "name": "glint", "bone": "glint", "attachment": "menu_play_glint", "blend": "additive" },
+    { "name": "icon", "bone": "icon", "attachment": "menu_play_icon" }
+  ],
+  "skins": [
+    {
+      "name": "default",
+      "attachments": {
+        "area": { "menu_play_area": { "width": 680, "height": 232 } },
+        "clip": {
+          "clip": { "type": "clipping", "end": "glint", "vertexCount": 4,
+                    "vertices": [ -306, -88, 306, -88, 306, 88, -306, 88 ] }
+        },
+        "glint": { "menu_play_glint": { "width": 96, "height": 240, "rotation": -20 } },
+        "icon": { "menu_play_icon": { "width": 160, "height": 160 } }
+      }
+    }
+  ],
+  "animations": {
+    "Play": { "bones": {
+          "icon": {
+            "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.25, "y": 1.25 }, { "time": 0.6 } ],
+            "rotate": [ { "time": 0 }, { "time": 0.15, "angle": 10 }, { "time": 0.45, "angle": -10 }, { "time": 0.6 } ]
+          },
+          "glint": { "translate": [ { "time": 0 }, { "time": 0.9, "x": 840 } ] }
+        } },
+    "Играть": { "bones": {
+          "icon": {
+            "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.25, "y": 1.25 }, { "time": 0.6 } ],
+            "rotate": [ { "time": 0 }, { "time": 0.15, "angle": 10 }, { "time": 0.45, "angle": -10 }, { "time": 0.6 } ]
+          },
+          "glint": { "translate": [ { "time": 0 }, { "time": 0.9, "x": 840 } ] }
+        } }
+  }
+}
+JSON
+
+# The holiday lamp: a lantern that glows while a gift waits ("active", looping), stays dark
+# ("inactive") and swings when tapped ("action"). Twice the tablet's logical size, y up from the
+# bottom centre.
+cat >"$data/anim_lamp_september.json" <<'JSON'
+{
+  "skeleton": { "spine": "3.8-subset", "width": 320, "height": 340 },
+  "bones": [
+    { "name": "root" },
+    { "name": "lamp", "parent": "root", "y": 340 },
+    { "name": "body", "parent": "lamp", "y": -140 },
+    { "name": "glow", "parent": "body", "y": -10 }
+  ],
+  "slots": [
+    { "name": "glow", "bone": "glow", "attachment": "menu_lamp_glow", "blend": "additive" },
+    { "name": "body", "bone": "body", "attachment": "menu_lamp_body" }
+  ],
+  "skins": [
+    {
+      "name": "default",
+      "attachments": {
+        "glow": { "menu_lamp_glow": { "width": 320, "height": 320 } },
+        "body": { "menu_lamp_body": { "width": 200, "height": 280 } }
+      }
+    }
+  ],
+  "animations": {
+    "active": {
+      "slots": {
+        "glow": { "color": [ { "time": 0, "color": "ffffff66" }, { "time": 0.8, "color": "ffffffff" }, { "time": 1.6, "color": "ffffff66" } ] }
+      }
+    },
+    "inactive": {
+      "slots": { "glow": { "color": [ { "time": 0, "color": "ffffff00" } ] } }
+    },
+    "action": {
+      "bones": {
+        "lamp": { "rotate": [ { "time": 0 }, { "time": 0.2, "angle": 14 }, { "time": 0.5, "angle": -10 }, { "time": 0.8, "angle": 5 }, { "time": 1 } ] }
+      }
+    }
+  }
+}
+JSON
 
 # The emote skeleton, y up from its feet: a face (region), cheek glows (additive), eyes (one region
 # on two slots), a mouth band bent into a smile (mesh) and a light stripe clipped to the face

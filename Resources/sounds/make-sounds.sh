@@ -47,6 +47,10 @@ mono "$out/timer_tick.ogg" synth 0.04 square 2200 vol 0.4 fade q 0.001 0.04 0.03
 mono "$tmp/rt1.wav" synth 0.09 sine A5 fade q 0.004 0.09 0.05
 mono "$tmp/rt2.wav" synth 0.18 sine E6 fade q 0.004 0.18 0.14
 sox -q "$tmp/rt1.wav" "$tmp/rt2.wav" "$out/restore_timer.ogg" vol 0.7
+# A magic breeze for gifts and rewards: airy noise that swells and fades under a rising shimmer.
+mono "$tmp/w1.wav" synth 1.2 pinknoise fade h 0.35 1.2 0.6 highpass 600 lowpass 4000 tremolo 5 35 vol 0.5
+mono "$tmp/w2.wav" synth 1.2 sine 1200-2400 fade h 0.3 1.2 0.7 tremolo 12 60 vol 0.15
+sox -q -m "$tmp/w1.wav" "$tmp/w2.wav" "$out/magic_wind.ogg"
 # Music: slow chords that loop without a seam (the fades meet at zero).
 chords() {
   local name=$1; shift
@@ -54,8 +58,9 @@ chords() {
   local n=0
   for chord in "$@"; do
     read -r a b c <<<"$chord"
-    sox -q -n -r "$rate" -c 3 "$tmp/$name$n.wav" synth 2 sine "$a" sine "$b" sine "$c" \
-      tremolo 3 20 remix - fade h 0.3 2 0.5 vol 0.3
+    # Three voices, one a channel, mixed down to one channel (the player takes mono or stereo).
+    sox -q -n -r "$rate" -c 3 "$tmp/${name}v$n.wav" synth 2 sine "$a" sine "$b" sine "$c"
+    sox -q "$tmp/${name}v$n.wav" -c 1 "$tmp/$name$n.wav" remix - tremolo 3 20 fade h 0.3 2 0.5 vol 0.3
     parts+=("$tmp/$name$n.wav")
     n=$((n + 1))
   done

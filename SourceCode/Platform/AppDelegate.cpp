@@ -42,8 +42,6 @@ void OnSignal(int)
 // The mouse is one touch; its identity is this token's address.
 const char s_mouseTouch = 0;
 
-// Escape is the engine's close key.
-constexpr int kEscapeKeyCode = 33;
 
 bool ParseInt(const char* text, int& out)
 {
@@ -180,6 +178,22 @@ const char* AppDelegate::Usage()
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
            "               [--headless [--frames N] [--screenshot FILE.png] [--script FILE]] [--seed N]\n"
            "               [--help] [--version]\n";
+}
+
+int AppDelegate::EngineKeyCode(int sdlKey, int modifiers)
+{
+    if (modifiers & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))
+        return 0;
+    switch (sdlKey)
+    {
+    case SDLK_ESCAPE: return 33;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 3;
+    case SDLK_LEFT: return 9;
+    case SDLK_RIGHT: return 10;
+    case SDLK_c: return 15;
+    default: return 0;
+    }
 }
 
 std::string AppDelegate::UsageError(const std::string& message)
@@ -626,8 +640,11 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_F5 && !event.key.repeat)
             view->motionEnded();  // no accelerometer: F5 shakes
-        else if (event.key.keysym.sym == SDLK_ESCAPE && !event.key.repeat)
-            view->keyPressed(kEscapeKeyCode);
+        else if (!event.key.repeat)
+        {
+            if (const int code = AppDelegate::EngineKeyCode(event.key.keysym.sym, event.key.keysym.mod))
+                view->keyPressed(code);
+        }
         break;
     default:
         break;

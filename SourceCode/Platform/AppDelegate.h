@@ -41,6 +41,11 @@ public:
     static std::string Version();
     // A usage error as the command line reports it: the message, then the usage line.
     static std::string UsageError(const std::string& message);
+    // The engine's key code of a desktop key (SDL key code and modifiers), 0 for none: Escape
+    // closes (33), Return and keypad Enter confirm (3), Left and Right pick the lobby's online and
+    // training sections (9, 10), C opens the chat (15). Keys held with Ctrl, Alt or Super are not
+    // the game's.
+    static int EngineKeyCode(int sdlKey, int modifiers);
 
     // Runs the application; the process exit code.
     int Run(const Options& options, EngineFactory factory);

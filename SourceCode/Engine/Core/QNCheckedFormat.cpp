@@ -81,6 +81,16 @@ bool ParseConversion(const char*& p, Conversion& out)
             return false;
         allowed = "-";
         break;
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+        if (lengthGiven)
+            return false;
+        allowed = "-+ #0";
+        break;
     default: return false;
     }
     for (char flag : flags) {
@@ -125,6 +135,23 @@ void AppendInteger(std::string& out, const Conversion& c, int64_t value)
         std::snprintf(&out[at], static_cast<size_t>(size) + 1, directive.c_str(), signedValue);
     else
         std::snprintf(&out[at], static_cast<size_t>(size) + 1, directive.c_str(), unsignedValue);
+    out.resize(at + static_cast<size_t>(size));
+}
+
+bool IsRealConversion(char conversion)
+{
+    return std::strchr("fFeEgG", conversion) != nullptr;
+}
+
+void AppendReal(std::string& out, const Conversion& c, double value)
+{
+    const std::string directive = c.directive + c.conversion;
+    const int size = std::snprintf(nullptr, 0, directive.c_str(), value);
+    if (size <= 0)
+        return;
+    const size_t at = out.size();
+    out.resize(at + static_cast<size_t>(size) + 1);
+    std::snprintf(&out[at], static_cast<size_t>(size) + 1, directive.c_str(), value);
     out.resize(at + static_cast<size_t>(size));
 }
 
@@ -175,6 +202,10 @@ std::optional<std::string> _QNCheckedFormat::Fill(const char* format, const _QNF
             if (value.GetKind() != _QNFormatValue::Kind::Text)
                 return std::nullopt;
             AppendText(out, conversion, value.GetText());
+        } else if (IsRealConversion(conversion.conversion)) {
+            if (value.GetKind() != _QNFormatValue::Kind::Real)
+                return std::nullopt;
+            AppendReal(out, conversion, value.GetReal());
         } else {
             if (value.GetKind() != _QNFormatValue::Kind::Integer)
                 return std::nullopt;

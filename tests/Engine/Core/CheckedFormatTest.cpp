@@ -46,6 +46,14 @@ TEST(CheckedFormat, ConversionsMustMatchTheirValues)
         {"%ld %lld %zd %jd", {1LL << 40, -(1LL << 40), 7, 8}, "1099511627776 -1099511627776 7 8"},
         {"%d %hd %hhd %llx", {1LL << 40, 70000, 300, -1}, "0 4464 44 ffffffffffffffff"},
         {"%.3d %i", {7, -2}, "007 -2"},
+        // Reals only for the floating-point conversions, without a length.
+        {"%.1f of %.1f MB", {1.5, 3.0}, "1.5 of 3.0 MB"},
+        {"%+08.2f|%-6.1e|%g|%#.0F", {-2.5, 1500.0, 0.25, 3.0}, "-0002.50|1.5e+03|0.25|3."},
+        {"%f", {"1.5"}, absent},
+        {"%d", {1.5}, absent},
+        {"%s", {1.5}, absent},
+        {"%lf", {1.5}, absent},
+        {"%.2000f", {1.0}, absent},
         {"%99999d", {1}, absent},
         {"%.5000s", {"x"}, absent},
     };

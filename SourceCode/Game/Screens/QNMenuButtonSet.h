@@ -1,0 +1,38 @@
+#pragma once
+
+#include "QNGUIComponent.h"
+
+class _QNGUIButton;
+
+// The row of small menu buttons at the top right: help, settings, mailbox and shop.
+class _QNMenuButtonSet : public _QNGUIComponent
+{
+public:
+    static constexpr int kPacketSettingsRequest = 17;
+    static constexpr int kWindowOptions = 20;
+
+    _QNMenuButtonSet();
+
+    // Signed out, the shop shows grey.
+    void SetSignedIn(bool signedIn);
+    bool IsSignedIn() const { return _signedIn; }
+
+    _QNGUIButton* GetHelpButton() const { return _help; }
+    _QNGUIButton* GetSettingsButton() const { return _settings; }
+    _QNGUIButton* GetMailboxButton() const { return _mailbox; }
+    _QNGUIButton* GetShopButton() const { return _shop; }
+
+private:
+    bool OnHelp(_QNGUIComponent* sender);
+    bool OnSettings(_QNGUIComponent* sender);
+    bool OnShop(_QNGUIComponent* sender);
+    _QNGUIButton* AddButton(const char* picture, float width, float height);
+
+    _QNGUIButton* _help = nullptr;
+    _QNGUIButton* _settings = nullptr;
+    // The mailbox with its counter and news cloud comes with the communication features; until
+    // then it is the plain picture in its place.
+    _QNGUIButton* _mailbox = nullptr;
+    _QNGUIButton* _shop = nullptr;
+    bool _signedIn = false;
+};

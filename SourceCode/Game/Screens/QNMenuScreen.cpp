@@ -1,0 +1,459 @@
+#include "QNMenuScreen.h"
+
+#include "QNBackground.h"
+#include "QNCallback.h"
+#include "QNConfig.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNGUIManager.h"
+#include "QNGUIMoveAnimation.h"
+#include "QNGUIScaleAnimation.h"
+#include "QNGame.h"
+#include "QNGameMode.h"
+#include "QNIntent.h"
+#include "QNKeyCode.h"
+#include "QNLobby.h"
+#include "QNMenuButtonSet.h"
+#include "QNNetworkClient.h"
+#include "QNNetworkPacket.h"
+#include "QNPlayButton.h"
+#include "QNScreensCommon.h"
+#include "QNSoundManager.h"
+
+#include <memory>
+
+using screens::ByDevice;
+using screens::IsSignedIn;
+
+namespace {
+
+_QNAuthorization* s_authorization = nullptr;
+_QNMenuAlerts* s_alerts = nullptr;
+
+// What the menu does when the full-screen window it made room for closes: back to a state.
+class StateAction final : public _QNCallback
+{
+public:
+    explicit StateAction(int state) : _state(state) {}
+    void Invoke(void*) override
+    {
+        if (_QNMenuScreen* menu = GetMenuScreen())
+            menu->SetState(_state);
+    }
+    void* GetTarget() const override { return nullptr; }
+
+private:
+    int _state;
+};
+
+bool SignedInAndConnected()
+{
+    return IsSignedIn() && g_QNNetworkClient->_connected;
+}
+
+// The interrupted match of the lobby page: page 4 plays two on one device.
+int SavedMatchKind()
+{
+    return _QNLobby::CurrentPage() == _QNLobby::kTwoPlayers ? 1 : 0;
+}
+
+}  // namespace
+
+_QNMenuScreen* GetMenuScreen()
+{
+    if (!g_QNGUIManager || g_QNGUIManager->_currentKind != kScreenMenu)
+        return nullptr;
+    return dynamic_cast<_QNMenuScreen*>(g_QNGUIManager->GetScreen());
+}
+
+void _QNMenuScreen::SetAuthorization(_QNAuthorization* authorization)
+{
+    s_authorization = authorization;
+}
+
+_QNAuthorization* _QNMenuScreen::GetAuthorization()
+{
+    return s_authorization;
+}
+
+void _QNMenuScreen::SetAlerts(_QNMenuAlerts* alerts)
+{
+    s_alerts = alerts;
+}
+
+_QNMenuScreen::_QNMenuScreen() = default;
+
+_QNMenuScreen::~_QNMenuScreen()
+{
+    if (_lobby)
+    {
+        _lobby->RemoveFromParent();
+        delete _lobby;
+        _lobby = nullptr;
+    }
+    if (g_QNEventBus)
+        for (int event : {kEventOptionsChanged, kEventAwaitingMatchOpened, kEventStatisticsOpening, kEventLoggedIn,
+                          kEventDisconnected, kEventPlayOffline})
+            g_QNEventBus->Unsubscribe(event, this);
+}
+
+void _QNMenuScreen::BuildUI()
+{
+    _QNBaseScreen::BuildUI();
+    auto* background = new _QNBackground();
+    AddSubview(background);
+    background->FillParent();
+
+    _playButton = new _QNPlayButton(new _QNDefaultTouchCallback<_QNMenuScreen>(this, &_QNMenuScreen::OnPlayButton));
+    AddSubview(_playButton);
+    _playButton->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, -_playButton->GetHeight());
+    _playButton->_visible = false;
+
+    _buttonSet = new _QNMenuButtonSet();
+    AddSubview(_buttonSet);
+    _buttonSet->SetPosition(0.0f, -_buttonSet->GetHeight());
+    _buttonSet->_visible = false;
+    _buttonSet->SetSignedIn(IsSignedIn());
+
+    _lobby = new _QNLobby();
+
+    if (g_QNEventBus)
+    {
+        using Callback = _QNDefaultCallback<_QNMenuScreen>;
+        g_QNEventBus->Subscribe(kEventOptionsChanged, new Callback(this, &_QNMenuScreen::OnOptionsShown));
+        g_QNEventBus->Subscribe(kEventAwaitingMatchOpened, new Callback(this, &_QNMenuScreen::OnAwaitingMatchShown));
+        g_QNEventBus->Subscribe(kEventStatisticsOpening, new Callback(this, &_QNMenuScreen::OnStatisticsShown));
+        g_QNEventBus->Subscribe(kEventLoggedIn, new Callback(this, &_QNMenuScreen::OnSignedIn));
+        g_QNEventBus->Subscribe(kEventDisconnected, new Callback(this, &_QNMenuScreen::OnDisconnected));
+        g_QNEventBus->Subscribe(kEventPlayOffline, new Callback(this, &_QNMenuScreen::OnOfflineChosen));
+    }
+    // The server's requests (signal 3) turn into alerts here with the rewards.
+}
+
+bool _QNMenuScreen::OnKeyPress(int keyCode)
+{
+    if (keyCode == kKeyReturn)
+    {
+        if (!_lobby->GetParent())
+            SetState(kLobby);
+        return true;
+    }
+    if (keyCode == kKeyChat)
+        return OnChatButton(nullptr);
+    return false;
+}
+
+void _QNMenuScreen::SlideIn(_QNGUIComponent* component, float x, float y)
+{
+    component->_visible = true;
+    component->MoveTo(nullptr, x, y, IsAnimated() ? kMoveSeconds : 0.0f);
+}
+
+void _QNMenuScreen::SlideOut(_QNGUIComponent* component, float x, float y)
+{
+    component->MoveTo(nullptr, x, y, IsAnimated() ? kMoveSeconds : 0.0f)->_hideTargetAtEnd = true;
+}
+
+void _QNMenuScreen::SetState(int state)
+{
+    if (state != _state)
+    {
+        const int left = _state;
+        _state = state;
+        if (left == kSignIn)
+        {
+            SetZoomed(false);
+            if (s_authorization)
+                s_authorization->Hide();
+        }
+    }
+    if (state < kMenu || state > kStatisticsShown)
+        return;
+    // The menu profile, the chat panel, the waiting-for-opponent and statistics windows follow the
+    // state here with the social and online features.
+    if (state == kMenu)
+    {
+        SlideIn(_playButton, 0.0f, 10.0f);
+        SlideIn(_buttonSet, 0.0f, 0.0f);
+    }
+    else
+    {
+        SlideOut(_playButton, 0.0f, -_playButton->GetHeight());
+        SlideOut(_buttonSet, 0.0f, -_buttonSet->GetHeight());
+    }
+    if (state == kLobby)
+    {
+        if (!_lobby->GetParent())
+            AddSubview(_lobby);
+        _lobby->Show();
+    }
+    else if (_lobby->GetParent())
+        _lobby->Leave();
+    if (state == kSignIn)
+    {
+        SetZoomed(true);
+        if (s_authorization)
+            s_authorization->Show();
+    }
+}
+
+void _QNMenuScreen::SetZoomed(bool zoomed)
+{
+    const float seconds = IsAnimated() ? kMoveSeconds : 0.0f;
+    if (zoomed)
+    {
+        MoveTo(nullptr, ByDevice(20.0f, 30.0f), ByDevice(100.0f, 480.0f), seconds)->_p1 = 0.0f;
+        ScaleTo(nullptr, kZoomScale, seconds);
+    }
+    else
+    {
+        MoveTo(nullptr, 0.0f, 0.0f, seconds)->_p1 = 0.0f;
+        ScaleTo(nullptr, 1.0f, seconds);
+    }
+}
+
+void _QNMenuScreen::OnShow()
+{
+    const bool wantsOnline = _QNLobby::CurrentPage() < _QNLobby::kComputer ||
+                             (g_QNNetworkClient && g_QNNetworkClient->_onlineWanted);
+    if (g_QNConfig && g_QNConfig->_autoLogin && !IsSignedIn() && wantsOnline && _state != kSignIn && s_authorization)
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
+        // The intent is carried out at once on the shown menu; without it the menu starts plain.
+        if (_state == kSignIn)
+            return;
+    }
+    if (_state == kNone)
+        SetState(kMenu);
+}
+
+void _QNMenuScreen::OnShown()
+{
+    _QNBaseScreen::OnShown();
+    // The advertisement state, the news check, the pending server request and the meets viewer
+    // are told here with their features.
+    if (g_QNEventBus)
+        g_QNEventBus->Post(kEventMeetsChanged, nullptr);
+    if (g_QNSoundManager)
+        g_QNSoundManager->PlayMusic("menu_theme", 1.0f);
+}
+
+void _QNMenuScreen::OnReplace(int nextKind)
+{
+    _QNBaseScreen::OnReplace(nextKind);
+    if (g_QNEventBus)
+        for (int event : {kEventOptionsChanged, kEventAwaitingMatchOpened, kEventStatisticsOpening, kEventLoggedIn,
+                          kEventDisconnected, kEventPlayOffline})
+            g_QNEventBus->Unsubscribe(event, this);
+    if (s_authorization && s_authorization->IsShown())
+        s_authorization->Hide();
+}
+
+void _QNMenuScreen::HandleIntent(_QNIntent* intent)
+{
+    _QNBaseScreen::HandleIntent(intent);
+    const std::uint64_t code = intent->GetCode();
+    if (!SignedInAndConnected() && (code & (kIntentNeedsSignIn | kIntentAskFirst)) == kIntentNeedsSignIn)
+    {
+        if ((code & kIntentFriendChat) && g_QNNetworkClient)
+            g_QNNetworkClient->SetDisconnectReason(kReasonNone);
+        if (g_QNGUIManager)
+            g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
+        return;
+    }
+    auto payload = [intent](int i) { return intent->_words[i]; };
+    if (code & kIntentLobby)
+    {
+        SetState(kLobby);
+        intent->Consume();
+    }
+    else if (code & kIntentTournamentGame)
+    {
+        if (code & kIntentAskFirst)
+            return;  // the tournament start alert comes with the tournaments
+        if (g_QNConfig)
+            g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
+        if (!_lobby->GetParent())
+            SetState(kLobby);
+        if (g_QNNetworkClient)
+        {
+            auto* packet = new _QNNetworkPacket(64);
+            packet->WriteInt(static_cast<std::int32_t>(payload(0)));
+            g_QNNetworkClient->Send(kPacketTournamentJoin, packet);
+        }
+        intent->Consume();
+    }
+    else if (code & kIntentTournaments)
+    {
+        if (g_QNConfig)
+            g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
+        if (!_lobby->GetParent())
+            SetState(kLobby);
+        intent->Consume();
+    }
+    else if (code & kIntentStartGame)
+    {
+        const int mode = static_cast<int>(payload(0));
+        intent->Consume();
+        if (mode == _QNGameMode::Online)
+        {
+            // The match record is the intent's: taken out so its release does not delete it.
+            std::unique_ptr<_QNNetworkPacket> record(reinterpret_cast<_QNNetworkPacket*>(intent->_words[1]));
+            intent->_words[1] = 0;
+            CreateGame(mode, std::move(record), false);
+        }
+        else
+            CreateGame(mode, nullptr, payload(1) != 0);
+    }
+    else if (code & kIntentReplay)
+    {
+        intent->Consume();
+        const char* path = reinterpret_cast<const char*>(payload(1));
+        OpenReplay(static_cast<int>(payload(0)), path ? path : "", 0.0f);
+    }
+    else if (code & kIntentResourcesUpdated)
+    {
+        if (g_QNGUIManager && g_QNGUIManager->_switching && g_QNGUIManager->_previousKind == kScreenNone)
+        {
+            intent->Consume();
+            g_QNGUIManager->SwitchScreen(kScreenLaunch);
+        }
+        else if (s_authorization && s_authorization->IsShown())
+            return;  // asked again once the sign-in panel is gone
+        else if (s_alerts)
+        {
+            intent->Consume();
+            s_alerts->Clear();
+            s_alerts->ShowMessage(screens::Text("AlertNewVersion"), screens::Text("MustUpdate"), "",
+                                  screens::Text("Update"), 0, [](int) {
+                                      if (g_QNGUIManager)
+                                          g_QNGUIManager->SwitchScreen(kScreenLaunch);
+                                  });
+        }
+    }
+    else if (code & kIntentShop)
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->SwitchScreen(kScreenShop);
+    }
+    else if (code & kIntentGalleryItem)
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->SwitchScreen(kScreenGallery);
+    }
+    else if (code & kIntentSignInPage)
+    {
+        if (!IsSignedIn() && s_authorization)
+            SetState(kSignIn);
+        intent->Consume();
+    }
+    else if (code & kIntentContinueGame)
+    {
+        // Without the alert queue the question waits in the queue.
+        if (!s_alerts)
+            return;
+        intent->Consume();
+        s_alerts->ShowMessage(screens::Text("AlertContinueGame"), screens::Text("Load_game_ask"),
+                              screens::Text("Cancel"), screens::Text("Yes"), kContinueGameFlags,
+                              [](int button) {
+                                  if (_QNMenuScreen* menu = GetMenuScreen())
+                                      menu->OnContinueGameAnswer(button);
+                              });
+    }
+    else if (code & kIntentInvitation)
+    {
+        if (code & kIntentAskFirst)
+            return;  // the invitation alert comes with the friends
+        intent->Consume();
+        if (g_QNNetworkClient)
+        {
+            auto* packet = new _QNNetworkPacket(64);
+            packet->WriteInt(static_cast<std::int32_t>(payload(0)));
+            packet->WriteBool(true);
+            g_QNNetworkClient->Send(kPacketInvitationAnswer, packet);
+        }
+    }
+}
+
+void _QNMenuScreen::OnContinueGameAnswer(int button)
+{
+    if (button == 1)
+        LoadSavedMatch(SavedMatchKind());
+    else
+        DeleteSavedMatch(SavedMatchKind());
+}
+
+bool _QNMenuScreen::OnPlayButton(_QNGUIComponent* sender)
+{
+    if (sender)
+        screens::PlaySound("button_sound");
+    SetState(kLobby);
+    return true;
+}
+
+bool _QNMenuScreen::OnChatButton(_QNGUIComponent*)
+{
+    if (IsSignedIn())
+    {
+        // The chat panel opens here with the chat.
+        screens::PlaySound("button_sound");
+        return true;
+    }
+    if (g_QNGUIManager)
+        g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
+    return true;
+}
+
+void _QNMenuScreen::SetWindowClosedState(int state)
+{
+    delete AwaitingMatchCallback;
+    AwaitingMatchCallback = new StateAction(state);
+}
+
+void _QNMenuScreen::OnOptionsShown(void*)
+{
+    SetState(kOptionsShown);
+    SetWindowClosedState(kMenu);
+}
+
+void _QNMenuScreen::OnAwaitingMatchShown(void*)
+{
+    SetState(kAwaitingMatch);
+    SetWindowClosedState(_lobby->GetParent() ? kLobby : kMenu);
+}
+
+void _QNMenuScreen::OnStatisticsShown(void*)
+{
+    SetState(kStatisticsShown);
+    SetWindowClosedState(_lobby->GetParent() ? kLobby : kMenu);
+}
+
+void _QNMenuScreen::PostContinueIfSaved()
+{
+    if (SavedMatchExists(SavedMatchKind()) && g_QNGUIManager)
+        g_QNGUIManager->PostIntent(new _QNIntent(kIntentContinueGame));
+}
+
+void _QNMenuScreen::OnSignedIn(void*)
+{
+    if (_state == kSignIn)
+        SetState(kMenu);
+    _buttonSet->SetSignedIn(true);
+    PostContinueIfSaved();
+}
+
+void _QNMenuScreen::OnDisconnected(void*)
+{
+    if (s_authorization && s_authorization->IsShown())
+        return;
+    _buttonSet->SetSignedIn(false);
+    if (!_lobby->GetParent())
+        SetState(kMenu);
+}
+
+void _QNMenuScreen::OnOfflineChosen(void*)
+{
+    SetState(kMenu);
+    PostContinueIfSaved();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DeviceClass.h"
+#include "QNCheckedFormat.h"
+
+#include <initializer_list>
+#include <string>
+
+// Small helpers the start-up, menu and lobby screens share.
+namespace screens {
+
+inline bool IsTablet()
+{
+    return (DeviceClassFlags & kDeviceClassTablet) != 0;
+}
+
+// The phone or the tablet value.
+template <typename T>
+inline T ByDevice(T phone, T tablet)
+{
+    return IsTablet() ? tablet : phone;
+}
+
+// The localised text of the key, or the key itself when the tables lack it.
+const char* Text(const char* key);
+// The localised template of the key filled by the checked formatter; a template that does not
+// match its values is shown unfilled.
+std::string Format(const char* key, std::initializer_list<_QNFormatValue> values);
+
+// Somebody is signed in: the network client exists and holds the logged-in player.
+bool IsSignedIn();
+
+// Plays an effect at rate 1 and volume 1 when the sound manager exists.
+void PlaySound(const char* name);
+
+}  // namespace screens
