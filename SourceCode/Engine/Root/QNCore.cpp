@@ -20,6 +20,7 @@
 #include "QNEngineServices.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkHandlers.h"
+#include "QNOptions.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "RandomSeed.h"
@@ -167,6 +168,7 @@ void _QNCore::Init()
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    _QNOptions::Register();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
