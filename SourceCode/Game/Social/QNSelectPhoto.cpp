@@ -49,6 +49,15 @@ _QNSelectPhoto::_QNSelectPhoto()
     _photo->FillParent();
     _QNButtonStateDescription look;
     AddComponentState(_photo, look);
+    // Owners that first ask the player something put their own callback here.
+    SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNSelectPhoto>(this, &_QNSelectPhoto::OnTapped));
+}
+
+bool _QNSelectPhoto::OnTapped(_QNGUIComponent* sender)
+{
+    (void)sender;
+    ShowPicker();
+    return true;
 }
 
 _QNSelectPhoto::~_QNSelectPhoto()

@@ -49,6 +49,7 @@ public:
     bool IsUploading() const { return _uploadId != 0; }
 
 private:
+    bool OnTapped(_QNGUIComponent* sender);
     void OnUploaded(_QNHTTPQuery* query, int status);
     void OnUploadTimeout(void* argument);
     void DropUpload();
