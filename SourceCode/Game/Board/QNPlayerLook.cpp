@@ -3,7 +3,8 @@
 #include "QNBasePlayer.h"
 #include "QNCloud.h"
 #include "QNDevicePair.h"
-#include "QNEmoteLookup.h"
+#include "QNContentCatalog.h"
+#include "QNEmoteContentInfo.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGUIScaleAnimation.h"
 #include "QNGUISkeletalAnimation.h"
@@ -72,19 +73,21 @@ _QNGUIComponent* MakePhrase(const char* text)
 
 _QNGUIComponent* MakeEmoteHolder(int contentId)
 {
-    const _QNEmoteItem item = FindEmote(contentId);
-    if (item.skeleton.empty())
+    // Only an emote item names a skeleton; any other kind of item shows nothing.
+    const auto* item = dynamic_cast<const _QNEmoteContentInfo*>(
+        g_QNContentCatalog ? g_QNContentCatalog->FindContent(contentId) : nullptr);
+    if (!item || item->_source.empty())
         return nullptr;
+    const char* name = item->_source.c_str();
     const float w = TabletOrPhone(120.0f, 70.0f), h = TabletOrPhone(90.0f, 50.0f);
     auto* holder = new _QNGUIComponent;
     holder->SetSize(w - 2 * TabletOrPhone(24.0f, 14.0f), h - 2 * TabletOrPhone(24.0f, 12.0f));
     auto* emote = new _QNGUISkeletalAnimation;
     emote->SetAnchor(0.5f, 1.0f);
     emote->SetScale(TabletOrPhone(1.0f, 0.65f));
-    emote->Load(item.skeleton.c_str(), "atlas_emotes");
-    const std::string& animation = item.animation.empty() ? item.skeleton : item.animation;
-    // A skeleton without an animation of that name still moves: it plays its first one.
-    if (!emote->Play(_QNSkeletalAnimationDescription(animation.c_str())) && emote->GetSkeleton() &&
+    emote->Load(name, "atlas_emotes");
+    // A skeleton without an animation of its own name still moves: it plays its first one.
+    if (!emote->Play(_QNSkeletalAnimationDescription(name)) && emote->GetSkeleton() &&
         !emote->GetSkeleton()->GetData()->animations.empty())
         emote->Play(_QNSkeletalAnimationDescription(emote->GetSkeleton()->GetData()->animations.front()->GetName().c_str()));
     holder->AddSubview(emote);

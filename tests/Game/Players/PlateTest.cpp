@@ -1,7 +1,7 @@
 #include "PhotoScene.h"
 #include "QNBoardStandard.h"
 #include "QNCloud.h"
-#include "QNEmoteLookup.h"
+#include "QNContentCatalog.h"
 #include "QNGUIImage.h"
 #include "QNGUITextBox.h"
 #include "QNOnlinePlayer.h"
@@ -13,23 +13,19 @@
 
 namespace {
 
-_QNEmoteItem FakeEmotes(int contentId)
-{
-    if (contentId == 4001)
-        return {"emote", "laugh"};
-    return {};
-}
-
+// Plates with the packaged content catalog, whose item 4001 is our emote.
 struct Plates : PhotoScene
 {
     void SetUp() override
     {
         PhotoScene::SetUp();
-        SetEmoteLookup(&FakeEmotes);
+        catalog.LoadItems();
+        ASSERT_NE(catalog.FindContent(4001), nullptr);
+        g_QNContentCatalog = &catalog;
     }
     void TearDown() override
     {
-        SetEmoteLookup(nullptr);
+        g_QNContentCatalog = nullptr;
         PhotoScene::TearDown();
     }
 
@@ -48,6 +44,8 @@ struct Plates : PhotoScene
         for (float t = 0.0f; t < seconds - 1e-4f; t += 0.05f)
             Frame(0.05f);
     }
+
+    _QNContentCatalog catalog;
 };
 
 }  // namespace
@@ -222,7 +220,9 @@ TEST_F(Plates, EmotesStandInTheBubble)
     player.SetId(2);
     _QNPlayerStandard* plate = Make();
     plate->SetPlayer(1, &player, 0, false);
-    EXPECT_EQ(plate->ShowEmote(4999), nullptr);
+    // No item, and an item that is no emote (the first die).
+    for (int id : {4999, 3001})
+        EXPECT_EQ(plate->ShowEmote(id), nullptr) << id;
     EXPECT_EQ(plate->GetBubble(), nullptr);
     _QNGUIComponent* holder = plate->ShowEmote(4001);
     ASSERT_NE(holder, nullptr);

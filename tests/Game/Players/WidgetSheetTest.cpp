@@ -2,7 +2,7 @@
 #include "QNBasePlayer.h"
 #include "QNBoardStandard.h"
 #include "QNChatButton.h"
-#include "QNEmoteLookup.h"
+#include "QNContentCatalog.h"
 #include "QNGame.h"
 #include "QNLocalization.h"
 #include "QNMatch.h"
@@ -15,11 +15,6 @@
 #include <memory>
 
 namespace {
-
-_QNEmoteItem SheetEmotes(int contentId)
-{
-    return contentId == 4001 ? _QNEmoteItem{"emote", "laugh"} : _QNEmoteItem{};
-}
 
 // Every player widget on one screen, as the board screen, the notifications and the menus show
 // them, with the packaged English texts. Positions are the widgets' visible top-left corners on the
@@ -36,10 +31,13 @@ struct WidgetSheet : PlayersScene
         g_QNResourceManager->LoadPackLists();
         g_QNLocalization = new _QNLocalization(0);
         g_QNLocalization->Load();
+        catalog.LoadItems();
+        ASSERT_NE(catalog.FindContent(4001), nullptr);
+        g_QNContentCatalog = &catalog;
     }
     void TearDown() override
     {
-        SetEmoteLookup(nullptr);
+        g_QNContentCatalog = nullptr;
         DestroyGame();
         PlayersScene::TearDown();
         delete g_QNLocalization;
@@ -65,7 +63,6 @@ struct WidgetSheet : PlayersScene
     {
         ASSERT_TRUE(g_QNLocalization->IsLoaded());
         ASSERT_STREQ(g_QNLocalization->GetText("WinnerAward"), "Winner!");
-        SetEmoteLookup(&SheetEmotes);
         ASSERT_NE(CreateGame(0), nullptr);
         _QNMatch* match = g_QNGame->GetMatch();
         match->_matchLength = 255;
@@ -118,6 +115,7 @@ struct WidgetSheet : PlayersScene
     }
 
     std::unique_ptr<TestFolders> folders;
+    _QNContentCatalog catalog;
     _QNBasePlayer you, computer;
 };
 
