@@ -394,7 +394,8 @@ int Bake(FT_Library lib, int argc, char** argv)
     range(0x100, 0x17F);
     range(0x400, 0x4FF);
     for (std::uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Au, 0x201Cu, 0x201Du, 0x201Eu, 0x2022u, 0x2026u,
-                            0x20ACu, 0x20BAu, 0x20BDu, 0x2116u, 0x2122u, 0x221Eu})
+                            0x20ACu, 0x20BAu, 0x20BDu, 0x2116u, 0x2122u, 0x221Eu,
+                            0x25BAu, 0x27F2u, 0x27F8u})  // the arrow and the coin and rating signs of statistics
         wanted.insert(c);
     // Signs the game writes itself: the infinite match length and the stake.
     for (std::uint32_t c : {0x221Eu, 0x27F2u})
