@@ -1,6 +1,7 @@
 #include "QNRandom.h"
 
 #include <cmath>
+#include <memory>
 #include <sys/random.h>
 
 _QNRandom* g_QNRandom = nullptr;
@@ -93,10 +94,18 @@ void RandomTiltVector(float x, float y, float maxAngleDegrees, float& outX, floa
     outY = -x * std::sin(theta) + y * std::cos(theta);
 }
 
+namespace {
+std::unique_ptr<_QNRandom> s_seededSystem;
+}  // namespace
+
+void SeedSystemRandom(uint32_t seed) { s_seededSystem = std::make_unique<_QNRandom>(seed); }
+
 float SystemRandomRange(float a, float b)
 {
     uint32_t raw = 0;
-    if (getrandom(&raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw))
+    if (s_seededSystem)
+        raw = s_seededSystem->Next();
+    else if (getrandom(&raw, sizeof raw, 0) != static_cast<ssize_t>(sizeof raw))
         raw = 0;
     const float r = static_cast<float>((raw & 0x7fffffffu) * (1.0 / 2147483648.0));
     return (b - a) * r + a;

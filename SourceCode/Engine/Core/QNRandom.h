@@ -44,3 +44,6 @@ void RandomPointInTriangle(float x0, float y0, float x1, float y1, float x2, flo
 void RandomTiltVector(float x, float y, float maxAngleDegrees, float& outX, float& outY);
 // Uses the system's secure random source; does not touch the engine generator.
 float SystemRandomRange(float a, float b);
+// Repeatable runs (the command line's seed): the system source becomes a generator of its own
+// with this seed, still apart from the engine's.
+void SeedSystemRandom(uint32_t seed);

@@ -187,6 +187,8 @@ void _QNCore::Init()
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
     g_QNRandom = new _QNRandom(RandomSeedOr(static_cast<uint32_t>(PlatformMonotonicTicks())));
+    if (HasRandomSeed())
+        SeedSystemRandom(RandomSeedOr(0));
     auto services = std::make_unique<_QNEngineServices>();
     _QNEngineServices* engineServices = services.get();
     _networkServices = std::move(services);

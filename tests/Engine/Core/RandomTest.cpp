@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <random>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -108,4 +109,27 @@ TEST(Random, PointsStayInsideTheirShapes)
         EXPECT_GE(r, 3.0f);
         EXPECT_LE(r, 4.0f);
     }
+}
+
+TEST(RandomTest, ASeededSystemSourceRepeatsAndLeavesTheEngineGeneratorAlone)
+{
+    EngineRandom engine(99u);
+    auto draws = [] {
+        std::vector<float> values;
+        for (int i = 0; i < 8; ++i)
+            values.push_back(SystemRandomRange(0.75f, 1.25f));
+        return values;
+    };
+    SeedSystemRandom(7u);
+    const std::vector<float> first = draws();
+    SeedSystemRandom(7u);
+    EXPECT_EQ(draws(), first);
+    SeedSystemRandom(8u);
+    EXPECT_NE(draws(), first);
+    for (float value : first)
+    {
+        EXPECT_GE(value, 0.75f);
+        EXPECT_LE(value, 1.25f);
+    }
+    EXPECT_EQ(g_QNRandom->GetDraws(), 0u) << "the engine generator drew nothing";
 }

@@ -467,7 +467,7 @@ TEST(Localisation, LanguagesAndDeviceLanguage)
     }
 }
 
-// Every table of the game holds the same keys, with the same conversions in each language.
+// Every table of the game holds the same keys, once each, with the same conversions in each language.
 TEST(Localisation, TablesOfTheGameAgree)
 {
     const char* source = VELMORA_TEST_SOURCE_DIR;
@@ -491,7 +491,11 @@ TEST(Localisation, TablesOfTheGameAgree)
         std::map<std::string, std::string> keys;
         for (const TiXmlElement* e = table->FirstChildElement(); e; e = e->NextSiblingElement())
             if (const char* name = e->Attribute("name"))
+            {
+                // Look-ups take the first entry, so a second one would be dead text.
+                EXPECT_FALSE(keys.count(name)) << "key " << name << " twice";
                 keys[name] = conversions(e->GetText() ? e->GetText() : "");
+            }
         if (english.empty())
             english = keys;
         EXPECT_EQ(keys, english);
