@@ -1,6 +1,12 @@
 #include "QNEngineGameServices.h"
 
+#include "QNBaseAlertObject.h"
+#include "QNCallback.h"
 #include "QNCore.h"
+#include "QNGUIComponent.h"
+#include "QNGUIManager.h"
+#include "QNIntent.h"
+#include "QNMessageAlertObject.h"
 #include "QNNetworkClient.h"
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
@@ -42,4 +48,102 @@ const _QNMyPlayer* _QNEngineGameServices::GetSignedInPlayer()
 float _QNEngineGameServices::GetServerTimeSince(float serverSeconds)
 {
     return g_QNServerManager != nullptr ? g_QNServerManager->GetTimeSince(serverSeconds) : 0.0f;
+}
+
+namespace {
+
+// An alert answer for the game: the pressed button's tag.
+class AnswerFunction final : public _QNCallback
+{
+public:
+    explicit AnswerFunction(std::function<void(int)> answer) : _answer(std::move(answer)) {}
+    void Invoke(void* button) override
+    {
+        if (_answer)
+            _answer(button ? static_cast<_QNGUIComponent*>(button)->_tag : -1);
+    }
+    void* GetTarget() const override { return nullptr; }
+
+private:
+    std::function<void(int)> _answer;
+};
+
+_QNCallback* AnswerOf(_QNGameAlert& alert)
+{
+    return alert.answer ? new AnswerFunction(std::move(alert.answer)) : nullptr;
+}
+
+const char* TextOrNull(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+}  // namespace
+
+bool _QNEngineGameServices::IsAlertQueued()
+{
+    return g_QNGUIManager != nullptr && (g_QNGUIManager->GetAlert() != nullptr || g_QNGUIManager->GetAlertQueueSize() != 0);
+}
+
+bool _QNEngineGameServices::IsScreenShown(int kind)
+{
+    return g_QNGUIManager != nullptr && g_QNGUIManager->_currentKind == kind;
+}
+
+void _QNEngineGameServices::SwitchScreen(int kind)
+{
+    if (g_QNGUIManager != nullptr && _QNGUIManager::IsScreenKind(kind))
+        g_QNGUIManager->SwitchScreen(kind);
+}
+
+void _QNEngineGameServices::PostRestartIntent(int mode, bool positionEditor)
+{
+    if (g_QNGUIManager == nullptr)
+        return;
+    auto* intent = new _QNIntent(kIntentStartGame | kIntentForMenu);
+    intent->_words[0] = static_cast<std::uint64_t>(mode);
+    intent->_words[1] = positionEditor ? 1 : 0;
+    g_QNGUIManager->PostIntent(intent);
+}
+
+void _QNEngineGameServices::ShowNotEnoughMoneyAlert(const char* text)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowNotEnoughMoneyAlert(text, kScreenNone);
+}
+
+void _QNEngineGameServices::ShowVoteAlert()
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowVoteAlert();
+}
+
+void _QNEngineGameServices::ShowPlayOnlineOffer()
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowPlayOnlineOffer();
+}
+
+bool _QNEngineGameServices::EnqueueAlert(_QNGameAlert alert)
+{
+    if (g_QNGUIManager == nullptr)
+        return false;
+    auto* model = new _QNMessageAlertObject();
+    model->SetText(TextOrNull(alert.text));
+    model->SetTitle(TextOrNull(alert.title))
+        ->SetLeftButtonText(TextOrNull(alert.leftButton))
+        ->SetRightButtonText(TextOrNull(alert.rightButton))
+        ->SetCallback(AnswerOf(alert))
+        ->SetId(alert.userData);
+    model->AddFlags(static_cast<std::uint32_t>(alert.flags));
+    return g_QNGUIManager->EnqueueAlert(model) != 0;
+}
+
+bool _QNEngineGameServices::ShowMessageAlert(_QNGameAlert alert)
+{
+    if (g_QNGUIManager == nullptr)
+        return false;
+    return g_QNGUIManager->ShowMessageAlert(TextOrNull(alert.title), TextOrNull(alert.text),
+                                            TextOrNull(alert.leftButton), TextOrNull(alert.rightButton),
+                                            AnswerOf(alert), static_cast<std::uint32_t>(alert.flags)) != 0;
 }

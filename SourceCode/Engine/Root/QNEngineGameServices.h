@@ -3,8 +3,7 @@
 #include "QNGameServices.h"
 
 // What the game model asks of the engine, answered from the services the root has created. The
-// statistics store and the GUI manager are not built yet: their questions keep the base class's
-// "no such service" answers.
+// statistics store is not built yet: its questions keep the base class's "no such service" answers.
 class _QNEngineGameServices final : public _QNGameServices
 {
 public:
@@ -15,4 +14,15 @@ public:
     void StopSound(const char* name) override;
     const _QNMyPlayer* GetSignedInPlayer() override;
     float GetServerTimeSince(float serverSeconds) override;
+
+    // GUI manager.
+    bool IsAlertQueued() override;
+    bool IsScreenShown(int kind) override;
+    void SwitchScreen(int kind) override;
+    void PostRestartIntent(int mode, bool positionEditor) override;
+    void ShowNotEnoughMoneyAlert(const char* text) override;
+    void ShowVoteAlert() override;
+    void ShowPlayOnlineOffer() override;
+    bool EnqueueAlert(_QNGameAlert alert) override;
+    bool ShowMessageAlert(_QNGameAlert alert) override;
 };

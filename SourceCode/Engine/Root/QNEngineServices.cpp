@@ -1,6 +1,11 @@
 #include "QNEngineServices.h"
 
+#include "QNBaseWindow.h"
+#include "QNCallback.h"
+#include "QNFormat.h"
+#include "QNGUI.h"
 #include "QNGUIManager.h"
+#include "QNGUIPulseAnimation.h"
 #include "QNGame.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
@@ -10,9 +15,12 @@
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNSettings.h"
+#include "QNTimerBox.h"
 
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <vector>
 
 bool _QNEngineServices::GetGameServer(std::string& host, int& port)
 {
@@ -67,6 +75,208 @@ void _QNEngineServices::PostIntent(int32_t code)
 {
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->PostIntent(new _QNIntent(static_cast<std::uint32_t>(code)));
+}
+
+namespace {
+
+// What an intent made from a request owns: its texts, and its packet while no handler took it.
+struct IntentPayload
+{
+    std::vector<std::string> texts;
+    int packetWord = -1;
+};
+
+constexpr int kPayloadWord = _QNIntent::kWords - 1;
+
+void ReleasePayload(_QNIntent& intent)
+{
+    auto* payload = reinterpret_cast<IntentPayload*>(static_cast<std::uintptr_t>(intent._words[kPayloadWord]));
+    if (!payload)
+        return;
+    if (payload->packetWord >= 0)
+        delete reinterpret_cast<_QNNetworkPacket*>(static_cast<std::uintptr_t>(intent._words[payload->packetWord]));
+    delete payload;
+}
+
+// The queued intent of that code whose word 0 is the value (the newest one).
+_QNIntent* FindQueuedIntent(std::uint64_t code, std::uint64_t word0)
+{
+    _QNIntent* found = nullptr;
+    for (std::size_t i = 0; i < g_QNGUIManager->GetIntentCount(); ++i)
+    {
+        auto* intent = const_cast<_QNIntent*>(g_QNGUIManager->GetIntent(i));
+        if (intent->GetCode() == code && intent->_words[0] == word0 && !intent->IsConsumed())
+            found = intent;
+    }
+    return found;
+}
+
+// The restart announcement's finish: the banner simply reaches 0.
+struct CountdownEnd final : _QNCallback
+{
+    void Invoke(void*) override {}
+    void* GetTarget() const override { return nullptr; }
+};
+
+}  // namespace
+
+void _QNEngineServices::PostPayloadIntent(_QNIntentRequest request)
+{
+    if (g_QNGUIManager == nullptr)
+        return;
+    const std::uint64_t code = static_cast<std::uint32_t>(request.code);
+    auto* payload = new IntentPayload();
+    auto* intent = new _QNIntent(code, &ReleasePayload);
+    intent->_words[kPayloadWord] = reinterpret_cast<std::uintptr_t>(payload);
+    int word = 0;
+    auto put = [&](std::uint64_t value) {
+        if (word < kPayloadWord)
+            intent->_words[word++] = value;
+    };
+    if (!request.numbers.empty())
+        put(static_cast<std::uint64_t>(request.numbers[0]));
+    payload->texts = std::move(request.texts);
+    for (const std::string& text : payload->texts)
+        put(reinterpret_cast<std::uintptr_t>(text.c_str()));
+    for (std::size_t i = 1; i < request.numbers.size(); ++i)
+        put(static_cast<std::uint64_t>(request.numbers[i]));
+    if (request.packet && word < kPayloadWord)
+    {
+        payload->packetWord = word;
+        put(reinterpret_cast<std::uintptr_t>(request.packet.release()));
+    }
+    const std::uint64_t word0 = intent->_words[0];
+    // The manager may drop it as a duplicate (deleting it) or hand it to a screen at once.
+    g_QNGUIManager->PostIntent(intent);
+    if (_invitationAlertDue && (code & kIntentInvitation))
+    {
+        _invitationAlertDue = false;
+        if (_QNIntent* queued = FindQueuedIntent(code, word0))
+            g_QNGUIManager->ShowInvitationAlert(queued);
+    }
+}
+
+void _QNEngineServices::ShowInvitationAlert(const _QNIntentRequest& invitation)
+{
+    (void)invitation;
+    _invitationAlertDue = true;
+}
+
+void _QNEngineServices::ShowTournamentStartedAlert(int32_t tournamentId)
+{
+    if (g_QNGUIManager == nullptr)
+        return;
+    if (_QNIntent* queued =
+            FindQueuedIntent(kIntentTournamentGame | kIntentAskFirst | kIntentForMenu | kIntentNeedsSignIn,
+                             static_cast<std::uint64_t>(static_cast<std::int64_t>(tournamentId))))
+        g_QNGUIManager->ShowTournamentStartedAlert(queued);
+}
+
+void _QNEngineServices::HideBusyOverlay()
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->HideBusyOverlay();
+}
+
+void _QNEngineServices::ShowNewVersionAlert(bool required)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowNewVersionAlert(required);
+}
+
+void _QNEngineServices::SetConnectionState(int level)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->SetConnectionState(level);
+}
+
+void _QNEngineServices::ShowServerError(int kind)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowServerError(kind);
+}
+
+void _QNEngineServices::CloseEverythingOnDisconnect()
+{
+    if (g_QNGUIManager == nullptr)
+        return;
+    // The chat and the page presenter close here once they exist.
+    g_QNGUIManager->HideBusyOverlay();
+    g_QNGUIManager->SetConnectionState(0);
+    g_QNGUIManager->ClearAlerts();
+    g_QNGUIManager->DestroyPopover();
+    g_QNGUIManager->DestroyWindow(kWindowAll);
+}
+
+void _QNEngineServices::ShowBusyOverlay(float seconds)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowBusyOverlay(nullptr, nullptr, seconds);
+}
+
+void _QNEngineServices::ShowMessageAlert(const _QNAlertRequest& alert)
+{
+    // Title and button are keys; the text comes looked up and cut by the handler.
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowMessageAlert(LookupText(alert.title.c_str()), alert.text.c_str(),
+                                         LookupText(alert.button.c_str()), nullptr, nullptr,
+                                         static_cast<std::uint32_t>(alert.flags), alert.screenKind);
+}
+
+void _QNEngineServices::ShowNotEnoughMoneyAlert(const std::string& text, int screenKind)
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowNotEnoughMoneyAlert(text.c_str(), screenKind);
+}
+
+void _QNEngineServices::ShowUnconfirmedAccountAlert()
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowUnconfirmedAccountAlert();
+}
+
+void _QNEngineServices::ShowToast(const std::string& text, const _QNColour& colour)
+{
+    if (g_QNGUIManager == nullptr || g_QNGUI == nullptr)
+        return;
+    g_QNGUIManager->ShowToast(text.c_str(), true, g_QNGUI->GetScreenWidth() / 2.0f, g_QNGUI->GetScreenHeight() / 2.0f,
+                              5.0f, float(colour[0]), float(colour[1]), float(colour[2]), float(colour[3]));
+}
+
+void _QNEngineServices::ShowNotification(const _QNNotificationRequest& request)
+{
+    if (g_QNGUIManager == nullptr)
+        return;
+    _QNCallback* countdown = request.pulsing ? new CountdownEnd() : nullptr;
+    _QNTimerBox* box = g_QNGUIManager->ShowNotification(request.text.c_str(), request.flags, countdown, request.seconds);
+    if (box == nullptr)
+        return;
+    if (request.coloured)
+        box->SetColor(float(request.colour[0]), float(request.colour[1]), float(request.colour[2]),
+                      float(request.colour[3]));
+    if (!request.pulsing)
+        return;
+    const _QNPulseRequest& p = request.pulse;
+    _QNGUIPulseAnimation* pulse = box->Pulse();
+    pulse->_pulsesPerGroup = p.pulsesPerGroup;
+    pulse->_period = p.period;
+    pulse->_pause = p.pause;
+    pulse->_groupPause = p.groupPause;
+    pulse->_scaleAmplitude[0] = p.scaleAmplitude[0];
+    pulse->_scaleAmplitude[1] = p.scaleAmplitude[1];
+    pulse->_colorAmplitude = p.colourAmplitude;
+    for (int i = 0; i < 4; ++i)
+        pulse->_tint[i] = p.tint[i];
+    pulse->_pulseScale = p.scale;
+    pulse->_pulseAlpha = p.alpha;
+    pulse->_pulseTint = p.tinted;
+    pulse->_pulseBrightness = p.brightness;
+}
+
+void _QNEngineServices::DestroyNotifications()
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->DestroyNotifications();
 }
 
 bool _QNEngineServices::HasGUIManager()

@@ -17,6 +17,12 @@ public:
     int32_t GetCurrentGameMode() override;
 
     void PostIntent(int32_t code) override;
+    // The request's numbers and texts become the intent's words: the first number in word 0, then
+    // the texts (owned copies, null-terminated), then the other numbers, then the packet (owned by
+    // the intent until a handler takes it by zeroing its word). So an invitation carries id, name,
+    // style, length and bet in words 0 to 4, a replay its mode and path, a game start its mode and
+    // packet, a gallery item or a chest its packet in word 0.
+    void PostPayloadIntent(_QNIntentRequest intent) override;
     bool HasGUIManager() override;
     int GetCurrentScreenKind() override;
     void SwitchScreen(int kind) override;
@@ -30,4 +36,26 @@ public:
     void OpenReplay(int mode, const std::string& path) override;
 
     void PlaySound(const char* name) override;
+
+    // GUI manager: alerts and overlays.
+    void HideBusyOverlay() override;
+    void ShowNewVersionAlert(bool required) override;
+    void SetConnectionState(int level) override;
+    void ShowServerError(int kind) override;
+    void CloseEverythingOnDisconnect() override;
+    void ShowBusyOverlay(float seconds) override;
+    void ShowMessageAlert(const _QNAlertRequest& alert) override;
+    void ShowNotEnoughMoneyAlert(const std::string& text, int screenKind) override;
+    void ShowUnconfirmedAccountAlert() override;
+    void ShowToast(const std::string& text, const _QNColour& colour) override;
+    // The one pulsing banner, the restart announcement, counts its seconds down.
+    void ShowNotification(const _QNNotificationRequest& banner) override;
+    void DestroyNotifications() override;
+    // Both ask about the queued intent of their request: the invitation's comes right after this
+    // call, the tournament's right before it.
+    void ShowInvitationAlert(const _QNIntentRequest& invitation) override;
+    void ShowTournamentStartedAlert(int32_t tournamentId) override;
+
+private:
+    bool _invitationAlertDue = false;
 };

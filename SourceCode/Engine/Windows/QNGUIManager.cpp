@@ -1,6 +1,9 @@
 #include "QNGUIManager.h"
 
 #include "QNAssert.h"
+#include "QNBaseAlert.h"
+#include "QNBaseAlertObject.h"
+#include "QNGUIImage.h"
 #include "QNBaseScreen.h"
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
@@ -78,9 +81,24 @@ _QNGUIManager::~_QNGUIManager()
         delete _loadingView;
         _loadingView = nullptr;
     }
-    // The alert queue, the chat, the bulletin board, the banners and the toasts go with the alerts
-    // and overlays; the waiting window and the sign-in panel with their owners.
+    // The waiting window, the sign-in panel, the chat and the bulletin board go with their owners.
+    if (_connectionIcon)
+    {
+        _connectionIcon->RemoveFromParent();
+        delete _connectionIcon;
+        _connectionIcon = nullptr;
+    }
+    for (_QNBaseAlertObject* model : _alertQueue)
+        delete model;
+    _alertQueue.clear();
     PostIntent(nullptr);
+    DestroyNotifications();
+    DestroyToasts();
+    // Their fade would end in this manager: they go now.
+    DestroyBusyOverlay();
+    // So is an alert shown without a GUI root (the shown one otherwise goes with layer 2).
+    if (_alert && !_alert->GetParent())
+        DeleteShownAlert();
     // A screen that was built but never shown is not on a layer: it is ours to delete.
     if (_screen && !_screen->GetParent())
     {
@@ -153,7 +171,7 @@ void _QNGUIManager::BeginScreenTransition()
     _loadingView->SetContentVisible(!(_screen && _screen->HidesLoadingContent()));
     if (g_QNGUI)
         g_QNGUI->Append(_loadingView, kLayerOverlay);
-    // The shown alert closes here once alerts exist.
+    CloseCurrentAlert();
     if (_screen)
         _screen->OnLeave();
     // A new fade replaces a running fade-out without its completion.
@@ -181,10 +199,13 @@ void _QNGUIManager::ReplaceScreen(int kind)
         delete old;
         DeleteAwaitingMatchCallback();
     }
-    // Toasts and the busy overlay go here with the overlays.
+    DestroyToasts();
+    DestroyBusyOverlay();
     DestroyWindow(kWindowAll);
     DestroyPopover();
-    // The shown alert goes here with the alerts.
+    // The shown alert goes unanswered; the queued ones wait for the new screen, shown when the
+    // switch ends.
+    DeleteShownAlert();
     if (_host)
         _host->FinishInit();
     if (g_QNInputManager)
@@ -263,7 +284,7 @@ void _QNGUIManager::FinishScreenTransition(void*)
     if (_screen)
         _screen->OnShown();
     SetClamped(false);
-    // The next queued alert shows here once alerts exist.
+    ShowNextAlert();
 }
 
 void _QNGUIManager::PostIntent(_QNIntent* intent)

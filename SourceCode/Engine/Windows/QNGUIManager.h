@@ -4,8 +4,15 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <vector>
 
+class _QNBaseAlert;
+class _QNBaseAlertObject;
+class _QNGUIImage;
+class _QNGUITextBox;
+class _QNLoading;
+class _QNTimerBox;
 class _QNBaseScreen;
 class _QNCallback;
 class _QNIntent;
@@ -26,6 +33,25 @@ enum _QNScreenKind : int
     kScreenBoard = 3,
     kScreenShop = 4,
     kScreenLaunch = 7,
+};
+
+// Kinds of ShowServerError: which text and title the alert shows.
+enum _QNServerErrorKind : int
+{
+    kServerErrorWeb = 0,
+    kServerErrorSessionTimeout = 1,
+    kServerErrorSessionOut = 2,
+    kServerErrorServer = 3,
+    kServerErrorConnectionBroken = 4,
+    kServerErrorAccountSuspended = 5,
+};
+
+// Bits of a notification banner's flags.
+enum _QNNotificationFlags : int
+{
+    kNotificationSound = 0x10,         // "notification" and a vibration
+    kNotificationAnnouncement = 0x40,  // prefix "📣 "
+    kNotificationUrgent = 0x80,        // prefix "❗"
 };
 
 // What the manager needs of the application root: the retried second start-up phase and the
@@ -90,6 +116,73 @@ public:
     bool IsWindowOpen(int type) const;
     std::size_t GetWindowCount() const { return _windows.size(); }
 
+    // ---- alerts: one shown at a time on layer 2, the others queued ----
+    // The view classes of the flag bits other than the toolkit's (0x10 chest, 0x1000 begging,
+    // 0x2000 voting, 0x8000 doubling, 0x40000 invite a friend, 0x80000 account suspension) are
+    // registered by the features that own them; a model needing a class nobody registered is
+    // logged and dropped. The factory takes ownership of the model.
+    using AlertViewFactory = _QNBaseAlert* (*)(_QNBaseAlertObject* model);
+    static void SetAlertViewFactory(std::uint64_t flag, AlertViewFactory factory);
+    // The application's store page, as the root knows it (OpenStorePage).
+    using StoreLinkSource = const char* (*)();
+    static void SetStoreLinkSource(StoreLinkSource source);
+
+    // Takes ownership; 1 queued, 0 deleted as a duplicate of a unique model.
+    int EnqueueAlert(_QNBaseAlertObject* model);
+    // A message alert; without a size flag the text's length chooses. Takes the callback. It
+    // waits for the screen kind when one is given.
+    int ShowMessageAlert(const char* title, const char* text, const char* left, const char* right,
+                         _QNCallback* callback, std::uint64_t flags, int screenKind = kScreenNone);
+    void ShowNextAlert();
+    // Dismisses a pushed-away alert, closes any other without an answer.
+    void CloseCurrentAlert();
+    // Deletes the alert; the shown one (or null) also lets the next one show.
+    void RemoveAlert(_QNBaseAlert* alert);
+    // Deletes the queued models and the shown alert without answers.
+    void ClearAlerts();
+    _QNBaseAlert* GetAlert() const { return _alert; }
+    std::size_t GetAlertQueueSize() const { return _alertQueue.size(); }
+    const _QNBaseAlertObject* GetQueuedAlert(std::size_t i) const { return _alertQueue[i]; }
+
+    // ---- ready-made alerts (texts are localisation keys) ----
+    void ShowServerError(int kind);
+    void ShowVoteAlert();
+    void ShowFeedbackAlert();
+    void ShowPlayOnlineOffer();
+    void ShowNotEnoughMoneyAlert(const char* text, int screenKind);
+    void ShowCannotDonateMoneyAlert();
+    // The format key's text filled with the value, then looked up once more as a key.
+    void ShowErrorAlert(const char* formatKey, int value);
+    void ShowNewVersionAlert(bool required);
+    // Once per manager, for a signed-in player of level 3 or less; 0 (the callback deleted) else.
+    int ShowTimeLimitAlert(_QNCallback* callback);
+    // Both keep the intent queued while they ask; their answer consumes it (or clears its 0x4).
+    void ShowInvitationAlert(_QNIntent* intent);
+    void ShowTournamentStartedAlert(_QNIntent* intent);
+    void OpenStorePage();
+    void ShowUnconfirmedAccountAlert() {}
+    // The intent is still queued (not yet deleted).
+    bool IsIntentQueued(const _QNIntent* intent) const;
+
+    // ---- overlays ----
+    // A second call only changes the caption (its callback is deleted).
+    void ShowBusyOverlay(const char* caption, _QNCallback* timeout, float seconds);
+    void HideBusyOverlay();
+    // A floating text on layer 1; colour 0..255.
+    _QNGUITextBox* ShowToast(const char* text, bool unique, float x, float y, float seconds, float r, float g, float b,
+                             float a);
+    void DestroyToasts();
+    // A banner at the top of layer 2; null for a null text. With a callback (owned) it counts the
+    // seconds down. A banner that faded out is reused by the next one.
+    _QNTimerBox* ShowNotification(const char* text, int flags, _QNCallback* callback, float seconds);
+    void DestroyNotifications();
+    // 0 none, 1 weak, else no connection: the pulsing icon at the top right of layer 2.
+    void SetConnectionState(int state);
+    _QNLoading* GetBusyOverlay() const { return _busyOverlay; }
+    const std::vector<_QNGUITextBox*>& GetToasts() const { return _toasts; }
+    const std::vector<_QNTimerBox*>& GetNotifications() const { return _notifications; }
+    _QNGUIImage* GetConnectionIcon() const { return _connectionIcon; }
+
     _QNBaseScreen* GetScreen() const { return _screen; }
     _QNLoadingView* GetLoadingView() const { return _loadingView; }
     std::size_t GetIntentCount() const { return _intents.size(); }
@@ -100,6 +193,7 @@ public:
     int _pendingKind = kScreenNone;
     int _currentKind = kScreenNone;
     bool _switching = false;
+    _QNBaseAlert* _alert = nullptr;  // the shown alert, on layer 2
 
 private:
     void BeginScreenTransition();
@@ -111,6 +205,26 @@ private:
     void SetClamped(bool clamped);
     void OnPopoverTapped(void* popover);
     void OnPopoverHidden(void* animation);
+    // Answers of the ready-made alerts (the pressed button).
+    void OnServerErrorAnswer(void* button);
+    void OnFeedbackAnswer(void* button);
+    void OnPlayOnlineAnswer(void* button);
+    void OnNotEnoughMoneyAnswer(void* button);
+    void OnNewVersionAnswer(void* button);
+    void OnInvitationAnswer(void* button);
+    void OnTournamentAnswer(void* button);
+    // Overlay completions (the animation).
+    void OnBusyOverlayHidden(void* animation);
+    void OnToastShown(void* animation);
+    void OnToastFaded(void* animation);
+    void OnToastMoved(void* animation);
+    void OnNotificationShown(void* animation);
+    void OnNotificationFaded(void* animation);
+    void RestackNotifications();
+    // Removes and deletes the shown alert without an answer.
+    void DeleteShownAlert();
+    // Removes and deletes the busy overlay at once, also one fading out.
+    void DestroyBusyOverlay();
 
     _QNScreenHost* _host;
     _QNBaseScreen* _screen = nullptr;  // owned (through layer 0 once shown)
@@ -121,6 +235,14 @@ private:
     bool _dispatching = false;
     _QNPopover* _popover = nullptr;  // on layer 1
     std::vector<_QNBaseWindow*> _windows;  // owned, oldest first
+    std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
+    bool _timeLimitShown = false;
+    _QNLoading* _busyOverlay = nullptr;            // on layer 2
+    std::vector<_QNGUITextBox*> _toasts;           // owned, on layer 1 until faded
+    std::vector<_QNTimerBox*> _notifications;      // owned; detached once faded, for reuse
+    _QNGUIImage* _connectionIcon = nullptr;        // owned; on layer 2 while a state is shown
+    std::vector<_QNLoading*> _fadingOverlays;      // hidden busy overlays fading out, owned
+    std::map<const _QNGUIComponent*, float> _overlaySeconds;  // how long each toast and banner stays
 };
 
 extern _QNGUIManager* g_QNGUIManager;

@@ -1,25 +1,14 @@
-#include "AudioManager.h"
-#include "AudioTestSounds.h"
 #include "QNBaseAlertWindow.h"
 #include "QNBaseScrollWindow.h"
-#include "QNConfig.h"
-#include "QNEventBus.h"
-#include "QNFileManager.h"
 #include "QNGUIButton.h"
 #include "QNKeyCode.h"
 #include "QNNetworkPacket.h"
-#include "QNPackList.h"
-#include "QNResourceManager.h"
-#include "QNSoundManager.h"
 #include "ScreenScene.h"
+#include "SoundingEngine.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -38,8 +27,7 @@ _QNBaseWindow* MakeBoard(_QNNetworkPacket* packet)
     return window;
 }
 
-// Windows with the sound manager playing into OpenAL's null output: the window sounds are tones
-// in a packaged "sound_effects" pack, and a sound counts as played while a player of it lives.
+// Windows with the sound manager playing into OpenAL's null output.
 struct SoundingWindows : ScreenScene
 {
     SoundingWindows() : ScreenScene(569, 320, false, 1) {}
@@ -47,33 +35,7 @@ struct SoundingWindows : ScreenScene
     void SetUp() override
     {
         ScreenScene::SetUp();
-        const char* assets = std::getenv("VELMORA_ASSET_DIR");
-        if (assets)
-            savedAssets = assets;
-        const std::string dir = sounds.Dir();
-        setenv("VELMORA_DATA_DIR", (dir + "/data").c_str(), 1);
-        setenv("VELMORA_CACHE_DIR", (dir + "/cache").c_str(), 1);
-        setenv("VELMORA_ASSET_DIR", (dir + "/assets").c_str(), 1);
-        std::filesystem::create_directories(dir + "/assets");
-        g_QNEventBus = new _QNEventBus();
-        g_QNFileManager = new _QNFileManager();
-        std::filesystem::create_directories(dir + "/data/Downloads");
-        g_QNConfig = new _QNConfig();
-        g_QNConfig->_soundVolume = 100;
-        g_QNResourceManager = new _QNResourceManager();
-        std::string xml = "<sounds>";
-        for (const char* name : {"button_sound", "wrap_scroll", "mech_movement", "tab_sound"})
-        {
-            sounds.Tone(std::string("assets/") + name + ".wav", 5.0);
-            xml += std::string("<sound name=\"") + name + "\" file=\"" + name +
-                   ".wav\" volume=\"1\" rate=\"1\" loop=\"false\" samples=\"8\"/>";
-        }
-        std::ofstream(dir + "/assets/sounds.xml") << xml << "</sounds>";
-        std::ofstream(dir + "/assets/" + _QNPackList::GetFileName())
-            << R"(<packlist version="1"><pack name="sound_effects" file="sound_effects.zip" hash="" size="0"/></packlist>)";
-        g_QNResourceManager->LoadPackLists();
-        g_QNSoundManager = new _QNSoundManager();
-        g_QNSoundManager->Load();
+        engine.emplace(std::initializer_list<const char*>{"button_sound", "wrap_scroll", "mech_movement", "tab_sound"});
         _QNBaseWindow::SetWindowFactory(kWindowOptions, &MakeOptions);
         _QNBaseWindow::SetWindowFactory(kWindowTournamentInfo, &MakeBoard);
         manager->SwitchScreen(kScreenMenu);
@@ -83,31 +45,11 @@ struct SoundingWindows : ScreenScene
         _QNBaseWindow::SetWindowFactory(kWindowOptions, nullptr);
         _QNBaseWindow::SetWindowFactory(kWindowTournamentInfo, nullptr);
         ScreenScene::TearDown();
-        delete g_QNSoundManager;
-        g_QNSoundManager = nullptr;
-        delete g_QNResourceManager;
-        g_QNResourceManager = nullptr;
-        delete g_QNConfig;
-        g_QNConfig = nullptr;
-        delete g_QNFileManager;
-        g_QNFileManager = nullptr;
-        delete g_QNEventBus;
-        g_QNEventBus = nullptr;
-        unsetenv("VELMORA_DATA_DIR");
-        unsetenv("VELMORA_CACHE_DIR");
-        if (savedAssets)
-            setenv("VELMORA_ASSET_DIR", savedAssets->c_str(), 1);
-        else
-            unsetenv("VELMORA_ASSET_DIR");
+        engine.reset();
     }
-    std::size_t Played(const char* name)
-    {
-        _QNSoundData* sound = g_QNSoundManager->Find(name);
-        return sound ? AudioManager::sharedInstance()->GetPlayerStates(sound->GetSoundId()).size() : 0;
-    }
+    std::size_t Played(const char* name) const { return engine->Played(name); }
 
-    AudioTestSounds sounds;
-    std::optional<std::string> savedAssets;
+    std::optional<SoundingEngine> engine;
 };
 
 TEST_F(SoundingWindows, TheCloseKeyClicksADimTapIsSilent)
