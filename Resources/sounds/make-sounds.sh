@@ -32,6 +32,11 @@ mono "$tmp/t2.wav" synth 0.03 sine 1200 fade q 0.002 0.03 0.025
 sox -q "$tmp/t1.wav" "$tmp/t2.wav" "$out/tab_sound.ogg" vol 0.6
 # A checker set down on wood: a short low pluck.
 mono "$out/checker_move_3.ogg" synth 0.09 pluck G2 fade q 0.001 0.09 0.07 lowpass 1800 vol 1.2
+# Checkers set down on wood, two more voicings of the pluck above.
+mono "$out/checker_move_1.ogg" synth 0.09 pluck E2 fade q 0.001 0.09 0.07 lowpass 1600 vol 1.2
+mono "$out/checker_move_2.ogg" synth 0.08 pluck A2 fade q 0.001 0.08 0.06 lowpass 2000 vol 1.1
+# A checker hit and sent to the bar: a short falling horn.
+mono "$out/horn_lose.ogg" synth 0.45 sawtooth 330-180 fade q 0.02 0.45 0.2 lowpass 1400 vol 0.5
 # Dice rattling: short knocks of noise with gaps between them.
 for i in 1 2 3 4; do
   mono "$tmp/d$i.wav" synth 0.03 whitenoise vol 0.6 fade q 0.001 0.03 0.025 highpass $((900 + i * 350)) pad 0 0.0$((i + 2))

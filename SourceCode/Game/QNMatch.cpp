@@ -135,7 +135,8 @@ bool _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
         if (!ReadRecord(*record))
             return false;
     } else if (_mode == _QNGameMode::Computer) {
-        GameServices().AddGame(options._aiLevel);
+        if (ComputerCounters() >= 0)
+            GameServices().AddGame(ComputerCounters());
     } else if (_mode == _QNGameMode::Hotseat) {
         GameServices().AddGame(_QNGameServices::kHotseatCounters);
     }
@@ -626,6 +627,14 @@ void _QNMatch::EndMatch(int winner, int reason, int revenge)
     PostGameBusEvent(kBusMatchEnded, nullptr);
 }
 
+// Levels other than 0 and 1 have no counters: their games count nowhere (and never on the one
+// device's counters, whose number follows theirs).
+int _QNMatch::ComputerCounters()
+{
+    const int level = GameOptions()._aiLevel;
+    return level == 0 || level == 1 ? level : -1;
+}
+
 void _QNMatch::CountMatchEnd(int winner)
 {
     _QNGameServices& services = GameServices();
@@ -634,7 +643,7 @@ void _QNMatch::CountMatchEnd(int winner)
     const float seconds = static_cast<float>(static_cast<int>(_statistics->_duration));
     int counters = -1;
     if (_mode == _QNGameMode::Computer || _mode == _QNGameMode::ComputerOnly)
-        counters = GameOptions()._aiLevel;
+        counters = ComputerCounters();
     else if (_mode == _QNGameMode::Hotseat)
         counters = _QNGameServices::kHotseatCounters;
     if (counters >= 0) {

@@ -127,6 +127,7 @@ private:
     // Reason 1 gives up the round, 2 the match; the opponent (side 1) wins.
     void Surrender(int reason);
     void CountMatchEnd(int winner);
+    static int ComputerCounters();
     void OfferAfterMatch(int winner);
     bool IsListed(const _QNBasePlayer* player) const;
 

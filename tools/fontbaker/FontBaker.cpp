@@ -2,11 +2,12 @@
 // baseline at a fixed row and the advance as its width, packed (trimmed) into one atlas page per
 // device scale, and the glyph document that maps code points and sequences to the sprites.
 //
-//   velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --emoji TTF [--text FILE]...
+//   velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --display TTF --emoji TTF [--text FILE]...
 //
 // Fonts: "1" regular, "2" bold, "3" the bold glyphs stroked (cells as "2", the stroke kept inside),
-// "5" colour emoji. "1", "2" and "5" share the page "atlas_ui_font" (text boxes draw a font's
-// glyphs, the merged emoji among them, with that font's one texture); "3" has "atlas_ui_outline".
+// "4" the display face of counters and titles, "5" colour emoji. "1", "2", "4" and "5" share the page
+// "atlas_ui_font" (text boxes draw a font's glyphs, the merged emoji among them, with that font's one
+// texture); "3" has "atlas_ui_outline".
 // Cells are sized at 1x in whole pixels and multiplied by the scale, so the metrics in points are
 // the same at every scale and text lines up alike on every device.
 
@@ -272,9 +273,11 @@ struct EmojiEntry
 std::vector<EmojiEntry> EmojiSet()
 {
     std::vector<EmojiEntry> set;
-    // The fallback, the banner prefixes and a few everyday faces and signs.
+    // The fallback, the banner prefixes, a few everyday faces and signs, and the game clock's hourglass
+    // and alarm clock.
     for (std::uint32_t cp : {0x274Cu, 0x2757u, 0x1F4E3u, 0x1F4DCu, 0x2764u, 0x2B50u, 0x1F600u, 0x1F602u, 0x1F609u,
-                             0x1F60Du, 0x1F622u, 0x1F621u, 0x1F642u, 0x1F389u, 0x1F3B2u, 0x1F3C6u, 0x1F525u, 0x1F4B0u})
+                             0x1F60Du, 0x1F622u, 0x1F621u, 0x1F642u, 0x1F389u, 0x1F3B2u, 0x1F3C6u, 0x1F525u, 0x1F4B0u,
+                             0x23F3u, 0x23F0u})
         set.push_back({{cp}, cp});
     // The bases of the skin-tone table (a modifier after them is dropped when the text is read).
     for (std::uint32_t cp : kFixedSkinToneBases)
@@ -339,7 +342,7 @@ void WriteFont(std::ostream& xml, const std::string& name, const std::string& at
 
 int Bake(FT_Library lib, int argc, char** argv)
 {
-    std::string out, glyphs, regular, bold, emoji;
+    std::string out, glyphs, regular, bold, display, emoji;
     std::vector<std::string> texts;
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -352,6 +355,8 @@ int Bake(FT_Library lib, int argc, char** argv)
             regular = value;
         else if (arg == "--bold")
             bold = value;
+        else if (arg == "--display")
+            display = value;
         else if (arg == "--emoji")
             emoji = value;
         else if (arg == "--text")
@@ -362,20 +367,23 @@ int Bake(FT_Library lib, int argc, char** argv)
             return 2;
         }
     }
-    if (out.empty() || glyphs.empty() || regular.empty() || bold.empty() || emoji.empty())
+    if (out.empty() || glyphs.empty() || regular.empty() || bold.empty() || display.empty() || emoji.empty())
     {
         std::fprintf(stderr,
-                     "usage: velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --emoji TTF [--text FILE]...\n");
+                     "usage: velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --display TTF --emoji TTF "
+                     "[--text FILE]...\n");
         return 2;
     }
-    TextFace regularFace(lib, regular), boldFace(lib, bold);
-    if (!regularFace.Ok() || !boldFace.Ok())
+    TextFace regularFace(lib, regular), boldFace(lib, bold), displayFace(lib, display);
+    if (!regularFace.Ok() || !boldFace.Ok() || !displayFace.Ok())
     {
-        std::fprintf(stderr, "velmora_fontbaker: cannot open %s or %s\n", regular.c_str(), bold.c_str());
+        std::fprintf(stderr, "velmora_fontbaker: cannot open %s, %s or %s\n", regular.c_str(), bold.c_str(),
+                     display.c_str());
         return 1;
     }
 
-    // ASCII, Latin-1, Latin Extended-A, Cyrillic, the bullet and the punctuation of the texts.
+    // ASCII, Latin-1, Latin Extended-A, Cyrillic, the bullet, the punctuation of the texts, and the
+    // infinity of endless matches.
     std::set<std::uint32_t> wanted;
     auto range = [&](std::uint32_t a, std::uint32_t b) {
         for (std::uint32_t c = a; c <= b; ++c)
@@ -386,7 +394,11 @@ int Bake(FT_Library lib, int argc, char** argv)
     range(0x100, 0x17F);
     range(0x400, 0x4FF);
     for (std::uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Au, 0x201Cu, 0x201Du, 0x201Eu, 0x2022u, 0x2026u,
-                            0x20ACu, 0x20BAu, 0x20BDu, 0x2116u, 0x2122u})
+                            0x20ACu, 0x20BAu, 0x20BDu, 0x2116u, 0x2122u, 0x221Eu,
+                            0x25BAu, 0x27F2u, 0x27F8u})  // the arrow and the coin and rating signs of statistics
+        wanted.insert(c);
+    // Signs the game writes itself: the infinite match length and the stake.
+    for (std::uint32_t c : {0x221Eu, 0x27F2u})
         wanted.insert(c);
     for (const std::string& file : texts)
         for (std::uint32_t c : ReadCodePoints(file))
@@ -407,10 +419,20 @@ int Bake(FT_Library lib, int argc, char** argv)
         regularAdvances[c] = regularFace.Advance1x(c);
         boldAdvances[c] = boldFace.Advance1x(c);
     }
-    Baked font1, font2, font3, font5;
+    // The display face shows what it has of the same set; text boxes skip what it lacks.
+    std::vector<std::uint32_t> displayPoints;
+    std::map<std::uint32_t, int> displayAdvances;
+    for (std::uint32_t c : codePoints)
+        if (displayFace.Has(c))
+        {
+            displayPoints.push_back(c);
+            displayAdvances[c] = displayFace.Advance1x(c);
+        }
+    Baked font1, font2, font3, font4, font5;
     BakeText(regularFace, "r_", codePoints, regularAdvances, 0.0, font1);
     BakeText(boldFace, "b_", codePoints, boldAdvances, 0.0, font2);
     BakeText(boldFace, "o_", codePoints, boldAdvances, 1.5, font3);
+    BakeText(displayFace, "d_", displayPoints, displayAdvances, 0.0, font4);
     std::string error;
     if (!BakeEmoji(lib, emoji, font5, error))
     {
@@ -421,7 +443,7 @@ int Bake(FT_Library lib, int argc, char** argv)
     {
         std::string suffix = "~" + std::to_string(scale) + "x";
         std::vector<atlas::Sprite> text;
-        for (const Baked* f : {&font1, &font2, &font5})
+        for (const Baked* f : {&font1, &font2, &font4, &font5})
             for (const atlas::Sprite& s : f->spritesByScale.at(scale))
                 text.push_back(s);
         std::vector<atlas::Sprite> outline = font3.spritesByScale.at(scale);
@@ -442,6 +464,7 @@ int Bake(FT_Library lib, int argc, char** argv)
     WriteFont(xml, "1", "atlas_ui_font", font1);
     WriteFont(xml, "2", "atlas_ui_font", font2);
     WriteFont(xml, "3", "atlas_ui_outline", font3);
+    WriteFont(xml, "4", "atlas_ui_font", font4);
     WriteFont(xml, "5", "atlas_ui_font", font5);
     xml << "</fonts>\n";
 

@@ -12,6 +12,8 @@ _QNConfig* g_QNConfig = nullptr;
 
 namespace {
 
+_QNConfig::StatisticsReader g_statisticsReader = nullptr;
+
 // Reads the fields of an options record in order and stops at the first one the record cannot
 // hold: that field gets its empty value and every later one keeps what it had, so a short file
 // leaves the defaults of whatever it lacks. Counted lists stop at the end of the record too.
@@ -83,11 +85,12 @@ public:
     void SkipInt() { int ignored; Int(ignored); }
     void SkipLong() { int64_t ignored; Long(ignored); }
     void SkipText() { std::string ignored; Text(ignored); }
-    void SkipRecord()
+    void SkipRecord() { delete Record(); }
+    // A nested record the caller owns, or null.
+    _QNPacket* Record()
     {
         int ignored = 0;
-        if (Fits(4, ignored))
-            delete _record.ReadPacket();
+        return Fits(4, ignored) ? _record.ReadPacket() : nullptr;
     }
 
 private:
@@ -154,6 +157,11 @@ std::vector<int> _QNConfig::GetEnabledVariants() const
     if (offered.empty())
         offered = _trainingVariant == 0 ? std::vector<int>{5, 0} : std::vector<int>{1};
     return offered;
+}
+
+void _QNConfig::SetStatisticsReader(StatisticsReader reader)
+{
+    g_statisticsReader = reader;
 }
 
 void _QNConfig::Load()
@@ -390,10 +398,13 @@ void _QNConfig::ReadRecord(_QNPacket& record, int v)
                 if (present)
                     f.SkipRecord();
             }
-            // The local statistics of these versions go to the statistics store of the social
-            // subsystem (its ReadFromPacket) once it exists; until then they are skipped.
-            if (v <= 5)
-                f.SkipRecord();
+            if (v <= 5) {
+                _QNPacket* statistics = f.Record();
+                if (g_statisticsReader != nullptr)
+                    g_statisticsReader(statistics);
+                else
+                    delete statistics;
+            }
             break;
         }
         }

@@ -40,6 +40,11 @@ public:
     // The 49 fields of the current version, in order.
     void WriteRecord(_QNPacket& record) const;
 
+    // Files of version 5 and older carry the local statistics as one nested record: the reader
+    // (the statistics store, installed by the root) takes it; without one it is skipped.
+    using StatisticsReader = void (*)(_QNPacket* record);
+    static void SetStatisticsReader(StatisticsReader reader);
+
     void SetVariant(int variant) { _trainingVariant = variant; }
     void SetLobbyTab(int tab) { _lobbyTab = tab; }
     void SetAILevel(int level) { _aiLevel = level; }

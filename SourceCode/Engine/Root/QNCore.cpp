@@ -20,6 +20,7 @@
 #include "QNEngineServices.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkHandlers.h"
+#include "QNOptions.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
 #include "RandomSeed.h"
@@ -28,6 +29,8 @@
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
+#include "QNStatisticsStore.h"
+#include "QNStatisticsWindows.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
 #include "QNTimerManager.h"
@@ -133,7 +136,9 @@ void _QNCore::Init()
     g_QNHTTPManager = new _QNHTTPManager();
     g_QNResourceManager = new _QNResourceManager();
     g_QNResourceManager->Load();  // pack lists, settings, remote version check
-    // 5. _QNStatisticsStore: not built yet.
+    g_QNStatisticsStore = new _QNStatisticsStore();  // loads "statistics.bin"
+    // Older options files still hold the statistics: they replace what the file gave.
+    _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
     _QNContentCatalog::InstallInOptions();
     g_QNConfig = new _QNConfig();  // loads "config.bin" and makes the content catalog
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
@@ -167,6 +172,8 @@ void _QNCore::Init()
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    _QNOptions::Register();
+    RegisterStatisticsWindows();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
@@ -278,7 +285,8 @@ void _QNCore::OnEnterForeground()
 
 void _QNCore::SaveState()
 {
-    // _QNStatisticsStore::Save: not built yet.
+    if (g_QNStatisticsStore != nullptr)
+        g_QNStatisticsStore->Save();
     if (g_QNGame != nullptr)
         g_QNGame->SaveMatch();
     if (g_QNConfig != nullptr && !g_QNConfig->Save())
@@ -309,6 +317,8 @@ _QNCore::~_QNCore()
     Destroy(g_QNInputManager);
     Destroy(g_QNLocalization);
     Destroy(g_QNConfig);
+    _QNConfig::SetStatisticsReader(nullptr);
+    Destroy(g_QNStatisticsStore);  // after the GUI: statistics windows show its records
     Destroy(g_QNResourceManager);
     Destroy(g_QNHTTPManager);
     Destroy(g_QNFileManager);

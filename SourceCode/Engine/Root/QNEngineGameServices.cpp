@@ -10,6 +10,7 @@
 #include "QNNetworkClient.h"
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
+#include "QNStatisticsStore.h"
 #include "QNUserTracker.h"
 
 std::string _QNEngineGameServices::GetAppVersion()
@@ -146,4 +147,78 @@ bool _QNEngineGameServices::ShowMessageAlert(_QNGameAlert alert)
     return g_QNGUIManager->ShowMessageAlert(TextOrNull(alert.title), TextOrNull(alert.text),
                                             TextOrNull(alert.leftButton), TextOrNull(alert.rightButton),
                                             AnswerOf(alert), static_cast<std::uint32_t>(alert.flags)) != 0;
+}
+
+// --- statistics store --------------------------------------------------------------------------
+
+namespace {
+
+// The game's counters: 0 and 1 the computer's levels, kHotseatCounters one device.
+_QNPlayCounters* StoreCounters(int counters)
+{
+    if (g_QNStatisticsStore == nullptr)
+        return nullptr;
+    if (counters == _QNGameServices::kHotseatCounters)
+        return &g_QNStatisticsStore->GetCounters(_QNStatisticsStore::kHotseatCounters);
+    return g_QNStatisticsStore->GetAICounters(counters);
+}
+
+}  // namespace
+
+bool _QNEngineGameServices::HasStatisticsStore()
+{
+    return g_QNStatisticsStore != nullptr;
+}
+
+void _QNEngineGameServices::AddGame(int counters)
+{
+    if (_QNPlayCounters* c = StoreCounters(counters))
+        c->AddGame();
+}
+
+void _QNEngineGameServices::AddWin(int counters)
+{
+    if (_QNPlayCounters* c = StoreCounters(counters))
+        c->AddWin();
+}
+
+void _QNEngineGameServices::AddLoss(int counters)
+{
+    if (_QNPlayCounters* c = StoreCounters(counters))
+        c->AddLoss();
+}
+
+void _QNEngineGameServices::AddPlayTime(int counters, float seconds)
+{
+    if (_QNPlayCounters* c = StoreCounters(counters))
+        c->AddPlayTime(static_cast<int32_t>(seconds));
+}
+
+void _QNEngineGameServices::SetLastMatch(MatchKind kind, std::unique_ptr<_QNNetworkPacket> record)
+{
+    if (g_QNStatisticsStore == nullptr)
+        return;
+    if (kind == kComputerMatch)
+        g_QNStatisticsStore->SetLastAIMatch(std::move(record));
+    else if (kind == kHotseatMatch)
+        g_QNStatisticsStore->SetLastHotseatMatch(std::move(record));
+    else if (kind == kOnlineMatch)
+        g_QNStatisticsStore->SetLastOnlineMatch(std::move(record));
+}
+
+int _QNEngineGameServices::GetFinishedMatchCount()
+{
+    return g_QNStatisticsStore != nullptr ? g_QNStatisticsStore->GetFinishedMatchCount() : 0;
+}
+
+void _QNEngineGameServices::SetFinishedMatchCount(int count)
+{
+    if (g_QNStatisticsStore != nullptr)
+        g_QNStatisticsStore->SetFinishedMatchCount(count);
+}
+
+void _QNEngineGameServices::SaveStatistics()
+{
+    if (g_QNStatisticsStore != nullptr)
+        g_QNStatisticsStore->Save();
 }

@@ -2,8 +2,7 @@
 
 #include "QNGameServices.h"
 
-// What the game model asks of the engine, answered from the services the root has created. The
-// statistics store is not built yet: its questions keep the base class's "no such service" answers.
+// What the game model asks of the engine, answered from the services the root has created.
 class _QNEngineGameServices final : public _QNGameServices
 {
 public:
@@ -14,6 +13,17 @@ public:
     void StopSound(const char* name) override;
     const _QNMyPlayer* GetSignedInPlayer() override;
     float GetServerTimeSince(float serverSeconds) override;
+
+    // Statistics store.
+    bool HasStatisticsStore() override;
+    void AddGame(int counters) override;
+    void AddWin(int counters) override;
+    void AddLoss(int counters) override;
+    void AddPlayTime(int counters, float seconds) override;
+    void SetLastMatch(MatchKind kind, std::unique_ptr<_QNNetworkPacket> record) override;
+    int GetFinishedMatchCount() override;
+    void SetFinishedMatchCount(int count) override;
+    void SaveStatistics() override;
 
     // GUI manager.
     bool IsAlertQueued() override;

@@ -15,6 +15,8 @@
 #include "QNServerManager.h"
 #include "QNSoundManager.h"
 #include "QNSettings.h"
+#include "QNStatisticsStore.h"
+#include "QNInternetStatistics.h"
 #include "QNTimerBox.h"
 
 #include <charconv>
@@ -341,4 +343,28 @@ void _QNEngineServices::PlaySound(const char* name)
 {
     if (g_QNSoundManager != nullptr)
         g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
+}
+
+void _QNEngineServices::StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record)
+{
+    if (g_QNStatisticsStore == nullptr)
+        return;
+    g_QNStatisticsStore->SetLastOnlineMatch(std::move(record));
+    g_QNStatisticsStore->Save();
+}
+
+bool _QNEngineServices::IsStatisticsWindowOpen()
+{
+    return g_QNGUIManager != nullptr && g_QNGUIManager->GetStatistics() != nullptr;
+}
+
+void _QNEngineServices::ResetStatisticsWindow()
+{
+    // Only the online window keeps server data; a local or preview window has nothing to forget.
+    auto* online = g_QNGUIManager != nullptr ? dynamic_cast<_QNInternetStatistics*>(g_QNGUIManager->GetStatistics()) : nullptr;
+    if (online == nullptr)
+        return;
+    online->HideBusy();
+    online->ClearCache();
+    online->ShowMainTab();
 }

@@ -56,6 +56,11 @@ public:
     void ShowInvitationAlert(const _QNIntentRequest& invitation) override;
     void ShowTournamentStartedAlert(int32_t tournamentId) override;
 
+    // Statistics store and windows.
+    void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override;
+    bool IsStatisticsWindowOpen() override;
+    void ResetStatisticsWindow() override;
+
 private:
     bool _invitationAlertDue = false;
 };

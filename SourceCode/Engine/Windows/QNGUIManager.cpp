@@ -5,6 +5,7 @@
 #include "QNBaseAlertObject.h"
 #include "QNGUIImage.h"
 #include "QNBaseScreen.h"
+#include "QNBaseScrollWindow.h"
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
 #include "QNEventBus.h"
@@ -99,6 +100,9 @@ _QNGUIManager::~_QNGUIManager()
     // So is an alert shown without a GUI root (the shown one otherwise goes with layer 2).
     if (_alert && !_alert->GetParent())
         DeleteShownAlert();
+    // A statistics window off the layers (built, not shown) is ours; a shown one goes with layer 1.
+    if (_statistics && !_statistics->GetParent())
+        delete _statistics;
     // A screen that was built but never shown is not on a layer: it is ours to delete.
     if (_screen && !_screen->GetParent())
     {
@@ -489,4 +493,65 @@ bool _QNGUIManager::IsWindowOpen(int type) const
 {
     const _QNBaseWindow* window = FindWindow(type);
     return window && !window->IsClosing();
+}
+
+// --- statistics window ---------------------------------------------------------------------------
+
+namespace {
+
+_QNGUIManager::StatisticsFactory g_statisticsFactory = nullptr;
+_QNGUIManager::PreviewStatisticsFactory g_previewStatisticsFactory = nullptr;
+
+}  // namespace
+
+void _QNGUIManager::SetStatisticsFactories(StatisticsFactory statistics, PreviewStatisticsFactory preview)
+{
+    g_statisticsFactory = statistics;
+    g_previewStatisticsFactory = preview;
+}
+
+void _QNGUIManager::ShowStatistics(int kind, int tab)
+{
+    if ((_statistics && _statistics->GetParent()) || !g_statisticsFactory)
+        return;
+    ShowStatisticsWindow(g_statisticsFactory(kind, tab));
+}
+
+void _QNGUIManager::ShowPreviewStatistics(_QNMatchStatistics* record)
+{
+    if ((_statistics && _statistics->GetParent()) || !g_previewStatisticsFactory)
+        return;
+    ShowStatisticsWindow(g_previewStatisticsFactory(record));
+}
+
+void _QNGUIManager::ShowStatisticsWindow(_QNBaseScrollWindow* window)
+{
+    if (!window)
+        return;
+    DestroyStatistics();  // one that finished closing but is still ours
+    _statistics = window;
+    if (g_QNGUI)
+        g_QNGUI->Append(window, kLayerDialog);
+    window->Show();
+}
+
+void _QNGUIManager::CloseStatistics()
+{
+    if (_statistics)
+        _statistics->CloseAnimated(new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnStatisticsClosed));
+}
+
+void _QNGUIManager::OnStatisticsClosed(void*)
+{
+    DestroyStatistics();
+}
+
+void _QNGUIManager::DestroyStatistics()
+{
+    if (!_statistics)
+        return;
+    _QNBaseScrollWindow* window = _statistics;
+    _statistics = nullptr;
+    window->RemoveFromParent();
+    delete window;
 }

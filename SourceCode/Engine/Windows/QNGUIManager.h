@@ -18,6 +18,8 @@ class _QNCallback;
 class _QNIntent;
 class _QNLoadingView;
 class _QNBaseWindow;
+class _QNBaseScrollWindow;
+class _QNMatchStatistics;
 class _QNGUIComponent;
 class _QNNetworkPacket;
 class _QNPopover;
@@ -115,6 +117,21 @@ public:
     // In the stack and not closing.
     bool IsWindowOpen(int type) const;
     std::size_t GetWindowCount() const { return _windows.size(); }
+
+    // ---- statistics window: at most one, outside the window stack ----
+    // The windows are the social feature's: `statistics` makes the online one for kind 3 and a
+    // local one for the others (kind 4 counts as 0), with the store's last match of that kind;
+    // `preview` the window of a watched match's record. Both come back built.
+    using StatisticsFactory = _QNBaseScrollWindow* (*)(int kind, int tab);
+    using PreviewStatisticsFactory = _QNBaseScrollWindow* (*)(_QNMatchStatistics* record);
+    static void SetStatisticsFactories(StatisticsFactory statistics, PreviewStatisticsFactory preview);
+    // Nothing while a statistics window is attached.
+    void ShowStatistics(int kind, int tab);
+    void ShowPreviewStatistics(_QNMatchStatistics* record);
+    // Closes it with its animation and then deletes it; DestroyStatistics deletes it at once.
+    void CloseStatistics();
+    void DestroyStatistics();
+    _QNBaseScrollWindow* GetStatistics() const { return _statistics; }
 
     // ---- alerts: one shown at a time on layer 2, the others queued ----
     // The view classes of the flag bits other than the toolkit's (0x10 chest, 0x1000 begging,
@@ -235,6 +252,9 @@ private:
     bool _dispatching = false;
     _QNPopover* _popover = nullptr;  // on layer 1
     std::vector<_QNBaseWindow*> _windows;  // owned, oldest first
+    _QNBaseScrollWindow* _statistics = nullptr;  // owned (through layer 1 once shown)
+    void ShowStatisticsWindow(_QNBaseScrollWindow* window);
+    void OnStatisticsClosed(void* animation);
     std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2

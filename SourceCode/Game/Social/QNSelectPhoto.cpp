@@ -3,6 +3,7 @@
 #include "QNCallback.h"
 #include "QNDevicePair.h"
 #include "QNGUIImage.h"
+#include "QNGUIManager.h"
 #include "QNGUITextBox.h"
 #include "QNGameServices.h"
 #include "QNHTTPManager.h"
@@ -24,10 +25,22 @@ namespace {
 _QNSelectPhoto::BusyOverlay s_busyOverlay;
 _QNSelectPhoto::PickerOpener s_pickerOpener = nullptr;
 
+void ShowBusyOverlay(_QNCallback* timeout)
+{
+    if (s_busyOverlay.show)
+        s_busyOverlay.show(timeout, _QNSelectPhoto::kUploadTimeout);
+    else if (g_QNGUIManager)
+        g_QNGUIManager->ShowBusyOverlay(nullptr, timeout, _QNSelectPhoto::kUploadTimeout);
+    else
+        delete timeout;
+}
+
 void HideBusyOverlay()
 {
     if (s_busyOverlay.hide)
         s_busyOverlay.hide();
+    else if (g_QNGUIManager)
+        g_QNGUIManager->HideBusyOverlay();
 }
 
 }  // namespace
@@ -49,6 +62,15 @@ _QNSelectPhoto::_QNSelectPhoto()
     _photo->FillParent();
     _QNButtonStateDescription look;
     AddComponentState(_photo, look);
+    // Owners that first ask the player something put their own callback here.
+    SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNSelectPhoto>(this, &_QNSelectPhoto::OnTapped));
+}
+
+bool _QNSelectPhoto::OnTapped(_QNGUIComponent* sender)
+{
+    (void)sender;
+    ShowPicker();
+    return true;
 }
 
 _QNSelectPhoto::~_QNSelectPhoto()
@@ -126,9 +148,7 @@ void _QNSelectPhoto::UploadPhoto(const _QNPacket& image)
     if (bytes)
         body.insert(body.end(), bytes, bytes + image.GetContentSize());
 
-    if (s_busyOverlay.show)
-        s_busyOverlay.show(new _QNDefaultCallback<_QNSelectPhoto>(this, &_QNSelectPhoto::OnUploadTimeout),
-                           kUploadTimeout);
+    ShowBusyOverlay(new _QNDefaultCallback<_QNSelectPhoto>(this, &_QNSelectPhoto::OnUploadTimeout));
     const char* url = g_QNSettings ? g_QNSettings->GetValue(_QNSettings::kSources, "UploadFile", "path") : nullptr;
     DropUpload();
     if (!url || !g_QNHTTPManager)

@@ -17,9 +17,8 @@ public:
     static constexpr float kUploadTimeout = 60.0f;
     static constexpr int kReviewMarkTag = 1;
 
-    // The GUI manager's busy overlay as the upload uses it: shown with an owned time-out callback
-    // and its seconds, hidden by the owner's callbacks. Until one is connected the upload runs
-    // without it.
+    // The busy overlay over an upload: shown with an owned time-out callback and its seconds, hidden
+    // by the owner's callbacks. The GUI manager's unless another one is set.
     struct BusyOverlay {
         void (*show)(_QNCallback* timeout, float seconds) = nullptr;
         void (*hide)() = nullptr;
@@ -49,6 +48,7 @@ public:
     bool IsUploading() const { return _uploadId != 0; }
 
 private:
+    bool OnTapped(_QNGUIComponent* sender);
     void OnUploaded(_QNHTTPQuery* query, int status);
     void OnUploadTimeout(void* argument);
     void DropUpload();

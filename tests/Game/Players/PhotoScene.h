@@ -9,11 +9,9 @@
 #include "QNSettings.h"
 #include "QNTexture2D.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 // Players' widgets with photos: a loopback server holds the photo folder and the upload address,
@@ -25,16 +23,9 @@ struct PhotoScene : PlayersScene
     void SetUp() override
     {
         PlayersScene::SetUp();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = std::filesystem::temp_directory_path() /
-               ("velmora-players-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(root);
-        std::filesystem::create_directories(root / "data" / "Downloads");
+        folders = std::make_unique<TestFolders>();
+        root = folders->root;
         std::filesystem::create_directories(root / "served");
-        setenv("VELMORA_DATA_DIR", (root / "data").c_str(), 1);
-        setenv("VELMORA_CACHE_DIR", (root / "cache").c_str(), 1);
-        files = std::make_unique<_QNFileManager>();
-        g_QNFileManager = files.get();
         g_QNHTTPManager = &http;
         std::ofstream(root / "data" / "Downloads" / "sources.xml")
             << "<sources><source name=\"UploadDirectory\" path=\"" << server.Url("/photos") << "\"/>"
@@ -48,11 +39,7 @@ struct PhotoScene : PlayersScene
         PlayersScene::TearDown();
         g_QNSettings = nullptr;
         g_QNHTTPManager = nullptr;
-        g_QNFileManager = nullptr;
-        files.reset();
-        unsetenv("VELMORA_DATA_DIR");
-        unsetenv("VELMORA_CACHE_DIR");
-        std::filesystem::remove_all(root);
+        folders.reset();
     }
 
     // A picture served at /photos/<name>: a vertical gradient of the colour.
@@ -87,10 +74,10 @@ struct PhotoScene : PlayersScene
         return done;
     }
 
+    std::unique_ptr<TestFolders> folders;
     std::filesystem::path root;
     testsupport::MainQueue queue;
     LoopbackHttpServer server;
     _QNHTTPManager http;
     _QNSettings settings;
-    std::unique_ptr<_QNFileManager> files;
 };

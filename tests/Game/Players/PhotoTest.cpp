@@ -273,3 +273,33 @@ TEST_F(Uploads, TheBusyOverlayTimesOutWithAnErrorAlert)
     _QNSelectPhoto::SetBusyOverlay({});
     InstallGameServices(&services);
 }
+
+namespace {
+
+int s_pickerOpened = 0;
+float s_pickerRect[4] = {};
+
+}  // namespace
+
+TEST_F(Uploads, ATapOnTheEnabledButtonOpensThePickerOverIt)
+{
+    _QNSelectPhoto::SetPickerOpener([](float x, float y, float w, float h) {
+        ++s_pickerOpened;
+        s_pickerRect[0] = x;
+        s_pickerRect[1] = y;
+        s_pickerRect[2] = w;
+        s_pickerRect[3] = h;
+    });
+    Frame();
+    button->_enabled = false;
+    Tap(60, 60);
+    EXPECT_EQ(s_pickerOpened, 0);
+    button->_enabled = true;
+    Tap(60, 60);
+    EXPECT_EQ(s_pickerOpened, 1);
+    EXPECT_FLOAT_EQ(s_pickerRect[0], 20.0f);
+    EXPECT_FLOAT_EQ(s_pickerRect[1], 20.0f);
+    EXPECT_FLOAT_EQ(s_pickerRect[2], 83.0f);
+    EXPECT_FLOAT_EQ(s_pickerRect[3], 83.0f);
+    _QNSelectPhoto::SetPickerOpener(nullptr);
+}

@@ -1,12 +1,45 @@
 #pragma once
 
 #include "../../Engine/Widgets/WidgetScene.h"
+#include "QNFileManager.h"
 #include "QNGameServices.h"
 #include "QNGameTime.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+// The documents and caches folders in a fresh folder of the test, with the file layer over them.
+struct TestFolders
+{
+    TestFolders()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = std::filesystem::temp_directory_path() / ("velmora-players-" + std::to_string(::getpid()) + "-" +
+                                                         info->test_suite_name() + "-" + info->name());
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "data" / "Downloads");
+        setenv("VELMORA_DATA_DIR", (root / "data").c_str(), 1);
+        setenv("VELMORA_CACHE_DIR", (root / "cache").c_str(), 1);
+        files = std::make_unique<_QNFileManager>();
+        g_QNFileManager = files.get();
+    }
+    ~TestFolders()
+    {
+        g_QNFileManager = nullptr;
+        files.reset();
+        unsetenv("VELMORA_DATA_DIR");
+        unsetenv("VELMORA_CACHE_DIR");
+        std::filesystem::remove_all(root);
+    }
+
+    std::filesystem::path root;
+    std::unique_ptr<_QNFileManager> files;
+};
 
 // Keeps the sounds the widgets ask for.
 struct RecordingServices : _QNGameServices

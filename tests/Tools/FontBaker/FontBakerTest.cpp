@@ -25,7 +25,8 @@ TEST(FontBaker, OutputIsReproducible)
     const std::string fonts = "/usr/share/fonts/truetype";
     std::string command = std::string(VELMORA_FONTBAKER) + " --out '" + out.string() + "' --glyphs '" +
                                 (out / "ui_glyph_data.xml").string() + "' --regular " + fonts +
-                                "/dejavu/DejaVuSans.ttf --bold " + fonts + "/dejavu/DejaVuSans-Bold.ttf --emoji " + fonts +
+                                "/dejavu/DejaVuSans.ttf --bold " + fonts + "/dejavu/DejaVuSans-Bold.ttf --display " + fonts +
+                                "/dejavu/DejaVuSerif-Bold.ttf --emoji " + fonts +
                                 "/noto/NotoColorEmoji.ttf";
     // The texts the build bakes for.
     for (const auto& table : std::filesystem::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/Resources/localization"))

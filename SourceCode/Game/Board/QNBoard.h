@@ -1,0 +1,139 @@
+#pragma once
+
+#include "QNBoardPosition.h"
+#include "QNGUIComponent.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class _QNBoardChip;
+class _QNBoardCubeBet;
+class _QNBoardDice;
+class _QNGUIButton;
+class _QNGUIImage;
+class _QNGUISpriteAnimation;
+class _QNGUITextBox;
+class _QNGreenButton;
+class _QNMatch;
+class _QNMoveLight;
+class _QNTurnTimer;
+struct _QNBoardStyle;
+
+// The board of a match: the picture, the 30 checkers, dice and their throws, the cube, the buttons,
+// point numbers, markers and destination lights. It reads the match and never changes it; the
+// position it shows is laid out by ShowPosition.
+class _QNBoard : public _QNGUIComponent
+{
+public:
+    static constexpr int kCheckerCount = 30;
+    static constexpr int kBarMarker = 24;
+
+    // Builds the board of the match (the current one when null).
+    explicit _QNBoard(_QNMatch* match = nullptr);
+    ~_QNBoard() override;
+
+    // ---- layout of a position ----
+    // Brings the checkers to a position of perspective 0, moving only what must move.
+    void ShowPosition(const _QNBoardPosition& position);
+    // Stacks the checkers (one side's, in order) on a place: -1 tray, 0..23 a point, 24 the bar.
+    void StackCheckers(int place, const std::vector<_QNBoardChip*>& checkers);
+
+    // ---- pieces ----
+    // Pictures of both sides' checkers from the board style, the items and "InvertCheckers".
+    void ApplyCheckerSkins();
+    // Markers on the points of the set (in the side's own numbering); the numbers they cover hide.
+    void ShowMovableMarkers(const std::vector<int>& points, int side);
+    void ShowCube();
+    void HideCube();
+    void PlaceCube();
+    void UpdateCubeLook();
+
+    // ---- read by the board's other parts and by tests ----
+    _QNMatch* GetMatch() const { return _match; }
+    const _QNBoardStyle& GetStyle() const { return *_style; }
+    int GetSkin() const { return _skin; }
+    int GetVariant() const { return _variant; }
+    const std::vector<_QNBoardChip*>& GetCheckers() const { return _checkers; }
+    float GetPointMaxLength(int point) const { return _pointMaxLength[point]; }
+    _QNBoardDice* GetDie(int side, int k) const { return _dice[side][k]; }
+    _QNGUISpriteAnimation* GetThrowAnimation(int side, int k) const { return _throwAnimations[side][k]; }
+    _QNGUIImage* GetCustomHalf(int side) const { return _customHalves[side]; }
+    _QNBoardCubeBet* GetCube() const { return _cube; }
+    // Only in matches with a time limit.
+    _QNTurnTimer* GetTurnTimer() const { return _turnTimer; }
+    bool IsCubeShown() const { return _cubeShown; }
+    _QNGUIButton* GetThrowButton(int side) const { return _throwButtons[side]; }
+    _QNGUIButton* GetUndoButton() const { return _undoButton; }
+    _QNGUIButton* GetEndTurnButton() const { return _endTurnButton; }
+    _QNGreenButton* GetStartButton() const { return _startButton; }
+    _QNGreenButton* GetEditButton() const { return _editButton; }
+    _QNGUIImage* GetMarker(int index) const { return _markers[index]; }
+    _QNGUITextBox* GetNumber(int index) const { return _numbers[index]; }
+    _QNGUIImage* GetBearOffLight() const { return _bearOffLight; }
+    _QNMoveLight* GetMoveLight(int index) const { return _moveLights[index]; }
+    _QNGUIImage* GetSelectionRing() const { return _selectionRing; }
+    _QNGUIComponent* GetCheckerLayer() const { return _checkerLayer; }
+    _QNGUIComponent* GetDragLayer() const { return _dragLayer; }
+    _QNGUIComponent* GetLightsLayer() const { return _lightsLayer; }
+    _QNGUIComponent* GetMarkersLayer() const { return _markersLayer; }
+    _QNGUIComponent* GetNumbersLayer() const { return _numbersLayer; }
+    // The content id a side's dice show: its item, else the side's default.
+    int32_t DiceContentId(int side) const;
+
+protected:
+    // Lets go of a picked checker whose place is taken from it.
+    virtual void ReleaseChecker(_QNBoardChip* checker);
+
+private:
+    using Group = std::vector<_QNBoardChip*>;
+
+    void BuildCustomHalves();
+    void BuildNumbersAndMarkers();
+    void BuildDice();
+    void BuildButtons();
+    void BuildCheckers();
+    void BuildLights();
+    void BuildEditor();
+    _QNGUIButton* MakeTextImageButton(const char* key, float imageWidth, float imageHeight);
+    Group KeepCheckers(const Group& group, size_t count);
+    _QNBoardChip* TakeFreeChecker(int side, int place);
+    int TargetCount(const _QNBoardPosition& position, int side, int place) const;
+
+    _QNMatch* _match = nullptr;
+    int _variant = 1;
+    int _skin = 1;
+    bool _tablet = false;
+    _QNGUIComponent* _checkerLayer = nullptr;
+    _QNGUIComponent* _dragLayer = nullptr;
+    _QNGUIImage* _boardPicture = nullptr;
+    _QNBoardDice* _dice[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    _QNGUIImage* _customHalves[2] = {nullptr, nullptr};
+    _QNGUISpriteAnimation* _throwAnimations[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    _QNGUIButton* _throwButtons[2] = {nullptr, nullptr};
+    _QNGreenButton* _editButton = nullptr;
+    _QNGUIButton* _undoButton = nullptr;
+    _QNGreenButton* _startButton = nullptr;
+    std::array<_QNGUIImage*, 25> _markers{};
+    std::array<_QNGUITextBox*, 24> _numbers{};
+    _QNGUIImage* _bearOffLight = nullptr;
+    _QNMoveLight* _moveLights[4] = {nullptr, nullptr, nullptr, nullptr};
+    _QNGUIImage* _selectionRing = nullptr;
+    _QNBoardCubeBet* _cube = nullptr;
+    _QNGUIButton* _endTurnButton = nullptr;
+    _QNTurnTimer* _turnTimer = nullptr;
+    _QNGUIComponent* _lightsLayer = nullptr;
+    _QNGUIComponent* _markersLayer = nullptr;
+    _QNGUIComponent* _numbersLayer = nullptr;
+    std::vector<_QNBoardChip*> _checkers;
+    float _pointMaxLength[25] = {};
+    bool _cubeShown = false;
+    const _QNBoardStyle* _style = nullptr;
+    _QNBoardPosition _editorPosition;
+    bool _platesMode = false;
+    bool _sidePanels = false;
+    // ShowPosition's working sets, kept to spare allocations on every move.
+    std::map<int, Group> _groups[2];
+    std::map<int, Group> _changed[2];
+};

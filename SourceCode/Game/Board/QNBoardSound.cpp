@@ -1,0 +1,33 @@
+#include "QNBoardSound.h"
+
+#include "QNGameTime.h"
+#include "QNSoundManager.h"
+
+namespace {
+
+_QNBoardSound::Listener& ListenerSlot()
+{
+    static _QNBoardSound::Listener listener;
+    return listener;
+}
+
+} // namespace
+
+void _QNBoardSound::Play(const char* name, float rate, float volume)
+{
+    if (ListenerSlot())
+        ListenerSlot()(name, rate, volume);
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->PlaySound(name, rate, volume);
+}
+
+float _QNBoardSound::GameSpeedRate()
+{
+    const float second = ScaleAnimationTime(1.0f);
+    return second > 0.0f ? 1.0f / second : 1.0f;
+}
+
+void _QNBoardSound::SetListener(Listener listener)
+{
+    ListenerSlot() = std::move(listener);
+}
