@@ -197,6 +197,9 @@ void GLViewController::initCore()
 {
     if (_core)
         return;
+    // The splash covers the start; a restart keeps its cover instead.
+    if (_overlay.GetKind() != SplashOverlay::kPleaseWait)
+        _overlay.Show(SplashOverlay::kSplash);
     ScreenSize logical = GetLogicalScreenSize();
     EngineSetup setup;
     setup.logicalWidth = logical.longSide;
@@ -215,12 +218,17 @@ void GLViewController::initCore()
     // The first frame's step is about 0.1 s.
     _lastUpdateTime = _loop.Now() - 0.1;
     DrawFrame();
+    if (_overlay.GetKind() == SplashOverlay::kSplash)
+        _overlay.FadeOut(_loop.Now(), SplashOverlay::kFadeSeconds);
 }
 
 void GLViewController::resetCore()
 {
     if (_restartTimer)
         return;  // a restart is already under way
+    // Drawn at once: drawing pauses while the engine is rebuilt.
+    _overlay.Show(SplashOverlay::kPleaseWait);
+    DrawFrame();
     // The open HTTP requests and the server connection end with the old engine.
     HTTPClient::dispose();
     TCPClient::dispose();
@@ -239,6 +247,7 @@ void GLViewController::onRestart()
     _restartTimer = 0;
     initCore();
     startAnimation();
+    _overlay.FadeOut(_loop.Now(), SplashOverlay::kFadeSeconds);
 }
 
 void GLViewController::TerminateCore()
@@ -282,6 +291,8 @@ void GLViewController::DrawFrame()
         _core->Update(static_cast<float>(step));
         _core->Draw();
     }
+    if (_placement.Width() > 0 && _placement.Height() > 0)
+        _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
     if (_window)
         SDL_GL_SwapWindow(_window);
     ++_frames;

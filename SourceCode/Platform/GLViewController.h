@@ -4,6 +4,7 @@
 #include "FramePlacement.h"
 #include "HeadlessSurface.h"
 #include "MainLoop.h"
+#include "SplashOverlay.h"
 #include "WheelPanGesture.h"
 
 #include <cstdint>
@@ -67,6 +68,8 @@ public:
     int PixelWidth() const { return _pixelWidth; }
     int PixelHeight() const { return _pixelHeight; }
     std::uint64_t FrameCount() const { return _frames; }
+    // The splash at start and the "Please wait..." cover of a restart.
+    const SplashOverlay& Overlay() const { return _overlay; }
 
     // Where the frame sits in the window; the window build calls windowDidResize when the window's
     // size or display changes (the frame is placed anew before the next draw).
@@ -108,6 +111,7 @@ private:
     float _viewHeight = 0.0f;
     FramePlacement _placement;
     bool _viewportDirty = true;  // the root has not been told the current placement
+    SplashOverlay _overlay;
 };
 
 // The one view controller, set while it exists.

@@ -92,6 +92,5 @@ void BM_WindowStartToFirstMenuFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WindowStartToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_WindowStartToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "QNLaunchScreen.h"
 
+#include "QNAlertPressedFrame.h"
 #include "QNCallback.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -141,12 +142,8 @@ void _QNLaunchScreen::BuildUI()
     _container->AddSubview(_bar);
     SetProgress(0.0f);
 
-    const float inset[4] = {ByDevice(2.0f, 7.0f), ByDevice(2.0f, 6.0f), ByDevice(2.0f, 7.0f), ByDevice(2.0f, 5.0f)};
-    _frame = new _QNGUIComponent();
-    _frame->SetSize(_container->GetWidth() + inset[0] + inset[2], _container->GetHeight() + inset[1] + inset[3]);
-    _frame->SetBackgroundColor(17, 31, 48, 230);
-    _frame->AddSubview(_container);
-    _container->SetPosition(inset[0], inset[1]);
+    _frame = _QNAlertPressedFrame::Wrap(_container, ByDevice(2.0f, 7.0f), ByDevice(2.0f, 6.0f), ByDevice(2.0f, 7.0f),
+                                        ByDevice(2.0f, 5.0f));
     AddSubview(_frame);
     _frame->SetAlignment(kLayoutLeft | kLayoutBottom, std::trunc((width - _frame->GetWidth()) / 2.0f),
                          ByDevice(19.0f, 140.0f));

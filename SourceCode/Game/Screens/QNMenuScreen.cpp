@@ -27,8 +27,43 @@ using screens::IsSignedIn;
 
 namespace {
 
+// The GUI manager's alert queue, the pressed button's tag as the answer.
+class QueuedAlerts final : public _QNMenuAlerts
+{
+public:
+    void ShowMessage(const char* title, const char* text, const char* left, const char* right, int flags,
+                     std::function<void(int button)> answer) override
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->ShowMessageAlert(title, text, left, right, new Answer(std::move(answer)),
+                                             static_cast<std::uint64_t>(flags));
+    }
+    void Clear() override
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->ClearAlerts();
+    }
+
+private:
+    class Answer final : public _QNCallback
+    {
+    public:
+        explicit Answer(std::function<void(int)> answer) : _answer(std::move(answer)) {}
+        void Invoke(void* button) override
+        {
+            if (_answer)
+                _answer(button ? static_cast<_QNGUIComponent*>(button)->_tag : 0);
+        }
+        void* GetTarget() const override { return nullptr; }
+
+    private:
+        std::function<void(int)> _answer;
+    };
+};
+
+QueuedAlerts s_queuedAlerts;
 _QNAuthorization* s_authorization = nullptr;
-_QNMenuAlerts* s_alerts = nullptr;
+_QNMenuAlerts* s_alerts = &s_queuedAlerts;
 
 // What the menu does when the full-screen window it made room for closes: back to a state.
 class StateAction final : public _QNCallback
@@ -78,7 +113,7 @@ _QNAuthorization* _QNMenuScreen::GetAuthorization()
 
 void _QNMenuScreen::SetAlerts(_QNMenuAlerts* alerts)
 {
-    s_alerts = alerts;
+    s_alerts = alerts ? alerts : &s_queuedAlerts;
 }
 
 _QNMenuScreen::_QNMenuScreen() = default;
@@ -321,7 +356,7 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
         }
         else if (s_authorization && s_authorization->IsShown())
             return;  // asked again once the sign-in panel is gone
-        else if (s_alerts)
+        else
         {
             intent->Consume();
             s_alerts->Clear();
@@ -350,9 +385,6 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     }
     else if (code & kIntentContinueGame)
     {
-        // Without the alert queue the question waits in the queue.
-        if (!s_alerts)
-            return;
         intent->Consume();
         s_alerts->ShowMessage(screens::Text("AlertContinueGame"), screens::Text("Load_game_ask"),
                               screens::Text("Cancel"), screens::Text("Yes"), kContinueGameFlags,

@@ -86,7 +86,7 @@ public:
     // The sign-in panel the menu shows (not owned); null until the sign-in panel exists.
     static void SetAuthorization(_QNAuthorization* authorization);
     static _QNAuthorization* GetAuthorization();
-    // The alert queue (not owned); null until the alerts exist.
+    // Where the menu's alerts go (not owned); null brings back the GUI manager's queue.
     static void SetAlerts(_QNMenuAlerts* alerts);
 
     static constexpr int kContinueGameFlags = 0x184;

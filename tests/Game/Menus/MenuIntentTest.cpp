@@ -6,6 +6,9 @@
 #include "QNGameServices.h"
 #include "QNLobby.h"
 #include "QNLog.h"
+#include "QNBaseAlert.h"
+#include "QNGreenButton.h"
+#include "QNMessageAlertObject.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +161,33 @@ TEST_F(MenuIntents, TheLobbyIntentsOpenItOnTheirPage)
     manager->PostIntent(new _QNIntent(kIntentLobby));
     EXPECT_EQ(menu->GetState(), _QNMenuScreen::kLobby);
     EXPECT_TRUE(QueuedCodes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenuIntents, TheContinueQuestionGoesToTheAlertQueue)
+{
+    _QNMenuScreen::SetAlerts(nullptr);
+    _QNMenuScreen* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    Save("match_single.bin");
+    manager->PostIntent(new _QNIntent(kIntentContinueGame));
+    EXPECT_TRUE(QueuedCodes().empty());
+    Wait(1.0f);
+    _QNBaseAlert* alert = manager->GetAlert();
+    ASSERT_NE(alert, nullptr);
+    auto* model = static_cast<_QNMessageAlertObject*>(alert->GetModel());
+    EXPECT_STREQ(model->GetTitle(), "AlertContinueGame");
+    EXPECT_STREQ(model->GetText(), "Load_game_ask");
+    EXPECT_STREQ(model->GetLeftButtonText(), "Cancel");
+    EXPECT_STREQ(model->GetRightButtonText(), "Yes");
+    EXPECT_EQ(model->GetFlags() & 0x184, 0x184u);
+    // "Cancel": the interrupted match is deleted.
+    TapOn(alert->GetLeftButton());
+    Wait(1.0f);
+    EXPECT_FALSE(Exists("match_single.bin"));
 }
 
 }  // namespace

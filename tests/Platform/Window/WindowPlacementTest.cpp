@@ -241,6 +241,7 @@ TEST(WindowOnXvfb, AWiderWindowLetterboxesTheHeadlessFrameAndMapsClicksThroughIt
         AppDelegate headless;
         AppDelegate::Options options;
         options.headless = true;
+        options.frames = 30;  // past the splash's fade
         options.screenshot = headlessPath;
         ASSERT_EQ(headless.Run(options, factory), 0);
     }
@@ -276,7 +277,7 @@ TEST(WindowOnXvfb, AWiderWindowLetterboxesTheHeadlessFrameAndMapsClicksThroughIt
     Script script({
         [&] {
             GLViewController* view = app.Controller();
-            if (!view || view->FrameCount() < 2)
+            if (!view || view->FrameCount() < 2 || view->Overlay().GetKind() != SplashOverlay::kNone)
                 return false;
             SDL_SetWindowSize(view->Window(), 1280, 500);
             return true;

@@ -1,0 +1,233 @@
+#include "SplashOverlay.h"
+
+#include "AudioManager.h"
+#include "DeviceClass.h"
+#include "ImageCodec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+const char* const kVertex = R"(
+attribute vec2 a_position;
+attribute vec2 a_uv;
+varying vec2 v_uv;
+void main() {
+    gl_Position = vec4(a_position, 0.0, 1.0);
+    v_uv = a_uv;
+}
+)";
+
+const char* const kFragment = R"(
+precision mediump float;
+varying vec2 v_uv;
+uniform sampler2D u_picture;
+uniform float u_tint;
+uniform float u_textured;
+void main() {
+    vec4 colour = u_textured > 0.5 ? texture2D(u_picture, v_uv) : vec4(0.0, 0.0, 0.0, 1.0);
+    gl_FragColor = colour * u_tint;
+}
+)";
+
+GLuint Compile(GLenum type, const char* source)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// The variant of the picture for the device: its scale and class, else any that exists.
+std::string ImageFile(const char* stem)
+{
+    const std::filesystem::path folder = std::filesystem::path(AudioManager::GetAssetDirectory()) / "images";
+    const int scale = (DeviceClassFlags & kDeviceClassScale3x) ? 3 : (DeviceClassFlags & kDeviceClassScale2x) ? 2 : 1;
+    const char* device = (DeviceClassFlags & kDeviceClassTablet) ? "tablet" : "phone";
+    char name[96];
+    std::snprintf(name, sizeof name, "%s~%dx~%s.png", stem, scale, device);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / name, error))
+        return (folder / name).string();
+    std::snprintf(name, sizeof name, "%s~2x~tablet.png", stem);
+    return (folder / name).string();
+}
+
+}  // namespace
+
+SplashOverlay::~SplashOverlay()
+{
+    // The context may be gone at exit: names of a dead context are not deleted.
+}
+
+std::string SplashOverlay::SplashFile()
+{
+    return ImageFile("splash");
+}
+
+std::string SplashOverlay::PleaseWaitFile()
+{
+    return ImageFile("please_wait");
+}
+
+void SplashOverlay::Show(Kind kind)
+{
+    _kind = kind;
+    _fadeSeconds = 0.0;
+}
+
+void SplashOverlay::FadeOut(double now, double seconds)
+{
+    if (_kind == kNone)
+        return;
+    if (seconds <= 0.0)
+    {
+        _kind = kNone;
+        return;
+    }
+    _fadeStart = now;
+    _fadeSeconds = seconds;
+}
+
+float SplashOverlay::Alpha(double now) const
+{
+    if (_kind == kNone)
+        return 0.0f;
+    if (_fadeSeconds <= 0.0)
+        return 1.0f;
+    return static_cast<float>(std::clamp(1.0 - (now - _fadeStart) / _fadeSeconds, 0.0, 1.0));
+}
+
+bool SplashOverlay::Prepare()
+{
+    if (_program == 0)
+    {
+        const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertex);
+        const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragment);
+        if (vertex == 0 || fragment == 0)
+            return false;
+        _program = glCreateProgram();
+        glAttachShader(_program, vertex);
+        glAttachShader(_program, fragment);
+        glLinkProgram(_program);
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(_program, GL_LINK_STATUS, &ok);
+        if (ok != GL_TRUE)
+        {
+            glDeleteProgram(_program);
+            _program = 0;
+            return false;
+        }
+        _position = glGetAttribLocation(_program, "a_position");
+        _uv = glGetAttribLocation(_program, "a_uv");
+        _tint = glGetUniformLocation(_program, "u_tint");
+        _textured = glGetUniformLocation(_program, "u_textured");
+        _sampler = glGetUniformLocation(_program, "u_picture");
+    }
+    if (_pictureKind != _kind)
+    {
+        ReleasePictures();
+        _pictureKind = _kind;
+        _picture = LoadTexture(_kind == kSplash ? SplashFile() : PleaseWaitFile(), _pictureWidth, _pictureHeight);
+    }
+    return true;
+}
+
+GLuint SplashOverlay::LoadTexture(const std::string& path, int& width, int& height)
+{
+    DecodedImage image;
+    if (!ImageCodec::DecodeFile(path, image) || image.width <= 0 || image.height <= 0)
+        return 0;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.pixels.data());
+    width = image.width;
+    height = image.height;
+    return texture;
+}
+
+void SplashOverlay::ReleasePictures()
+{
+    if (_picture != 0)
+        glDeleteTextures(1, &_picture);
+    _picture = 0;
+    _pictureWidth = _pictureHeight = 0;
+}
+
+void SplashOverlay::Quad(float x0, float y0, float x1, float y1, bool textured, float alpha)
+{
+    // Clip space, y up; the picture's top row is its first.
+    const GLfloat positions[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    const GLfloat uvs[8] = {0, 1, 1, 1, 0, 0, 1, 0};
+    glUniform1f(_tint, alpha);
+    glUniform1f(_textured, textured ? 1.0f : 0.0f);
+    glVertexAttribPointer(static_cast<GLuint>(_position), 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(static_cast<GLuint>(_uv), 2, GL_FLOAT, GL_FALSE, 0, uvs);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void SplashOverlay::Draw(double now, int width, int height)
+{
+    if (_kind == kNone || width <= 0 || height <= 0)
+        return;
+    const float alpha = Alpha(now);
+    if (_fadeSeconds > 0.0 && now - _fadeStart >= _fadeSeconds)
+    {
+        _kind = kNone;
+        _fadeSeconds = 0.0;
+        return;
+    }
+    if (!Prepare())
+        return;
+    glUseProgram(_program);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _picture);
+    glUniform1i(_sampler, 0);
+    glEnableVertexAttribArray(static_cast<GLuint>(_position));
+    glEnableVertexAttribArray(static_cast<GLuint>(_uv));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // Black under everything; the splash then fills the view, cropped to keep its shape; the
+    // cover's text sits in the middle at its own size.
+    Quad(-1, -1, 1, 1, false, alpha);
+    if (_picture != 0)
+    {
+        if (_kind == kSplash)
+        {
+            const float scale = std::max(static_cast<float>(width) / static_cast<float>(_pictureWidth),
+                                         static_cast<float>(height) / static_cast<float>(_pictureHeight));
+            const float w = _pictureWidth * scale / static_cast<float>(width);
+            const float h = _pictureHeight * scale / static_cast<float>(height);
+            Quad(-w, -h, w, h, true, alpha);
+        }
+        else
+        {
+            const float w = static_cast<float>(_pictureWidth) / static_cast<float>(width);
+            const float h = static_cast<float>(_pictureHeight) / static_cast<float>(height);
+            Quad(-w, -h, w, h, true, alpha);
+        }
+    }
+    glDisableVertexAttribArray(static_cast<GLuint>(_position));
+    glDisableVertexAttribArray(static_cast<GLuint>(_uv));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+}
