@@ -62,7 +62,7 @@ private:
 };
 
 QueuedAlerts s_queuedAlerts;
-_QNAuthorization* s_authorization = nullptr;
+_QNMenuSignIn* s_authorization = nullptr;
 _QNMenuAlerts* s_alerts = &s_queuedAlerts;
 
 // What the menu does when the full-screen window it made room for closes: back to a state.
@@ -101,12 +101,12 @@ _QNMenuScreen* GetMenuScreen()
     return dynamic_cast<_QNMenuScreen*>(g_QNGUIManager->GetScreen());
 }
 
-void _QNMenuScreen::SetAuthorization(_QNAuthorization* authorization)
+void _QNMenuScreen::SetAuthorization(_QNMenuSignIn* authorization)
 {
     s_authorization = authorization;
 }
 
-_QNAuthorization* _QNMenuScreen::GetAuthorization()
+_QNMenuSignIn* _QNMenuScreen::GetAuthorization()
 {
     return s_authorization;
 }

@@ -11,10 +11,10 @@ class _QNPlayButton;
 
 // The sign-in panel as the menu drives it: shown over the zoomed menu, hidden when the menu leaves
 // its sign-in state.
-class _QNAuthorization
+class _QNMenuSignIn
 {
 public:
-    virtual ~_QNAuthorization() = default;
+    virtual ~_QNMenuSignIn() = default;
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual bool IsShown() const = 0;
@@ -84,8 +84,8 @@ public:
     _QNMenuButtonSet* GetButtonSet() const { return _buttonSet; }
 
     // The sign-in panel the menu shows (not owned); null until the sign-in panel exists.
-    static void SetAuthorization(_QNAuthorization* authorization);
-    static _QNAuthorization* GetAuthorization();
+    static void SetAuthorization(_QNMenuSignIn* authorization);
+    static _QNMenuSignIn* GetAuthorization();
     // Where the menu's alerts go (not owned); null brings back the GUI manager's queue.
     static void SetAlerts(_QNMenuAlerts* alerts);
 

@@ -8,6 +8,25 @@ namespace {
 
 void (*s_rearmStartup)() = nullptr;
 
+// The menu drives the GUI manager's sign-in panel through this.
+class _QNManagerSignIn : public _QNMenuSignIn
+{
+public:
+    void Show() override
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->ShowAuthorization();
+    }
+    void Hide() override
+    {
+        if (g_QNGUIManager)
+            g_QNGUIManager->HideAuthorization();
+    }
+    bool IsShown() const override { return g_QNGUIManager && g_QNGUIManager->IsAuthorizationShown(); }
+};
+
+_QNManagerSignIn s_signIn;
+
 _QNBaseScreen* MakeMenu()
 {
     return new _QNMenuScreen();
@@ -25,6 +44,7 @@ void RegisterGameScreens(void (*rearmStartup)())
     s_rearmStartup = rearmStartup;
     _QNGUIManager::SetScreenFactory(kScreenMenu, &MakeMenu);
     _QNGUIManager::SetScreenFactory(kScreenLaunch, &MakeLaunch);
+    _QNMenuScreen::SetAuthorization(&s_signIn);
 }
 
 void RearmStartup()

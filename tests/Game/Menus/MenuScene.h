@@ -28,7 +28,7 @@
 #include <vector>
 
 // The sign-in panel as the menu sees it, recorded.
-struct FakeAuthorization : _QNAuthorization
+struct FakeAuthorization : _QNMenuSignIn
 {
     int shows = 0, hides = 0;
     bool shown = false;

@@ -10,6 +10,10 @@
 #include "QNPlayButton.h"
 #include "QNFormat.h"
 #include "QNGUISkeletalAnimation.h"
+#include "QNCallback.h"
+#include "QNScreenFactory.h"
+
+#include <memory>
 
 namespace {
 
@@ -152,6 +156,38 @@ TEST_F(MenuTest, AutomaticSignInOpensThePanelAtTheFirstShow)
     menu = StartMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetState(), _QNMenuScreen::kMenu);
+}
+
+// A panel that fades out at once, standing in for the sign-in feature's own.
+struct InstantPanel : _QNAuthorizationPanel
+{
+    static _QNAuthorizationPanel* Create() { return new InstantPanel(); }
+    void Show() override { _visible = true; }
+    void Hide(_QNCallback* callback) override
+    {
+        // The callback may delete this panel: nothing of it is touched after.
+        _visible = false;
+        std::unique_ptr<_QNCallback> done(callback);
+        if (done)
+            done->Invoke(nullptr);
+    }
+    bool IsHiding() const override { return false; }
+};
+
+TEST_F(MenuTest, TheRegisteredSignInRouteDrivesTheManagersPanel)
+{
+    _QNGUIManager::SetAuthorizationFactory(&InstantPanel::Create);
+    RegisterGameScreens();
+    _QNMenuSignIn* signIn = _QNMenuScreen::GetAuthorization();
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_FALSE(signIn->IsShown());
+    signIn->Show();
+    EXPECT_TRUE(signIn->IsShown());
+    EXPECT_TRUE(g_QNGUIManager->IsAuthorizationShown());
+    signIn->Hide();
+    EXPECT_FALSE(signIn->IsShown());
+    EXPECT_EQ(g_QNGUIManager->GetAuthorization(), nullptr);
+    _QNGUIManager::SetAuthorizationFactory(nullptr);
 }
 
 TEST_F(MenuTest, TheLoginPanelPostsTheSignIn)
