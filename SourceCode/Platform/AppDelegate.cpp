@@ -421,10 +421,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
             PlatformAdvanceVirtualClock(1.0 / 60.0);
             loop.RunOnce(0.0);
         };
-        if (!script.Steps().empty())
+        if (options.driver || !script.Steps().empty())
         {
             ScriptHost host(*this, frame);
-            if (!script.Run(host, error))
+            if (options.driver ? !options.driver->Drive(host, error) : !script.Run(host, error))
             {
                 std::fprintf(stderr, "velmora: %s\n", error.c_str());
                 status = 1;

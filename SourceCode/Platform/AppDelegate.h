@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineRoot.h"
+#include "ScriptedInput.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ public:
         bool seeded = false;     // --seed: the engine's and the C library's generators
         uint32_t seed = 0;
         std::string script;      // headless: scripted input (ScriptedInput.h)
+        ScriptedInput::Driver* driver = nullptr;  // headless, in place of a script: steps decided as it runs
         bool help = false;
         bool version = false;
         bool dev = false;        // development configuration (loopback game server only)

@@ -57,6 +57,16 @@ public:
         virtual bool Screenshot(const std::string& file) = 0;
     };
 
+    // Decides the steps as the frames go, in place of a file: the tools that write scripts run the
+    // game with one and note what it did.
+    class Driver
+    {
+    public:
+        virtual ~Driver() = default;
+        // Runs its steps through the host; false with the reason when it could not go on.
+        virtual bool Drive(Host& host, std::string& error) = 0;
+    };
+
     static constexpr int kFramesPerSecond = 60;
     static constexpr int kDefaultWaitSeconds = 120;
 
