@@ -30,7 +30,7 @@ void _QNBoard::OnEditorStartedEvent(void*)
 
 void _QNBoard::OnEditorStarted()
 {
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr || !round->IsPositionEditor())
         return;
     _editorPosition.Assign(round->GetPosition());
@@ -44,7 +44,7 @@ void _QNBoard::OnEditorStarted()
 
 bool _QNBoard::ApplyEditorDrop(_QNBoardChip* checker, int from, int to)
 {
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr || !round->IsPositionEditor() || checker == nullptr)
         return false;
     const int side = checker->_side;
@@ -80,7 +80,7 @@ bool _QNBoard::ApplyEditorDrop(_QNBoardChip* checker, int from, int to)
 
 bool _QNBoard::OnStartTap(_QNGUIComponent*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr || !round->IsPositionEditor())
         return true;
     if (_editorPosition.GetBorneOff(0) >= kCheckersPerSide || _editorPosition.GetBorneOff(1) >= kCheckersPerSide) {
@@ -150,7 +150,7 @@ void _QNBoard::PushEditedDice()
 
 bool _QNBoard::OnEditDiceTap(_QNGUIComponent*)
 {
-    if (_editButton == nullptr || _match == nullptr || _match->GetRound() == nullptr)
+    if (_editButton == nullptr || !IsMatchLive() || _match->GetRound() == nullptr)
         return true;
     if (_editButton->_tag == 0) {
         // The throw buttons step aside while the dice are set; the button itself stays as OK.

@@ -27,6 +27,7 @@
 #include "QNGUIPulseAnimation.h"
 #include "QNGUIScaleAnimation.h"
 #include "QNGUISpriteAnimation.h"
+#include "QNGame.h"
 #include "QNGameBusEvent.h"
 #include "QNGameEventKind.h"
 #include "QNGameMode.h"
@@ -59,7 +60,6 @@ constexpr float kButtonFade = 0.15f;
 constexpr float kMessageFade = 0.15f;
 constexpr float kTimerGrow = 0.35f;
 constexpr float kDiceSoundRate = 1.25f;
-constexpr int kScoreShownMax = 192;
 
 // The sounds a replay restart silences.
 constexpr const char* kBoardSounds[] = {
@@ -190,15 +190,21 @@ void _QNBoard::RestartTimer(_QNTimer& timer, Handler method, float delay, intptr
 // ---------------------------------------------------------------------------------------------
 // Reading the round
 
+bool _QNBoard::IsMatchLive() const
+{
+    // A game replaced under the board (a replay seek makes a new one) leaves it nothing to read.
+    return _match != nullptr && (g_QNGame == nullptr || g_QNGame->GetMatch() == _match);
+}
+
 bool _QNBoard::IsPlayedHere(int side) const
 {
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     return round != nullptr && (side == 0 || side == 1) && round->IsLocalSide(side);
 }
 
 bool _QNBoard::IsCurrentThrowOf(int& side) const
 {
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     const _QNBaseGameEvent* event = round != nullptr ? round->GetCurrentEvent() : nullptr;
     if (event == nullptr || event->_kind != _QNGameEventKind::Throwing || (event->_side != 0 && event->_side != 1))
         return false;
@@ -208,7 +214,7 @@ bool _QNBoard::IsCurrentThrowOf(int& side) const
 
 void _QNBoard::MarkMovablePoints()
 {
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     const int side = round->GetSideToMove();
@@ -374,7 +380,7 @@ void _QNBoard::DimDice(int side)
 
 void _QNBoard::OnRoundStarted(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     _QNBoardPosition position = round->GetPosition();
@@ -415,7 +421,7 @@ void _QNBoard::OnRoundStarted(void*)
 
 void _QNBoard::OnOpeningDieThrown(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     int side = 0;
     if (round == nullptr || round->GetState() != _QNRoundState::Opening || !IsCurrentThrowOf(side))
         return;
@@ -477,7 +483,7 @@ void _QNBoard::OnOpeningDieLanded(void* argument)
 
 void _QNBoard::OnWaitingForThrow(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     if (round->GetState() == _QNRoundState::Playing) {
@@ -506,7 +512,7 @@ void _QNBoard::OnWaitingForThrow(void*)
 
 void _QNBoard::OnTurnStarted(void* argument)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     const int side = round->GetSideToMove();
@@ -536,7 +542,7 @@ void _QNBoard::OnTurnStarted(void* argument)
 void _QNBoard::OnDiceThrown(void*)
 {
     UpdateCubeLook();
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     int side = 0;
     if (round == nullptr || round->GetState() != _QNRoundState::Playing || !IsCurrentThrowOf(side))
         return;
@@ -567,7 +573,7 @@ void _QNBoard::OnThrowAnimationEnded(void* argument)
     for (auto& pair : _throwAnimations)
         for (_QNGUISpriteAnimation* animation : pair)
             animation->_visible = false;
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     if (round->GetState() == _QNRoundState::Playing) {
@@ -594,7 +600,7 @@ void _QNBoard::OnLegalMovesKnown(void*)
 
 void _QNBoard::OnMovesApplied(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     _QNBoardPosition position = round->GetPosition();
@@ -619,7 +625,7 @@ void _QNBoard::OnMovesApplied(void*)
 void _QNBoard::OnMovesSettled(void*)
 {
     _settleTimer.Reset();
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     const bool hide = !IsPlayedHere(round->GetSideToMove()) || round->GetMovesMade().empty() ||
@@ -629,7 +635,7 @@ void _QNBoard::OnMovesSettled(void*)
 
 void _QNBoard::OnTurnStepChanged(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     if (round->GetTurnStep() == _QNTurnStep::LegalEnd && !round->MayEndTurn())
@@ -675,7 +681,7 @@ void _QNBoard::OnRoundWon(void*)
 
 void _QNBoard::OnDoublingOffered(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr || !_QNGameMode::IsNetworked(_match->_mode) || _match->_replay || _match->_viewOnly ||
         round->GetSideToMove() != 0)
         return;
@@ -684,7 +690,7 @@ void _QNBoard::OnDoublingOffered(void*)
 
 void _QNBoard::OnDoublingAnswered(void*)
 {
-    _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (round == nullptr)
         return;
     UpdateCubeLook();
@@ -698,7 +704,7 @@ void _QNBoard::OnDoublingAnswered(void*)
 
 void _QNBoard::OnTurnTimer(void* argument)
 {
-    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
     if (_turnTimer == nullptr || round == nullptr)
         return;
     const intptr_t code = reinterpret_cast<intptr_t>(argument);
