@@ -1,5 +1,7 @@
 #include "QNCore.h"
 
+#include "QNBoardGeometry.h"
+#include "QNBoardScreen.h"
 #include "QNClock.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
@@ -140,6 +142,7 @@ void _QNCore::Init()
     // Older options files still hold the statistics: they replace what the file gave.
     _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
     _QNContentCatalog::InstallInOptions();
+    _QNConfig::SetDefaultUIMode(DefaultGameUIMode(width, IsBoardTablet()));
     g_QNConfig = new _QNConfig();  // loads "config.bin" and makes the content catalog
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
