@@ -224,7 +224,8 @@ void _QNFinishGameNotification::BuildUI()
         const float height = _addFriendButton->GetHeight();
         _addFriendButton->SetAlignment(kLayoutRight | kLayoutTop, x - std::trunc(width * 0.5f),
                                        y - std::trunc(height * 0.5f));
-        if (g_QNNetworkClient != nullptr)
+        // The request arrives through the global handlers' registration of its packet.
+        if (g_QNNetworkClient != nullptr && g_QNNetworkClient->FindDescriptor(kFriendRequestReceived) != nullptr)
         {
             g_QNNetworkClient->AddHandler(kFriendRequestReceived, new _QNPacketCallback<_QNFinishGameNotification>(
                                                                       this, &_QNFinishGameNotification::OnFriendRequest));

@@ -1,5 +1,7 @@
 #include "ScreenScene.h"
 
+#include "QNGUITextBox.h"
+
 namespace {
 
 class ScreenLook : public ScreenScene, public ::testing::WithParamInterface<int>
@@ -60,5 +62,37 @@ TEST_P(TabletLook, Draws)
 INSTANTIATE_TEST_SUITE_P(Arrangements, PhoneLook, ::testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Arrangements, WidePhoneLook, ::testing::Values(0, 1, 2));
 INSTANTIATE_TEST_SUITE_P(Arrangements, TabletLook, ::testing::Values(0, 1, 2));
+
+// The start notification counting "2", and the finish notification of a lost computer match,
+// on the phone and on the tablet.
+class NotificationLook : public ScreenScene, public ::testing::WithParamInterface<bool>
+{
+public:
+    NotificationLook() : ScreenScene(GetParam() ? 1366 : 569, GetParam() ? 768 : 320, GetParam(), GetParam() ? 1 : 2) {}
+    std::string Name(const char* what) const { return std::string(what) + (GetParam() ? "_tablet" : "_phone"); }
+};
+
+TEST_P(NotificationLook, CountdownAtTwo)
+{
+    Open(0);
+    screen->OnShown();
+    RunFor(1.8f);
+    ASSERT_STREQ(screen->GetStartNotification()->GetCountdownText()->GetText(), "2");
+    EXPECT_TRUE(Pictured(Name("countdown")));
+}
+
+TEST_P(NotificationLook, FinishOfAComputerMatch)
+{
+    Open(0);
+    screen->GetStartNotification()->Finish();
+    RunFor(0.3f);
+    Match()._scores[1] = 3;
+    Match().EndMatch(1, 0, 1);
+    RunFor(2.0f);
+    ASSERT_NE(screen->GetFinishNotification(), nullptr);
+    EXPECT_TRUE(Pictured(Name("finish")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, NotificationLook, ::testing::Bool());
 
 }  // namespace

@@ -27,6 +27,8 @@ public:
     void TearDown() override
     {
         _QNBoardSound::SetListener(nullptr);
+        // Toasts are the manager's: it deletes them, not the layers.
+        manager->DestroyToasts();
         for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
             gui.GetLayer(layer)->RemoveAllSubviews(true);
         screen = nullptr;
