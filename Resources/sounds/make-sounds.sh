@@ -69,4 +69,19 @@ chords() {
 chords menu_theme "C3 E3 G3" "A2 C3 E3" "F2 A2 C3" "G2 B2 D3"
 chords shop_theme "D3 F#3 A3" "G3 B3 D4" "E3 G3 B3" "A2 C#3 E3"
 
+# The start of a match: a rising major arpeggio ending on a held octave.
+mono "$tmp/sg1.wav" synth 0.12 pluck C5 fade q 0.005 0.12 0.06
+mono "$tmp/sg2.wav" synth 0.12 pluck E5 fade q 0.005 0.12 0.06
+mono "$tmp/sg3.wav" synth 0.12 pluck G5 fade q 0.005 0.12 0.06
+mono "$tmp/sg4.wav" synth 0.5 pluck C6 fade q 0.005 0.5 0.35
+sox -q "$tmp/sg1.wav" "$tmp/sg2.wav" "$tmp/sg3.wav" "$tmp/sg4.wav" "$out/start_game.ogg" vol 0.8
+# The end of a match: a slow falling cadence of two bell tones over a soft low note.
+mono "$tmp/fg1.wav" synth 0.35 sine G5 sine D5 fade q 0.01 0.35 0.2
+mono "$tmp/fg2.wav" synth 0.9 sine C5 sine G4 fade q 0.01 0.9 0.7
+sox -q "$tmp/fg1.wav" "$tmp/fg2.wav" "$out/finish_game.ogg" vol 0.6
+# The countdown about to begin: one clear double chime.
+mono "$tmp/rs1.wav" synth 0.08 sine E6 fade q 0.003 0.08 0.05 pad 0 0.04
+mono "$tmp/rs2.wav" synth 0.25 sine B6 fade q 0.003 0.25 0.2
+sox -q "$tmp/rs1.wav" "$tmp/rs2.wav" "$out/ready_sound.ogg" vol 0.6
+
 cp "$here/sounds.xml" "$out/sounds.xml"

@@ -120,6 +120,7 @@ void WriteOptionalText(_QNPacket& record, const std::string& text)
 }
 
 _QNConfig::CatalogCreate g_catalogCreate = nullptr;
+int g_defaultUIMode = 1;
 _QNConfig::CatalogDelete g_catalogDelete = nullptr;
 
 } // namespace
@@ -130,10 +131,15 @@ void _QNConfig::SetCatalogHooks(CatalogCreate create, CatalogDelete destroy)
     g_catalogDelete = destroy;
 }
 
+void _QNConfig::SetDefaultUIMode(int mode)
+{
+    g_defaultUIMode = mode;
+}
+
 _QNConfig::_QNConfig()
 {
-    // The interface mode's default (1 when the screen has room for the in-game side panels, else 0)
-    // will come from the board screen's HasRoomForSidePanels once it exists; until then it is 1.
+    // A file that holds the interface mode replaces this first-run default.
+    _uiMode = g_defaultUIMode;
     if (g_catalogCreate != nullptr && g_catalogDelete != nullptr) {
         _contentCatalog = g_catalogCreate();
         _deleteCatalog = g_catalogDelete;

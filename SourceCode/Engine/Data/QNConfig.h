@@ -29,6 +29,9 @@ public:
     using CatalogCreate = void* (*)();
     using CatalogDelete = void (*)(void* catalog);
     static void SetCatalogHooks(CatalogCreate create, CatalogDelete destroy);
+    // The first-run "GameUIMode" of the options made from now on: the board screen's choice for
+    // the running screen (1 with room for its side panels, else 0). 1 until set.
+    static void SetDefaultUIMode(int mode);
 
     // Reads "config.bin" when the file layer exists; whatever the file lacks keeps its default.
     void Load();

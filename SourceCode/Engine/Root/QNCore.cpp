@@ -2,6 +2,8 @@
 
 #include "QNAccountSuspensionAlert.h"
 #include "QNAuthorization.h"
+#include "QNBoardGeometry.h"
+#include "QNBoardScreen.h"
 #include "QNClock.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
@@ -164,6 +166,7 @@ void _QNCore::Init()
     // Older options files still hold the statistics: they replace what the file gave.
     _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
     _QNContentCatalog::InstallInOptions();
+    _QNConfig::SetDefaultUIMode(DefaultGameUIMode(width, IsBoardTablet()));
     g_QNConfig = new _QNConfig();  // loads "config.bin" and makes the content catalog
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)

@@ -1,5 +1,6 @@
 #include "QNBoardRightPanel.h"
 
+#include "QNBoardScreen.h"
 #include "QNCallback.h"
 #include "QNCheckBox.h"
 #include "QNConfig.h"
@@ -189,8 +190,11 @@ void _QNBoardRightPanel::OnToggled(void* box)
     SetOption(toggle, on);
     if (kRows[toggle].busEvent != 0)
         PostGameBusEvent(kRows[toggle].busEvent, nullptr);
-    // "Pips" shows or hides the board screen's pip bars once the board screen exists; without one
-    // only the option changes.
+    // "Pips" shows or hides the board screen's pip bars; without a board screen only the option
+    // changes.
+    if (toggle == kPips)
+        if (_QNBoardScreen* screen = _QNBoardScreen::GetCurrent())
+            screen->ShowPipBars(on);
 }
 
 void _QNBoardRightPanel::OnEmotesMuted(void* argument)

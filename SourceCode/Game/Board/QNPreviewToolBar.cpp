@@ -1,5 +1,6 @@
 #include "QNPreviewToolBar.h"
 
+#include "QNBoardScreen.h"
 #include "QNFormat.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
@@ -267,7 +268,8 @@ bool _QNPreviewToolBar::OnResultTapped(_QNGUIComponent* sender)
 {
     (void)sender;
     MoveTo(nullptr, GetMarginX(), -GetHeight(), kSlide)->_hideTargetAtEnd = true;
-    // The board screen shows the finish notification here once it exists.
+    if (_QNBoardScreen* screen = _QNBoardScreen::GetCurrent())
+        screen->ShowFinish();
     return true;
 }
 

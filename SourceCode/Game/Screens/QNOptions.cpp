@@ -1,6 +1,7 @@
 #include "QNOptions.h"
 
 #include "QNBackButton.h"
+#include "QNBoardScreen.h"
 #include "QNCallback.h"
 #include "QNCheckBox.h"
 #include "QNCloud.h"
@@ -97,8 +98,7 @@ void _QNOptions::Register()
 
 bool _QNOptions::HasRoomForSidePanels()
 {
-    const float spare = ScreenWidth() - Pick(IsTablet(), 1028.0f, 482.0f);
-    return spare >= Pick(IsTablet(), 270.0f, 140.0f);
+    return ::HasRoomForSidePanels(ScreenWidth(), IsTablet());
 }
 
 void _QNOptions::SetRestartHook(RestartHook hook)

@@ -1,5 +1,6 @@
 #include "QNScreenFactory.h"
 
+#include "QNBoardScreen.h"
 #include "QNGUIManager.h"
 #include "QNLaunchScreen.h"
 #include "QNMenuScreen.h"
@@ -32,6 +33,11 @@ _QNBaseScreen* MakeMenu()
     return new _QNMenuScreen();
 }
 
+_QNBaseScreen* MakeBoard()
+{
+    return new _QNBoardScreen();
+}
+
 _QNBaseScreen* MakeLaunch()
 {
     return new _QNLaunchScreen();
@@ -43,6 +49,7 @@ void RegisterGameScreens(void (*rearmStartup)())
 {
     s_rearmStartup = rearmStartup;
     _QNGUIManager::SetScreenFactory(kScreenMenu, &MakeMenu);
+    _QNGUIManager::SetScreenFactory(kScreenBoard, &MakeBoard);
     _QNGUIManager::SetScreenFactory(kScreenLaunch, &MakeLaunch);
     _QNMenuScreen::SetAuthorization(&s_signIn);
 }

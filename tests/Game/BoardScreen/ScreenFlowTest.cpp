@@ -1,0 +1,141 @@
+#include "../Menus/MenuScene.h"
+
+#include "../Match/MatchFixture.h"
+
+#include "QNBoardScreen.h"
+#include "QNGame.h"
+#include "QNGameMode.h"
+#include "QNGameServices.h"
+#include "QNMatch.h"
+#include "QNStartNotification.h"
+
+namespace {
+
+// The engine's services as far as screens go: switches reach the GUI manager, restarts become
+// the menu's start-game intent.
+struct ScreenServices : fixtures::FakeServices
+{
+    void SwitchScreen(int kind) override
+    {
+        fixtures::FakeServices::SwitchScreen(kind);
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->SwitchScreen(kind);
+    }
+};
+
+int g_released = 0;
+
+// The menu and the board screen under the GUI manager, with the current game driven each frame.
+class ScreenFlow : public MenuScene
+{
+public:
+    void SetUp() override
+    {
+        MenuScene::SetUp();
+        InstallGameServices(&services);
+        g_released = 0;
+    }
+    void TearDown() override
+    {
+        // The screens go first: the board screen reads the game it shows.
+        manager->PostIntent(nullptr);
+        manager.reset();
+        g_QNGUIManager = nullptr;
+        DestroyGame();
+        InstallGameServices(nullptr);
+        MenuScene::TearDown();
+    }
+
+    void Run(float seconds)
+    {
+        const float dt = 0.05f;
+        for (float t = 0.0f; t < seconds; t += dt)
+        {
+            PlatformAdvanceVirtualClock(dt);
+            if (g_QNGame != nullptr)
+                g_QNGame->Update();
+            timers.Update(dt);
+            ui.Step(dt);
+            manager->DispatchIntents();
+        }
+    }
+    void Post(std::uint64_t code, int mode = 0, _QNIntent::Release release = nullptr)
+    {
+        auto* intent = new _QNIntent(code, release);
+        intent->_words[0] = static_cast<std::uint64_t>(mode);
+        manager->PostIntent(intent);
+    }
+    // From the menu into a computer match, its countdown done.
+    _QNBoardScreen* StartComputerMatch()
+    {
+        StartMenu();
+        Post(kIntentStartGame | kIntentForMenu, _QNGameMode::Computer);
+        Run(1.5f);
+        _QNBoardScreen* board = _QNBoardScreen::GetCurrent();
+        if (board != nullptr)
+            Run(5.0f);
+        return board;
+    }
+
+    ScreenServices services;
+};
+
+TEST_F(ScreenFlow, AStartGameIntentLeadsToTheBoardAndItsCountdown)
+{
+    StartMenu();
+    Post(kIntentStartGame | kIntentForMenu, _QNGameMode::Computer);
+    Run(1.5f);
+    _QNBoardScreen* board = _QNBoardScreen::GetCurrent();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(manager->_currentKind, kScreenBoard);
+    ASSERT_NE(board->GetStartNotification(), nullptr);
+    EXPECT_FALSE(GetCurrentMatch()->_running);
+    Run(5.0f);
+    EXPECT_EQ(board->GetStartNotification(), nullptr);
+    EXPECT_TRUE(GetCurrentMatch()->_running);
+}
+
+// Notices for other screens are dropped while the board shows, their payload with them; a new
+// game goes through the menu to a new board.
+TEST_F(ScreenFlow, TheBoardDropsForeignIntentsAndPassesNewGamesOn)
+{
+    ASSERT_NE(StartComputerMatch(), nullptr);
+    Post(kIntentShop | kIntentNeedsSignIn, 0, [](_QNIntent&) { ++g_released; });
+    Run(0.1f);
+    EXPECT_EQ(manager->GetIntentCount(), 0u);
+    EXPECT_EQ(g_released, 1);
+    EXPECT_EQ(manager->_currentKind, kScreenBoard);
+
+    const _QNGame* first = g_QNGame;
+    Post(kIntentStartGame | kIntentForMenu, _QNGameMode::Computer);
+    Run(3.0f);
+    EXPECT_EQ(manager->_currentKind, kScreenBoard);
+    ASSERT_NE(_QNBoardScreen::GetCurrent(), nullptr);
+    EXPECT_NE(g_QNGame, first);
+    EXPECT_NE(_QNBoardScreen::GetCurrent()->GetStartNotification(), nullptr);
+}
+
+// Taken to the menu by something the player did not choose, an unfinished match on this device is
+// kept for later; leaving it through the menu's exit closes it.
+TEST_F(ScreenFlow, AnUnchosenSwitchKeepsTheMatch)
+{
+    ASSERT_NE(StartComputerMatch(), nullptr);
+    ASSERT_FALSE(SavedMatchExists(0));
+    Post(kIntentTournaments | kIntentForMenu | kIntentNeedsSignIn);
+    Run(1.5f);
+    EXPECT_EQ(manager->_currentKind, kScreenMenu);
+    EXPECT_TRUE(SavedMatchExists(0));
+}
+
+TEST_F(ScreenFlow, TheMenusExitClosesTheMatch)
+{
+    ASSERT_NE(StartComputerMatch(), nullptr);
+    g_QNGame->SaveMatch();
+    ASSERT_TRUE(SavedMatchExists(0));
+    Post(0x802);
+    Run(1.5f);
+    EXPECT_EQ(manager->_currentKind, kScreenMenu);
+    EXPECT_FALSE(SavedMatchExists(0));
+}
+
+}  // namespace
