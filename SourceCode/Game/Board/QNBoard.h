@@ -50,6 +50,12 @@ public:
     void PlaceCube();
     void UpdateCubeLook();
 
+    // ---- round events ----
+    // ---- end of round events ----
+
+    // ---- position editor ----
+    // ---- end of position editor ----
+
     // ---- read by the board's other parts and by tests ----
     _QNMatch* GetMatch() const { return _match; }
     const _QNBoardStyle& GetStyle() const { return *_style; }
