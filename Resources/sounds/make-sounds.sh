@@ -51,6 +51,14 @@ sox -q "$tmp/rt1.wav" "$tmp/rt2.wav" "$out/restore_timer.ogg" vol 0.7
 mono "$tmp/w1.wav" synth 1.2 pinknoise fade h 0.35 1.2 0.6 highpass 600 lowpass 4000 tremolo 5 35 vol 0.5
 mono "$tmp/w2.wav" synth 1.2 sine 1200-2400 fade h 0.3 1.2 0.7 tremolo 12 60 vol 0.15
 sox -q -m "$tmp/w1.wav" "$tmp/w2.wav" "$out/magic_wind.ogg"
+# Picking a checker up off the board: a light, dry tick in three voicings.
+mono "$out/checker_up_1.ogg" synth 0.05 pluck C4 fade q 0.001 0.05 0.04 highpass 400 lowpass 3000 vol 0.9
+mono "$out/checker_up_2.ogg" synth 0.05 pluck D4 fade q 0.001 0.05 0.04 highpass 400 lowpass 3200 vol 0.9
+mono "$out/checker_up_3.ogg" synth 0.05 pluck F4 fade q 0.001 0.05 0.04 highpass 400 lowpass 2800 vol 0.9
+# A move the rules do not allow: a low double buzz.
+mono "$tmp/cd1.wav" synth 0.08 square 140 fade q 0.005 0.08 0.03 lowpass 900 pad 0 0.04
+mono "$tmp/cd2.wav" synth 0.1 square 120 fade q 0.005 0.1 0.05 lowpass 900
+sox -q "$tmp/cd1.wav" "$tmp/cd2.wav" "$out/chip_denied.ogg" vol 0.5
 # Music: slow chords that loop without a seam (the fades meet at zero).
 chords() {
   local name=$1; shift
