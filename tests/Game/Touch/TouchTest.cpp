@@ -294,8 +294,9 @@ TEST_F(Throws, ACheckerOfTheSideThatMustThrowThrows)
         Release();
         Run(0.3f);
         // (The computer throws its own die all the same.)
-        if (c.throws)
+        if (c.throws) {
             EXPECT_EQ(openingThrows[c.side], 1);
+        }
         EXPECT_EQ(board->GetThrowButton(c.side)->_visible, !c.throws);
         for (_QNBoardChip* checker : board->GetCheckers())
             EXPECT_FALSE(checker->_picked);
