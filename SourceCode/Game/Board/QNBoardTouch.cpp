@@ -148,6 +148,8 @@ bool _QNBoard::OnCheckerTouchDown(_QNGUIComponent* sender)
     if (round->CanPickChecker(side, BoardPointForSide(place, side, _variant))) {
         checker->_picked = true;
         checker->_pickState = 0;
+        // A checker in the player's hand answers at once: no start-of-round stagger is left on it.
+        checker->SetMoveDelay(0.0f);
         return true;
     }
     if (!IsFastForwarding() && GetPickedCheckers().empty()) {

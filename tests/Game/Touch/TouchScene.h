@@ -79,11 +79,12 @@ public:
     void TearDown() override
     {
         _QNBoardSound::SetListener(nullptr);
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            gui.GetLayer(layer)->RemoveAllSubviews(true);
-        board = nullptr;
+        DestroyBoard();
+        // The manager takes its toasts with it while they still stand on their layer.
         manager.reset();
         g_QNGUIManager = nullptr;
+        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+            gui.GetLayer(layer)->RemoveAllSubviews(true);
         g_QNGUI = nullptr;
         g_QNInputManager = nullptr;
         g_QNGUIAnimationManager = nullptr;
