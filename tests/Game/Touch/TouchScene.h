@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../Match/MatchFixture.h"
+#include "../Panels/PanelScene.h"
 
 #include "QNBoard.h"
 #include "QNBoardChip.h"
@@ -9,18 +9,9 @@
 #include "QNChipMoveEvent.h"
 #include "QNContentCatalog.h"
 #include "QNFileManager.h"
-#include "QNFont.h"
-#include "QNGUI.h"
-#include "QNGUIAnimationManager.h"
 #include "QNGUIManager.h"
 #include "QNGUITextBox.h"
 #include "QNGameDevice.h"
-#include "QNGameMode.h"
-#include "QNInputManager.h"
-#include "QNTouchPhase.h"
-#include "QNVariant.h"
-#include "SceneHost.h"
-#include "TiXml.h"
 
 #include <gtest/gtest.h>
 
@@ -36,41 +27,26 @@ struct TouchSound {
     float volume;
 };
 
-// A match on a bare screen with its board: the game model with recorded services (GameTest), a
-// started GUI root over a headless frame at a device profile, the catalog, a GUI manager for
-// toasts, a recorder of the board's sounds, and the mouse as the single touch, entering through
-// the input manager as the window's mouse does.
-class TouchScene : public fixtures::GameTest
+// A match on a bare screen with its board (PanelScene) at a device profile, with the catalog, a
+// recorder of the board's sounds, and the mouse as the single touch, entering through the input
+// manager as the window's mouse does.
+class TouchScene : public PanelScene
 {
 public:
     TouchScene(int width = 569, int height = 320, bool tablet = false, int scale = 2)
-        : _width(width), _height(height), _tablet(tablet), _scale(scale)
+        : PanelScene(width, height, tablet, scale), _tablet(tablet)
     {
     }
 
     void SetUp() override
     {
-        fixtures::GameTest::SetUp();
+        PanelScene::SetUp();
         OverrideDeviceClassFlags(_tablet ? 0x4u : 0x2u);
-        host = std::make_unique<SceneHost>(_width, _height, _tablet, _scale);
-        ASSERT_TRUE(host->Ok()) << host->Error();
-        const std::string suffix = "~" + std::to_string(host->Render().PixelWidth() / _width) + "x.xml";
-        host->Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host->Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
         fileManager = std::make_unique<_QNFileManager>();
         g_QNFileManager = fileManager.get();
         catalog = std::make_unique<_QNContentCatalog>();
         catalog->LoadItems();
         g_QNContentCatalog = catalog.get();
-        g_QNInputManager = &input;
-        g_QNGUI = &gui;
-        g_QNGUIAnimationManager = &animations;
-        gui.Start(static_cast<float>(_width), static_cast<float>(_height), 1);
-        manager = std::make_unique<_QNGUIManager>();
-        g_QNGUIManager = manager.get();
         _QNBoardSound::SetListener([this](const char* name, float rate, float volume) {
             sounds.push_back({name, rate, volume});
         });
@@ -80,15 +56,10 @@ public:
     {
         _QNBoardSound::SetListener(nullptr);
         DestroyBoard();
-        // The manager takes its toasts with it while they still stand on their layer.
-        manager.reset();
-        g_QNGUIManager = nullptr;
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            gui.GetLayer(layer)->RemoveAllSubviews(true);
-        g_QNGUI = nullptr;
-        g_QNInputManager = nullptr;
-        g_QNGUIAnimationManager = nullptr;
-        fixtures::GameTest::TearDown();
+        // The toasts go while their layer still holds them.
+        if (manager)
+            manager->DestroyToasts();
+        PanelScene::TearDown();
         g_QNContentCatalog = nullptr;
         catalog.reset();
         g_QNFileManager = nullptr;
@@ -112,21 +83,7 @@ public:
         board = nullptr;
     }
 
-    // The root's frame: the game on its stopwatch, timers, animations and layers.
-    void Step(float dt = kFrame)
-    {
-        PlatformAdvanceVirtualClock(dt);
-        if (g_QNGame != nullptr)
-            g_QNGame->Update();
-        g_QNTimerManager->Update(dt);
-        animations.Update(dt);
-        gui.Update(dt);
-    }
-    void Run(float seconds)
-    {
-        for (float t = 0.0f; t + kFrame / 2 < seconds; t += kFrame)
-            Step();
-    }
+    void Run(float seconds) { RunFor(seconds); }
     bool RunUntilTrue(const std::function<bool()>& done, float seconds)
     {
         for (float t = 0.0f; t < seconds; t += kFrame) {
@@ -213,20 +170,12 @@ public:
         return texts;
     }
 
-    std::unique_ptr<SceneHost> host;
     std::unique_ptr<_QNFileManager> fileManager;
     std::unique_ptr<_QNContentCatalog> catalog;
-    _QNInputManager input;
-    _QNGUIAnimationManager animations;
-    _QNGUI gui;
-    std::unique_ptr<_QNGUIManager> manager;
     _QNBoard* board = nullptr;
     std::vector<TouchSound> sounds;
-    char finger = 0;
 
 private:
-    int _width, _height;
     bool _tablet;
-    int _scale;
     float _mouse[2] = {0.0f, 0.0f};
 };
