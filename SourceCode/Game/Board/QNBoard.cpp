@@ -119,9 +119,10 @@ _QNBoard::_QNBoard(_QNMatch* match) : _match(match != nullptr ? match : GetCurre
     BuildLights();
     BuildBadges();
     BuildEditor();
+    ConnectRoundEvents();
 }
 
-_QNBoard::~_QNBoard() = default;
+_QNBoard::~_QNBoard() { DisconnectRoundEvents(); }
 
 // ---------------------------------------------------------------------------------------------
 // Construction

@@ -6,7 +6,6 @@
 #include "QNBoardSound.h"
 #include "QNBoardStyle.h"
 #include "QNConfig.h"
-#include "QNContractViolation.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
@@ -20,7 +19,6 @@
 #include "QNGreenButton.h"
 #include "QNKeyCode.h"
 #include "QNLocalization.h"
-#include "QNLog.h"
 #include "QNMatch.h"
 #include "QNMoveLight.h"
 #include "QNRandom.h"
@@ -79,6 +77,11 @@ bool IsShowing(const _QNGUIComponent* button, bool wanted)
     return wanted && button->_visible;
 }
 
+bool IsTappable(const _QNGUIComponent* button)
+{
+    return button->_visible;
+}
+
 // The pulse of a shown throw or end-turn button's picture.
 void StartButtonPulse(_QNGUIButton* button)
 {
@@ -126,7 +129,7 @@ bool _QNBoard::OnCheckerTouchDown(_QNGUIComponent* sender)
         return false;
     const int side = checker->_side;
     // A checker of the side that must throw throws.
-    if ((side == 0 || _match->_mode == _QNGameMode::Hotseat) && IsShowing(_throwButtons[side], _throwShown[side])) {
+    if ((side == 0 || _match->_mode == _QNGameMode::Hotseat) && IsTappable(_throwButtons[side])) {
         SimulateClick(_throwButtons[side]);
         return true;
     }
@@ -259,23 +262,7 @@ bool _QNBoard::OnTouchUpInside(_QNInputManager::Touch* touch)
         bool accepted = false;
         if (round != nullptr && target != checker->GetPoint()) {
             if (round->IsPositionEditor()) {
-                _QNBoardPosition edited = _editorPosition;
-                edited.SetPerspective(side);
-                try {
-                    edited.ApplyMove({from, to, 0});
-                    accepted = true;
-                } catch (const _QNContractViolation& violation) {
-                    // A move the rules core refuses only sends the checker back.
-                    _QNLog::Instance().WriteFormat(_QNLog::Warning, "Editor drop %d -> %d refused: %s", from, to,
-                                                   violation.what());
-                }
-                if (accepted) {
-                    if (dragged)
-                        checker->_moveMarker = _QNBoardChip::kMarkerDropped;
-                    _editorPosition.Assign(edited);
-                    _editorPosition.SetPerspective(0);
-                    ShowPosition(_editorPosition);
-                }
+                accepted = ApplyEditorDrop(checker, from, to);
             } else if (round->CanPickChecker(side, from) && round->MoveChecker(from, to)) {
                 accepted = true;
                 if (dragged)
@@ -306,9 +293,9 @@ bool _QNBoard::OnKeyPress(int keyCode)
 {
     if (keyCode != kKeyShake)
         return false;
-    if (IsShowing(_throwButtons[0], _throwShown[0]))
+    if (IsTappable(_throwButtons[0]))
         SimulateClick(_throwButtons[0]);
-    else if (IsShowing(_endTurnButton, _endTurnShown))
+    else if (IsTappable(_endTurnButton))
         SimulateClick(_endTurnButton);
     return true;
 }

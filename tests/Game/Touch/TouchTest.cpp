@@ -23,8 +23,7 @@ class Touches : public TouchScene
 protected:
     // A match of the mode from `position`, the opening won by `starter`, who then moves with the
     // throw d1-d2 (Tavla throws fresh dice for its first turn); the moves are known and the board
-    // shows the position at rest. Until the board's round-event handlers exist, the test re-lays
-    // the board after each applied move as they will.
+    // shows the position at rest.
     _QNGameRound& TurnOf(const _QNBoardPosition& position, int d1, int d2, int mode = _QNGameMode::Hotseat,
                          int variant = _QNVariant::Tavla, int starter = 0)
     {
@@ -49,13 +48,9 @@ protected:
         };
         Round().StartFromEditedPosition(position);
         EXPECT_TRUE(RunUntilTrue([&] { return bus->Count(kBusMovePrompt) > 0; }, 30.0f));
-        bus->onPost = [this](const BusEntry& entry) {
-            if (entry.id == kBusCheckersMoved && board != nullptr)
-                board->ShowPosition(Round().GetPosition());
-        };
+        bus->onPost = nullptr;
         EXPECT_EQ(Round().GetSideToMove(), starter);
-        board->ShowPosition(Round().GetPosition());
-        Run(1.0f);
+        Run(1.5f);
         sounds.clear();
         return Round();
     }
@@ -262,9 +257,7 @@ protected:
                 ++openingThrows[event->_side];
         };
         Match().Start();
-        Run(0.5f);
-        board->ShowPosition(Round().GetPosition());
-        Run(1.5f);
+        Run(2.0f);
         sounds.clear();
     }
 
