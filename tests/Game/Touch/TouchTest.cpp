@@ -366,6 +366,28 @@ TEST_F(Touches, NearACheckerMeansWithinTheRadiusOrAnyPick)
     EndGame();
 }
 
+class TabletTouches : public TouchScene
+{
+protected:
+    TabletTouches() : TouchScene(1024, 768, true, 1) {}
+};
+
+TEST_F(TabletTouches, NearACheckerIsWithinItsLargerRadius)
+{
+    NewGame(_QNGameMode::Computer, _QNVariant::Backgammon, 3);
+    MakeBoard();
+    Match().Start();
+    Run(2.0f);
+    ASSERT_FLOAT_EQ(board->GetPickRadius(), 78.0f);
+    // The pair on side 0's 23, with the empty 22 to its left.
+    const _QNBoardChip* checker = TopChecker(0, 23);
+    ASSERT_NE(checker, nullptr);
+    const float* b = checker->GetBounds();
+    const float cx = std::trunc(b[0] + 34.0f), cy = std::trunc(b[1] + 34.0f);
+    EXPECT_TRUE(board->IsNearChecker(cx - 78.0f, cy));
+    EXPECT_FALSE(board->IsNearChecker(cx - 79.0f, cy));
+}
+
 TEST_F(Touches, UndoAndEndTurnButtonsReachTheRound)
 {
     g_QNConfig->_endTurnByClick = true;
