@@ -1,6 +1,7 @@
 #include "QNScreenFactory.h"
 
 #include "QNGUIManager.h"
+#include "QNHelpScreen.h"
 #include "QNLaunchScreen.h"
 #include "QNMenuScreen.h"
 
@@ -11,6 +12,11 @@ void (*s_rearmStartup)() = nullptr;
 _QNBaseScreen* MakeMenu()
 {
     return new _QNMenuScreen();
+}
+
+_QNBaseScreen* MakeHelp()
+{
+    return new _QNHelpScreen();
 }
 
 _QNBaseScreen* MakeLaunch()
@@ -25,6 +31,7 @@ void RegisterGameScreens(void (*rearmStartup)())
     s_rearmStartup = rearmStartup;
     _QNGUIManager::SetScreenFactory(kScreenMenu, &MakeMenu);
     _QNGUIManager::SetScreenFactory(kScreenLaunch, &MakeLaunch);
+    _QNGUIManager::SetScreenFactory(kScreenHelp, &MakeHelp);
 }
 
 void RearmStartup()
