@@ -189,10 +189,7 @@ _QNHelp::_QNHelp()
     _indexTable->SetPosition(ByDevice(46.0f, 92.0f), ByDevice(28.0f, 56.0f));
     _indexTable->ShowScrollbar(true);
     _indexTable->SetScrollbarStyle(0);
-    _indexTable->SetDataSource(new _QNDefaultTableCallback<_QNHelp>(this, &_QNHelp::GetSectionCount,
-                                                                    &_QNHelp::GetHeaderHeight, &_QNHelp::GetHeaderView,
-                                                                    &_QNHelp::GetRowCount, &_QNHelp::GetRowHeight,
-                                                                    &_QNHelp::GetCell));
+    _indexTable->SetDataSource(MakeDataSource());
     _window->AddContent(_indexTable);
 
     _topicTable = new _QNGUITable();
@@ -200,10 +197,7 @@ _QNHelp::_QNHelp()
     _topicTable->SetPosition(ByDevice(1.0f, 2.0f), 0.0f);
     _topicTable->ShowScrollbar(true);
     _topicTable->SetScrollbarStyle(1);
-    _topicTable->SetDataSource(new _QNDefaultTableCallback<_QNHelp>(this, &_QNHelp::GetSectionCount,
-                                                                    &_QNHelp::GetHeaderHeight, &_QNHelp::GetHeaderView,
-                                                                    &_QNHelp::GetRowCount, &_QNHelp::GetRowHeight,
-                                                                    &_QNHelp::GetCell));
+    _topicTable->SetDataSource(MakeDataSource());
     _topicPanel->AddSubview(_topicTable);
 
     _topic = kNoTopic;
@@ -215,6 +209,13 @@ _QNHelp::_QNHelp()
 }
 
 _QNHelp::~_QNHelp() = default;
+
+_QNTableCallback* _QNHelp::MakeDataSource()
+{
+    return new _QNDefaultTableCallback<_QNHelp>(this, &_QNHelp::GetSectionCount, &_QNHelp::GetHeaderHeight,
+                                                &_QNHelp::GetHeaderView, &_QNHelp::GetRowCount,
+                                                &_QNHelp::GetRowHeight, &_QNHelp::GetCell);
+}
 
 _QNGUIButton* _QNHelp::AddPictureButton(const char* picture, bool (_QNHelp::*tap)(_QNGUIComponent*))
 {

@@ -10,6 +10,7 @@ class _QNBaseScrollWindow;
 class _QNGUIButton;
 class _QNGUITable;
 class _QNGUITableCell;
+class _QNTableCallback;
 
 // The engine's own help: an index of topics on a sheet of paper; a chosen topic's text fills the
 // dimmed screen in a second table. Two index entries open the code of conduct and the privacy
@@ -76,6 +77,7 @@ public:
     _QNGUIButton* GetLogoButton() const { return _logoButton; }
 
 private:
+    _QNTableCallback* MakeDataSource();
     _QNGUIButton* AddPictureButton(const char* picture, bool (_QNHelp::*tap)(_QNGUIComponent*));
     _QNGUITableCell* Reuse(_QNGUITable* table, std::int32_t reuseId);
     std::string TopicRowText(int section, int row) const;
