@@ -1,7 +1,9 @@
 #include "AppDelegate.h"
+#include "GLViewController.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNLog.h"
+#include "QNOptions.h"
 #include "QNScreenFactory.h"
 
 #include <cstdio>
@@ -30,6 +32,11 @@ int main(int argc, char** argv)
     RegisterGameScreens([] {
         if (g_QNCore)
             g_QNCore->ArmFinishInit();
+    });
+    // A new language builds every service again, in process, on the same window.
+    _QNOptions::SetRestartHook([] {
+        if (MainViewController)
+            MainViewController->resetCore();
     });
     AppDelegate app;
     return app.Run(options, &_QNCoreRoot::Create);

@@ -5,6 +5,7 @@
 #include "GLViewController.h"
 #include "HTTPClient.h"
 #include "KeyboardController.h"
+#include "LinkOpener.h"
 #include "MainLoop.h"
 #include "QNFileManager.h"
 #include "QNPlatformClock.h"
@@ -26,6 +27,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -394,6 +397,12 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
         PlatformEnableVirtualClock(PlatformWallClock());
+        // No browser starts from a headless run: the address it would open is printed instead.
+        SetLinkLauncher([](const std::vector<std::string>& arguments) {
+            std::printf("velmora: would open %s\n", arguments.back().c_str());
+            std::fflush(stdout);
+            return true;
+        });
     }
     else
         SDL_DisableScreenSaver();
@@ -492,7 +501,10 @@ void AppDelegate::Shutdown(bool headless)
     }
     MainLoop::dispose();
     if (headless)
+    {
+        SetLinkLauncher(nullptr);
         return;
+    }
     // The window goes; the GL context and the driver stay until the process ends: unloading the
     // driver at exit buys nothing and hides where its own allocations came from.
     SDL_QuitSubSystem(SDL_INIT_EVENTS);

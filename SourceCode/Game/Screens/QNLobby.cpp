@@ -23,6 +23,8 @@
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNScreensCommon.h"
+#include "QNTrainAILobbyPage.h"
+#include "QNTrainTwoLobbyPage.h"
 
 #include <cmath>
 
@@ -307,8 +309,10 @@ void _QNLobby::MakePageTab(int page)
 
 void _QNLobby::MakePage(int page)
 {
-    // The pages of each section come with their own features; until then a page is a plain one.
-    auto* made = new _QNBaseLobbyPage();
+    // The online pages come with their own features; until then such a page is a plain one.
+    _QNBaseLobbyPage* made = page == kComputer     ? new _QNTrainAILobbyPage()
+                             : page == kTwoPlayers ? static_cast<_QNBaseLobbyPage*>(new _QNTrainTwoLobbyPage())
+                                                   : new _QNBaseLobbyPage();
     const float y = ByDevice(28.0f, 42.0f);
     made->SetSize(_pageHolder->GetWidth(), _pageHolder->GetHeight() - y);
     made->_tag = page;

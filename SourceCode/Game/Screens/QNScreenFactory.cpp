@@ -2,6 +2,7 @@
 
 #include "QNBoardScreen.h"
 #include "QNGUIManager.h"
+#include "QNHelpScreen.h"
 #include "QNLaunchScreen.h"
 #include "QNMenuScreen.h"
 
@@ -38,6 +39,11 @@ _QNBaseScreen* MakeBoard()
     return new _QNBoardScreen();
 }
 
+_QNBaseScreen* MakeHelp()
+{
+    return new _QNHelpScreen();
+}
+
 _QNBaseScreen* MakeLaunch()
 {
     return new _QNLaunchScreen();
@@ -52,6 +58,7 @@ void RegisterGameScreens(void (*rearmStartup)())
     _QNGUIManager::SetScreenFactory(kScreenBoard, &MakeBoard);
     _QNGUIManager::SetScreenFactory(kScreenLaunch, &MakeLaunch);
     _QNMenuScreen::SetAuthorization(&s_signIn);
+    _QNGUIManager::SetScreenFactory(kScreenHelp, &MakeHelp);
 }
 
 void RearmStartup()

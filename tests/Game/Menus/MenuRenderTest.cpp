@@ -37,6 +37,14 @@ const char* Texts(const char* key)
         {"DownloadResourceText2", "Downloading the game data: %.1f of %.1f MB"},
         {"DownloadResourceText5", "The download failed again. Please try again."},
         {"DownloadResourceRetry", "Try again"},
+        {"AIGame", "Against the computer"},
+        {"StartGame", "Start game"},
+        {"SelectLengthDescription", "Match length, points"},
+        {"SelectStyleDescription", "Variant"},
+        {"BackgammonName", "Backgammon"},
+        {"UseBetCube", "Doubling cube"},
+        {"SelectLevelDescription", "Computer level"},
+        {"Match_result_view_statistics", "Statistics"},
     };
     const auto it = kTexts.find(key);
     return it == kTexts.end() ? nullptr : it->second.c_str();

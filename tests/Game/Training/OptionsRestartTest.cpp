@@ -1,0 +1,154 @@
+#include "ImageCodec.h"
+#include "RunCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The whole program, headless, in a data folder of the test's own: the options changed by mouse
+// must come back after a new start, and a new language restarts the engine in process.
+class OptionsRestart : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        folder = fs::path(::testing::TempDir()) /
+                 ("velmora-restart-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Runs the game on the data folder `data` with the script; true when it ended well.
+    ::testing::AssertionResult Run(const std::string& data, const std::string& script, const std::string& profile)
+    {
+        std::ofstream(folder / "script.txt") << script;
+        CommandResult run = RunScript("cd '" + folder.string() + "'\nVELMORA_DATA_DIR='" + (folder / data).string() +
+                                      "' VELMORA_CACHE_DIR='" + (folder / "cache").string() +
+                                      "' ALSOFT_DRIVERS=null " VELMORA_BINARY " --headless --seed 7 " + profile +
+                                      " --script script.txt\n");
+        if (run.status != 0)
+            return ::testing::AssertionFailure() << "the game ended with " << run.status << ": " << run.err;
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<unsigned char> Config(const std::string& data) const
+    {
+        std::ifstream in(folder / data / "config.bin", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Pixels of two shots that differ by more than `tolerance` in a channel; -1 when one is missing
+    // or the sizes differ.
+    int Differing(const std::string& a, const std::string& b, int tolerance) const
+    {
+        int wa = 0, ha = 0, wb = 0, hb = 0;
+        std::vector<std::uint8_t> pa, pb;
+        if (!ImageCodec::ReadPngStraight((folder / a).string(), wa, ha, pa) ||
+            !ImageCodec::ReadPngStraight((folder / b).string(), wb, hb, pb) || wa != wb || ha != hb)
+            return -1;
+        int differing = 0;
+        for (std::size_t at = 0; at < pa.size(); at += 4)
+            for (std::size_t c = 0; c < 4; ++c)
+                if (std::abs(int(pa[at + c]) - int(pb[at + c])) > tolerance)
+                {
+                    ++differing;
+                    break;
+                }
+        return differing;
+    }
+
+    fs::path folder;
+};
+
+// Window pixels of the phone profile "ar1959" (1624 x 750): the menu's settings button, then the
+// options window's rows.
+constexpr const char* kChangeByMouse = R"(screen 0 within 60
+60 down 1579 204
+62 up 1579 204
+150 down 1210 190
+152 move 1100 190
+154 move 900 190
+156 move 700 190
+158 move 600 190
+160 up 600 190
+180 down 837 428
+182 up 837 428
+200 down 837 507
+202 up 837 507
+220 down 1074 627
+222 up 1074 627
+260 shot before.png
+270 key escape
+330 quit
+)";
+constexpr const char* kOpenOptions = R"(screen 0 within 60
+60 down 1579 204
+62 up 1579 204
+260 shot after.png
+261 quit
+)";
+
+TEST_F(OptionsRestart, OptionsChangedByMouseComeBackAfterANewStart)
+{
+    const std::string wide = "--aspect ar1959";
+    ASSERT_TRUE(Run("untouched", "screen 0 within 60\n60 quit\n", wide));
+    ASSERT_TRUE(Run("data", kChangeByMouse, wide));
+    ASSERT_TRUE(Run("data", kOpenOptions, wide));
+    EXPECT_EQ(Differing("before.png", "after.png", 8), 0);
+
+    const std::vector<unsigned char> untouched = Config("untouched"), changed = Config("data");
+    ASSERT_GE(changed.size(), 131u);
+    ASSERT_EQ(changed.size(), untouched.size());
+    EXPECT_EQ(changed[0], 32);  // version 32
+    // Sound 0, the wooden board on, automatic sign-in off, the mirrored layout; nothing else moved.
+    const std::vector<std::pair<std::size_t, int>> expected = {{17, 2}, {27, 1}, {43, 0}, {114, 0}};
+    std::vector<std::pair<std::size_t, int>> moved;
+    for (std::size_t at = 0; at < changed.size(); ++at)
+        if (changed[at] != untouched[at])
+            moved.emplace_back(at, changed[at]);
+    EXPECT_EQ(moved, expected);
+}
+
+// Window pixels of the default phone profile (1334 x 750): the settings button, the language
+// button at the foot of the window, Russian in its popover.
+constexpr const char* kChooseRussian = R"(screen 0 within 60
+60 shot english.png
+60 down 1289 204
+62 up 1289 204
+150 down 703 648
+152 up 703 648
+200 down 233 555
+202 up 233 555
+300 shot waiting.png
+screen 0 within 60
+60 shot restarted.png
+61 quit
+)";
+
+TEST_F(OptionsRestart, ChoosingRussianRestartsTheEngineIntoARussianMenu)
+{
+    ASSERT_TRUE(Run("data", kChooseRussian, ""));
+    const std::vector<unsigned char> config = Config("data");
+    ASSERT_GE(config.size(), 131u);
+    EXPECT_EQ(std::vector<unsigned char>(config.begin() + 127, config.begin() + 131),
+              (std::vector<unsigned char>{1, 0, 0, 0}));
+
+    // The restarted menu is the one a new start in Russian shows (but for the play button's
+    // sparkles), and not the English one.
+    ASSERT_TRUE(Run("data", "screen 0 within 60\n60 shot russian.png\n61 quit\n", ""));
+    const int sameStart = Differing("restarted.png", "russian.png", 25);
+    EXPECT_GE(sameStart, 0);
+    EXPECT_LT(sameStart, 300);
+    EXPECT_GT(Differing("english.png", "russian.png", 25), 600);
+}
+
+}  // namespace

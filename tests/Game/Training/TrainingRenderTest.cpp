@@ -1,0 +1,109 @@
+#include "TrainingScene.h"
+
+#include "QNFormat.h"
+#include "QNGUIVBox.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+const char* Texts(const char* key)
+{
+    static const std::map<std::string, std::string> kTexts = {
+        {"OnlineTitle", "Online"},
+        {"TrainingTitle", "Training"},
+        {"AIGame", "Against the computer"},
+        {"HotseatGame", "Two players"},
+        {"StartGame", "Start game"},
+        {"Match_result_view_statistics", "Statistics"},
+        {"SelectStyleDescription", "Variant"},
+        {"UseBetCube", "Doubling cube"},
+        {"SelectLengthDescription", "Match length, points"},
+        {"SelectLevelDescription", "Computer level"},
+        {"Novice", "Novice"},
+        {"Apprentice", "Apprentice"},
+        {"BackgammonName", "Backgammon"},
+        {"TavlaName", "Tavla"},
+    };
+    const auto it = kTexts.find(key);
+    return it == kTexts.end() ? nullptr : it->second.c_str();
+}
+
+// The two training pages drawn headless, top and scrolled to the end, compared with references
+// looked at by eye.
+class TrainingRender : public TrainingScene
+{
+public:
+    explicit TrainingRender(bool tablet) : TrainingScene(tablet), _device(tablet ? "tablet" : "phone") {}
+
+    void SetUp() override
+    {
+        TrainingScene::SetUp();
+        SetTextLookup(&Texts);
+    }
+    void TearDown() override
+    {
+        SetTextLookup(nullptr);
+        TrainingScene::TearDown();
+    }
+
+    ::testing::AssertionResult Shows(const std::string& name)
+    {
+        ui.Draw();
+        return ui.host.Matches("Game/Training", name + "_" + _device, 8, 400);
+    }
+
+    void DrawAll()
+    {
+        config._trainingVariant = 1;
+        config._matchLength = 5;
+        config._boardSkin = 2;
+        config._aiLevel = 0;
+        _QNBaseTrainLobbyPage* computer = OpenPage(_QNLobby::kComputer);
+        ASSERT_NE(computer, nullptr);
+        Wait(0.5f);
+        EXPECT_TRUE(Shows("computer"));
+        _QNGUIVBox* scroll = computer->GetScroll();
+        scroll->SetContentOffset(0.0f, scroll->GetContentHeight() - scroll->GetHeight());
+        Wait(0.5f);
+        EXPECT_TRUE(Shows("computer_end"));
+
+        // Tavla hides the cube; the two-player page has no level.
+        config._trainingVariant = 4;
+        ui.Restart();
+        _QNBaseTrainLobbyPage* two = OpenPage(_QNLobby::kTwoPlayers);
+        ASSERT_NE(two, nullptr);
+        scroll = two->GetScroll();
+        scroll->SetContentOffset(0.0f, scroll->GetContentHeight() - scroll->GetHeight());
+        Wait(0.5f);
+        EXPECT_TRUE(Shows("two_players_end"));
+    }
+
+private:
+    std::string _device;
+};
+
+class PhoneRender : public TrainingRender
+{
+public:
+    PhoneRender() : TrainingRender(false) {}
+};
+
+class TabletRender : public TrainingRender
+{
+public:
+    TabletRender() : TrainingRender(true) {}
+};
+
+TEST_F(PhoneRender, TrainingPages)
+{
+    DrawAll();
+}
+
+TEST_F(TabletRender, TrainingPages)
+{
+    DrawAll();
+}
+
+}  // namespace
