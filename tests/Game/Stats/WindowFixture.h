@@ -6,6 +6,7 @@
 #include "QNFileManager.h"
 #include "QNFont.h"
 #include "QNFormat.h"
+#include "QNGUITable.h"
 #include "QNGUITextBox.h"
 #include "QNGameServices.h"
 #include "QNMatchStatistics.h"
@@ -77,6 +78,19 @@ inline void LoadFonts(SceneHost& host, int logicalWidth)
         LoadFontsFrom(*glyphs.RootElement(), 1);
 }
 
+// The text of a row's label or value. Only the entries in view have cells: the table scrolls the
+// row into view for the read and back.
+inline std::string RowText(_QNBaseStatistics* window, int section, int row, bool value)
+{
+    _QNGUITable* table = window->GetTable();
+    const float before = table->GetOffsetY();
+    table->SetContentOffset(0.0f, table->GetEntryTop(section, row));
+    const _QNGUITextBox* box = value ? window->FindValue(section, row) : window->FindLabel(section, row);
+    std::string text = box != nullptr && box->GetText() != nullptr ? box->GetText() : "";
+    table->SetContentOffset(0.0f, before);
+    return text;
+}
+
 struct RecordingServices : _QNGameServices {
     void PlaySound(const char* name) override { sounds.emplace_back(name); }
     void ShowNotEnoughMoneyAlert(const char* text) override { offers.emplace_back(text); }
@@ -134,8 +148,8 @@ public:
     {
         return box != nullptr && box->GetText() != nullptr ? box->GetText() : "";
     }
-    std::string Label(int section, int row) { return TextOf(Window()->FindLabel(section, row)); }
-    std::string Value(int section, int row) { return TextOf(Window()->FindValue(section, row)); }
+    std::string Label(int section, int row) { return RowText(Window(), section, row, false); }
+    std::string Value(int section, int row) { return RowText(Window(), section, row, true); }
 
     // The frame as drawn, settled.
     std::vector<std::uint8_t> Draw()
