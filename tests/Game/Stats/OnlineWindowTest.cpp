@@ -274,6 +274,10 @@ TEST_F(OnlineWindow, TheLastOnlineMatchShowsItsRatingChanges)
     EXPECT_EQ(Value(1, 1), "⍟100 ► 105 (+5)");
     EXPECT_EQ(Value(1, 2), "⟸ 1500.00 ► 1496.50 (-3.50)");
     EXPECT_EQ(Window()->GetPreviewButton()->_tag, 3);
+    // The level, points and rating signs as drawn.
+    Window()->GetTable()->SetContentOffset(0.0f, Window()->GetTable()->GetEntryTop(1, -1));
+    const int w = host->Render().PixelWidth(), h = host->Render().PixelHeight();
+    EXPECT_TRUE(MatchesReference(Draw(), w, h, "Game/Stats", "online_rating_changes_phone"));
 
     // The store's record replaced while the window shows it: the window shows the new one.
     _QNMatchStatistics still;
