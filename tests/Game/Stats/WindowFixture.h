@@ -2,6 +2,7 @@
 // The statistics windows over a GUI manager, headless: the store in a folder of the test's own,
 // localised texts of the test's own, and the game's services recording sounds and offers.
 
+#include "../EnglishTexts.h"
 #include "QNBaseStatistics.h"
 #include "QNFileManager.h"
 #include "QNFont.h"
@@ -22,23 +23,6 @@
 #include <vector>
 
 namespace stats {
-
-// The English table of the game, as the tests read it.
-inline const std::map<std::string, std::string>& EnglishTexts()
-{
-    static const std::map<std::string, std::string> texts = [] {
-        std::map<std::string, std::string> table;
-        TiXmlDocument document;
-        const std::string path = std::string(VELMORA_TEST_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        if (document.LoadFile(path.c_str()) && document.RootElement())
-            for (const TiXmlElement* e = document.RootElement()->FirstChildElement("text"); e != nullptr;
-                 e = e->NextSiblingElement("text"))
-                if (e->Attribute("name") != nullptr)
-                    table[e->Attribute("name")] = e->GetText() != nullptr ? e->GetText() : "";
-        return table;
-    }();
-    return texts;
-}
 
 // The English texts, with a few formats of the tests' own.
 inline const char* WindowText(const char* key)
