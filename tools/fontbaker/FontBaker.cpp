@@ -12,6 +12,7 @@
 // the same at every scale and text lines up alike on every device.
 
 #include "AtlasPack.h"
+#include "OwnGlyphs.h"
 #include "QNSkinTone.h"
 #include "XmlEscape.h"
 
@@ -141,6 +142,8 @@ public:
     }
     bool Ok() const { return _ok; }
     bool Has(std::uint32_t cp) const { return FT_Get_Char_Index(_face, cp) != 0; }
+    // The face's glyph, else a sign of our own sized to the face.
+    bool CanDraw(std::uint32_t cp) const { return Has(cp) || own_glyphs::Has(cp); }
 
     // Em size in pixels for a cell height: ascender to descender fill the line.
     double EmFor(int cellHeight) const
@@ -156,6 +159,8 @@ public:
     int Advance1x(std::uint32_t cp)
     {
         SetEm(EmFor(TextCellHeight()));
+        if (!Has(cp))
+            return own_glyphs::Advance(_face, cp);
         if (FT_Load_Char(_face, cp, FT_LOAD_NO_HINTING) != 0)
             return 0;
         return static_cast<int>(std::lround(_face->glyph->advance.x / 64.0));
@@ -164,15 +169,19 @@ public:
     bool Render(std::uint32_t cp, int scale, int cellW, double stroke, Image& cell)
     {
         SetEm(EmFor(TextCellHeight()) * scale);
-        if (FT_Load_Char(_face, cp, FT_LOAD_NO_HINTING) != 0)
-            return false;
         FT_Glyph glyph = nullptr;
-        if (FT_Get_Glyph(_face->glyph, &glyph) != 0)
+        if (!Has(cp))
+        {
+            glyph = own_glyphs::Make(_face, cp);
+            if (!glyph)
+                return false;
+        }
+        else if (FT_Load_Char(_face, cp, FT_LOAD_NO_HINTING) != 0 || FT_Get_Glyph(_face->glyph, &glyph) != 0)
             return false;
         if (stroke > 0.0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE)
         {
             FT_Stroker stroker = nullptr;
-            FT_Stroker_New(_face->glyph->library, &stroker);
+            FT_Stroker_New(glyph->library, &stroker);
             FT_Stroker_Set(stroker, static_cast<FT_Fixed>(stroke * 64), FT_STROKER_LINECAP_ROUND,
                            FT_STROKER_LINEJOIN_ROUND, 0);
             FT_Glyph_Stroke(&glyph, stroker, 1);
@@ -397,6 +406,10 @@ int Bake(FT_Library lib, int argc, char** argv)
                             0x20ACu, 0x20BAu, 0x20BDu, 0x2116u, 0x2122u, 0x221Eu,
                             0x25BAu, 0x27F2u, 0x27F8u})  // the arrow and the coin and rating signs of statistics
         wanted.insert(c);
+    // The level, points and rating signs of statistics and the finish, with their arrows; the
+    // texts' walk below stops short of them. The points sign is one of our own.
+    for (std::uint32_t c : {0x235Fu, 0x27F2u, 0x27F3u, 0x27F4u, 0x27F6u, 0x27F7u, 0x27F8u})
+        wanted.insert(c);
     // Signs the game writes itself: the infinite match length and the stake.
     for (std::uint32_t c : {0x221Eu, 0x27F2u})
         wanted.insert(c);
@@ -407,7 +420,7 @@ int Bake(FT_Library lib, int argc, char** argv)
     std::vector<std::uint32_t> codePoints;
     for (std::uint32_t c : wanted)
     {
-        if (regularFace.Has(c) && boldFace.Has(c))
+        if ((regularFace.Has(c) && boldFace.Has(c)) || own_glyphs::Has(c))
             codePoints.push_back(c);
         else if (c > 0xFF || c < 0x7F)
             std::fprintf(stderr, "velmora_fontbaker: no glyph for U+%04X\n", c);
@@ -423,7 +436,7 @@ int Bake(FT_Library lib, int argc, char** argv)
     std::vector<std::uint32_t> displayPoints;
     std::map<std::uint32_t, int> displayAdvances;
     for (std::uint32_t c : codePoints)
-        if (displayFace.Has(c))
+        if (displayFace.CanDraw(c))
         {
             displayPoints.push_back(c);
             displayAdvances[c] = displayFace.Advance1x(c);

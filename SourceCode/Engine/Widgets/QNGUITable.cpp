@@ -67,7 +67,7 @@ void _QNGUITable::ReloadData()
     for (_QNGUITableCell* cell : _pool)
         if (cell->GetParent())
             cell->RemoveFromParent();
-    std::fill(std::begin(_visible), std::end(_visible), -1);
+    std::fill(std::begin(_visibleEntry), std::end(_visibleEntry), -1);
     _visibleIndex[0] = _visibleIndex[1] = -1;
     LayoutVisibleCells();
 }
@@ -161,7 +161,7 @@ void _QNGUITable::LayoutVisibleCells()
     std::int32_t s0, r0, s1, r1;
     FindEntryAt(std::ceil(_contentOffset[1]), s0, r0);
     FindEntryAt(std::floor(_contentOffset[1] + _size[1]), s1, r1);
-    if (s0 == _visible[0] && r0 == _visible[1] && s1 == _visible[2] && r1 == _visible[3])
+    if (s0 == _visibleEntry[0] && r0 == _visibleEntry[1] && s1 == _visibleEntry[2] && r1 == _visibleEntry[3])
         return;
     const std::int32_t g0 = GetGlobalIndex(s0, r0), g1 = GetGlobalIndex(s1, r1);
     std::int32_t o0 = _visibleIndex[0], o1 = _visibleIndex[1];
@@ -170,13 +170,13 @@ void _QNGUITable::LayoutVisibleCells()
         o0 = g0;
         o1 = g1;
     }
-    const std::int32_t oldLastSection = _visible[2], oldLastRow = _visible[3];
+    const std::int32_t oldLastSection = _visibleEntry[2], oldLastRow = _visibleEntry[3];
     _visibleIndex[0] = g0;
     _visibleIndex[1] = g1;
-    _visible[0] = s0;
-    _visible[1] = r0;
-    _visible[2] = s1;
-    _visible[3] = r1;
+    _visibleEntry[0] = s0;
+    _visibleEntry[1] = r0;
+    _visibleEntry[2] = s1;
+    _visibleEntry[3] = r1;
 
     if (o0 == g0 && o1 == g1)
     {

@@ -69,7 +69,7 @@ private:
     std::int32_t _runningY = 0;
     std::int32_t _runningIndex = 0;
     // First and last visible (section, row), and their global indexes; -1 after a reload.
-    std::int32_t _visible[4] = {-1, -1, -1, -1};
+    std::int32_t _visibleEntry[4] = {-1, -1, -1, -1};
     std::int32_t _visibleIndex[2] = {-1, -1};
     bool _reloading = false;
 };

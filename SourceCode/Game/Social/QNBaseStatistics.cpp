@@ -9,6 +9,8 @@
 #include "QNGUIManager.h"
 #include "QNGUIScroll.h"
 #include "QNGUIStretchedImage.h"
+#include "QNGUITable.h"
+#include "QNGUITableCell.h"
 #include "QNGUITextBox.h"
 #include "QNGame.h"
 #include "QNGameServices.h"
@@ -20,6 +22,7 @@
 #include "QNQuestionMark.h"
 #include "QNStatisticsStore.h"
 #include "QNStatisticsText.h"
+#include "QNTableCallback.h"
 #include "QNTouchCallback.h"
 
 #include <algorithm>
@@ -34,6 +37,9 @@ constexpr float kFade = 0.15f;
 constexpr int kHeaderTag = 1000;
 // Rows are tagged by position: section * kSectionStride + row + 1.
 constexpr int kSectionStride = 1000;
+// Reuse ids of the table's cells.
+constexpr std::int32_t kHeaderCell = 0;
+constexpr std::int32_t kRowCell = 1;
 constexpr std::uint64_t kIntentReplayForMenu = kIntentReplay | kIntentForMenu;
 constexpr int kArchiveNearby = 2;
 
@@ -77,7 +83,10 @@ void _QNBaseStatistics::BuildUI()
         new _QNDefaultTouchCallback<_QNBaseStatistics>(this, &_QNBaseStatistics::OnQuitTap));
     AddSubview(_quitButton);
 
-    _table = new _QNGUIScroll();
+    _table = new _QNGUITable();
+    _table->SetDataSource(new _QNDefaultTableCallback<_QNBaseStatistics>(
+        this, &_QNBaseStatistics::TableSections, &_QNBaseStatistics::TableHeaderHeight, &_QNBaseStatistics::TableHeader,
+        &_QNBaseStatistics::TableRows, &_QNBaseStatistics::TableRowHeight, &_QNBaseStatistics::TableCell));
     _table->SetPosition(TabletOrPhone(131.0f, 66.0f), TabletOrPhone(204.0f, 102.0f));
     _table->SetSize(TabletOrPhone(536.0f, 268.0f), TabletOrPhone(379.0f, 190.0f));
     _table->SetScrollbarStyle(0);
@@ -329,29 +338,27 @@ int _QNBaseStatistics::LastMatchRowHeight(int section, int row)
     return static_cast<int>(std::ceil(height));
 }
 
-_QNGUIComponent* _QNBaseStatistics::MakeHeader(int section)
+void _QNBaseStatistics::FillHeader(_QNGUIComponent* cell, int section)
 {
-    auto* header = new _QNGUIStretchedImage();
-    _QNStretchedImageDescription frame;
-    frame.SetImage("frame_white.png");
-    frame.leftWidth = frame.rightWidth = frame.topHeight = frame.bottomHeight = 8.0f;
-    frame.middleWidth = frame.middleHeight = 8.0f;
-    header->Apply(frame);
-    header->SetSize(_table->GetWidth(), static_cast<float>(HeaderHeight(section)));
-    header->_tag = kHeaderTag + section;
+    auto* frame = new _QNGUIStretchedImage();
+    _QNStretchedImageDescription look;
+    look.SetImage("frame_white.png");
+    look.leftWidth = look.rightWidth = look.topHeight = look.bottomHeight = 8.0f;
+    look.middleWidth = look.middleHeight = 8.0f;
+    frame->Apply(look);
+    frame->SetSize(_table->GetWidth(), cell->GetHeight());
+    cell->_tag = kHeaderTag + section;
+    cell->AddSubview(frame);
     _QNGUITextBox* title = MakeText("2", TabletOrPhone(18.0f, 16.0f), 0);
     title->SetText(HeaderTitle(section).c_str());
-    title->SetSize(_table->GetWidth() - TabletOrPhone(20.0f, 10.0f), header->GetHeight());
+    title->SetSize(_table->GetWidth() - TabletOrPhone(20.0f, 10.0f), cell->GetHeight());
     title->SetPosition(TabletOrPhone(10.0f, 5.0f), 0);
-    header->AddSubview(title);
-    return header;
+    cell->AddSubview(title);
 }
 
-_QNGUIComponent* _QNBaseStatistics::MakeCell(int section, int row, float height)
+void _QNBaseStatistics::FillCell(_QNGUIComponent* cell, int section, int row, float height)
 {
     const _QNStatisticsRow data = RowAt(section, row);
-    auto* cell = new _QNGUIComponent();
-    cell->SetSize(_table->GetWidth(), height);
     cell->_tag = RowTag(section, row);
     if (data.tinted)
         cell->SetBackgroundColor(255, 244, 180, 76);
@@ -385,29 +392,62 @@ _QNGUIComponent* _QNBaseStatistics::MakeCell(int section, int row, float height)
         help->SetPosition(inset + labelWidth + TabletOrPhone(6.0f, 3.0f), std::trunc((22.0f - help->GetHeight()) / 2.0f));
         cell->AddSubview(help);
     }
-    return cell;
 }
 
 void _QNBaseStatistics::ReloadTable()
 {
-    _table->RemoveAllSubviews(true);
     _table->SetContentOffset(0.0f, 0.0f);
-    float y = 0.0f;
-    for (int section = 0, sections = NumberOfSections(); section < sections; ++section) {
-        _QNGUIComponent* header = MakeHeader(section);
-        header->SetPosition(0, y);
-        _table->AddSubview(header);
-        y += header->GetHeight();
-        for (int row = 0, rows = NumberOfRows(section); row < rows; ++row) {
-            const float height = static_cast<float>(RowHeight(section, row));
-            _QNGUIComponent* cell = MakeCell(section, row, height);
-            cell->SetPosition(0, y);
-            _table->AddSubview(cell);
-            y += height;
-        }
-    }
-    _table->SetContentSize(_table->GetWidth(), y);
+    _table->ReloadData();
     _table->ScrollToTop();
+}
+
+std::int32_t _QNBaseStatistics::TableSections(_QNGUITable*)
+{
+    return NumberOfSections();
+}
+
+std::int32_t _QNBaseStatistics::TableHeaderHeight(_QNGUITable*, std::int32_t section)
+{
+    return HeaderHeight(section);
+}
+
+std::int32_t _QNBaseStatistics::TableRows(_QNGUITable*, std::int32_t section)
+{
+    return NumberOfRows(section);
+}
+
+std::int32_t _QNBaseStatistics::TableRowHeight(_QNGUITable*, std::int32_t section, std::int32_t row)
+{
+    return RowHeight(section, row);
+}
+
+_QNGUITableCell* _QNBaseStatistics::TakeCell(std::int32_t reuseId, float height)
+{
+    _QNGUITableCell* cell = _table->DequeueReusableCell(reuseId);
+    if (cell == nullptr)
+        cell = _table->CreateCell(reuseId);
+    // What the cell showed for its last entry goes.
+    cell->RemoveAllSubviews(true);
+    cell->SetBackgroundColor(0, 0, 0, 0);
+    cell->_touchable = false;
+    cell->_tag = 0;
+    cell->SetSize(_table->GetWidth(), height);
+    return cell;
+}
+
+_QNGUITableCell* _QNBaseStatistics::TableHeader(_QNGUITable*, std::int32_t section)
+{
+    _QNGUITableCell* cell = TakeCell(kHeaderCell, static_cast<float>(HeaderHeight(section)));
+    FillHeader(cell, section);
+    return cell;
+}
+
+_QNGUITableCell* _QNBaseStatistics::TableCell(_QNGUITable*, std::int32_t section, std::int32_t row)
+{
+    const float height = static_cast<float>(RowHeight(section, row));
+    _QNGUITableCell* cell = TakeCell(kRowCell, height);
+    FillCell(cell, section, row, height);
+    return cell;
 }
 
 _QNGUITextBox* _QNBaseStatistics::FindLabel(int section, int row) const

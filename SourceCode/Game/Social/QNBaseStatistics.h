@@ -10,6 +10,8 @@ class _QNBackButton;
 class _QNGUIButton;
 class _QNGUIComponent;
 class _QNGUIScroll;
+class _QNGUITable;
+class _QNGUITableCell;
 class _QNGUITextBox;
 class _QNMatchStatistics;
 
@@ -67,16 +69,17 @@ public:
     int LastMatchRows(int section, bool online);
     int LastMatchRowHeight(int section, int row);
 
-    // Rebuilds the table's rows from the data source and scrolls to the top.
+    // Lays the table out again from the data source and scrolls to the top. Only the entries in
+    // view have cells; the table hands out the ones that scrolled away for the next entries.
     void ReloadTable();
 
-    _QNGUIScroll* GetTable() const { return _table; }
+    _QNGUITable* GetTable() const { return _table; }
     _QNGUITextBox* GetInfoText() const { return _infoText; }
     _QNGUIButton* GetPreviewButton() const { return _previewButton; }
     _QNGUIButton* GetLastMatchButton() const { return _lastMatchButton; }
     _QNGUIButton* GetStatisticsButton() const { return _statisticsButton; }
     _QNBackButton* GetQuitButton() const { return _quitButton; }
-    // The label and value text boxes of a shown row (null when the row is not shown).
+    // The label and value text boxes of a row with a cell (null when the row has none).
     _QNGUITextBox* FindLabel(int section, int row) const;
     _QNGUITextBox* FindValue(int section, int row) const;
 
@@ -94,16 +97,17 @@ protected:
     _QNGUIButton* _lastMatchButton = nullptr;
     _QNGUIButton* _statisticsButton = nullptr;
     _QNGUITextBox* _infoText = nullptr;
-    _QNGUIScroll* _table = nullptr;
+    _QNGUITable* _table = nullptr;
     _QNGUIButton* _previewButton = nullptr;
     _QNMatchStatistics* _lastMatch = nullptr;
     int _storeKind = -1;
 
     // A button of the picture "<stem>_ru.png" or "<stem>_en.png" on the paper.
     _QNGUIButton* AddPictureButton(const char* stem, float width, float height, float x, float y);
-    // The views of the table's entries: a white frame with the title, and a label-and-value row.
-    virtual _QNGUIComponent* MakeHeader(int section);
-    virtual _QNGUIComponent* MakeCell(int section, int row, float height);
+    // Fill the table's cell of an entry, handed out empty and sized: a white frame with the title,
+    // and a label-and-value row.
+    virtual void FillHeader(_QNGUIComponent* cell, int section);
+    virtual void FillCell(_QNGUIComponent* cell, int section, int row, float height);
     // A text box in the font and size, brown, vertically centred, with the horizontal alignment.
     static _QNGUITextBox* MakeText(const char* font, float size, int alignment);
 
@@ -113,6 +117,15 @@ public:
 
 private:
     bool OnQuitTap(_QNGUIComponent* sender);
+    // The table's data source.
+    std::int32_t TableSections(_QNGUITable* table);
+    std::int32_t TableHeaderHeight(_QNGUITable* table, std::int32_t section);
+    _QNGUITableCell* TableHeader(_QNGUITable* table, std::int32_t section);
+    std::int32_t TableRows(_QNGUITable* table, std::int32_t section);
+    std::int32_t TableRowHeight(_QNGUITable* table, std::int32_t section, std::int32_t row);
+    _QNGUITableCell* TableCell(_QNGUITable* table, std::int32_t section, std::int32_t row);
+    // A free cell of the kind, emptied and sized for the entry.
+    _QNGUITableCell* TakeCell(std::int32_t reuseId, float height);
 };
 
 // What a screen leaves to run once when the statistics window closes (owned; run with null).

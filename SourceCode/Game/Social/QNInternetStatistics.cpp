@@ -5,7 +5,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
-#include "QNGUIScroll.h"
+#include "QNGUITable.h"
 #include "QNGUITextBox.h"
 #include "QNGame.h"
 #include "QNGameServices.h"
@@ -592,11 +592,11 @@ _QNStatisticsRow _QNInternetStatistics::RowAt(int section, int row)
     return r;
 }
 
-_QNGUIComponent* _QNInternetStatistics::MakeHeader(int section)
+void _QNInternetStatistics::FillHeader(_QNGUIComponent* header, int section)
 {
-    _QNGUIComponent* header = _QNBaseStatistics::MakeHeader(section);
+    _QNBaseStatistics::FillHeader(header, section);
     if (_tab != kDiceTab)
-        return header;
+        return;
     const char* captions[3] = {"You", "Opp.", "Expected"};
     const float right[3] = {TabletOrPhone(230.0f, 115.0f), TabletOrPhone(120.0f, 60.0f), TabletOrPhone(10.0f, 5.0f)};
     const float captionSize = TabletOrPhone(16.0f, 11.0f);
@@ -609,12 +609,11 @@ _QNGUIComponent* _QNInternetStatistics::MakeHeader(int section)
         caption->SetPosition(header->GetWidth() - right[i] - width, 0);
         header->AddSubview(caption);
     }
-    return header;
 }
 
-_QNGUIComponent* _QNInternetStatistics::MakeCell(int section, int row, float height)
+void _QNInternetStatistics::FillCell(_QNGUIComponent* cell, int section, int row, float height)
 {
-    _QNGUIComponent* cell = _QNBaseStatistics::MakeCell(section, row, height);
+    _QNBaseStatistics::FillCell(cell, section, row, height);
     const float width = _table->GetWidth();
     if ((_tab == kTournamentsTab || _tab == kRatingsTab) && row >= 0) {
         const int own = _tab == kTournamentsTab ? _medalOwnIndex : _ratingOwnIndex;
@@ -628,7 +627,7 @@ _QNGUIComponent* _QNInternetStatistics::MakeCell(int section, int row, float hei
         tap->_tag = _tab == kTournamentsTab ? _medals[static_cast<size_t>(row)].playerId : _ratings[static_cast<size_t>(row)].playerId;
         tap->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNInternetStatistics>(this, &_QNInternetStatistics::OnPlayerTap));
         cell->AddSubview(tap);
-        return cell;
+        return;
     }
     if (_tab == kDiceTab) {
         _QNGUITextBox* label = static_cast<_QNGUITextBox*>(cell->FindSubviewByTag(kLabelTag));
@@ -652,10 +651,10 @@ _QNGUIComponent* _QNInternetStatistics::MakeCell(int section, int row, float hei
         expected->SetPosition(width - TabletOrPhone(10.0f, 5.0f) - expected->GetWidth(), 0);
         expected->SetText(values[2].c_str());
         cell->AddSubview(expected);
-        return cell;
+        return;
     }
     if (_tab != kHistoryTab || row < 0 || row >= static_cast<int>(_history.size()))
-        return cell;
+        return;
     const HistoryEntry& e = _history[static_cast<size_t>(row)];
     const _QNStatisticsRow data = RowAt(section, row);
     cell->RemoveAllSubviews(true);
@@ -718,7 +717,6 @@ _QNGUIComponent* _QNInternetStatistics::MakeCell(int section, int row, float hei
         elapsed->SetText(data.help.c_str());
         cell->AddSubview(elapsed);
     }
-    return cell;
 }
 
 // --- taps ----------------------------------------------------------------------------------------------

@@ -87,8 +87,8 @@ public:
     bool OnHistory(_QNNetworkPacket* packet);
 
 protected:
-    _QNGUIComponent* MakeHeader(int section) override;
-    _QNGUIComponent* MakeCell(int section, int row, float height) override;
+    void FillHeader(_QNGUIComponent* cell, int section) override;
+    void FillCell(_QNGUIComponent* cell, int section, int row, float height) override;
 
 private:
     // Steps 1 to 4 of selecting a server tab.

@@ -3,7 +3,7 @@
 #include "QNDevicePair.h"
 #include "QNFormat.h"
 #include "QNGUIButton.h"
-#include "QNGUIScroll.h"
+#include "QNGUITable.h"
 #include "QNGUITextBox.h"
 #include "QNLastMatchSheet.h"
 #include "QNStatisticsStore.h"

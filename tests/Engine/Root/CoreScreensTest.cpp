@@ -1,6 +1,8 @@
 #include "CoreFixture.h"
 #include "QNBaseScreen.h"
 #include "QNBaseWindow.h"
+#include "QNDoublingAlert.h"
+#include "QNMessageAlertObject.h"
 #include "QNNetworkPacket.h"
 #include "QNEngineServices.h"
 #include "QNGUI.h"
@@ -63,6 +65,20 @@ TEST_F(CoreTest, TheGUIManagerLivesBetweenTheAnimationManagerAndTheGUIRoot)
     EXPECT_TRUE(g_atManagerEnd.animationsGone);
     EXPECT_TRUE(g_atManagerEnd.guiAlive);
     EXPECT_EQ(g_QNGUIManager, nullptr);
+}
+
+TEST_F(CoreTest, TheStartRegistersTheGamesDoublingAlertWithTheAlertQueue)
+{
+    // Forgotten, then registered again by a new root's start.
+    _QNGUIManager::SetAlertViewFactory(kAlertDoubling, nullptr);
+    core.reset();
+    Start();
+    auto* model = new _QNMessageAlertObject();
+    model->SetText("Bob doubles");
+    model->SetLeftButtonText("Decline")->SetRightButtonText("Accept");
+    model->AddFlags(kAlertDoubling | kAlertUnique | kAlertSmallWindow);
+    g_QNGUIManager->EnqueueAlert(model);
+    EXPECT_NE(dynamic_cast<_QNDoublingAlert*>(g_QNGUIManager->GetAlert()), nullptr);
 }
 
 TEST_F(CoreTest, TheServerClientPostsIntentsToTheGUIManager)

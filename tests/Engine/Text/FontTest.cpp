@@ -116,6 +116,31 @@ TEST_F(BakedFonts, TheEmojiFontIsMergedIntoTheTextFontsAndGivesTheirFallback)
     EXPECT_EQ(regular->GetTexture(), emoji->GetTexture());  // one page, so emoji draw with the text
 }
 
+// The level, points and rating signs and their arrows are glyphs of every text font; the points
+// sign, which the system faces lack, is one of our own, as high as the face's "O" and on its line.
+TEST_F(BakedFonts, TheStatisticsSignsAreGlyphsOfEveryTextFont)
+{
+    for (const char* name : {"1", "2", "3", "4"})
+    {
+        const _QNFont* font = FindFont(name);
+        ASSERT_NE(font, nullptr) << name;
+        for (std::uint32_t sign : {0x27F2u, 0x235Fu, 0x27F8u, 0x27F6u, 0x27F4u, 0x27F7u, 0x27F3u, 0x25BAu})
+        {
+            const _QNGlyph* glyph = font->FindGlyph(sign);
+            ASSERT_NE(glyph, nullptr) << name << " U+" << std::hex << sign;
+            EXPECT_FALSE(glyph->emoji);
+            EXPECT_GT(glyph->advance, 0.0f);
+            EXPECT_GT(glyph->size[0] * glyph->size[1], 0.0f) << "drawn, not blank";
+        }
+        const _QNGlyph* star = font->FindGlyph(0x235F);
+        const _QNGlyph* o = font->FindGlyph('O');
+        ASSERT_NE(o, nullptr);
+        EXPECT_NEAR(star->size[1], o->size[1], 1.0f) << name;
+        EXPECT_NEAR(star->drawOffset[1] + star->size[1], o->drawOffset[1] + o->size[1], 1.0f) << name << ": on the line";
+        EXPECT_NEAR(star->size[0], star->size[1], 1.0f) << name << ": round";
+    }
+}
+
 // Cells are whole pixels at 1x times the scale, so every scale gives the same metrics in points.
 TEST(BakedFontMetrics, AreTheSameInPointsAtEveryScale)
 {

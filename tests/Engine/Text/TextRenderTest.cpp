@@ -92,3 +92,35 @@ TEST(TextPictures, TabletAt1x)
 }
 
 }  // namespace
+
+namespace {
+
+// The level, points and rating signs with their arrows in the regular, bold, display and outlined
+// fonts, as the statistics and the finish notification write them.
+TEST(TextPictures, StatisticsSignsAt2x)
+{
+    TextScene scene(280, 120, false, 2);
+    ASSERT_TRUE(scene.host.Ok()) << scene.host.Error();
+    ASSERT_TRUE(scene.loaded);
+    auto* panel = new _QNGUIComponent();
+    panel->SetSize(280, 120);
+    panel->SetBackgroundColor(250, 236, 200, 255);
+    scene.host.Root().AddSubview(panel);
+    const char* lines[] = {"\xE2\x9F\xB2" "1500 \xE2\x96\xBA 1512  \xE2\x8D\x9F" "100 \xE2\x96\xBA 105",
+                           "\xE2\x9F\xB8 1500.00 \xE2\x96\xBA 1496.50  +12 \xE2\x8D\x9F",
+                           "\xE2\x9F\xB6 \xE2\x9F\xB4 \xE2\x9F\xB7 \xE2\x9F\xB3 \xE2\x8D\x9F O\xE2\x8D\x9FO"};
+    const char* fonts[] = {"1", "2", "4"};
+    for (int i = 0; i < 3; ++i)
+    {
+        _QNGUITextBox* box = scene.Box(lines[i], fonts[i], 16, 6, 6 + 26 * i, 268, 24);
+        box->SetColor(120, 59, 29, 255);
+    }
+    _QNGUITextBox* outlined = scene.Box("+12 \xE2\x8D\x9F  -3.50 \xE2\x9F\xB8", "2", 20, 6, 86, 268, 28);
+    outlined->SetOutline(true);
+    outlined->SetOutlineColor(30, 30, 30, 255);
+    outlined->SetColor(255, 255, 255, 255);
+    scene.host.Frame();
+    EXPECT_TRUE(scene.host.Matches("Engine/Text", "statistics_signs_phone_2x", 3, 20));
+}
+
+}  // namespace

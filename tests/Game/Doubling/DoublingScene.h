@@ -2,6 +2,7 @@
 // A networked match over the GUI manager, headless: the game reaches the real alert queue through
 // the engine's services, with the doubling view registered as the root registers it.
 
+#include "../EnglishTexts.h"
 #include "AlertScene.h"
 #include "QNBaseGameEvent.h"
 #include "QNChipMoveEvent.h"
@@ -35,22 +36,11 @@
 
 namespace doubling {
 
-// The English table of the game.
+// The English table of the game; the key where it has none.
 inline const char* English(const char* key)
 {
-    static const std::map<std::string, std::string> texts = [] {
-        std::map<std::string, std::string> table;
-        TiXmlDocument document;
-        const std::string path = std::string(VELMORA_TEST_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        if (document.LoadFile(path.c_str()) && document.RootElement())
-            for (const TiXmlElement* e = document.RootElement()->FirstChildElement("text"); e != nullptr;
-                 e = e->NextSiblingElement("text"))
-                if (e->Attribute("name") != nullptr)
-                    table[e->Attribute("name")] = e->GetText() != nullptr ? e->GetText() : "";
-        return table;
-    }();
-    const auto it = texts.find(key != nullptr ? key : "");
-    return it != texts.end() ? it->second.c_str() : key;
+    const auto it = EnglishTexts().find(key != nullptr ? key : "");
+    return it != EnglishTexts().end() ? it->second.c_str() : key;
 }
 
 // What a networked game would send: the event's kind and side, and a doubling answer.

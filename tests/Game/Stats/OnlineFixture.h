@@ -117,8 +117,8 @@ public:
     }
 
     static std::string TextOf(const _QNGUITextBox* box) { return WindowTest::TextOf(box); }
-    std::string Label(int section, int row) { return TextOf(Window()->FindLabel(section, row)); }
-    std::string Value(int section, int row) { return TextOf(Window()->FindValue(section, row)); }
+    std::string Label(int section, int row) { return RowText(Window(), section, row, false); }
+    std::string Value(int section, int row) { return RowText(Window(), section, row, true); }
     std::vector<std::uint8_t> Draw()
     {
         Frames(40);

@@ -183,6 +183,37 @@ TEST_F(OnlineWindow, RatingsTapSendsTheProfileRequest)
     EXPECT_EQ(profile.Int(), 41);
 }
 
+// A long list has cells only for the rows in view; scrolled, the table hands the same cells to
+// the rows that come into view, each filled for its own row.
+TEST_F(OnlineWindow, ALongRatingsListReusesTheCellsOfTheRowsInView)
+{
+    Open(3);
+    SentTypes();
+    RecordBody list;
+    list.Int(80);
+    for (int i = 0; i < 80; ++i)
+        list.Int(1000 + i).Float(2000.0f - i).String(("Player" + std::to_string(i)).c_str());
+    Deliver(83, RecordBody().Int(77).Float(1923.0f).Nested(0, list));
+    _QNGUITable* table = Window()->GetTable();
+    const std::size_t cells = table->GetPool().size();
+    EXPECT_LT(cells, 15u) << "only the rows in view";
+    EXPECT_EQ(Window()->FindLabel(0, 79), nullptr);
+
+    table->ScrollToBottom();
+    EXPECT_LE(table->GetPool().size(), cells + 1) << "the cells scrolled away are reused";
+    _QNGUITextBox* last = Window()->FindLabel(0, 79);
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->GetText(), "80. Player79");
+    EXPECT_EQ(Window()->FindLabel(0, 0), nullptr);
+    // The reused cell taps for its new row's player.
+    _QNGUIComponent* cell = table->FindSubviewByTag(_QNBaseStatistics::RowTag(0, 78));
+    ASSERT_NE(cell, nullptr);
+    SimulateClick(cell->GetSubview(cell->GetSubviewCount() - 1));
+    std::vector<Bytes> frames;
+    ASSERT_EQ(SentTypes(&frames), (std::vector<int32_t>{21}));
+    EXPECT_EQ(FrameReader(frames[0], true).Int(), 1078);
+}
+
 TEST_F(OnlineWindow, HistoryRows)
 {
     Open(5);
@@ -243,6 +274,10 @@ TEST_F(OnlineWindow, TheLastOnlineMatchShowsItsRatingChanges)
     EXPECT_EQ(Value(1, 1), "⍟100 ► 105 (+5)");
     EXPECT_EQ(Value(1, 2), "⟸ 1500.00 ► 1496.50 (-3.50)");
     EXPECT_EQ(Window()->GetPreviewButton()->_tag, 3);
+    // The level, points and rating signs as drawn.
+    Window()->GetTable()->SetContentOffset(0.0f, Window()->GetTable()->GetEntryTop(1, -1));
+    const int w = host->Render().PixelWidth(), h = host->Render().PixelHeight();
+    EXPECT_TRUE(MatchesReference(Draw(), w, h, "Game/Stats", "online_rating_changes_phone"));
 
     // The store's record replaced while the window shows it: the window shows the new one.
     _QNMatchStatistics still;

@@ -2,10 +2,12 @@
 // The statistics windows over a GUI manager, headless: the store in a folder of the test's own,
 // localised texts of the test's own, and the game's services recording sounds and offers.
 
+#include "../EnglishTexts.h"
 #include "QNBaseStatistics.h"
 #include "QNFileManager.h"
 #include "QNFont.h"
 #include "QNFormat.h"
+#include "QNGUITable.h"
 #include "QNGUITextBox.h"
 #include "QNGameServices.h"
 #include "QNMatchStatistics.h"
@@ -21,23 +23,6 @@
 #include <vector>
 
 namespace stats {
-
-// The English table of the game, as the tests read it.
-inline const std::map<std::string, std::string>& EnglishTexts()
-{
-    static const std::map<std::string, std::string> texts = [] {
-        std::map<std::string, std::string> table;
-        TiXmlDocument document;
-        const std::string path = std::string(VELMORA_TEST_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        if (document.LoadFile(path.c_str()) && document.RootElement())
-            for (const TiXmlElement* e = document.RootElement()->FirstChildElement("text"); e != nullptr;
-                 e = e->NextSiblingElement("text"))
-                if (e->Attribute("name") != nullptr)
-                    table[e->Attribute("name")] = e->GetText() != nullptr ? e->GetText() : "";
-        return table;
-    }();
-    return texts;
-}
 
 // The English texts, with a few formats of the tests' own.
 inline const char* WindowText(const char* key)
@@ -75,6 +60,19 @@ inline void LoadFonts(SceneHost& host, int logicalWidth)
     TiXmlDocument glyphs;
     if (glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement())
         LoadFontsFrom(*glyphs.RootElement(), 1);
+}
+
+// The text of a row's label or value. Only the entries in view have cells: the table scrolls the
+// row into view for the read and back.
+inline std::string RowText(_QNBaseStatistics* window, int section, int row, bool value)
+{
+    _QNGUITable* table = window->GetTable();
+    const float before = table->GetOffsetY();
+    table->SetContentOffset(0.0f, table->GetEntryTop(section, row));
+    const _QNGUITextBox* box = value ? window->FindValue(section, row) : window->FindLabel(section, row);
+    std::string text = box != nullptr && box->GetText() != nullptr ? box->GetText() : "";
+    table->SetContentOffset(0.0f, before);
+    return text;
 }
 
 struct RecordingServices : _QNGameServices {
@@ -134,8 +132,8 @@ public:
     {
         return box != nullptr && box->GetText() != nullptr ? box->GetText() : "";
     }
-    std::string Label(int section, int row) { return TextOf(Window()->FindLabel(section, row)); }
-    std::string Value(int section, int row) { return TextOf(Window()->FindValue(section, row)); }
+    std::string Label(int section, int row) { return RowText(Window(), section, row, false); }
+    std::string Value(int section, int row) { return RowText(Window(), section, row, true); }
 
     // The frame as drawn, settled.
     std::vector<std::uint8_t> Draw()
