@@ -42,7 +42,11 @@ void RunOnXvfb(const std::string& screen)
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string log = ::testing::TempDir() + "/velmora_xvfb_" + std::to_string(getpid()) + ".log";
-    const std::string command = "VELMORA_XVFB_INNER=1 timeout 600 xvfb-run -a -s '-screen 0 " + screen + "' '" + self +
+    // The leak checker's tracer can crash on the X and GL client threads of a real window; the
+    // headless tests check the same engine code for leaks.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeaks = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' ";
+    const std::string command = noLeaks + "VELMORA_XVFB_INNER=1 timeout 600 xvfb-run -a -s '-screen 0 " + screen + "' '" + self +
                                 "' --gtest_filter='" + info->test_suite_name() + "." + info->name() + "' >'" + log +
                                 "' 2>&1";
     const int status = std::system(command.c_str());
