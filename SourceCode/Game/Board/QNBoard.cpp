@@ -489,7 +489,7 @@ void _QNBoard::PlaceCube()
     const float x = block.cubeAnchorX - std::trunc(_cube->GetWidth() / 2.0f);
     const float y = block.cubeAnchorY - std::trunc(_cube->GetHeight() / 2.0f) + shift;
     if (_cube->GetMarginX() != x || _cube->GetMarginY() != y)
-        _cube->MoveTo(nullptr, x, y, kCubeSlide);
+        _cube->MoveTo(nullptr, x, y, GetUnscaledAnimationTime(kCubeSlide));
 }
 
 void _QNBoard::HideCube()
@@ -497,7 +497,8 @@ void _QNBoard::HideCube()
     _cubeShown = false;
     if (!_cube->_visible || _cube->GetMarginX() <= -_cube->GetWidth())
         return;
-    _QNGUIMoveAnimation* slide = _cube->MoveTo(nullptr, -_cube->GetWidth(), _cube->GetMarginY(), kCubeSlide);
+    _QNGUIMoveAnimation* slide =
+        _cube->MoveTo(nullptr, -_cube->GetWidth(), _cube->GetMarginY(), GetUnscaledAnimationTime(kCubeSlide));
     slide->_easing = kEasingOut;
     slide->_hideTargetAtEnd = true;
 }

@@ -178,7 +178,7 @@ private:
     // Runs a pending throw-end step at once.
     void FinishThrowAnimation();
     void MarkMovablePoints();
-    bool IsMatchLive() const;
+    bool IsMatchLive();
     bool IsPlayedHere(int side) const;
     bool IsCurrentThrowOf(int& side) const;
     void DimDice(int side);

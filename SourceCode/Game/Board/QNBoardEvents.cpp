@@ -190,21 +190,26 @@ void _QNBoard::RestartTimer(_QNTimer& timer, Handler method, float delay, intptr
 // ---------------------------------------------------------------------------------------------
 // Reading the round
 
-bool _QNBoard::IsMatchLive() const
+bool _QNBoard::IsMatchLive()
 {
-    // A game replaced under the board (a replay seek makes a new one) leaves it nothing to read.
-    return _match != nullptr && (g_QNGame == nullptr || g_QNGame->GetMatch() == _match);
+    // The board shows the current game. A replay seek reads the record again into a new game under
+    // the same board: the board follows it; a game of another variant is not this board's.
+    if (g_QNGame != nullptr && g_QNGame->GetMatch() != _match) {
+        _QNMatch* current = g_QNGame->GetMatch();
+        _match = current != nullptr && current->_variant == _variant ? current : nullptr;
+    }
+    return _match != nullptr;
 }
 
 bool _QNBoard::IsPlayedHere(int side) const
 {
-    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
     return round != nullptr && (side == 0 || side == 1) && round->IsLocalSide(side);
 }
 
 bool _QNBoard::IsCurrentThrowOf(int& side) const
 {
-    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
+    const _QNGameRound* round = _match != nullptr ? _match->GetRound() : nullptr;
     const _QNBaseGameEvent* event = round != nullptr ? round->GetCurrentEvent() : nullptr;
     if (event == nullptr || event->_kind != _QNGameEventKind::Throwing || (event->_side != 0 && event->_side != 1))
         return false;
@@ -541,8 +546,8 @@ void _QNBoard::OnTurnStarted(void* argument)
 
 void _QNBoard::OnDiceThrown(void*)
 {
-    UpdateCubeLook();
     _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
+    UpdateCubeLook();
     int side = 0;
     if (round == nullptr || round->GetState() != _QNRoundState::Playing || !IsCurrentThrowOf(side))
         return;

@@ -6,6 +6,8 @@
 #include "QNBoardChip.h"
 #include "QNGUIButton.h"
 #include "QNGUISpriteAnimation.h"
+#include "QNGreenButton.h"
+#include "QNTurnTimer.h"
 #include "QNGameMode.h"
 #include "QNMove.h"
 #include "QNTurnStep.h"
@@ -224,6 +226,108 @@ TEST_F(RoundReactions, OptionTogglesShowAndHideTheirLayers)
     g_QNEventBus->Post(kEventShowCustomBoardToggled, nullptr);
     for (const _QNBoardChip* checker : board->GetCheckers())
         EXPECT_FALSE(checker->GetShine() != nullptr && checker->GetShine()->_visible);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoundReactions, AWonRoundClearsTheBoardAndCountsTheScore)
+{
+    NewGame(_QNGameMode::Hotseat, _QNVariant::Backgammon, true);
+    ASSERT_TRUE(RunUntil([&] { return board->GetStartButton()->_visible; }));
+    // Side 0 has a single checker left, on its 1 point.
+    _QNBoardPosition nearlyDone;
+    nearlyDone.SetVariant(_QNVariant::Backgammon);
+    nearlyDone.SetChips(0, 0, 1);
+    nearlyDone.SetBorneOff(0, 14);
+    nearlyDone.SetChips(1, 12, 15);
+    Round().StartFromEditedPosition(nearlyDone);
+    g_QNGameTime->tempo = 1.0f;
+    g_QNEventBus->Post(kBusWaiting, const_cast<char*>("Waiting"));
+    ThrowOpening(6, 1);
+    ASSERT_TRUE(RunUntil([&] { return Round().GetTurnStep() == _QNTurnStep::MovesKnown; }));
+    sounds.clear();
+    const _QNMoveList& sequence = Round().GetMoveSequences().front();
+    ASSERT_TRUE(Round().MoveChecker(sequence[0].from, sequence[0].to));
+    ASSERT_TRUE(RunUntil([&] { return Round().GetState() >= _QNRoundState::Over; }));
+    RunFor(0.6f);
+    int counted = 0;
+    for (const BoardSoundCall& call : sounds)
+        counted += call.name == "score_counter" ? 1 : 0;
+    EXPECT_EQ(counted, 1);
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_FALSE(board->GetThrowButton(side)->_visible);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_FLOAT_EQ(board->GetDie(side, k)->GetAlpha(), 0.0f);
+            EXPECT_FALSE(board->GetThrowAnimation(side, k)->_visible);
+        }
+    }
+    EXPECT_FALSE(board->GetUndoButton()->_visible);
+    EXPECT_FALSE(board->GetEndTurnButton()->_visible);
+    EXPECT_FALSE(board->GetMessageLine()->_visible);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_FALSE(board->GetMarker(i)->_visible) << i;
+}
+
+TEST_F(RoundReactions, TheBoardsTurnTimerFollowsTheRoundsCommands)
+{
+    g_QNConfig->_trainingVariant = _QNVariant::Backgammon;
+    g_QNConfig->_matchLength = 5;
+    ASSERT_NE(CreateGame(_QNGameMode::Hotseat, nullptr, false), nullptr);
+    match = g_QNGame->GetMatch();
+    match->_timePerMove = 20;
+    match->_timeReserve = 60;
+    // Only online matches have a time limit: the board is made as for one.
+    match->_mode = _QNGameMode::Online;
+    MakeBoard();
+    match->_mode = _QNGameMode::Hotseat;
+    ASSERT_NE(board->GetTurnTimer(), nullptr);
+    match->Start();
+    ASSERT_TRUE(RunUntil([&] { return Round().GetState() == _QNRoundState::Opening; }));
+    RunFor(0.5f);
+    // It grows in at the round start.
+    EXPECT_TRUE(board->GetTurnTimer()->_visible);
+    EXPECT_NEAR(board->GetTurnTimer()->GetScaleX(), 0.55f, 0.01f);
+    struct Step {
+        intptr_t code;
+        bool running;
+    };
+    for (const Step& step : {Step{0, true}, Step{2, false}, Step{3, true}, Step{1, false}, Step{4, true}, Step{9, true}}) {
+        SCOPED_TRACE(step.code);
+        g_QNEventBus->Post(kBusTurnClock, reinterpret_cast<void*>(step.code));
+        EXPECT_EQ(board->GetTurnTimer()->IsRunning(), step.running);
+    }
+    EXPECT_FLOAT_EQ(board->GetTurnTimer()->GetReserveTotal(), 60.0f);
+    // The match's end shrinks it away.
+    g_QNEventBus->Post(kBusMatchEnded, nullptr);
+    RunFor(0.5f);
+    EXPECT_FALSE(board->GetTurnTimer()->_visible);
+}
+
+TEST_F(RoundReactions, ARemoteDoublingHoldsTheThrowButton)
+{
+    NewGame(_QNGameMode::Hotseat, _QNVariant::Backgammon);
+    ThrowOpening(6, 1);
+    ASSERT_TRUE(RunUntil([&] { return Round().GetSideToMove() == 0; }));
+    struct Case {
+        int mode;
+        bool hidden;
+    };
+    for (const Case& c : {Case{_QNGameMode::Hotseat, false}, Case{_QNGameMode::Nearby, true},
+                          Case{_QNGameMode::Online, true}, Case{_QNGameMode::OnlineComputer, true}}) {
+        SCOPED_TRACE(c.mode);
+        match->_mode = c.mode;
+        board->GetThrowButton(0)->_visible = true;
+        board->GetThrowButton(0)->SetAlpha(255.0f);
+        g_QNEventBus->Post(kBusDoubleOffered, nullptr);
+        RunFor(0.3f);
+        EXPECT_EQ(board->GetThrowButton(0)->_visible, !c.hidden);
+        g_QNEventBus->Post(kBusDoubleAnswered, nullptr);
+        RunFor(0.3f);
+        EXPECT_TRUE(board->GetThrowButton(0)->_visible);
+    }
+    match->_mode = _QNGameMode::Hotseat;
 }
 
 } // namespace
