@@ -396,7 +396,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
-        PlatformEnableVirtualClock(PlatformWallClock());
+        // A seeded run is repeatable to the frame, so its clock starts at a fixed date as well: the
+        // match's dice are seeded by its start time.
+        constexpr int64_t kSeededStart = 1767225600;  // 2026-01-01 00:00 UTC
+        PlatformEnableVirtualClock(options.seeded ? kSeededStart : PlatformWallClock());
         // No browser starts from a headless run: the address it would open is printed instead.
         SetLinkLauncher([](const std::vector<std::string>& arguments) {
             std::printf("velmora: would open %s\n", arguments.back().c_str());

@@ -169,7 +169,7 @@ protected:
 private:
     static void VisitTree(_QNGUIComponent* component, const std::function<void(_QNGUIComponent*)>& visit)
     {
-        if (!component || !component->TakesPartInInput() || component->GetEffectiveAlpha() <= 0.0f)
+        if (!component || !component->_visible || component->IsCulled() || component->GetEffectiveAlpha() <= 0.0f)
             return;
         visit(component);
         for (int i = 0; i < component->GetSubviewCount(); ++i)
