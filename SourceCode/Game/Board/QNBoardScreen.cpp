@@ -144,6 +144,12 @@ _QNBoardScreen::~_QNBoardScreen()
             g_QNEventBus->Unsubscribe(event, this);
     if (_ingameMenu != nullptr)
         _ingameMenu->RemoveFromParent();
+    // Counts the pip bar does not show are no component's children.
+    if (!_countsShown)
+    {
+        delete _blueCount;
+        delete _redCount;
+    }
 }
 
 _QNBoardScreen* _QNBoardScreen::GetCurrent()
