@@ -212,47 +212,45 @@ protected:
         }
     }
 
+    void ResetCounts()
+    {
+        undoWait = throws = checkerThrows = buttonThrows = endTurns = undos = 0;
+        moves = drags = tapMoves = oneTouchMoves = bearOffDrops = 0;
+    }
+
     int undoWait = 0;
     int throws = 0, checkerThrows = 0, buttonThrows = 0, endTurns = 0, undos = 0;
     int moves = 0, drags = 0, tapMoves = 0, oneTouchMoves = 0, bearOffDrops = 0;
     bool oneTouch = false;
 };
 
-TEST_F(RoundByMouse, AgainstTheComputer)
+// Against the computer and between two people: throws by the button and by a checker, drags,
+// taps on a checker then on its target, bearing off beside the board, one undo and the end-turn
+// button of "EndTurnByClick".
+TEST_F(RoundByMouse, EveryWayOfPlaying)
 {
-    g_QNConfig->_useCube = false;
-    g_QNConfig->_endTurnByClick = true;
-    NewGame(_QNGameMode::Computer, _QNVariant::Backgammon, 1);
-    MakeBoard();
-    Match().Start();
-    ASSERT_TRUE(PlayRound(1200.0f));
-    EXPECT_GT(buttonThrows, 0);
-    EXPECT_GT(checkerThrows, 0);
-    EXPECT_GT(drags, 0);
-    EXPECT_GT(tapMoves, 0);
-    EXPECT_GT(bearOffDrops + (Round().GetWinner() == 1 ? 1 : 0), 0);
-    EXPECT_EQ(undos, 1);
-    EXPECT_GT(endTurns, 0);
-    ExpectCheckersAtRest();
-    ExpectLifecycle();
-}
-
-TEST_F(RoundByMouse, TwoPeopleOnOneDevice)
-{
-    g_QNConfig->_endTurnByClick = true;
-    NewGame(_QNGameMode::Hotseat, _QNVariant::Backgammon, 1);
-    MakeBoard();
-    Match().Start();
-    ASSERT_TRUE(PlayRound(1200.0f));
-    EXPECT_GT(buttonThrows, 0);
-    EXPECT_GT(checkerThrows, 0);
-    EXPECT_GT(drags, 0);
-    EXPECT_GT(tapMoves, 0);
-    EXPECT_GT(bearOffDrops, 0);
-    EXPECT_EQ(undos, 1);
-    EXPECT_GT(endTurns, 0);
-    ExpectCheckersAtRest();
-    ExpectLifecycle();
+    for (int mode : {_QNGameMode::Computer, _QNGameMode::Hotseat}) {
+        SCOPED_TRACE(mode);
+        ResetCounts();
+        bus->entries.clear();
+        g_QNConfig->_useCube = false;
+        g_QNConfig->_endTurnByClick = true;
+        NewGame(mode, _QNVariant::Backgammon, 1);
+        MakeBoard();
+        Match().Start();
+        ASSERT_TRUE(PlayRound(1200.0f));
+        EXPECT_GT(buttonThrows, 0);
+        EXPECT_GT(checkerThrows, 0);
+        EXPECT_GT(drags, 0);
+        EXPECT_GT(tapMoves, 0);
+        EXPECT_GT(bearOffDrops, 0);
+        EXPECT_EQ(undos, 1);
+        EXPECT_GT(endTurns, 0);
+        ExpectCheckersAtRest();
+        ExpectLifecycle();
+        DestroyBoard();
+        DestroyGame();
+    }
 }
 
 TEST_F(RoundByMouse, OneTouchMoves)
