@@ -14,14 +14,14 @@ _QNBaseScreen* MakeMenu()
     return new _QNMenuScreen();
 }
 
-_QNBaseScreen* MakeHelp()
-{
-    return new _QNHelpScreen();
-}
-
 _QNBaseScreen* MakeLaunch()
 {
     return new _QNLaunchScreen();
+}
+
+_QNBaseScreen* MakeHelp()
+{
+    return new _QNHelpScreen();
 }
 
 }  // namespace
