@@ -3,6 +3,7 @@
 #include "QNClock.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
+#include "QNDoublingAlert.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
@@ -176,6 +177,7 @@ void _QNCore::Init()
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
     RegisterStatisticsWindows();
+    RegisterDoublingAlert();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
