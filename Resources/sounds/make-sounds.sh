@@ -51,6 +51,33 @@ sox -q "$tmp/rt1.wav" "$tmp/rt2.wav" "$out/restore_timer.ogg" vol 0.7
 mono "$tmp/w1.wav" synth 1.2 pinknoise fade h 0.35 1.2 0.6 highpass 600 lowpass 4000 tremolo 5 35 vol 0.5
 mono "$tmp/w2.wav" synth 1.2 sine 1200-2400 fade h 0.3 1.2 0.7 tremolo 12 60 vol 0.15
 sox -q -m "$tmp/w1.wav" "$tmp/w2.wav" "$out/magic_wind.ogg"
+# Picking a checker up off the board: a light, dry tick in three voicings.
+mono "$out/checker_up_1.ogg" synth 0.05 pluck C4 fade q 0.001 0.05 0.04 highpass 400 lowpass 3000 vol 0.9
+mono "$out/checker_up_2.ogg" synth 0.05 pluck D4 fade q 0.001 0.05 0.04 highpass 400 lowpass 3200 vol 0.9
+mono "$out/checker_up_3.ogg" synth 0.05 pluck F4 fade q 0.001 0.05 0.04 highpass 400 lowpass 2800 vol 0.9
+# A move the rules do not allow: a low double buzz.
+mono "$tmp/cd1.wav" synth 0.08 square 140 fade q 0.005 0.08 0.03 lowpass 900 pad 0 0.04
+mono "$tmp/cd2.wav" synth 0.1 square 120 fade q 0.005 0.1 0.05 lowpass 900
+sox -q "$tmp/cd1.wav" "$tmp/cd2.wav" "$out/chip_denied.ogg" vol 0.5
+# One die thrown: a short rattle of three knocks, in three voicings.
+for v in 1 2 3; do
+  for i in 1 2 3; do
+    mono "$tmp/s$v$i.wav" synth 0.025 whitenoise vol 0.45 fade q 0.001 0.025 0.02 highpass $((700 + v * 150 + i * 300)) pad 0 0.0$((i + v))
+  done
+  sox -q "$tmp/s${v}1.wav" "$tmp/s${v}2.wav" "$tmp/s${v}3.wav" "$out/dice_single_$v.ogg" vol 0.8
+done
+# Two dice thrown: two more voicings of the rattle above.
+for v in 1 2; do
+  for i in 1 2 3 4; do
+    mono "$tmp/p$v$i.wav" synth 0.03 whitenoise vol 0.45 fade q 0.001 0.03 0.025 highpass $((800 + v * 200 + i * 300)) pad 0 0.0$((i + v + 1))
+  done
+  sox -q "$tmp/p${v}1.wav" "$tmp/p${v}2.wav" "$tmp/p${v}3.wav" "$tmp/p${v}4.wav" "$out/dice_pair_$v.ogg" vol 0.8
+done
+# The score goes up: a quick rising run of bright ticks.
+for n in 1 2 3 4 5; do
+  mono "$tmp/sc$n.wav" synth 0.05 sine $((900 + n * 160)) fade q 0.002 0.05 0.03 pad 0 0.02
+done
+sox -q "$tmp"/sc1.wav "$tmp"/sc2.wav "$tmp"/sc3.wav "$tmp"/sc4.wav "$tmp"/sc5.wav "$out/score_counter.ogg" vol 0.6
 # Music: slow chords that loop without a seam (the fades meet at zero).
 chords() {
   local name=$1; shift

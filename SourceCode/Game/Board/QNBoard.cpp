@@ -117,6 +117,7 @@ _QNBoard::_QNBoard(_QNMatch* match) : _match(match != nullptr ? match : GetCurre
     BuildButtons();
     BuildCheckers();
     BuildLights();
+    BuildBadges();
     BuildEditor();
     ConnectRoundEvents();
 }
@@ -131,8 +132,7 @@ void _QNBoard::BuildCustomHalves()
     if (_match == nullptr || g_QNContentCatalog == nullptr)
         return;
     const bool shown = Options() == nullptr || Options()->_showCustomBoard;
-    const _QNPoint centres[2] = {_tablet ? _QNPoint{730, 384} : _QNPoint{345, 160},
-                                 _tablet ? _QNPoint{300, 384} : _QNPoint{137, 160}};
+    const _QNPoint centres[2] = {HalfCentre(0), HalfCentre(1)};
     for (int side = 0; side < 2; ++side) {
         const int item = _match->_boardItems[side];
         if (item == 0 || item < -1999)
@@ -270,6 +270,13 @@ void _QNBoard::BuildDice()
     }
 }
 
+_QNPoint _QNBoard::HalfCentre(int side) const
+{
+    if (side == 0)
+        return _tablet ? _QNPoint{730, 384} : _QNPoint{345, 160};
+    return _tablet ? _QNPoint{300, 384} : _QNPoint{137, 160};
+}
+
 _QNGUIButton* _QNBoard::MakeTextImageButton(const char* key, float imageWidth, float imageHeight)
 {
     auto* button = new _QNGUIButton();
@@ -301,13 +308,15 @@ void _QNBoard::BuildButtons()
     std::snprintf(name, sizeof name, "cube_%d.png", _skin);
     _cube->SetImage(name);
     _cube->SetValue(1);
+    _cube->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBoard>(this, &_QNBoard::OnCubeTap));
     AddSubview(_cube);
 
-    const _QNPoint centres[2] = {_tablet ? _QNPoint{730, 384} : _QNPoint{345, 160},
-                                 _tablet ? _QNPoint{300, 384} : _QNPoint{137, 160}};
+    const _QNPoint centres[2] = {HalfCentre(0), HalfCentre(1)};
     for (int side = 0; side < 2; ++side) {
         _throwButtons[side] = MakeTextImageButton("TapOrShake", _tablet ? 156.0f : 78.0f, _tablet ? 120.0f : 60.0f);
         _throwButtons[side]->SetCenter(centres[side].x, centres[side].y);
+        _throwButtons[side]->SetTouchUpInsideCallback(
+            new _QNDefaultTouchCallback<_QNBoard>(this, &_QNBoard::OnThrowTap));
         AddSubview(_throwButtons[side]);
     }
 
@@ -322,10 +331,12 @@ void _QNBoard::BuildButtons()
     _undoButton->_visible = false;
     _undoButton->_touchable = true;
     _undoButton->SetEnabled(true);
+    _undoButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBoard>(this, &_QNBoard::OnUndoTap));
     AddSubview(_undoButton);
 
     _endTurnButton = MakeTextImageButton("EndTurn", _tablet ? 200.0f : 100.0f, _tablet ? 120.0f : 60.0f);
     _endTurnButton->SetCenter(centres[0].x, centres[0].y);
+    _endTurnButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBoard>(this, &_QNBoard::OnEndTurnTap));
     AddSubview(_endTurnButton);
 
     if (_match != nullptr && _match->HasTimeLimit()) {
@@ -351,6 +362,8 @@ void _QNBoard::BuildCheckers()
     for (int i = 0; i < kCheckerCount; ++i) {
         auto* checker = new _QNBoardChip();
         checker->_side = i < 15 ? 0 : 1;
+        checker->SetTouchDownCallback(new _QNDefaultTouchCallback<_QNBoard>(this, &_QNBoard::OnCheckerTouchDown));
+        checker->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBoard>(this, &_QNBoard::OnCheckerTap));
         _checkerLayer->AddSubview(checker);
         _checkers.push_back(checker);
         trays[checker->_side].push_back(checker);
@@ -512,12 +525,6 @@ int _QNBoard::TargetCount(const _QNBoardPosition& position, int side, int place)
     if (place == kBoardBar)
         return position.GetBar(side);
     return position.GetChips(side, place);
-}
-
-void _QNBoard::ReleaseChecker(_QNBoardChip* checker)
-{
-    checker->_picked = false;
-    checker->_pickState = -1;
 }
 
 _QNBoard::Group _QNBoard::KeepCheckers(const Group& group, size_t count)

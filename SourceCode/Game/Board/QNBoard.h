@@ -2,6 +2,7 @@
 
 #include "QNBoardPosition.h"
 #include "QNGUIComponent.h"
+#include "QNInputManager.h"
 #include "QNTimer.h"
 
 #include <array>
@@ -11,15 +12,18 @@
 #include <vector>
 
 class _QNBoardChip;
+class _QNBoardStandard;
 class _QNBoardCubeBet;
 class _QNBoardDice;
 class _QNGUIButton;
 class _QNGUIImage;
 class _QNGUISpriteAnimation;
 class _QNGUITextBox;
+class _QNGameRound;
 class _QNGreenButton;
 class _QNMatch;
 class _QNMoveLight;
+class _QNPlayerBadge;
 class _QNTurnTimer;
 struct _QNBoardStyle;
 
@@ -52,6 +56,67 @@ public:
     void PlaceCube();
     void UpdateCubeLook();
 
+    // ---- touch to move ----
+    // Handlers of the checkers' touches; true when handled.
+    bool OnCheckerTouchDown(_QNGUIComponent* sender);
+    bool OnCheckerTap(_QNGUIComponent* sender);
+    // The board's own share of a touch that began on it, after its children let it pass.
+    bool OnTouchMovedInside(_QNInputManager::Touch* touch) override;
+    // The drop: true when a move was made.
+    bool OnTouchUpInside(_QNInputManager::Touch* touch) override;
+    bool OnTouchUpOutside(_QNInputManager::Touch* touch) override;
+    // The shake (5) throws or ends the turn; it is taken even when neither button shows.
+    bool OnKeyPress(int keyCode) override;
+    bool OnThrowTap(_QNGUIComponent* sender);
+    bool OnUndoTap(_QNGUIComponent* sender);
+    bool OnEndTurnTap(_QNGUIComponent* sender);
+    bool OnCubeTap(_QNGUIComponent* sender);
+    // Every picked checker goes back to its place.
+    void CancelPicks();
+    // Whether a touch at (x, y) on the screen concerns the checkers: one is picked or one is within
+    // reach.
+    bool IsNearChecker(float x, float y) const;
+    void ShowThrowButton(int side, bool show);
+    void ShowEndTurnButton(bool show);
+    void ShowUndoButton(bool show);
+    // A toast over the board's centre; none while fast-forwarding.
+    void ShowToast(const char* text);
+    // Lets go of a picked checker (back into the checker layer, its lights and ring off).
+    void ReleaseChecker(_QNBoardChip* checker);
+    // Lets go of a picked checker; a dragged one flies back to its slot.
+    void ReturnChecker(_QNBoardChip* checker);
+    void SelectChecker(_QNBoardChip* checker);
+    // Lights the places the checker may reach.
+    void ShowDestinations(_QNBoardChip* checker);
+    void HideDestinations();
+    // In list order.
+    std::vector<_QNBoardChip*> GetPickedCheckers() const;
+    // Distance within which a touch concerns a checker.
+    float GetPickRadius() const;
+
+    // ---- players ----
+    // The screen's plates (not owned). With side panels the board shows the players on the plates
+    // for good: its badges and its turn timer go.
+    void SetPlates(_QNBoardStandard* const plates[2], bool sidePanels);
+    // Plates in place of the badges or back; nothing without both plates, with side panels or
+    // when the mode stays.
+    void SetPlatesShown(bool show, bool animate);
+    // Slides the badges in to their places or out beyond the board's edge.
+    void ShowBadges(bool show);
+    // The side to move's plate and badge stand out (2: neither); the end-turn button goes to
+    // that side's half.
+    void HighlightSide(int side);
+    void ShowPhrase(int side, const char* text);
+    void ShowEmote(int side, int contentId);
+    // Null once the badges are gone.
+    _QNPlayerBadge* GetBadge(int side) const { return _badges[side]; }
+    _QNBoardStandard* GetPlate(int side) const { return _plates[side]; }
+    bool IsPlatesMode() const { return _platesMode; }
+
+    // ---- round events ----
+    // ---- end of round events ----
+
+    // ---- position editor ----
     // ---- round events ----
     // Subscribes the bus ids the board follows and wires the editor's buttons and dice; the
     // destructor undoes it and cancels the board's timers.
@@ -186,10 +251,6 @@ public:
     // The content id a side's dice show: its item, else the side's default.
     int32_t DiceContentId(int side) const;
 
-protected:
-    // Lets go of a picked checker whose place is taken from it.
-    virtual void ReleaseChecker(_QNBoardChip* checker);
-
 private:
     using Group = std::vector<_QNBoardChip*>;
 
@@ -200,6 +261,14 @@ private:
     void BuildCheckers();
     void BuildLights();
     void BuildEditor();
+    void BuildBadges();
+    void StartDrag(_QNBoardChip* checker);
+    // The round of the board's match, or null.
+    _QNGameRound* Round() const;
+    // The centre of a side's half of the board: its throw button's place.
+    _QNPoint HalfCentre(int side) const;
+    // Where a badge rests: its alignment margins.
+    _QNPoint BadgeRest(int side) const;
     _QNGUIButton* MakeTextImageButton(const char* key, float imageWidth, float imageHeight);
     Group KeepCheckers(const Group& group, size_t count);
     _QNBoardChip* TakeFreeChecker(int side, int place);
@@ -226,6 +295,10 @@ private:
     _QNGUIImage* _selectionRing = nullptr;
     _QNBoardCubeBet* _cube = nullptr;
     _QNGUIButton* _endTurnButton = nullptr;
+    // What the last Show call of each button asked for: a button fading out still counts as gone.
+    bool _throwShown[2] = {false, false};
+    bool _endTurnShown = false;
+    bool _undoShown = false;
     _QNTurnTimer* _turnTimer = nullptr;
     _QNGUIComponent* _lightsLayer = nullptr;
     _QNGUIComponent* _markersLayer = nullptr;
@@ -237,6 +310,8 @@ private:
     _QNBoardPosition _editorPosition;
     bool _platesMode = false;
     bool _sidePanels = false;
+    _QNPlayerBadge* _badges[2] = {nullptr, nullptr};
+    _QNBoardStandard* _plates[2] = {nullptr, nullptr};
     // ShowPosition's working sets, kept to spare allocations on every move.
     std::map<int, Group> _groups[2];
     std::map<int, Group> _changed[2];
