@@ -114,10 +114,6 @@ public:
     bool IsPlatesMode() const { return _platesMode; }
 
     // ---- round events ----
-    // ---- end of round events ----
-
-    // ---- position editor ----
-    // ---- round events ----
     // Subscribes the bus ids the board follows and wires the editor's buttons and dice; the
     // destructor undoes it and cancels the board's timers.
     void ConnectRoundEvents();
@@ -168,6 +164,11 @@ private:
     void OnCheckerSkinsChanged(void*);
     void OnMessage(void* argument);
     void OnFieldsNumerationChanged(void*);
+    void OnScoreChanged(void*);
+    void OnSideText0(void* argument);
+    void OnSideText1(void* argument);
+    void OnPlayerReaction(void* argument);
+    void SubscribeReactions(bool on);
     void OnShowCustomBoardChanged(void*);
     void OnEditorStartedEvent(void*);
     void OnOpeningDieLanded(void* argument);
@@ -184,10 +185,6 @@ private:
     void DimDice(int side);
     void PopDie(_QNBoardDice* die);
     void FadeDie(_QNBoardDice* die, float alpha, float seconds);
-    void ShowThrowButtonFor(int side, bool show);
-    void ShowEndTurnButtonNow(bool show);
-    void ShowUndoButtonNow(bool show);
-    void ShowBoardToast(const char* text);
 
     _QNTimer _openingTimers[2];
     _QNTimer _throwTimer;
@@ -197,6 +194,7 @@ private:
     _QNGUITextBox* _messageText = nullptr;
     int _throwSide = 0;
     bool _connected = false;
+    bool _reactionsSubscribed = false;
 
 public:
     // ---- end of round events ----

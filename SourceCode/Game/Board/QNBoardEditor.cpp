@@ -84,7 +84,7 @@ bool _QNBoard::OnStartTap(_QNGUIComponent*)
     if (round == nullptr || !round->IsPositionEditor())
         return true;
     if (_editorPosition.GetBorneOff(0) >= kCheckersPerSide || _editorPosition.GetBorneOff(1) >= kCheckersPerSide) {
-        ShowBoardToast(LookupText("SetCheckers"));
+        ShowToast(LookupText("SetCheckers"));
         return true;
     }
     const _QNBoardPosition start = _editorPosition;
@@ -163,7 +163,7 @@ bool _QNBoard::OnEditDiceTap(_QNGUIComponent*)
         return true;
     }
     if (!CheckEditedDice()) {
-        ShowBoardToast(LookupText("SetDices"));
+        ShowToast(LookupText("SetDices"));
         return true;
     }
     PushEditedDice();

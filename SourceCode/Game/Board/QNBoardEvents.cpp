@@ -24,7 +24,8 @@
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
-#include "QNGUIPulseAnimation.h"
+#include "QNBoardStandard.h"
+#include "QNPlayerBadge.h"
 #include "QNGUIScaleAnimation.h"
 #include "QNGUISpriteAnimation.h"
 #include "QNGame.h"
@@ -56,10 +57,11 @@ constexpr float kDieLands = 0.8f;       // an opening die or a throw lands (scal
 constexpr float kEqualDiceHold = 1.0f;  // equal opening dice stay this much longer (scaled)
 constexpr float kDieFade = 0.5f;
 constexpr float kGhostAlpha = 127.0f;
-constexpr float kButtonFade = 0.15f;
 constexpr float kMessageFade = 0.15f;
 constexpr float kTimerGrow = 0.35f;
 constexpr float kDiceSoundRate = 1.25f;
+constexpr int kScoreShownMax = 192;
+constexpr float kPlateTimerFade = 0.2f;
 
 // The sounds a replay restart silences.
 constexpr const char* kBoardSounds[] = {
@@ -91,31 +93,6 @@ void StopColorAnimations(_QNGUIComponent* component)
         g_QNGUIAnimationManager->StopAnimation(component, kAnimationColor, false);
 }
 
-void Pulse(_QNGUIComponent* component)
-{
-    _QNGUIPulseAnimation* pulse = component->Pulse();
-    pulse->_period = 0.8f;
-    pulse->_pulseScale = true;
-    pulse->_scaleAmplitude[0] = pulse->_scaleAmplitude[1] = 0.1f;
-    pulse->_pulseBrightness = true;
-    pulse->_brightnessAmplitude = 0.1f;
-    pulse->SetDelay(kButtonFade);
-}
-
-void FadeButton(_QNGUIComponent* button, bool show, float seconds)
-{
-    if (show == button->_visible)
-        return;
-    if (show) {
-        button->_visible = true;
-        button->FadeIn(nullptr, true, seconds);
-        Pulse(button);
-    } else {
-        button->StopPulse();
-        button->FadeOut(nullptr, false, seconds)->_hideTargetAtEnd = true;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +106,7 @@ void _QNBoard::ConnectRoundEvents()
     const std::pair<int, Handler> handlers[] = {
         {kBusEditorOpened, &_QNBoard::OnEditorStartedEvent},
         {kBusRoundStarted, &_QNBoard::OnRoundStarted},
+        {kBusRoundScored, &_QNBoard::OnScoreChanged},
         {kBusThrowPrompt, &_QNBoard::OnWaitingForThrow},
         {kBusOpeningThrow, &_QNBoard::OnOpeningDieThrown},
         {kBusTurnStarted, &_QNBoard::OnTurnStarted},
@@ -143,6 +121,8 @@ void _QNBoard::ConnectRoundEvents()
         {kBusMatchEnded, &_QNBoard::OnMatchEnded},
         {kBusAutoBearoff, &_QNBoard::OnRoundText},
         {kBusWaiting, &_QNBoard::OnMessage},
+        {kBusSideText0, &_QNBoard::OnSideText0},
+        {kBusSideText1, &_QNBoard::OnSideText1},
         {kEventReplaySeek, &_QNBoard::OnReplayReset},
         {kEventTipsToggled, &_QNBoard::OnTipsChanged},
         {kEventInvertCheckersToggled, &_QNBoard::OnCheckerSkinsChanged},
@@ -172,8 +152,20 @@ void _QNBoard::DisconnectRoundEvents()
     if (!_connected || g_QNEventBus == nullptr)
         return;
     _connected = false;
-    for (int id : {16, 17, 20, 18, 19, 21, 22, 23, 24, 25, 27, 29, 30, 34, 35, 60, 44, 46, 58, 62, 64, 28})
+    for (int id : {16, 17, 26, 20, 18, 19, 21, 22, 23, 24, 25, 27, 29, 30, 34, 35, 60, 36, 37, 44, 46, 58, 62, 64, 28})
         g_QNEventBus->Unsubscribe(id, this);
+    SubscribeReactions(false);
+}
+
+void _QNBoard::SubscribeReactions(bool on)
+{
+    if (on == _reactionsSubscribed || g_QNEventBus == nullptr)
+        return;
+    _reactionsSubscribed = on;
+    if (on)
+        g_QNEventBus->Subscribe(kBusEmote, new _QNDefaultCallback<_QNBoard>(this, &_QNBoard::OnPlayerReaction));
+    else
+        g_QNEventBus->Unsubscribe(kBusEmote, this);
 }
 
 void _QNBoard::RestartTimer(_QNTimer& timer, Handler method, float delay, intptr_t data)
@@ -230,49 +222,6 @@ void _QNBoard::MarkMovablePoints()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Buttons and toasts as the round's reactions need them
-
-void _QNBoard::ShowThrowButtonFor(int side, bool show)
-{
-    _QNGUIButton* button = _throwButtons[side & 1];
-    FadeButton(button, show, ScaleAnimationTime(kButtonFade));
-    if (_editButton == nullptr)
-        return;
-    // The dice editor's button travels below the throw button.
-    _editButton->SetPosition(std::trunc(button->GetX() + button->GetWidth() / 2.0f) -
-                                 std::trunc(_editButton->GetWidth() / 2.0f),
-                             button->GetY() + button->GetHeight());
-    _editButton->_visible = show;
-}
-
-void _QNBoard::ShowEndTurnButtonNow(bool show)
-{
-    FadeButton(_endTurnButton, show, GetUnscaledAnimationTime(kButtonFade));
-}
-
-void _QNBoard::ShowUndoButtonNow(bool show)
-{
-    if (show == _undoButton->_visible)
-        return;
-    if (show) {
-        _undoButton->_visible = true;
-        _undoButton->FadeIn(nullptr, false, GetUnscaledAnimationTime(kButtonFade));
-    } else {
-        _undoButton->FadeOut(nullptr, false, GetUnscaledAnimationTime(kButtonFade))->_hideTargetAtEnd = true;
-    }
-}
-
-void _QNBoard::ShowBoardToast(const char* text)
-{
-    if (text == nullptr || IsFastForwarding() || g_QNGUIManager == nullptr)
-        return;
-    const _QNPoint* quad = GetQuad();
-    const float x = (quad[0].x + quad[2].x) / 2.0f;
-    const float y = (quad[0].y + quad[2].y) / 2.0f;
-    g_QNGUIManager->ShowToast(text, true, x, y, 5.0f, 255.0f, 255.0f, 255.0f, 255.0f);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Dice
 
 void _QNBoard::FadeDie(_QNBoardDice* die, float alpha, float seconds)
@@ -310,8 +259,8 @@ void _QNBoard::HideDice(bool fade)
             }
         }
     for (_QNGUIButton* button : _throwButtons)
-        ShowThrowButtonFor(button == _throwButtons[0] ? 0 : 1, false);
-    ShowEndTurnButtonNow(false);
+        ShowThrowButton(button == _throwButtons[0] ? 0 : 1, false);
+    ShowEndTurnButton(false);
 }
 
 void _QNBoard::RevealDice(int side)
@@ -413,6 +362,8 @@ void _QNBoard::OnRoundStarted(void*)
     }
     if (_startButton != nullptr)
         _startButton->_visible = false;
+    if (!_sidePanels)
+        ShowBadges(true);
     if (_turnTimer != nullptr && !_turnTimer->_visible) {
         const float scale = _tablet ? 0.49f : 0.55f;
         _turnTimer->_visible = true;
@@ -422,6 +373,7 @@ void _QNBoard::OnRoundStarted(void*)
         grow->_p1 = 0.15f;
         grow->_p2 = 7.0f;
     }
+    SubscribeReactions(true);
 }
 
 void _QNBoard::OnOpeningDieThrown(void*)
@@ -431,7 +383,7 @@ void _QNBoard::OnOpeningDieThrown(void*)
     if (round == nullptr || round->GetState() != _QNRoundState::Opening || !IsCurrentThrowOf(side))
         return;
     if (side == 0 || _match->_mode == _QNGameMode::Hotseat)
-        ShowThrowButtonFor(side, false);
+        ShowThrowButton(side, false);
     const float t = ScaleAnimationTime(kDieLands);
     _QNBoardDice** dice = _dice[side];
     if (!IsFastForwarding()) {
@@ -478,11 +430,11 @@ void _QNBoard::OnOpeningDieLanded(void* argument)
     const int first0 = Value(round.GetDice(0).GetUsable(), 0);
     const int first1 = Value(round.GetDice(1).GetUsable(), 0);
     if (first0 == first1) {
-        ShowBoardToast(LookupText("ThrowAgain"));
+        ShowToast(LookupText("ThrowAgain"));
     } else if (first0 != 0 && first1 != 0) {
         const _QNBasePlayer* winner = _match->PlayerOfSide(first0 > first1 ? 0 : 1);
         const char* name = winner != nullptr && winner->GetName() != nullptr ? winner->GetName() : "";
-        ShowBoardToast(BoardText("PlayerWinDropping", {name}).c_str());
+        ShowToast(BoardText("PlayerWinDropping", {name}).c_str());
     }
 }
 
@@ -495,7 +447,7 @@ void _QNBoard::OnWaitingForThrow(void*)
         const int side = round->GetSideToMove();
         if (side != 0 && side != 1)
             return;
-        ShowThrowButtonFor(side, true);
+        ShowThrowButton(side, true);
         _dice[side][0]->SetValue(0);
         _dice[side][1]->SetValue(0);
         RevealDice(side);
@@ -508,7 +460,7 @@ void _QNBoard::OnWaitingForThrow(void*)
             break;
         if (Value(round->GetDice(side).GetUsable(), 0) != 0)
             continue;
-        ShowThrowButtonFor(side, true);
+        ShowThrowButton(side, true);
         _dice[side][0]->SetValue(0);
         _dice[side][1]->SetValue(0);
         RevealOpeningDie(side);
@@ -521,6 +473,7 @@ void _QNBoard::OnTurnStarted(void* argument)
     if (round == nullptr)
         return;
     const int side = round->GetSideToMove();
+    HighlightSide(side);
     UpdateCubeLook();
     for (_QNBoardChip* checker : _checkers) {
         checker->_sideToMove = side;
@@ -614,8 +567,11 @@ void _QNBoard::OnMovesApplied(void*)
     if (round->IsPositionEditor())
         return;
     if (round->GetMovesMade().empty())
-        ShowUndoButtonNow(false);
-    ShowEndTurnButtonNow(false);
+        ShowUndoButton(false);
+    ShowEndTurnButton(false);
+    for (_QNBoardChip* checker : _checkers)
+        if (checker->_picked && checker->_pickState == 2)
+            ShowDestinations(checker);
     FinishThrowAnimation();
     const int side = round->GetSideToMove();
     if (side == 0 || side == 1)
@@ -635,7 +591,7 @@ void _QNBoard::OnMovesSettled(void*)
         return;
     const bool hide = !IsPlayedHere(round->GetSideToMove()) || round->GetMovesMade().empty() ||
                       (round->MayEndTurn() && round->IsLegalEndReached());
-    ShowUndoButtonNow(!hide);
+    ShowUndoButton(!hide);
 }
 
 void _QNBoard::OnTurnStepChanged(void*)
@@ -644,9 +600,9 @@ void _QNBoard::OnTurnStepChanged(void*)
     if (round == nullptr)
         return;
     if (round->GetTurnStep() == _QNTurnStep::LegalEnd && !round->MayEndTurn())
-        ShowEndTurnButtonNow(true);
+        ShowEndTurnButton(true);
     else if (round->GetTurnStep() == _QNTurnStep::Ending)
-        ShowUndoButtonNow(false);
+        ShowUndoButton(false);
 }
 
 void _QNBoard::OnTurnEnded(void*)
@@ -654,10 +610,11 @@ void _QNBoard::OnTurnEnded(void*)
     _settleTimer.Cancel();
     _settleTimer.Reset();
     FinishThrowAnimation();
+    HighlightSide(2);
     HideDice(true);
     ShowMovableMarkers({}, 0);
-    ShowUndoButtonNow(false);
-    ShowEndTurnButtonNow(false);
+    ShowUndoButton(false);
+    ShowEndTurnButton(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -670,18 +627,46 @@ void _QNBoard::OnRoundWon(void*)
         g_QNGUIManager->CloseCurrentAlert();
     HideDice(true);
     ShowMovableMarkers({}, 0);
-    ShowEndTurnButtonNow(false);
-    ShowThrowButtonFor(0, false);
-    ShowThrowButtonFor(1, false);
-    ShowUndoButtonNow(false);
+    ShowEndTurnButton(false);
+    ShowThrowButton(0, false);
+    ShowThrowButton(1, false);
+    ShowUndoButton(false);
     for (auto& pair : _throwAnimations)
         for (_QNGUISpriteAnimation* animation : pair)
             animation->_visible = false;
     for (_QNBoardChip* checker : _checkers)
         if (checker->_picked)
-            ReleaseChecker(checker);
-    if (!IsFastForwarding())
-        _QNBoardSound::Play("score_counter", 1.0f, 1.0f);
+            ReturnChecker(checker);
+    HighlightSide(2);
+    const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
+    if (IsFastForwarding() || round == nullptr)
+        return;
+    _QNBoardSound::Play("score_counter", 1.0f, 1.0f);
+    const int winner = round->GetWinner();
+    if (winner != 0 && winner != 1)
+        return;
+    const int kind = round->GetWinKindResult();
+    const char* key = kind == _QNWinKind::Gammon       ? "WinGammon"
+                      : kind == _QNWinKind::Backgammon ? "WinBackgammon"
+                                                        : "WinRegular";
+    const char* text = LookupText(key);
+    // A missing text comes back as its key: the regular win's text stands in.
+    if (text == nullptr || std::string(text) == key)
+        text = LookupText("WinRegular");
+    ShowPhrase(winner, text);
+}
+
+void _QNBoard::OnScoreChanged(void*)
+{
+    if (IsFastForwarding() || !IsMatchLive())
+        return;
+    for (int side = 0; side < 2; ++side) {
+        const int score = std::min(_match->_scores[side], kScoreShownMax);
+        if (_plates[side] != nullptr)
+            _plates[side]->SetCounter(score, false);
+        if (_badges[side] != nullptr)
+            _badges[side]->SetCounter(score);
+    }
 }
 
 void _QNBoard::OnDoublingOffered(void*)
@@ -690,7 +675,7 @@ void _QNBoard::OnDoublingOffered(void*)
     if (round == nullptr || !_QNGameMode::IsNetworked(_match->_mode) || _match->_replay || _match->_viewOnly ||
         round->GetSideToMove() != 0)
         return;
-    ShowThrowButtonFor(0, false);
+    ShowThrowButton(0, false);
 }
 
 void _QNBoard::OnDoublingAnswered(void*)
@@ -704,40 +689,68 @@ void _QNBoard::OnDoublingAnswered(void*)
     PlaceCube();
     if (!_QNGameMode::IsNetworked(_match->_mode) || _match->_replay || _match->_viewOnly || round->GetSideToMove() != 0)
         return;
-    ShowThrowButtonFor(0, true);
+    ShowThrowButton(0, true);
 }
 
 void _QNBoard::OnTurnTimer(void* argument)
 {
     const _QNGameRound* round = IsMatchLive() ? _match->GetRound() : nullptr;
-    if (_turnTimer == nullptr || round == nullptr)
+    if (round == nullptr)
         return;
     const intptr_t code = reinterpret_cast<intptr_t>(argument);
-    if (code == 1) {
-        _turnTimer->Stop();
-        return;
-    }
+    const int mover = round->GetSideToMove();
+    _QNTurnTimer* plateTimers[2] = {nullptr, nullptr};
+    for (int side = 0; side < 2; ++side)
+        if (_plates[side] != nullptr && (mover == side || (mover != 0 && mover != 1)))
+            plateTimers[side] = _plates[side]->GetTurnTimer();
     const _QNTurnClock& clock = round->GetTurnClock();
-    _turnTimer->Setup(IsPlayedHere(round->GetSideToMove()), clock.perMoveLeft, static_cast<float>(_match->_timePerMove),
-                      clock.reserveLeft, static_cast<float>(_match->_timeReserve));
-    switch (code) {
-    case 0:
-    case 3:
-        _turnTimer->Start();
-        break;
-    case 2:
-        _turnTimer->Pause();
-        break;
-    case 4:
-        _turnTimer->Restore();
-        break;
-    default:
-        break;
+    for (_QNTurnTimer* timer : {_turnTimer, plateTimers[0], plateTimers[1]}) {
+        if (timer == nullptr)
+            continue;
+        const bool plate = timer != _turnTimer;
+        if (code == 1) {
+            if (plate && timer->_visible)
+                timer->FadeOut(nullptr, false, ScaleAnimationTime(kPlateTimerFade))->_hideTargetAtEnd = true;
+            timer->Stop();
+            continue;
+        }
+        timer->Setup(IsPlayedHere(mover), clock.perMoveLeft, static_cast<float>(_match->_timePerMove), clock.reserveLeft,
+                     static_cast<float>(_match->_timeReserve));
+        switch (code) {
+        case 0:
+            if (plate) {
+                timer->_visible = true;
+                timer->FadeIn(nullptr, false, ScaleAnimationTime(kPlateTimerFade));
+            }
+            timer->Start();
+            break;
+        case 2:
+            timer->Pause();
+            break;
+        case 3:
+            timer->Start();
+            break;
+        case 4:
+            timer->Restore();
+            break;
+        default:
+            break;
+        }
+    }
+    // The other side's ring stops.
+    if ((mover == 0 || mover == 1) && _plates[1 - mover] != nullptr) {
+        _QNTurnTimer* other = _plates[1 - mover]->GetTurnTimer();
+        if (other != nullptr && other->_visible) {
+            other->Stop();
+            other->FadeOut(nullptr, false, ScaleAnimationTime(kPlateTimerFade))->_hideTargetAtEnd = true;
+        }
     }
 }
 
 void _QNBoard::OnMatchEnded(void*)
 {
+    if (!_platesMode)
+        ShowBadges(false);
     if (_turnTimer != nullptr && _turnTimer->_visible) {
         _QNGUIScaleAnimation* shrink = _turnTimer->ScaleTo(nullptr, 0.0f, kTimerGrow);
         shrink->_easing = kEasingSpring;
@@ -745,6 +758,7 @@ void _QNBoard::OnMatchEnded(void*)
         shrink->_p2 = 7.0f;
         shrink->_hideTargetAtEnd = true;
     }
+    SubscribeReactions(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -752,7 +766,26 @@ void _QNBoard::OnMatchEnded(void*)
 
 void _QNBoard::OnRoundText(void* argument)
 {
-    ShowBoardToast(static_cast<const char*>(argument));
+    ShowToast(static_cast<const char*>(argument));
+}
+
+void _QNBoard::OnSideText0(void* argument)
+{
+    ShowPhrase(0, static_cast<const char*>(argument));
+}
+
+void _QNBoard::OnSideText1(void* argument)
+{
+    ShowPhrase(1, static_cast<const char*>(argument));
+}
+
+void _QNBoard::OnPlayerReaction(void* argument)
+{
+    const Reaction reaction = ReadReaction(reinterpret_cast<intptr_t>(argument));
+    if (reaction.emote != 0)
+        ShowEmote(reaction.side, reaction.emote);
+    else if (!reaction.phrase.empty())
+        ShowPhrase(reaction.side, reaction.phrase.c_str());
 }
 
 _QNBoard::Reaction _QNBoard::ReadReaction(intptr_t value)
@@ -819,10 +852,10 @@ void _QNBoard::OnReplayReset(void*)
     Group trays[2];
     for (_QNBoardChip* checker : _checkers) {
         // A place of -2 makes the next stacking instant.
-        checker->Unplace();
-        checker->StopAllAnimations();
         if (checker->_picked)
             ReleaseChecker(checker);
+        checker->Unplace();
+        checker->StopAllAnimations();
         trays[checker->_side].push_back(checker);
     }
     StackCheckers(kBoardTray, trays[0]);
@@ -834,6 +867,7 @@ void _QNBoard::OnReplayReset(void*)
         timer->Cancel();
         timer->Reset();
     }
+    HighlightSide(2);
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->DestroyToasts();
     for (auto& pair : _dice)
@@ -841,6 +875,16 @@ void _QNBoard::OnReplayReset(void*)
             StopColorAnimations(die);
             die->SetAlpha(0.0f);
         }
+    // -1 forgets the shown score; the counters hide by their own timers.
+    for (int side = 0; side < 2; ++side) {
+        if (_plates[side] != nullptr) {
+            _plates[side]->SetCounter(-1, false);
+            if (_plates[side]->GetTurnTimer() != nullptr)
+                _plates[side]->GetTurnTimer()->Reset();
+        }
+        if (_badges[side] != nullptr)
+            _badges[side]->SetCounter(-1);
+    }
     if (_turnTimer != nullptr)
         _turnTimer->Reset();
     for (const char* sound : kBoardSounds)

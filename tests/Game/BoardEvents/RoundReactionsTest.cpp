@@ -8,6 +8,8 @@
 #include "QNGUISpriteAnimation.h"
 #include "QNGreenButton.h"
 #include "QNTurnTimer.h"
+#include "QNPlayerBadge.h"
+#include "QNCloud.h"
 #include "QNGameMode.h"
 #include "QNMove.h"
 #include "QNTurnStep.h"
@@ -244,7 +246,9 @@ TEST_F(RoundReactions, AWonRoundClearsTheBoardAndCountsTheScore)
     nearlyDone.SetChips(1, 12, 15);
     Round().StartFromEditedPosition(nearlyDone);
     g_QNGameTime->tempo = 1.0f;
+    RunFor(0.1f);
     g_QNEventBus->Post(kBusWaiting, const_cast<char*>("Waiting"));
+    ASSERT_NE(board->GetMessageLine(), nullptr);
     ThrowOpening(6, 1);
     ASSERT_TRUE(RunUntil([&] { return Round().GetTurnStep() == _QNTurnStep::MovesKnown; }));
     sounds.clear();
@@ -328,6 +332,46 @@ TEST_F(RoundReactions, ARemoteDoublingHoldsTheThrowButton)
         EXPECT_TRUE(board->GetThrowButton(0)->_visible);
     }
     match->_mode = _QNGameMode::Hotseat;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoundReactions, ScoresPhrasesAndReactionsReachTheBadges)
+{
+    NewGame(_QNGameMode::Hotseat, _QNVariant::Backgammon);
+    ASSERT_TRUE(RunUntil([&] { return Round().GetState() == _QNRoundState::Opening; }));
+    RunFor(0.5f);
+    ASSERT_NE(board->GetBadge(0), nullptr);
+    ASSERT_NE(board->GetBadge(1), nullptr);
+    // A score above 192 shows as 192.
+    match->_scores[0] = 200;
+    match->_scores[1] = 3;
+    int winner = 0;
+    g_QNEventBus->Post(kBusRoundScored, &winner);
+    EXPECT_STREQ(board->GetBadge(0)->GetCounterText()->GetText(), "192");
+    EXPECT_STREQ(board->GetBadge(1)->GetCounterText()->GetText(), "3");
+    // Reactions: a quick phrase of side 0, nothing for a value outside both ranges.
+    auto bubbleShown = [&](int side) {
+        const _QNGUIComponent* bubble = board->GetBadge(side)->GetBubble();
+        return bubble != nullptr && bubble->_visible;
+    };
+    g_QNEventBus->Post(kBusEmote, reinterpret_cast<void*>(intptr_t{500}));
+    RunFor(0.1f);
+    EXPECT_FALSE(bubbleShown(0));
+    EXPECT_FALSE(bubbleShown(1));
+    g_QNEventBus->Post(kBusEmote, reinterpret_cast<void*>(intptr_t{1003}));
+    RunFor(0.1f);
+    EXPECT_TRUE(bubbleShown(0));
+    EXPECT_FALSE(bubbleShown(1));
+    // Side 1's own text.
+    g_QNEventBus->Post(kBusSideText1, const_cast<char*>("NoTurns"));
+    RunFor(0.1f);
+    EXPECT_TRUE(bubbleShown(1));
+    // After the match's end reactions are no longer followed.
+    g_QNEventBus->Post(kBusMatchEnded, nullptr);
+    EXPECT_FALSE(eventBus.IsSubscribed(kBusEmote, board));
 }
 
 } // namespace
