@@ -200,6 +200,7 @@ void _QNCore::Init()
     _QNOptions::Register();
     RegisterStatisticsWindows();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
+    _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
