@@ -5,6 +5,7 @@
 #include "QNClock.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
+#include "QNDoublingAlert.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFileManager.h"
@@ -202,6 +203,7 @@ void _QNCore::Init()
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
+    RegisterDoublingAlert();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

@@ -118,9 +118,10 @@ _QNBoard::_QNBoard(_QNMatch* match) : _match(match != nullptr ? match : GetCurre
     BuildCheckers();
     BuildLights();
     BuildEditor();
+    ConnectRoundEvents();
 }
 
-_QNBoard::~_QNBoard() = default;
+_QNBoard::~_QNBoard() { DisconnectRoundEvents(); }
 
 // ---------------------------------------------------------------------------------------------
 // Construction

@@ -2,10 +2,12 @@
 
 #include "QNBoardPosition.h"
 #include "QNGUIComponent.h"
+#include "QNTimer.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class _QNBoardChip;
@@ -49,6 +51,108 @@ public:
     void HideCube();
     void PlaceCube();
     void UpdateCubeLook();
+
+    // ---- round events ----
+    // Subscribes the bus ids the board follows and wires the editor's buttons and dice; the
+    // destructor undoes it and cancels the board's timers.
+    void ConnectRoundEvents();
+    void DisconnectRoundEvents();
+    // Dice: hidden (faded out, or at once), shown for a side (ghosts while its throw is awaited),
+    // the opening die of a side, and every die faded out.
+    void HideDice(bool fade);
+    void RevealDice(int side);
+    void RevealOpeningDie(int side);
+    void FadeOutAllDice();
+    // The message line over the board; null, or any text while fast-forwarding, fades it out.
+    void ShowMessage(const char* text);
+    static constexpr int kMessageLineTag = 1234567;
+    _QNGUIComponent* GetMessageLine() const { return _messageLine; }
+    _QNGUITextBox* GetMessageText() const { return _messageText; }
+    // Pending steps of the dice and move sequences (for the board's other parts and tests).
+    bool IsThrowTimerPending() const { return _throwTimer.IsActive(); }
+    bool IsSettleTimerPending() const { return _settleTimer.IsActive(); }
+    bool IsEqualDiceTimerPending() const { return _equalDiceTimer.IsActive(); }
+    bool IsOpeningTimerPending(int side) const { return _openingTimers[side & 1].IsActive(); }
+    // A player's reaction as bus 56 carries it: side 0 for a positive value, else 1; an emote's
+    // content id above 4000, a quick phrase's text for 1001..4000, neither for anything else.
+    struct Reaction {
+        int side = 0;
+        int emote = 0;
+        std::string phrase;
+    };
+    static Reaction ReadReaction(intptr_t value);
+
+private:
+    void OnRoundStarted(void*);
+    void OnOpeningDieThrown(void*);
+    void OnTurnStarted(void* argument);
+    void OnWaitingForThrow(void*);
+    void OnDiceThrown(void*);
+    void OnLegalMovesKnown(void*);
+    void OnMovesApplied(void*);
+    void OnTurnStepChanged(void*);
+    void OnTurnEnded(void*);
+    void OnRoundWon(void*);
+    void OnDoublingOffered(void*);
+    void OnDoublingAnswered(void*);
+    void OnTurnTimer(void* argument);
+    void OnMatchEnded(void*);
+    void OnRoundText(void* argument);
+    void OnReplayReset(void*);
+    void OnTipsChanged(void*);
+    void OnCheckerSkinsChanged(void*);
+    void OnMessage(void* argument);
+    void OnFieldsNumerationChanged(void*);
+    void OnShowCustomBoardChanged(void*);
+    void OnEditorStartedEvent(void*);
+    void OnOpeningDieLanded(void* argument);
+    void OnThrowAnimationEnded(void* argument);
+    void OnMovesSettled(void*);
+    void OnEqualDiceFade(void*);
+    void RestartTimer(_QNTimer& timer, void (_QNBoard::*method)(void*), float delay, intptr_t data = 0);
+    // Runs a pending throw-end step at once.
+    void FinishThrowAnimation();
+    void MarkMovablePoints();
+    bool IsMatchLive() const;
+    bool IsPlayedHere(int side) const;
+    bool IsCurrentThrowOf(int& side) const;
+    void DimDice(int side);
+    void PopDie(_QNBoardDice* die);
+    void FadeDie(_QNBoardDice* die, float alpha, float seconds);
+    void ShowThrowButtonFor(int side, bool show);
+    void ShowEndTurnButtonNow(bool show);
+    void ShowUndoButtonNow(bool show);
+    void ShowBoardToast(const char* text);
+
+    _QNTimer _openingTimers[2];
+    _QNTimer _throwTimer;
+    _QNTimer _settleTimer;
+    _QNTimer _equalDiceTimer;
+    _QNGUIComponent* _messageLine = nullptr;
+    _QNGUITextBox* _messageText = nullptr;
+    int _throwSide = 0;
+    bool _connected = false;
+
+public:
+    // ---- end of round events ----
+
+    // ---- position editor ----
+    // Editor start (bus 16): the board's own copy of the round's position is laid out.
+    void OnEditorStarted();
+    // A drop in the editor: the move {from, to} (the checker's own numbering, -1 the tray) on the
+    // editor position; false, with the checker sent back, when the rules refuse it.
+    bool ApplyEditorDrop(_QNBoardChip* checker, int from, int to);
+    bool OnStartTap(_QNGUIComponent* sender);
+    bool OnEditDiceTap(_QNGUIComponent* sender);
+    bool OnDieTap(_QNGUIComponent* sender);
+    const _QNBoardPosition& GetEditorPosition() const { return _editorPosition; }
+
+private:
+    bool CheckEditedDice() const;
+    void PushEditedDice();
+
+public:
+    // ---- end of position editor ----
 
     // ---- read by the board's other parts and by tests ----
     _QNMatch* GetMatch() const { return _match; }

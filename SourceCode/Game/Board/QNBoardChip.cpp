@@ -150,6 +150,14 @@ void _QNBoardChip::PlaceOnPoint(int place, int kind, float offset)
         Land();
 }
 
+void _QNBoardChip::Unplace()
+{
+    _moveKind = kNone;
+    _moveDelay = 0.0f;
+    _moveDuration = _moveRemaining = 0.0f;
+    _point = kBoardUnplaced;
+}
+
 void _QNBoardChip::SetMoveDelay(float seconds)
 {
     _moveDelay = ScaleAnimationTime(seconds);

@@ -30,6 +30,8 @@ public:
     void SetShineEnabled(bool on);
     // Starts the move to `offset` units along the stack of a place.
     void PlaceOnPoint(int place, int kind, float offset);
+    // Forgets the place and any move: the next placing lands at once (a replay restarts).
+    void Unplace();
     // Seconds (game-scaled) to wait before the next move starts.
     void SetMoveDelay(float seconds);
     void Flash();

@@ -11,6 +11,12 @@ _QNBoardSound::Listener& ListenerSlot()
     return listener;
 }
 
+_QNBoardSound::StopListener& StopListenerSlot()
+{
+    static _QNBoardSound::StopListener listener;
+    return listener;
+}
+
 } // namespace
 
 void _QNBoardSound::Play(const char* name, float rate, float volume)
@@ -30,4 +36,17 @@ float _QNBoardSound::GameSpeedRate()
 void _QNBoardSound::SetListener(Listener listener)
 {
     ListenerSlot() = std::move(listener);
+}
+
+void _QNBoardSound::Stop(const char* name)
+{
+    if (StopListenerSlot())
+        StopListenerSlot()(name);
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->StopSound(name);
+}
+
+void _QNBoardSound::SetStopListener(StopListener listener)
+{
+    StopListenerSlot() = std::move(listener);
 }
