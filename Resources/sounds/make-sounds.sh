@@ -47,6 +47,10 @@ mono "$out/timer_tick.ogg" synth 0.04 square 2200 vol 0.4 fade q 0.001 0.04 0.03
 mono "$tmp/rt1.wav" synth 0.09 sine A5 fade q 0.004 0.09 0.05
 mono "$tmp/rt2.wav" synth 0.18 sine E6 fade q 0.004 0.18 0.14
 sox -q "$tmp/rt1.wav" "$tmp/rt2.wav" "$out/restore_timer.ogg" vol 0.7
+# Refused: two short, dull falling buzzes.
+mono "$tmp/cd1.wav" synth 0.07 square 220 vol 0.45 fade q 0.003 0.07 0.03 lowpass 1500
+mono "$tmp/cd2.wav" synth 0.1 square 165 vol 0.45 fade q 0.003 0.1 0.06 lowpass 1200
+sox -q "$tmp/cd1.wav" "$tmp/cd2.wav" "$out/chip_denied.ogg"
 # A magic breeze for gifts and rewards: airy noise that swells and fades under a rising shimmer.
 mono "$tmp/w1.wav" synth 1.2 pinknoise fade h 0.35 1.2 0.6 highpass 600 lowpass 4000 tremolo 5 35 vol 0.5
 mono "$tmp/w2.wav" synth 1.2 sine 1200-2400 fade h 0.3 1.2 0.7 tremolo 12 60 vol 0.15

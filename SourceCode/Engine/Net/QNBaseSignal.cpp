@@ -2,7 +2,9 @@
 
 #include "QNCallback.h"
 #include "QNFormat.h"
+#include "QNHolidayGiftSignal.h"
 #include "QNPacket.h"
+#include "QNRequestSignal.h"
 #include "QNTimerManager.h"
 
 #include <algorithm>
@@ -61,14 +63,21 @@ void _QNBaseSignal::SetExpiryCallback(_QNCallback* callback)
 
 _QNBaseSignal* CreateSignal(int32_t id)
 {
+    _QNBaseSignal* signal = nullptr;
     switch (id) {
     case _QNBaseSignal::kSignalSale:
-    case _QNBaseSignal::kSignalRestart: {
-        auto* signal = new _QNBaseSignal();
-        signal->SetKind(id);
-        return signal;
-    }
-    default: // reward video, request and holiday gift come with the shop's signals
+    case _QNBaseSignal::kSignalRestart:
+        signal = new _QNBaseSignal();
+        break;
+    case _QNBaseSignal::kSignalRequest:
+        signal = new _QNRequestSignal();
+        break;
+    case _QNBaseSignal::kSignalHolidayGift:
+        signal = new _QNHolidayGiftSignal();
+        break;
+    default: // the reward video comes with the rewarded advertisement
         return nullptr;
     }
+    signal->SetKind(id);
+    return signal;
 }

@@ -16,7 +16,7 @@ class _QNPacket;
 class _QNBaseSignal : public _QNBaseUnit
 {
 public:
-    // Ids of the signals; only the plain ones are built so far.
+    // Ids of the signals.
     enum : int32_t { kSignalRewardVideo = 0, kSignalSale = 1, kSignalRestart = 2, kSignalRequest = 3, kSignalHolidayGift = 4 };
 
     _QNBaseSignal() = default;

@@ -204,6 +204,7 @@ void _QNCore::Init()
     _QNOptions::Register();
     RegisterStatisticsWindows();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
+    _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     RegisterDoublingAlert();
     _QNResourceManager::SetScreens(&g_resourceScreens);

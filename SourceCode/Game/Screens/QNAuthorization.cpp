@@ -247,11 +247,8 @@ bool _QNAuthorization::OnConnectTapped(_QNGUIComponent*)
 bool _QNAuthorization::OnUpdateTapped(_QNGUIComponent*)
 {
     PlaySound("button_sound");
-    const char* page = g_QNSettings ? g_QNSettings->GetValue(_QNSettings::kSources, "StorePage", "path") : nullptr;
-    if (page && *page)
-        OpenUrl(page);
-    else
-        _QNLog::Instance().Write(_QNLog::Error, "No \"StorePage\" in \"sources.xml\"; cannot open the store page");
+    if (g_QNGUIManager)
+        g_QNGUIManager->OpenStorePage();
     return true;
 }
 

@@ -1,6 +1,17 @@
 #include "QNMenuButtonSet.h"
 
+#include "QNBlinkEffect.h"
+#include "QNCallback.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNGUIAnimationManager.h"
 #include "QNGUIButton.h"
+#include "QNGUIColorAnimation.h"
+#include "QNGUIMoveAnimation.h"
+#include "QNGUIPulseAnimation.h"
+#include "QNHolidayGiftSignal.h"
+#include "QNLampButton.h"
+#include "QNLocalization.h"
 #include "QNGUIImage.h"
 #include "QNGUIManager.h"
 #include "QNGUITextBox.h"
@@ -8,8 +19,23 @@
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNScreensCommon.h"
+#include "QNServerManager.h"
 
 using screens::ByDevice;
+
+namespace {
+
+constexpr float kFadeSeconds = 0.15f;
+constexpr float kLampMoveSeconds = 0.35f;
+
+_QNHolidayGiftSignal* ActiveGift()
+{
+    return g_QNServerManager ? dynamic_cast<_QNHolidayGiftSignal*>(
+                                   g_QNServerManager->FindSignal(_QNBaseSignal::kSignalHolidayGift))
+                             : nullptr;
+}
+
+}  // namespace
 
 _QNMenuButtonSet::_QNMenuButtonSet()
 {
@@ -24,7 +50,8 @@ _QNMenuButtonSet::_QNMenuButtonSet()
     joists->SizeToImage();
     AddSubview(joists);
     joists->SetAlignment(kLayoutTop | kLayoutRight, 0.0f, 0.0f);
-    // The holiday lamp comes here, under the buttons, with the holiday gift signal.
+    // A lamp made now lies under the buttons.
+    UpdateLamp();
 
     _help = AddButton("button_help.png", 0.0f, 0.0f);
     _help->SetAlignment(kLayoutTop | kLayoutRight, 0.0f, ByDevice(102.0f, 205.0f));
@@ -57,6 +84,28 @@ _QNMenuButtonSet::_QNMenuButtonSet()
     _shop->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNMenuButtonSet>(this, &_QNMenuButtonSet::OnShop));
 
     SetSignedIn(false);
+
+    using Callback = _QNDefaultCallback<_QNMenuButtonSet>;
+    if (g_QNServerManager)
+    {
+        g_QNServerManager->AddSignalListener(_QNBaseSignal::kSignalSale,
+                                             new Callback(this, &_QNMenuButtonSet::UpdateSaleBadge));
+        g_QNServerManager->AddSignalListener(_QNBaseSignal::kSignalHolidayGift,
+                                             new Callback(this, &_QNMenuButtonSet::UpdateLamp));
+    }
+    if (g_QNEventBus)
+        g_QNEventBus->Subscribe(kEventDisconnected, new Callback(this, &_QNMenuButtonSet::UpdateLamp));
+}
+
+_QNMenuButtonSet::~_QNMenuButtonSet()
+{
+    if (g_QNServerManager)
+    {
+        g_QNServerManager->RemoveSignalListener(_QNBaseSignal::kSignalSale, this);
+        g_QNServerManager->RemoveSignalListener(_QNBaseSignal::kSignalHolidayGift, this);
+    }
+    if (g_QNEventBus)
+        g_QNEventBus->Unsubscribe(kEventDisconnected, this);
 }
 
 _QNGUIButton* _QNMenuButtonSet::AddButton(const char* picture, float width, float height)
@@ -81,7 +130,86 @@ void _QNMenuButtonSet::SetSignedIn(bool signedIn)
 {
     _signedIn = signedIn;
     _shop->GetImageLayer()->SetSaturation(signedIn ? 0.0f : -1.0f);
-    // The sale badge follows here with the shop's sale signal.
+    UpdateSaleBadge();
+}
+
+void _QNMenuButtonSet::UpdateSaleBadge(void*)
+{
+    const bool onSale = g_QNServerManager && g_QNServerManager->FindSignal(_QNBaseSignal::kSignalSale);
+    if (onSale && _signedIn)
+    {
+        _QNBlinkEffect::AttachTo(_shop, 2, ByDevice(5.0f, 11.0f), 0.0f, ByDevice(58.0f, 116.0f), ByDevice(46.0f, 84.0f));
+        if (!_saleBadge)
+        {
+            const bool russian = g_QNLocalization && g_QNLocalization->GetCode() == "ru";
+            _saleBadge = new _QNGUIImage();
+            _saleBadge->SetImage(russian ? "text_stock_ru.png" : "text_stock_en.png");
+            _saleBadge->SetSize(ByDevice(59.0f, 117.0f), ByDevice(16.0f, 32.0f));
+            _saleBadge->SetPosition(ByDevice(5.0f, 10.0f), ByDevice(14.0f, 28.0f));
+            _saleBadge->SetAlpha(0.0f);
+            _shop->AddSubview(_saleBadge);
+            if (g_QNGUIAnimationManager)
+            {
+                _QNGUIPulseAnimation* pulse = _saleBadge->Pulse();
+                pulse->_period = 3.0f;
+                pulse->_pulseScale = true;
+                pulse->_scaleAmplitude[0] = pulse->_scaleAmplitude[1] = 0.1f;
+                pulse->_pulseBrightness = true;
+                pulse->_brightnessAmplitude = 0.5f;
+            }
+        }
+        _saleBadge->_visible = true;
+        _saleBadge->FadeIn(nullptr, false, kFadeSeconds);
+    }
+    else if (_saleBadge)
+    {
+        _QNBlinkEffect::DetachFrom(_shop);
+        _saleBadge->FadeOut(nullptr, false, kFadeSeconds);
+    }
+}
+
+void _QNMenuButtonSet::UpdateLamp(void*)
+{
+    _QNHolidayGiftSignal* gift = ActiveGift();
+    if (gift)
+    {
+        if (!_lamp)
+        {
+            _lamp = new _QNLampButton();
+            _lamp->SetPosition(0.0f, -_lamp->GetHeight());
+            _lamp->SetTouchUpInsideCallback(
+                new _QNDefaultTouchCallback<_QNMenuButtonSet>(this, &_QNMenuButtonSet::OnLampTapped));
+            InsertSubviewBefore(_lamp, _mailbox);
+        }
+        _lamp->_visible = true;
+        const float x = ByDevice(5.0f, 10.0f), y = ByDevice(30.0f, 60.0f);
+        if (_lamp->GetX() != x || _lamp->GetY() != y)
+        {
+            _lamp->StopAllAnimations();
+            _lamp->MoveTo(nullptr, x, y, kLampMoveSeconds);
+        }
+        _lamp->SetActive(gift->IsGiftAvailable());
+    }
+    else if (_lamp && _lamp->_visible)
+        _lamp->MoveTo(nullptr, 0.0f, -_lamp->GetHeight(), kLampMoveSeconds)->_hideTargetAtEnd = true;
+}
+
+bool _QNMenuButtonSet::OnLampTapped(_QNGUIComponent*)
+{
+    if (!_lamp)
+        return false;
+    _QNHolidayGiftSignal* gift = ActiveGift();
+    if (gift && gift->IsGiftAvailable())
+    {
+        _lamp->PlayAction();
+        if (g_QNNetworkClient)
+        {
+            auto* packet = new _QNNetworkPacket(64);
+            packet->WriteInt(gift->GetGiftId());
+            g_QNNetworkClient->Send(_QNHolidayGiftSignal::kPacketClaim, packet);
+        }
+    }
+    return true;
 }
 
 bool _QNMenuButtonSet::OnHelp(_QNGUIComponent*)

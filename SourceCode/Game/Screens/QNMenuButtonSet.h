@@ -3,6 +3,8 @@
 #include "QNGUIComponent.h"
 
 class _QNGUIButton;
+class _QNGUIImage;
+class _QNLampButton;
 
 // The row of small menu buttons at the top right: help, settings, mailbox and shop.
 class _QNMenuButtonSet : public _QNGUIComponent
@@ -12,6 +14,7 @@ public:
     static constexpr int kWindowOptions = 20;
 
     _QNMenuButtonSet();
+    ~_QNMenuButtonSet() override;
 
     // Signed out, the shop shows grey.
     void SetSignedIn(bool signedIn);
@@ -21,6 +24,15 @@ public:
     _QNGUIButton* GetSettingsButton() const { return _settings; }
     _QNGUIButton* GetMailboxButton() const { return _mailbox; }
     _QNGUIButton* GetShopButton() const { return _shop; }
+    // Made on first use, then kept.
+    _QNGUIImage* GetSaleBadge() const { return _saleBadge; }
+    _QNLampButton* GetLamp() const { return _lamp; }
+
+    // The sale badge on the shop follows the sale signal while somebody is signed in.
+    void UpdateSaleBadge(void* unused = nullptr);
+    // The lamp hangs down while the holiday gift signal is active and glows while its gift waits.
+    void UpdateLamp(void* unused = nullptr);
+    bool OnLampTapped(_QNGUIComponent* sender);
 
 private:
     bool OnHelp(_QNGUIComponent* sender);
@@ -34,5 +46,7 @@ private:
     // then it is the plain picture in its place.
     _QNGUIButton* _mailbox = nullptr;
     _QNGUIButton* _shop = nullptr;
+    _QNGUIImage* _saleBadge = nullptr;
+    _QNLampButton* _lamp = nullptr;
     bool _signedIn = false;
 };

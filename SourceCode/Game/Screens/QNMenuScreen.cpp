@@ -17,7 +17,9 @@
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNPlayButton.h"
+#include "QNRequestSignal.h"
 #include "QNScreensCommon.h"
+#include "QNServerManager.h"
 #include "QNSoundManager.h"
 
 #include <memory>
@@ -130,6 +132,19 @@ _QNMenuScreen::~_QNMenuScreen()
         for (int event : {kEventOptionsChanged, kEventAwaitingMatchOpened, kEventStatisticsOpening, kEventLoggedIn,
                           kEventDisconnected, kEventPlayOffline})
             g_QNEventBus->Unsubscribe(event, this);
+    ListenToRequests(false);
+}
+
+void _QNMenuScreen::ListenToRequests(bool listen)
+{
+    if (!g_QNServerManager)
+        return;
+    if (listen)
+        g_QNServerManager->AddSignalListener(
+            _QNBaseSignal::kSignalRequest,
+            new _QNDefaultCallback<_QNMenuScreen>(this, &_QNMenuScreen::OnServerRequest));
+    else
+        g_QNServerManager->RemoveSignalListener(_QNBaseSignal::kSignalRequest, this);
 }
 
 void _QNMenuScreen::BuildUI()
@@ -162,7 +177,7 @@ void _QNMenuScreen::BuildUI()
         g_QNEventBus->Subscribe(kEventDisconnected, new Callback(this, &_QNMenuScreen::OnDisconnected));
         g_QNEventBus->Subscribe(kEventPlayOffline, new Callback(this, &_QNMenuScreen::OnOfflineChosen));
     }
-    // The server's requests (signal 3) turn into alerts here with the rewards.
+    ListenToRequests(true);
 }
 
 bool _QNMenuScreen::OnKeyPress(int keyCode)
@@ -266,8 +281,9 @@ void _QNMenuScreen::OnShow()
 void _QNMenuScreen::OnShown()
 {
     _QNBaseScreen::OnShown();
-    // The advertisement state, the news check, the pending server request and the meets viewer
-    // are told here with their features.
+    // The advertisement state and the news check are told here with their features.
+    if (g_QNServerManager)
+        g_QNServerManager->NotifySignal(_QNBaseSignal::kSignalRequest);
     if (g_QNEventBus)
         g_QNEventBus->Post(kEventMeetsChanged, nullptr);
     if (g_QNSoundManager)
@@ -281,6 +297,7 @@ void _QNMenuScreen::OnReplace(int nextKind)
         for (int event : {kEventOptionsChanged, kEventAwaitingMatchOpened, kEventStatisticsOpening, kEventLoggedIn,
                           kEventDisconnected, kEventPlayOffline})
             g_QNEventBus->Unsubscribe(event, this);
+    ListenToRequests(false);
     if (s_authorization && s_authorization->IsShown())
         s_authorization->Hide();
 }
@@ -414,6 +431,65 @@ void _QNMenuScreen::OnContinueGameAnswer(int button)
         LoadSavedMatch(SavedMatchKind());
     else
         DeleteSavedMatch(SavedMatchKind());
+}
+
+void _QNMenuScreen::OnServerRequest(void* argument)
+{
+    auto* request = dynamic_cast<_QNRequestSignal*>(static_cast<_QNBaseSignal*>(argument));
+    if (!request || !request->IsActive() || request->IsShown())
+        return;
+    // A request without data reads as zeros and empty names.
+    _QNPacket empty(nullptr, 0);
+    _QNPacket& data = request->GetData() ? *request->GetData() : empty;
+    auto answer = [](int) { ConfirmServerRequest(); };
+    auto reward = [&](const std::string& text) {
+        s_alerts->ShowMessage(screens::Text("AlertCongrats"), text.c_str(), screens::Text("Get"), "", kRewardFlags,
+                              answer);
+        screens::PlaySound("magic_wind");
+    };
+    switch (request->GetRequestKind())
+    {
+    case _QNRequestSignal::kRegistrationBonus:
+        reward(screens::Format("RegistrationBonus", {data.ReadInt()}));
+        break;
+    case _QNRequestSignal::kInvitationBonus:
+    case _QNRequestSignal::kReferrerBonus: {
+        const int32_t amount = data.ReadInt();
+        const std::unique_ptr<char[]> name(data.ReadString());
+        reward(screens::Format(request->GetRequestKind() == _QNRequestSignal::kInvitationBonus
+                                   ? "InvitationBonus"
+                                   : "RegistrationReferrerBonus",
+                               {name.get(), amount}));
+        break;
+    }
+    case _QNRequestSignal::kChallengeResult: {
+        const std::unique_ptr<char[]> name(data.ReadString());
+        data.ReadInt();
+        const int32_t won = data.ReadInt();
+        const int32_t pot = data.ReadInt();
+        const char* who = name.get();
+        if (pot == 0)
+            s_alerts->ShowMessage(screens::Text("AlertChallenge"), screens::Format("ChallengeResultLose", {who}).c_str(),
+                                  screens::Text("OK"), "", kChallengeLostFlags, answer);
+        else
+            s_alerts->ShowMessage(screens::Text("AlertChallenge"),
+                                  screens::Format("ChallengeResultWin", {who, won, pot}).c_str(),
+                                  screens::Text("Get"), "", kChallengeWonFlags, answer);
+        break;
+    }
+    default:
+        // The gift page comes with the page presenter; other kinds are not the menu's.
+        return;
+    }
+    request->SetShown();
+}
+
+void _QNMenuScreen::ConfirmServerRequest()
+{
+    if (!g_QNServerManager)
+        return;
+    if (auto* request = dynamic_cast<_QNRequestSignal*>(g_QNServerManager->FindSignal(_QNBaseSignal::kSignalRequest)))
+        request->Confirm();
 }
 
 bool _QNMenuScreen::OnPlayButton(_QNGUIComponent* sender)

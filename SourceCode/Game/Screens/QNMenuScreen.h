@@ -78,6 +78,10 @@ public:
     void OnOfflineChosen(void* argument);
     // The answer to the question whether to continue the interrupted match (1: yes).
     void OnContinueGameAnswer(int button);
+    // Listener of the server's request signal: a pending request not yet on screen becomes a
+    // reward or challenge alert whose answer confirms it.
+    void OnServerRequest(void* signal);
+    static void ConfirmServerRequest();
 
     _QNLobby* GetLobby() const { return _lobby; }
     _QNPlayButton* GetPlayButton() const { return _playButton; }
@@ -90,6 +94,9 @@ public:
     static void SetAlerts(_QNMenuAlerts* alerts);
 
     static constexpr int kContinueGameFlags = 0x184;
+    static constexpr int kRewardFlags = 0x804;
+    static constexpr int kChallengeLostFlags = 0x284;
+    static constexpr int kChallengeWonFlags = 0x884;
     static constexpr int kPacketTournamentJoin = 102;
     static constexpr int kPacketInvitationAnswer = 122;
 
@@ -100,6 +107,7 @@ private:
     void OnSlidOut(void* animation);
     void SetWindowClosedState(int state);
     void PostContinueIfSaved();
+    void ListenToRequests(bool listen);
 
     int _state = kNone;
     _QNLobby* _lobby = nullptr;  // owned; a child only while the lobby is open

@@ -8,11 +8,13 @@
 #include "QNEmailSignIn.h"
 #include "QNGUIEditBox.h"
 #include "QNGUIHyperTextBox.h"
+#include "QNLocalization.h"
 #include "QNMessageAlertObject.h"
 #include "QNRegistration.h"
 #include "QNSocialNetworkManager.h"
 #include "QNTextInput.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -52,8 +54,46 @@ public:
         input->GetEditBox()->SetText(text);
         Advance(0.05);
     }
+    // Runs the clock on while the server answers every ping, so that its watchdog keeps the
+    // connection through long waits; the other frames are kept for NextBody and Held.
+    void AdvanceAnswering(double seconds)
+    {
+        for (double done = 0; done < seconds - 1e-9; done += 0.5)
+        {
+            Advance(std::min(0.5, seconds - done));
+            Settle(5);
+            while (server->PendingFrames() > 0)
+            {
+                const Bytes frame = Next();
+                FrameReader reader(frame, false);
+                if (reader.Type() != 1010)
+                {
+                    held.push_back(frame);
+                    continue;
+                }
+                const int echo = reader.Byte();
+                const int32_t lastSent = reader.Int();
+                server->SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(serverSequence).Int(0));
+            }
+        }
+    }
+    // The types of the frames kept meanwhile.
+    std::vector<int32_t> Held()
+    {
+        std::vector<int32_t> types;
+        for (const Bytes& frame : held)
+            types.push_back(FrameReader(frame, false).Type());
+        return types;
+    }
     Bytes NextBody(int32_t type)
     {
+        while (!held.empty())
+        {
+            const Bytes frame = held.front();
+            held.erase(held.begin());
+            if (FrameReader(frame, false).Type() == type)
+                return Body(frame);
+        }
         for (int i = 0; i < 10; ++i)
         {
             const Bytes frame = Next();
@@ -93,10 +133,115 @@ public:
         Tap(login->GetContinueButton());
     }
 
+    void PinStage(_QNEmailSignIn* login)
+    {
+        RequestPinFor(login, "a@b.c");
+        ASSERT_EQ(NextBody(13), (Bytes{0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x61, 0x40, 0x62, 0x2E, 0x63}));
+        server->SendFrame(14, ++serverSequence, RecordBody().Byte(1).String("a@b.c"));
+        Settle();
+        Advance(0.4);
+        ASSERT_TRUE(login->IsPinStage());
+    }
+    static std::string TextOf(const _QNGUITextBox* box) { return box && box->GetText() ? box->GetText() : ""; }
+
     std::unique_ptr<_QNSocialNetworkManager> table;
     _QNRegistration* form = nullptr;
+    std::vector<Bytes> held;
     int _status;
 };
+
+TEST_F(EmailSignIn, TheMailedPinSignsInAndItsResendWaitsAMinute)
+{
+    _QNEmailSignIn* login = ShowLogIn();
+    ASSERT_NE(login, nullptr);
+    PinStage(login);
+    EXPECT_EQ(login->GetSecondsLeft(), 60);
+    AdvanceAnswering(59.0);
+    EXPECT_EQ(login->GetSecondsLeft(), 1);
+    EXPECT_NE(TextOf(login->GetResendText()), "PinCodeSendAgain");
+    AdvanceAnswering(1.5);
+    EXPECT_EQ(login->GetSecondsLeft(), 0);
+    EXPECT_EQ(TextOf(login->GetResendText()), "PinCodeSendAgain");
+    EXPECT_TRUE(client->_connected);
+
+    Type(login->GetPinInput(), "1234");
+    Tap(login->GetContinueButton());
+    EXPECT_EQ(NextBody(13), (Bytes{0x02, 0x00, 0x05, 0x00, 0x00, 0x00, 0x61, 0x40, 0x62, 0x2E, 0x63, 0x04, 0x00,
+                                   0x00, 0x00, 0x31, 0x32, 0x33, 0x34}));
+    EXPECT_TRUE(login->IsBusy());
+}
+
+TEST_F(EmailSignIn, AWrongPinBlocksTheFormForTheServersWaitThenSaysSo)
+{
+    _QNEmailSignIn* login = ShowLogIn();
+    ASSERT_NE(login, nullptr);
+    PinStage(login);
+    Type(login->GetPinInput(), "9999");
+    Tap(login->GetContinueButton());
+    NextBody(13);
+    server->SendFrame(14, ++serverSequence, RecordBody().Byte(4).Int(30).Byte(0));
+    Settle();
+    AdvanceAnswering(1.0);
+    // Asking again during the wait sends nothing.
+    Type(login->GetPinInput(), "1111");
+    Tap(login->GetContinueButton());
+    AdvanceAnswering(28.5);
+    EXPECT_TRUE(login->IsBusy());
+    for (int32_t type : Held())
+        EXPECT_NE(type, 13);
+    std::vector<std::string> toasts = Toasts();
+    EXPECT_EQ(std::find(toasts.begin(), toasts.end(), "IncorrectPin"), toasts.end());
+    AdvanceAnswering(1.0);
+    EXPECT_FALSE(login->IsBusy());
+    toasts = Toasts();
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), "IncorrectPin"), toasts.end());
+    const char* pin = login->GetPinInput()->GetEditBox()->GetText();
+    EXPECT_STREQ(pin ? pin : "", "");
+    EXPECT_TRUE(client->_connected);
+}
+
+TEST_F(EmailSignIn, AnUnknownAddressIsAToastOtherServerTextsAnAlert)
+{
+    _QNEmailSignIn* login = ShowLogIn();
+    ASSERT_NE(login, nullptr);
+    RequestPinFor(login, "a@b.c");
+    NextBody(13);
+    server->SendFrame(1002, ++serverSequence, RecordBody().String("IncorrectLogin"));
+    Settle();
+    Advance(0.2);
+    std::vector<std::string> toasts = Toasts();
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(), "IncorrectLogin"), toasts.end());
+    EXPECT_FALSE(login->IsBusy());
+    EXPECT_TRUE(services.serverTexts.empty());
+
+    server->SendFrame(1002, ++serverSequence, RecordBody().String("ServerBusy"));
+    Settle();
+    Advance(0.2);
+    EXPECT_EQ(services.serverTexts, std::vector<std::string>{"ServerBusy"});
+    EXPECT_EQ(Toasts(), toasts);
+}
+
+TEST_F(EmailSignIn, ADeletedAccountIsRestoredWithTheAddressAndPin)
+{
+    // The offer is a localised template: the tables' holder must exist (its keys stand for texts).
+    struct Texts
+    {
+        _QNLocalization table{0};
+        Texts() { g_QNLocalization = &table; }
+        ~Texts() { g_QNLocalization = nullptr; }
+    } texts;
+    _QNEmailSignIn* login = ShowLogIn();
+    ASSERT_NE(login, nullptr);
+    PinStage(login);
+    Type(login->GetPinInput(), "1234");
+    Tap(login->GetContinueButton());
+    NextBody(13);
+    server->SendFrame(14, ++serverSequence, RecordBody().Byte(3).String("Ann").Byte(0));
+    Settle();
+    Answer(1);
+    EXPECT_EQ(NextBody(13), (Bytes{0x05, 0x00, 0x05, 0x00, 0x00, 0x00, 0x61, 0x40, 0x62, 0x2E, 0x63, 0x04, 0x00,
+                                   0x00, 0x00, 0x31, 0x32, 0x33, 0x34}));
+}
 
 
 TEST_F(EmailSignIn, EditingTheAddressGoesBackToTheEmailStage)

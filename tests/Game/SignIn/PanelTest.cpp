@@ -121,12 +121,7 @@ TEST_F(SignInPanel, EachReasonShowsItsText)
 
 TEST_F(SignInPanel, UpdateButtonsOpenTheStorePageOrTheLaunchScreenAndALaterDropRestoresConnect)
 {
-    std::filesystem::create_directories(folder + "/Downloads");
-    std::ofstream(folder + "/Downloads/sources.xml")
-        << "<sources><source name=\"StorePage\" path=\"https://store.example/velmora\"/></sources>";
-    g_QNFileManager = new _QNFileManager();
-    g_QNSettings = new _QNSettings();
-    g_QNSettings->LoadDocuments(_QNFileManager::kLocationDownloads);
+    _QNGUIManager::SetStoreLinkSource([] { return "https://store.example/velmora"; });
 
     UpToLogin();
     SendLoginStatus(RecordBody().Int(0));
@@ -155,10 +150,7 @@ TEST_F(SignInPanel, UpdateButtonsOpenTheStorePageOrTheLaunchScreenAndALaterDropR
     Tap(Panel()->GetConnectButton());
     EXPECT_EQ(manager->_pendingKind == kScreenLaunch || manager->_currentKind == kScreenLaunch, true);
 
-    delete g_QNSettings;
-    g_QNSettings = nullptr;
-    delete g_QNFileManager;
-    g_QNFileManager = nullptr;
+    _QNGUIManager::SetStoreLinkSource(nullptr);
 }
 
 TEST_F(SignInPanel, ClosedPortShowsServerErrorOnlyWhenTheTestAddressAnswers)

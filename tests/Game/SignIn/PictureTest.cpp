@@ -1,9 +1,18 @@
 // The sign-in panel and its windows drawn headless on a phone and a tablet, over a felt screen,
-// each settled after its animations, compared with reference pictures.
+// each settled after its animations, compared with reference pictures. The texts are the English
+// table's.
 
 #include "SignInFixture.h"
 
+#include "QNAccountSuspensionAlert.h"
+#include "QNEmailSignIn.h"
+#include "QNFileManager.h"
+#include "QNGUIEditBox.h"
+#include "QNLocalization.h"
+#include "QNMessageAlertObject.h"
 #include "QNRegistration.h"
+#include "QNResourceManager.h"
+#include "QNTextInput.h"
 #include "RenderHost.h"
 
 #include <functional>
@@ -18,11 +27,32 @@ public:
     void SetUp() override
     {
         SignInTest::SetUp();
+        files = std::make_unique<_QNFileManager>();
+        g_QNFileManager = files.get();
+        resources = std::make_unique<_QNResourceManager>();
+        g_QNResourceManager = resources.get();
+        resources->LoadPackLists();
+        texts = std::make_unique<_QNLocalization>(0);
+        g_QNLocalization = texts.get();
+        texts->Load();
+        ASSERT_TRUE(texts->IsLoaded());
         auto* felt = new _QNGUIComponent();
         felt->SetBackgroundColor(31, 77, 58, 255);
         gui->Append(felt, kLayerScreen);
         felt->FillParent();
+        port = services.serverPort;
         services.serverPort = 0;  // nothing answers: the pictures show no connection under way
+    }
+    void TearDown() override
+    {
+        _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, nullptr);
+        SignInTest::TearDown();
+        g_QNLocalization = nullptr;
+        texts.reset();
+        g_QNResourceManager = nullptr;
+        resources.reset();
+        g_QNFileManager = nullptr;
+        files.reset();
     }
     // The panel shown for a disconnect of the reason, drawn after its fades.
     // Reason -1: the panel is already shown as the test wants it.
@@ -45,6 +75,67 @@ public:
         return MatchesReference(host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn",
                                 name);
     }
+    // The registration window's log-in page.
+    _QNEmailSignIn* LogInPage()
+    {
+        client->_reason = kReasonConnectionBroken;
+        manager->ShowAuthorization();
+        client->_reason = kReasonLoginStatus4;
+        g_QNEventBus->Post(kEventDisconnected, nullptr);
+        Advance(0.5);
+        _QNRegistration* form = Panel() ? Panel()->GetRegistration() : nullptr;
+        if (!form)
+            return nullptr;
+        Tap(form->GetLogInButton());
+        Advance(0.5);
+        return form->GetLogIn();
+    }
+    // The PIN stage needs the server's answer: connected, asked, answered.
+    _QNEmailSignIn* PinStage()
+    {
+        services.serverPort = port;
+        UpToLogin();
+        SendLoginStatus(RecordBody().Int(4));
+        for (int i = 0; i < 200 && !(Panel() && Panel()->GetRegistration()); ++i)
+            Settle(1);
+        _QNRegistration* form = Panel() ? Panel()->GetRegistration() : nullptr;
+        if (!form)
+            return nullptr;
+        Advance(0.5);
+        Tap(form->GetLogInButton());
+        Advance(0.5);
+        _QNEmailSignIn* login = form->GetLogIn();
+        login->GetEmailInput()->GetEditBox()->SetText("ann@example.org");
+        Advance(0.05);
+        Tap(login->GetContinueButton());
+        server->SendFrame(14, ++serverSequence, RecordBody().Byte(1).String("ann@example.org"));
+        for (int i = 0; i < 200 && !login->IsPinStage(); ++i)
+            Settle(1);
+        login->GetPinInput()->GetEditBox()->SetText("12");
+        login->GetPinInput()->GetEditBox()->Unfocus();
+        return login;
+    }
+    void QueueDeletionAlert()
+    {
+        _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
+        auto* model = new _QNMessageAlertObject();
+        model->SetText(g_QNLocalization->Format("AccountSuspensionConfirmation2", {"Ann"}).c_str());
+        model->AddFlags(0x800A4);
+        manager->EnqueueAlert(model);
+    }
+    void ShowRename()
+    {
+        client->_reason = kReasonConnectionBroken;
+        manager->ShowAuthorization();
+        client->_reason = kReasonLoginStatus5;
+        services.PostRegistrationCandidates(5, {{12345, "", 3, "p1"}});
+        Advance(0.5);
+    }
+
+    std::unique_ptr<_QNFileManager> files;
+    std::unique_ptr<_QNResourceManager> resources;
+    std::unique_ptr<_QNLocalization> texts;
+    int port = 0;
 };
 
 struct PhonePictures : Pictures
@@ -106,6 +197,62 @@ TEST_F(TabletPictures, FoundAccounts)
     client->_reason = kReasonLoginStatus8;
     services.PostRegistrationCandidates(8, players);
     EXPECT_TRUE(Draw(-1, "registration_found_tablet"));
+}
+
+TEST_F(PhonePictures, EmailStage)
+{
+    ASSERT_NE(LogInPage(), nullptr);
+    EXPECT_TRUE(Draw(-1, "email_phone"));
+}
+
+TEST_F(TabletPictures, EmailStage)
+{
+    ASSERT_NE(LogInPage(), nullptr);
+    EXPECT_TRUE(Draw(-1, "email_tablet"));
+}
+
+TEST_F(PhonePictures, PinStage)
+{
+    _QNEmailSignIn* login = PinStage();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(login->IsPinStage());
+    EXPECT_TRUE(Draw(-1, "pin_phone"));
+}
+
+TEST_F(TabletPictures, PinStage)
+{
+    _QNEmailSignIn* login = PinStage();
+    ASSERT_NE(login, nullptr);
+    ASSERT_TRUE(login->IsPinStage());
+    EXPECT_TRUE(Draw(-1, "pin_tablet"));
+}
+
+TEST_F(PhonePictures, RenamePage)
+{
+    ShowRename();
+    ASSERT_NE(Panel()->GetRegistration(), nullptr);
+    EXPECT_EQ(Panel()->GetRegistration()->GetShownPage(), _QNRegistration::kRename);
+    EXPECT_TRUE(Draw(-1, "rename_phone"));
+}
+
+TEST_F(TabletPictures, RenamePage)
+{
+    ShowRename();
+    ASSERT_NE(Panel()->GetRegistration(), nullptr);
+    EXPECT_EQ(Panel()->GetRegistration()->GetShownPage(), _QNRegistration::kRename);
+    EXPECT_TRUE(Draw(-1, "rename_tablet"));
+}
+
+TEST_F(PhonePictures, DeletionAlert)
+{
+    QueueDeletionAlert();
+    EXPECT_TRUE(Draw(-1, "deletion_phone"));
+}
+
+TEST_F(TabletPictures, DeletionAlert)
+{
+    QueueDeletionAlert();
+    EXPECT_TRUE(Draw(-1, "deletion_tablet"));
 }
 
 }  // namespace
