@@ -62,6 +62,9 @@ if(NOT result EQUAL 0 OR at LESS 0)
 endif()
 execute_process(COMMAND "${prefix}/bin/velmora" --headless --frames 2 --screenshot "${WORK}/frame.png"
   WORKING_DIRECTORY "${WORK}/home" RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
+# A fresh start signs in automatically; there is no game server here, and the attempt says so.
+string(REGEX REPLACE "velmora: WARNING: (!!! Connecting to server|\\[TCPClient\\] Connection lost: [^\n]*)\n" ""
+  errors "${errors}")
 if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR NOT EXISTS "${WORK}/frame.png"
    OR NOT EXISTS "${WORK}/home/.local/share/velmora/config.bin")
   message(FATAL_ERROR "the installed game did not run headless with its packs (${result}):\n${output}${errors}")

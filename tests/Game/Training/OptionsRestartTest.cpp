@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <sstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -27,12 +29,16 @@ public:
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { if (!std::getenv("KEEPIT")) fs::remove_all(folder); }
 
     // Runs the game on the data folder `data` with the script; true when it ended well.
-    ::testing::AssertionResult Run(const std::string& data, const std::string& script, const std::string& profile)
+    // `asWritten`: the script runs as it stands, with no step for the sign-in panel.
+    ::testing::AssertionResult Run(const std::string& data, const std::string& script, const std::string& profile,
+                                   bool asWritten = false)
     {
-        std::ofstream(folder / "script.txt") << script;
+        const bool fresh = !fs::exists(folder / data / "config.bin");
+        std::ofstream(folder / "script.txt")
+            << (asWritten ? script : SkippingSignIn(script, profile.empty() ? 1334 : 1625, fresh));
         CommandResult run = RunScript("cd '" + folder.string() + "'\nVELMORA_DATA_DIR='" + (folder / data).string() +
                                       "' VELMORA_CACHE_DIR='" + (folder / "cache").string() +
                                       "' ALSOFT_DRIVERS=null " VELMORA_BINARY " --headless --seed 7 " + profile +
@@ -40,6 +46,31 @@ public:
         if (run.status != 0)
             return ::testing::AssertionFailure() << "the game ended with " << run.status << ": " << run.err;
         return ::testing::AssertionSuccess();
+    }
+    // A fresh data folder signs in automatically: there the first block of the script starts with a tap
+    // on "Skip log-in" (at the bottom right of a window `width` pixels wide); its own steps always come
+    // 100 frames later.
+    static std::string SkippingSignIn(const std::string& script, int width, bool tap)
+    {
+        const std::string sync = "screen 0 within 60\n";
+        if (script.compare(0, sync.size(), sync) != 0)
+            return script;
+        const std::string x = std::to_string(width - 129);
+        // Without the panel (a folder that signs in no more) the same frames pass untouched, so the
+        // menu's sparkles are where they were.
+        std::string out = sync + (tap ? "20 down " + x + " 713\n22 up " + x + " 713\n" : std::string());
+        std::istringstream lines(script.substr(sync.size()));
+        bool first = true;
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.rfind("screen", 0) == 0)
+                first = false;
+            const size_t space = line.find(' ');
+            if (first && space != std::string::npos && std::isdigit(static_cast<unsigned char>(line[0])))
+                line = std::to_string(std::stoi(line.substr(0, space)) + 100) + line.substr(space);
+            out += line + "\n";
+        }
+        return out;
     }
     std::vector<unsigned char> Config(const std::string& data) const
     {
@@ -57,12 +88,23 @@ public:
             return -1;
         int differing = 0;
         for (std::size_t at = 0; at < pa.size(); at += 4)
+        {
+            // The connection icon at the top right shows the sign-in's attempt, and the menu's
+            // sparkles at the left follow the random draws of the panel's animations: neither is
+            // what a restart must bring back.
+            const int x = static_cast<int>(at / 4) % wa, y = static_cast<int>(at / 4) / wa;
+            if ((x >= wa - 130 && y < 130) || x < 300)
+                continue;
+            // The sign-in panel's loading dots run from the moment the panel came.
+            if (wa == 1334 && x >= 480 && x < 850 && y >= 610 && y < 680)
+                continue;
             for (std::size_t c = 0; c < 4; ++c)
                 if (std::abs(int(pa[at + c]) - int(pb[at + c])) > tolerance)
                 {
                     ++differing;
                     break;
                 }
+        }
         return differing;
     }
 
@@ -144,7 +186,7 @@ TEST_F(OptionsRestart, ChoosingRussianRestartsTheEngineIntoARussianMenu)
 
     // The restarted menu is the one a new start in Russian shows (but for the play button's
     // sparkles), and not the English one.
-    ASSERT_TRUE(Run("data", "screen 0 within 60\n60 shot russian.png\n61 quit\n", ""));
+    ASSERT_TRUE(Run("data", "screen 0 within 60\n60 shot russian.png\n61 quit\n", "", true));
     const int sameStart = Differing("restarted.png", "russian.png", 25);
     EXPECT_GE(sameStart, 0);
     EXPECT_LT(sameStart, 300);
