@@ -113,12 +113,6 @@ protected:
         Release(toX, toY);
     }
 
-    void Key(const std::string& name)
-    {
-        Line(std::to_string(_sinceSync) + " key " + name);
-        _host->Key(name);
-    }
-
     bool Shot(const std::string& name)
     {
         Line(std::to_string(_sinceSync) + " shot " + name + ".png");

@@ -29,7 +29,7 @@ public:
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override { if (!std::getenv("KEEPIT")) fs::remove_all(folder); }
+    void TearDown() override { fs::remove_all(folder); }
 
     // Runs the game on the data folder `data` with the script; true when it ended well.
     // `asWritten`: the script runs as it stands, with no step for the sign-in panel.
