@@ -186,6 +186,8 @@ void _QNBoardRightPanel::AddToggle(int toggle, float gap)
 void _QNBoardRightPanel::OnToggled(void* box)
 {
     const int toggle = static_cast<_QNCheckBox*>(box)->_tag;
+    if (toggle < 0 || toggle >= kToggleCount)
+        return;
     const bool on = !GetOption(toggle);
     SetOption(toggle, on);
     if (kRows[toggle].busEvent != 0)
