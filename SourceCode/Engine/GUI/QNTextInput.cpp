@@ -11,7 +11,6 @@ _QNTextInput::_QNTextInput(int kind) : _kind(kind)
     _enabled = true;
     _editBox = new _QNGUIEditBox();
     _editBox->SetFont("1", tablet ? 25 : 18);
-    AddSubview(_editBox, -1);
     _QNStretchedImageDescription frame;
     frame.kind = _QNStretchedImageDescription::kNinePiece;
     if (kind == 0)
@@ -32,11 +31,13 @@ _QNTextInput::_QNTextInput(int kind) : _kind(kind)
         frame.leftWidth = frame.middleWidth = frame.rightWidth = slice;
         frame.topHeight = frame.middleHeight = frame.bottomHeight = slice;
     }
-    if (kind == 0 || kind == 1)
-    {
-        _editBox->SetMargins(_insets[0], _insets[1], _insets[2], _insets[3]);
+    const bool framed = kind == 0 || kind == 1;
+    if (framed)
         Apply(frame);
-    }
+    // Over the frame's pieces: under them the typed text would not show.
+    AddSubview(_editBox);
+    if (framed)
+        _editBox->SetMargins(_insets[0], _insets[1], _insets[2], _insets[3]);
 }
 
 void _QNTextInput::SetFont(const char* name, int size)

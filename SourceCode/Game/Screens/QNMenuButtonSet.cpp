@@ -43,7 +43,7 @@ _QNMenuButtonSet::_QNMenuButtonSet()
     _touchable = true;
     _swallowTouches = false;
     SetSize(ByDevice(152.0f, 304.0f), ByDevice(132.0f, 270.0f));
-    SetAlignment(kLayoutTop | kLayoutRight, 0.0f, 0.0f);
+    SetAlignment(kLayoutTop | kLayoutRight, kRightRoom, 0.0f);
 
     auto* joists = new _QNGUIImage();
     joists->SetImage("joists.png");

@@ -13,6 +13,10 @@ public:
     static constexpr int kPacketSettingsRequest = 17;
     static constexpr int kWindowOptions = 20;
 
+    // The set keeps this far from the right edge: the GUI manager's connection icon (40 units, 5 from
+    // the top right corner) has that corner, and the mailbox would lie under it.
+    static constexpr float kRightRoom = 50.0f;
+
     _QNMenuButtonSet();
     ~_QNMenuButtonSet() override;
 

@@ -161,7 +161,7 @@ void _QNMenuScreen::BuildUI()
 
     _buttonSet = new _QNMenuButtonSet();
     AddSubview(_buttonSet);
-    _buttonSet->SetPosition(0.0f, -_buttonSet->GetHeight());
+    _buttonSet->SetPosition(_QNMenuButtonSet::kRightRoom, -_buttonSet->GetHeight());
     _buttonSet->_visible = false;
     _buttonSet->SetSignedIn(IsSignedIn());
 
@@ -224,12 +224,12 @@ void _QNMenuScreen::SetState(int state)
     if (state == kMenu)
     {
         SlideIn(_playButton, 0.0f, 10.0f);
-        SlideIn(_buttonSet, 0.0f, 0.0f);
+        SlideIn(_buttonSet, _QNMenuButtonSet::kRightRoom, 0.0f);
     }
     else
     {
         SlideOut(_playButton, 0.0f, -_playButton->GetHeight());
-        SlideOut(_buttonSet, 0.0f, -_buttonSet->GetHeight());
+        SlideOut(_buttonSet, _QNMenuButtonSet::kRightRoom, -_buttonSet->GetHeight());
     }
     if (state == kLobby)
     {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,44 @@ TEST_F(EditBoxes, TextInputsOnAPhone)
     EXPECT_EQ(scroll.GetHeight(), 3.0f + 3.0f + 18.0f);
     EXPECT_EQ(scroll.GetEditBox()->GetOwnColor().r, 120.0f);
     EXPECT_EQ(scroll.GetEditBox()->GetOwnColor().g, 59.0f);
+}
+
+// Typed text lies over the frame of a framed input: drawn under the frame's pieces it would not
+// show, and the frame with text would look exactly like the empty one.
+TEST(TextInputPictures, TypedTextShowsOverTheFrame)
+{
+    for (bool tablet : {false, true})
+    {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        TextScene scene(240, 60, tablet, 1);
+        ASSERT_TRUE(scene.host.Ok()) << scene.host.Error();
+        ASSERT_TRUE(scene.loaded);
+        auto* input = new _QNTextInput(0);
+        input->SetWidth(220.0f);
+        input->SetPosition(10.0f, 10.0f);
+        scene.host.Root().AddSubview(input);
+        EXPECT_EQ(input->GetSubview(input->GetSubviewCount() - 1), input->GetEditBox());
+
+        scene.host.Frame();
+        const std::vector<std::uint8_t> empty = scene.host.Pixels();
+        // The frame draws: its dark field, not the black of the frame buffer, fills the middle.
+        const std::vector<int> middle = scene.host.Pixel(120, 10 + static_cast<int>(input->GetHeight() / 2.0f));
+        EXPECT_GT(middle[0] + middle[1] + middle[2], 30);
+
+        input->GetEditBox()->SetText("Ann Example");
+        scene.host.Frame();
+        const std::vector<std::uint8_t> typed = scene.host.Pixels();
+        ASSERT_EQ(typed.size(), empty.size());
+        int changed = 0;
+        for (std::size_t at = 0; at + 3 < typed.size(); at += 4)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(typed[at + c]) - int(empty[at + c])) > 60)
+                {
+                    ++changed;
+                    break;
+                }
+        EXPECT_GT(changed, 60);
+    }
 }
 
 }  // namespace

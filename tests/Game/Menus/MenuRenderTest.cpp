@@ -83,6 +83,8 @@ public:
     {
         _QNMenuScreen* menu = StartMenu();
         ASSERT_NE(menu, nullptr);
+        // No game server answers here: the connection icon shows in the corner beside the buttons.
+        manager->SetConnectionState(2);
         Wait(0.5f);
         EXPECT_TRUE(Shows("menu"));
 
@@ -94,6 +96,7 @@ public:
         Wait(1.0f);
         EXPECT_TRUE(Shows("lobby_training"));
 
+        manager->SetConnectionState(0);
         manager->SwitchScreen(kScreenLaunch);
         Wait(1.0f);
         bus.Post(kEventDownloadProgress, nullptr);

@@ -118,6 +118,56 @@ TEST_F(MenuTest, SectionsAndTabsSelectPagesAndStoreThem)
     EXPECT_FLOAT_EQ(lobby->GetTab(4)->GetScaleX(), 0.85f);
 }
 
+class TabletMenuTest : public MenuScene
+{
+public:
+    TabletMenuTest() : MenuScene(true) {}
+};
+
+// The GUI manager's connection icon has the top right corner: no menu button lies under it, on the
+// first show and after the buttons slid out for the lobby and back in.
+void ExpectButtonsClearOfTheConnectionIcon(_QNGUIManager& manager, _QNMenuScreen& menu)
+{
+    const _QNGUIImage* icon = manager.GetConnectionIcon();
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(icon->GetParent(), nullptr);
+    const float* i = icon->GetBounds();
+    const _QNMenuButtonSet* set = menu.GetButtonSet();
+    for (const _QNGUIButton* button :
+         {set->GetShopButton(), set->GetMailboxButton(), set->GetSettingsButton(), set->GetHelpButton()})
+    {
+        const float* b = button->GetBounds();
+        const bool apart = b[2] <= i[0] || i[2] <= b[0] || b[3] <= i[1] || i[3] <= b[1];
+        EXPECT_TRUE(apart) << "button " << b[0] << "," << b[1] << "-" << b[2] << "," << b[3] << " under the icon "
+                           << i[0] << "," << i[1] << "-" << i[2] << "," << i[3];
+    }
+}
+
+void CheckButtonsBesideTheConnectionIcon(MenuScene& scene)
+{
+    _QNMenuScreen* menu = scene.StartMenu();
+    ASSERT_NE(menu, nullptr);
+    scene.manager->SetConnectionState(2);
+    scene.Wait(0.5f);
+    ExpectButtonsClearOfTheConnectionIcon(*scene.manager, *menu);
+    menu->SetState(_QNMenuScreen::kLobby);
+    scene.Wait(0.5f);
+    menu->SetState(_QNMenuScreen::kMenu);
+    scene.Wait(0.5f);
+    EXPECT_TRUE(menu->GetButtonSet()->_visible);
+    ExpectButtonsClearOfTheConnectionIcon(*scene.manager, *menu);
+}
+
+TEST_F(MenuTest, TheButtonsLeaveTheConnectionIconItsCorner)
+{
+    CheckButtonsBesideTheConnectionIcon(*this);
+}
+
+TEST_F(TabletMenuTest, TheButtonsLeaveTheConnectionIconItsCorner)
+{
+    CheckButtonsBesideTheConnectionIcon(*this);
+}
+
 TEST_F(MenuTest, SignedOutTheShopIsGreyAndAsksForSignInFirst)
 {
     _QNMenuScreen* menu = StartMenu();

@@ -114,8 +114,8 @@ public:
 // Window pixels of the phone profile "ar1959" (1624 x 750): the menu's settings button, then the
 // options window's rows.
 constexpr const char* kChangeByMouse = R"(screen 0 within 60
-60 down 1579 204
-62 up 1579 204
+60 down 1462 204
+62 up 1462 204
 150 down 1210 190
 152 move 1100 190
 154 move 900 190
@@ -133,8 +133,8 @@ constexpr const char* kChangeByMouse = R"(screen 0 within 60
 330 quit
 )";
 constexpr const char* kOpenOptions = R"(screen 0 within 60
-60 down 1579 204
-62 up 1579 204
+60 down 1462 204
+62 up 1462 204
 260 shot after.png
 261 quit
 )";
@@ -164,8 +164,8 @@ TEST_F(OptionsRestart, OptionsChangedByMouseComeBackAfterANewStart)
 // button at the foot of the window, Russian in its popover.
 constexpr const char* kChooseRussian = R"(screen 0 within 60
 60 shot english.png
-60 down 1289 204
-62 up 1289 204
+60 down 1172 204
+62 up 1172 204
 150 down 703 648
 152 up 703 648
 200 down 233 555
