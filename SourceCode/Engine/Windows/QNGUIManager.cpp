@@ -41,6 +41,25 @@ void DeleteAwaitingMatchCallback()
 
 }  // namespace
 
+void SetAwaitingMatchCallback(_QNCallback* callback)
+{
+    if (callback == AwaitingMatchCallback)
+        return;
+    delete AwaitingMatchCallback;
+    AwaitingMatchCallback = callback;
+}
+
+void RunAwaitingMatchCallback()
+{
+    // Taken out first: the action may leave a new one for the next window.
+    _QNCallback* callback = AwaitingMatchCallback;
+    AwaitingMatchCallback = nullptr;
+    if (callback == nullptr)
+        return;
+    callback->Invoke(nullptr);
+    delete callback;
+}
+
 void SetPendingIntent(_QNIntent* intent)
 {
     if (intent == s_pendingIntent)

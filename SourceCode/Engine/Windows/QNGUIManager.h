@@ -291,8 +291,13 @@ private:
 
 extern _QNGUIManager* g_QNGUIManager;
 
-// Run by the waiting-for-opponent window when it closes; deleted when the screen is replaced.
+// The one action a screen leaves for when the options, statistics or waiting-for-opponent window
+// it made room for closes (owned); deleted when the screen is replaced.
 extern _QNCallback* AwaitingMatchCallback;
+// Stores the action, deleting the one it replaces.
+void SetAwaitingMatchCallback(_QNCallback* callback);
+// Run by those windows as they close: the action, when there is one, runs once with null and goes.
+void RunAwaitingMatchCallback();
 
 // The intent that launched the application before the GUI existed; the newest one is kept.
 void SetPendingIntent(_QNIntent* intent);

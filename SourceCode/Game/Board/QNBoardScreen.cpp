@@ -205,6 +205,10 @@ void _QNBoardScreen::BuildUI()
 
     _board->SetPosition(_mode == 2 ? right : left, 0.0f);
     _container->AddSubview(_board);
+    // Beside a shown left panel the board shows the players on its plates instead of its badges.
+    _QNBoardStandard* const plates[2] = {_leftPanel->GetFirstPlate(), _leftPanel->GetSecondPlate()};
+    _board->SetPlates(plates, _mode != 0);
+    _board->SetPlatesShown(_mode != 0, false);
 
     BuildPipBar(height);
     BuildSideButtons(width, height);
@@ -617,6 +621,7 @@ void _QNBoardScreen::ShowIngameMenu()
         return;
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->DestroyToasts();
+    _board->CancelPicks();
     if (_ingameMenu->GetParent() != nullptr)
         return;
     AddSubview(_ingameMenu.get());
@@ -717,6 +722,5 @@ void _QNBoardScreen::OnStatisticsOpening(void*)
 {
     if (_ingameMenu->GetParent() != nullptr)
         _ingameMenu->Close();
-    delete AwaitingMatchCallback;
-    AwaitingMatchCallback = new ReopenMenu(_finish != nullptr);
+    SetAwaitingMatchCallback(new ReopenMenu(_finish != nullptr));
 }

@@ -2,8 +2,6 @@
 #include "QNBoardScreen.h"
 
 #include "QNBoard.h"
-#include "QNBoardChip.h"
-#include "QNBoardGeometry.h"
 #include "QNBoardLeftPanel.h"
 #include "QNBoardRightPanel.h"
 #include "QNBoardSound.h"
@@ -155,6 +153,7 @@ void _QNBoardScreen::PrepareSidePanels(int side)
 {
     _leftPanel->_visible = _mode != 0 || _room;
     _rightPanel->_visible = _room;
+    _board->SetPlatesShown(_mode != 0 || side == kLeftSide, true);
     if (_mode == 0 && side == kLeftSide)
     {
         _leftPanel->_visible = true;
@@ -189,6 +188,8 @@ void _QNBoardScreen::OpenSidePanel(int side)
 {
     if (_mode == 1 && side == kLeftSide)
         return;
+    // A lifted checker goes back before the panel covers the board.
+    _board->CancelPicks();
     PrepareSidePanels(side);
     _container->_enabled = false;
     const float x = side == kLeftSide ? 0.0f : GetWidth() - _container->GetWidth();
@@ -207,7 +208,10 @@ void _QNBoardScreen::OnContainerOpened(void*)
 void _QNBoardScreen::CloseSidePanels()
 {
     if (_mode == 0)
+    {
+        _board->SetPlatesShown(false, true);
         _leftPanel->ShowContent(false, true);
+    }
     _rightPanel->ShowContent(false, true);
     _container->MoveTo(new Completion(this, &_QNBoardScreen::OnContainerHome), _home[0], _home[1], kPanelSlide);
     if (_shade->_visible)
@@ -236,23 +240,8 @@ bool _QNBoardScreen::OnTouchDown(_QNInputManager::Touch* touch)
     _QNBaseScreen::OnTouchDown(touch);
     if (_toolBar != nullptr && _toolBar->_visible)
         SlideToolBar(false);
-    _dragCandidate = true;
-    if (_board != nullptr)
-    {
-        // Near a checker the touch belongs to the board.
-        const float radius = IsBoardTablet() ? 78.0f : 35.0f;
-        for (const _QNBoardChip* checker : _board->GetCheckers())
-        {
-            const float* b = checker->GetBounds();
-            const float dx = (b[0] + b[2]) * 0.5f - touch->x;
-            const float dy = (b[1] + b[3]) * 0.5f - touch->y;
-            if (checker->_visible && dx * dx + dy * dy < radius * radius)
-            {
-                _dragCandidate = false;
-                break;
-            }
-        }
-    }
+    // Near a checker, or while one is lifted, the touch belongs to the board.
+    _dragCandidate = !_board->IsNearChecker(touch->x, touch->y);
     return true;
 }
 

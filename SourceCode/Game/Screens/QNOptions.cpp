@@ -135,6 +135,8 @@ void _QNOptions::OnShown()
 
 void _QNOptions::OnClosed()
 {
+    // The screen behind takes back what it gave up for the window.
+    RunAwaitingMatchCallback();
     if (g_QNConfig && !g_QNConfig->Save())
         _QNLog::Instance().Write(_QNLog::Error, "The options could not be saved to config.bin");
     _QNBaseAlertWindow::OnClosed();

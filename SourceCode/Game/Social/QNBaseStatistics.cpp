@@ -60,8 +60,6 @@ _QNGUITextBox* _QNBaseStatistics::MakeText(const char* font, float size, int ali
     return text;
 }
 
-_QNCallback* StatisticsClosedCallback = nullptr;
-
 _QNBaseStatistics::_QNBaseStatistics(int tab) : _tab(tab)
 {
     _style = kInfoBoard;
@@ -186,12 +184,8 @@ void _QNBaseStatistics::OnWillClose()
 {
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->CloseStatistics();
-    // What a screen left to run once the window is gone.
-    if (_QNCallback* callback = StatisticsClosedCallback) {
-        StatisticsClosedCallback = nullptr;
-        callback->Invoke(nullptr);
-        delete callback;
-    }
+    // What the screen behind left to run once the window goes.
+    RunAwaitingMatchCallback();
 }
 
 void _QNBaseStatistics::ShowTab(int tab, bool preview)

@@ -127,6 +127,3 @@ private:
     // A free cell of the kind, emptied and sized for the entry.
     _QNGUITableCell* TakeCell(std::int32_t reuseId, float height);
 };
-
-// What a screen leaves to run once when the statistics window closes (owned; run with null).
-extern _QNCallback* StatisticsClosedCallback;

@@ -1,6 +1,7 @@
 #include "ScreenScene.h"
 
 #include "QNGUITextBox.h"
+#include "QNPlayerBadge.h"
 
 namespace {
 
@@ -62,6 +63,25 @@ TEST_P(TabletLook, Draws)
 INSTANTIATE_TEST_SUITE_P(Arrangements, PhoneLook, ::testing::Values(0));
 INSTANTIATE_TEST_SUITE_P(Arrangements, WidePhoneLook, ::testing::Values(0, 1, 2));
 INSTANTIATE_TEST_SUITE_P(Arrangements, TabletLook, ::testing::Values(0, 1, 2));
+
+// Arrangement 0 during the first round, the left panel pulled in: the players stand on its
+// plates and the board's badges are gone until the panel goes again.
+class PanelOutLook : public ScreenScene
+{
+};
+
+TEST_F(PanelOutLook, TheLeftPanelShowsThePlayersOnItsPlates)
+{
+    Open(0);
+    screen->GetStartNotification()->_visible = false;
+    Match().Start();
+    RunFor(2.0f);
+    ASSERT_NE(screen->GetBoard()->GetBadge(0), nullptr);
+    ASSERT_TRUE(screen->GetBoard()->GetBadge(0)->_visible);
+    screen->OpenSidePanel(_QNBoardScreen::kLeftSide);
+    RunFor(0.6f);
+    EXPECT_TRUE(Pictured("screen_phone569_left_panel"));
+}
 
 // The start notification counting "2", and the finish notification of a lost computer match,
 // on the phone and on the tablet.

@@ -2,12 +2,19 @@
 
 #include "../Match/MatchFixture.h"
 
+#include "QNBaseStatistics.h"
 #include "QNBoardScreen.h"
+#include "QNEventId.h"
 #include "QNGame.h"
 #include "QNGameMode.h"
 #include "QNGameServices.h"
+#include "QNIngameMenu.h"
+#include "QNKeyCode.h"
 #include "QNMatch.h"
 #include "QNStartNotification.h"
+#include "QNStatisticsWindows.h"
+
+#include <functional>
 
 namespace {
 
@@ -136,6 +143,66 @@ TEST_F(ScreenFlow, TheMenusExitClosesTheMatch)
     Run(1.5f);
     EXPECT_EQ(manager->_currentKind, kScreenMenu);
     EXPECT_FALSE(SavedMatchExists(0));
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics window over the board screen: opened from the in-game menu (bus 43 first), it
+// gives the menu back when it closes; after the match's end there is no menu to give back.
+class StatisticsOverTheBoard : public ScreenFlow
+{
+public:
+    void SetUp() override
+    {
+        ScreenFlow::SetUp();
+        RegisterStatisticsWindows();
+    }
+    void TearDown() override
+    {
+        manager->DestroyStatistics();
+        _QNGUIManager::SetStatisticsFactories(nullptr, nullptr);
+        _QNBaseWindow::SetWindowFactory(kWindowResetStatistics, nullptr);
+        ScreenFlow::TearDown();
+    }
+    // Bus 43, then the window, shown and closed by its key.
+    void ShowAndCloseStatistics(const std::function<void()>& whileShown)
+    {
+        g_QNEventBus->Post(kEventStatisticsOpening, nullptr);
+        manager->ShowStatistics(0, 0);
+        Run(1.0f);
+        ASSERT_NE(manager->GetStatistics(), nullptr);
+        whileShown();
+        EXPECT_TRUE(manager->GetStatistics()->OnKeyPress(kKeyClose));
+        Run(1.5f);
+        EXPECT_EQ(manager->GetStatistics(), nullptr);
+        EXPECT_EQ(AwaitingMatchCallback, nullptr);
+    }
+};
+
+TEST_F(StatisticsOverTheBoard, TheInGameMenuReopensWhenTheWindowCloses)
+{
+    _QNBoardScreen* board = StartComputerMatch();
+    ASSERT_NE(board, nullptr);
+    _QNIngameMenu* menu = board->GetIngameMenu();
+    board->ShowIngameMenu();
+    Run(0.5f);
+    ASSERT_EQ(menu->GetParent(), board);
+    ShowAndCloseStatistics([&] {
+        EXPECT_EQ(menu->GetParent(), nullptr) << "the menu makes room for the window";
+        EXPECT_NE(AwaitingMatchCallback, nullptr);
+    });
+    EXPECT_EQ(menu->GetParent(), board);
+
+    // Once the match is over the result stays on top: no menu comes back.
+    menu->Close();
+    Run(0.5f);
+    GetCurrentMatch()->EndMatch(1, 0, 1);
+    Run(2.0f);
+    ASSERT_NE(board->GetFinishNotification(), nullptr);
+    ShowAndCloseStatistics([] {});
+    EXPECT_EQ(menu->GetParent(), nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include "QNBoardChip.h"
 #include "QNBoardLeftPanel.h"
 #include "QNBoardRightPanel.h"
+#include "QNBoardStandard.h"
+#include "QNGameBusEvent.h"
+#include "QNGameRound.h"
 #include "QNGUIButton.h"
 #include "QNIngameMenu.h"
 #include "QNIntent.h"
 #include "QNKeyCode.h"
 #include "QNMessageAlertObject.h"
+#include "QNPlayerBadge.h"
 
 namespace {
 
@@ -211,6 +215,184 @@ TEST_F(SidePanels, TheCloseKeyOpensTheMenuUnlessAnAlertShows)
     EXPECT_EQ(screen->GetIngameMenu()->GetParent(), screen);
     // Without a replay the shake key is the board's.
     EXPECT_FALSE(screen->OnKeyPress(kKeyShake));
+}
+
+}  // namespace
+
+namespace {
+
+// The players on the board's badges and on the left panel's plates.
+class PanelPlates : public SidePanels
+{
+public:
+    explicit PanelPlates(int width = 569) : SidePanels(width) {}
+
+    _QNBoardStandard* Plate(int side) const
+    {
+        return side == 0 ? screen->GetLeftPanel()->GetFirstPlate() : screen->GetLeftPanel()->GetSecondPlate();
+    }
+    // Plates shown: on screen at full alpha, the badges hidden; else the other way round.
+    void ExpectPlatesShown(bool shown)
+    {
+        _QNBoard* board = screen->GetBoard();
+        EXPECT_EQ(board->IsPlatesMode(), shown);
+        for (int side = 0; side < 2; ++side)
+        {
+            SCOPED_TRACE(side);
+            EXPECT_EQ(Plate(side)->_visible, shown);
+            if (shown)
+            {
+                EXPECT_FLOAT_EQ(Plate(side)->GetAlpha(), 255.0f);
+            }
+            if (_QNPlayerBadge* badge = board->GetBadge(side))
+            {
+                EXPECT_EQ(badge->_visible, !shown);
+                if (!shown)
+                {
+                    EXPECT_FLOAT_EQ(badge->GetScaleX(), 1.0f);
+                }
+            }
+        }
+    }
+};
+
+// Arrangement 0: the board keeps its badges until the left panel comes in, and takes them back
+// when it goes; the right panel leaves them alone.
+TEST_F(PanelPlates, TheLeftPanelTakesThePlayersOverFromTheBadges)
+{
+    OpenQuiet();
+    _QNBoard* board = screen->GetBoard();
+    EXPECT_EQ(board->GetPlate(0), Plate(0));
+    EXPECT_EQ(board->GetPlate(1), Plate(1));
+    ASSERT_NE(board->GetBadge(0), nullptr);
+    ASSERT_NE(board->GetBadge(1), nullptr);
+    EXPECT_FALSE(board->IsPlatesMode());
+
+    screen->OpenSidePanel(_QNBoardScreen::kLeftSide);
+    RunFor(0.5f);
+    ExpectPlatesShown(true);
+    screen->CloseSidePanels();
+    RunFor(0.5f);
+    ExpectPlatesShown(false);
+
+    screen->OpenSidePanel(_QNBoardScreen::kRightSide);
+    RunFor(0.5f);
+    EXPECT_FALSE(board->IsPlatesMode());
+    screen->CloseSidePanels();
+    RunFor(0.5f);
+
+    // A drag far enough to bring the left panel in hands over too; let go short of it, it gives back.
+    Drag(60.0f);
+    EXPECT_TRUE(board->IsPlatesMode());
+    Release(60.0f);
+    RunFor(0.5f);
+    ExpectPlatesShown(true);
+    Tap(screen->GetShade());
+    RunFor(0.5f);
+    ExpectPlatesShown(false);
+}
+
+class WidePanelPlates : public PanelPlates, public ::testing::WithParamInterface<int>
+{
+public:
+    WidePanelPlates() : PanelPlates(692) {}
+};
+
+// With the left panel shown beside the board the plates are the players for good: the badges
+// are gone, and the panels coming and going change nothing.
+TEST_P(WidePanelPlates, BesideTheBoardThePlatesAreThePlayers)
+{
+    OpenQuiet(GetParam());
+    _QNBoard* board = screen->GetBoard();
+    EXPECT_EQ(board->GetPlate(0), Plate(0));
+    EXPECT_EQ(board->GetBadge(0), nullptr);
+    EXPECT_EQ(board->GetBadge(1), nullptr);
+    ExpectPlatesShown(true);
+    screen->OpenSidePanel(GetParam() == 2 ? _QNBoardScreen::kLeftSide : _QNBoardScreen::kRightSide);
+    RunFor(0.5f);
+    ExpectPlatesShown(true);
+    screen->CloseSidePanels();
+    RunFor(0.5f);
+    ExpectPlatesShown(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, WidePanelPlates, ::testing::Values(1, 2));
+
+// A checker lifted on the board: no drag of the panels begins anywhere while it is up, and the
+// in-game menu and the side panels put it back before they cover the board.
+class LiftedChecker : public SidePanels
+{
+public:
+    // The match under way, side 0 to move 6-1 from the opening position.
+    void PlayTheOpening()
+    {
+        OpenQuiet();
+        g_QNConfig->_autoShake = true;
+        bus->onPost = [](const fixtures::BusEntry& entry) {
+            if (entry.id != kBusRoundStarted)
+                return;
+            _QNGameRound& round = *g_QNGame->GetMatch()->GetRound();
+            round.GetDice(0).ClearPresets();
+            round.GetDice(0).PushValue(6);
+            round.GetDice(1).ClearPresets();
+            round.GetDice(1).PushValue(1);
+        };
+        Match().Start();
+        for (float t = 0.0f; t < 30.0f && bus->Count(kBusMovePrompt) == 0; t += kFrame)
+            Step();
+        bus->onPost = nullptr;
+        ASSERT_GT(bus->Count(kBusMovePrompt), 0);
+        ASSERT_EQ(Round().GetSideToMove(), 0);
+        RunFor(1.5f);
+    }
+    // Side 0's top checker on its 13-point, selected by a tap.
+    _QNBoardChip* Select()
+    {
+        _QNBoardChip* top = nullptr;
+        for (_QNBoardChip* checker : screen->GetBoard()->GetCheckers())
+            if (checker->_side == 0 && checker->GetPoint() == 12 &&
+                (top == nullptr || checker->GetStackOffset() > top->GetStackOffset()))
+                top = checker;
+        if (top == nullptr)
+            return nullptr;
+        Tap(top);
+        return top;
+    }
+    bool Lifted() const { return !screen->GetBoard()->GetPickedCheckers().empty(); }
+};
+
+TEST_F(LiftedChecker, KeepsThePanelsStillAndGoesBackBeforeMenusAndPanels)
+{
+    PlayTheOpening();
+    _QNBoard* board = screen->GetBoard();
+    ASSERT_FALSE(board->IsNearChecker(280.0f, 160.0f)) << "a spot away from the checkers";
+    _QNBoardChip* checker = Select();
+    ASSERT_NE(checker, nullptr);
+    ASSERT_TRUE(checker->_picked);
+    EXPECT_EQ(checker->_pickState, 2);
+
+    // Even there a drag does not move the panels while a checker is lifted.
+    EXPECT_TRUE(board->IsNearChecker(280.0f, 160.0f));
+    Touch(kTouchBegan, 280.0f, 160.0f);
+    Touch(kTouchMoved, 220.0f, 160.0f);
+    EXPECT_FALSE(screen->IsDragging());
+    EXPECT_FLOAT_EQ(ContainerX(), -97.0f);
+    screen->ShowIngameMenu();
+    EXPECT_FALSE(Lifted());
+    Touch(kTouchEnded, 220.0f, 160.0f);
+    RunFor(0.5f);
+    EXPECT_EQ(screen->GetIngameMenu()->GetParent(), screen);
+    screen->GetIngameMenu()->Close();
+    RunFor(0.5f);
+
+    ASSERT_EQ(Select(), checker);
+    ASSERT_TRUE(Lifted());
+    screen->OpenSidePanel(_QNBoardScreen::kRightSide);
+    EXPECT_FALSE(Lifted());
+    RunFor(0.5f);
+    // Nothing was moved: the checker is back on its point.
+    EXPECT_EQ(checker->GetPoint(), 12);
+    EXPECT_TRUE(Match().GetEventQueue().GetPending().empty());
 }
 
 }  // namespace

@@ -149,23 +149,33 @@ TEST_F(LocalWindow, PreviewReplaysOnlyWhenNoMatchIsPlayed)
     DestroyGame();
 }
 
-TEST_F(LocalWindow, ClosingDeletesTheWindowAndRunsTheCallbackOnce)
+// The window runs the screen's one after-close action as it closes: once, with nothing, and the
+// slot is empty afterwards.
+TEST_F(LocalWindow, ClosingDeletesTheWindowAndRunsTheAfterCloseActionOnce)
 {
     int calls = 0;
+    void* argument = &calls;
     struct Counter {
         int* calls;
-        void Run(void*) { ++*calls; }
-    } counter{&calls};
-    StatisticsClosedCallback = new _QNDefaultCallback<Counter>(&counter, &Counter::Run);
+        void** argument;
+        void Run(void* a)
+        {
+            ++*calls;
+            *argument = a;
+        }
+    } counter{&calls, &argument};
+    SetAwaitingMatchCallback(new _QNDefaultCallback<Counter>(&counter, &Counter::Run));
     manager->ShowStatistics(0, 0);
     Frames(60);
+    EXPECT_EQ(calls, 0);
     EXPECT_TRUE(Window()->OnKeyPress(kKeyClose));
     EXPECT_TRUE(Window()->OnKeyPress(kKeyClose));  // a second press while closing
     EXPECT_FALSE(Window()->OnKeyPress(kKeyReturn));
     Frames(100);
     EXPECT_EQ(manager->GetStatistics(), nullptr);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(StatisticsClosedCallback, nullptr);
+    EXPECT_EQ(argument, nullptr);
+    EXPECT_EQ(AwaitingMatchCallback, nullptr);
 
     // A new window can be shown afterwards.
     manager->ShowStatistics(0, 0);
