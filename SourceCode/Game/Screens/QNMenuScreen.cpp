@@ -515,8 +515,7 @@ bool _QNMenuScreen::OnChatButton(_QNGUIComponent*)
 
 void _QNMenuScreen::SetWindowClosedState(int state)
 {
-    delete AwaitingMatchCallback;
-    AwaitingMatchCallback = new StateAction(state);
+    SetAwaitingMatchCallback(new StateAction(state));
 }
 
 void _QNMenuScreen::OnOptionsShown(void*)
