@@ -4,6 +4,11 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
 set(VELMORA_WARNINGS -Wall -Wextra)
+# GCC 12 at -O2 reports impossible overlaps inside std::string's own appends (GCC bug 105329);
+# the warning says nothing about our code there, and later compilers no longer give it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VELMORA_WARNINGS -Wno-restrict)
+endif()
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
