@@ -2,6 +2,8 @@
 // program plays it, once per iteration in a fresh data folder:
 //   StartGame: from the release on "Start game" to the end of the first frame that shows the board
 //              screen (screen switch, loading view, board build), real time.
+//              frames: the frames drawn meanwhile (the switch's animations run on the virtual clock),
+//              slowest_frame_ms: the longest of them.
 //   rss_mb:    the resident memory (VmRSS) once the whole match has been played and the lobby is back.
 #include "AppDelegate.h"
 #include "QNCore.h"
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -41,8 +44,13 @@ public:
 
     void Frame() override
     {
+        const Clock::time_point start = Clock::now();
         _host.Frame();
-        if (_tapped && _seconds < 0 && _host.ShownScreen() == kBoardScreen)
+        if (!_tapped || _seconds >= 0)
+            return;
+        ++_frames;
+        _slowest = std::max(_slowest, std::chrono::duration<double>(Clock::now() - start).count());
+        if (_host.ShownScreen() == kBoardScreen)
             _seconds = std::chrono::duration<double>(Clock::now() - _tap).count();
     }
     int ShownScreen() override { return _host.ShownScreen(); }
@@ -59,6 +67,8 @@ public:
     bool Screenshot(const std::string&) override { return true; }  // nothing written
 
     double Seconds() const { return _seconds; }
+    int Frames() const { return _frames; }
+    double Slowest() const { return _slowest; }
 
 private:
     ScriptedInput::Host& _host;
@@ -67,6 +77,8 @@ private:
     bool _tapped = false;
     Clock::time_point _tap;
     double _seconds = -1.0;
+    int _frames = 0;
+    double _slowest = 0.0;
 };
 
 class RoadDriver : public ScriptedInput::Driver
@@ -88,11 +100,15 @@ public:
         TimingHost timing(host, _startGame);
         const bool done = _script.Run(timing, error);
         seconds = timing.Seconds();
+        frames = timing.Frames();
+        slowest = timing.Slowest();
         rss = ResidentMegabytes();
         return done;
     }
 
     double seconds = -1.0;
+    int frames = 0;         // drawn from the tap to the board's first frame
+    double slowest = 0.0;   // the longest of them
     double rss = 0.0;
 
 private:
@@ -140,6 +156,8 @@ void BM_Road(benchmark::State& state)
             return;
         }
         state.SetIterationTime(driver.seconds);
+        state.counters["frames"] = driver.frames;
+        state.counters["slowest_frame_ms"] = driver.slowest * 1000.0;
         state.counters["rss_mb"] = driver.rss;
     }
 }
