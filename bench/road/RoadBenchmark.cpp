@@ -1,10 +1,11 @@
 // The road's seeded script (tests/EndToEnd/road.script) played headless in this process, as the
-// program plays it, once per iteration in a fresh data folder:
+// program plays it, once per iteration in a fresh data folder (up to the board, or whole):
 //   StartGame: from the release on "Start game" to the end of the first frame that shows the board
 //              screen (screen switch, loading view, board build), real time.
 //              frames: the frames drawn meanwhile (the switch's animations run on the virtual clock),
 //              slowest_frame_ms: the longest of them.
-//   rss_mb:    the resident memory (VmRSS) once the whole match has been played and the lobby is back.
+//   rss_mb:    the resident memory (VmRSS) at the end: for BM_WholeMatch, once the whole match has
+//              been played and the lobby is back.
 #include "AppDelegate.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
@@ -116,14 +117,31 @@ private:
     int _startGame = 0;
 };
 
-void BM_Road(benchmark::State& state)
+// The road's script, whole or up to the board's sync point and five frames after it.
+bool LoadRoad(bool wholeMatch, ScriptedInput& script, std::string& error)
+{
+    std::ifstream file(VELMORA_ROAD_SCRIPT);
+    std::string text;
+    for (std::string line; std::getline(file, line);)
+    {
+        text += line + "\n";
+        if (!wholeMatch && line.rfind("screen " + std::to_string(kBoardScreen), 0) == 0)
+        {
+            text += "5 quit\n";
+            break;
+        }
+    }
+    return script.Parse(text, VELMORA_ROAD_SCRIPT, error);
+}
+
+void PlayRoad(benchmark::State& state, bool wholeMatch)
 {
     if (std::getenv("VELMORA_ASSET_DIR") == nullptr)
         setenv("VELMORA_ASSET_DIR", VELMORA_BENCH_ASSETS, 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     ScriptedInput script;
     std::string error;
-    if (!script.Load(VELMORA_ROAD_SCRIPT, error))
+    if (!LoadRoad(wholeMatch, script, error))
     {
         state.SkipWithError(error.c_str());
         return;
@@ -161,6 +179,15 @@ void BM_Road(benchmark::State& state)
         state.counters["rss_mb"] = driver.rss;
     }
 }
-BENCHMARK(BM_Road)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One run per process: a second AppDelegate::Run in the same process does not hold yet (the HTTP
+// client's thread posts to the loop of the first). The menus before it warm the driver and the
+// files up; the board's own pictures load here for the first time.
+void BM_StartGameToBoard(benchmark::State& state) { PlayRoad(state, false); }
+BENCHMARK(BM_StartGameToBoard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole road: rss_mb once the match is over and the lobby is back.
+void BM_WholeMatch(benchmark::State& state) { PlayRoad(state, true); }
+BENCHMARK(BM_WholeMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
