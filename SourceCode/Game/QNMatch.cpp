@@ -122,6 +122,8 @@ bool _QNMatch::Setup(std::unique_ptr<_QNNetworkPacket> record)
         g_QNGameTime->clock = 0.0f;
         g_QNGameTime->paused = false;
     }
+    // A seeded run's match draws the same whatever the menus drew before it.
+    RestartSeededRandom();
     _startTime = CurrentTime();
     _random = std::make_unique<_QNRandom>(static_cast<uint32_t>(_startTime));
     _statistics = std::make_unique<_QNMatchStatistics>();

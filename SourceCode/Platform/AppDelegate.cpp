@@ -372,10 +372,14 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         std::fprintf(stderr, "velmora: %s\n", error.c_str());
         return 2;
     }
+    // A seeded run's wall clock stands at a fixed date in both builds: a match seeds its dice with
+    // its start time, and the window reaches the match after however long its player took.
+    constexpr int64_t kSeededStart = 1767225600;  // 2026-01-01 00:00 UTC
     if (options.seeded)
     {
         SetRandomSeed(options.seed);
         std::srand(options.seed);
+        PlatformPinWallClock(kSeededStart);
     }
     SetDeviceProfile(profile);
     ClassifyDevice();
@@ -396,9 +400,6 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
-        // A seeded run is repeatable to the frame, so its clock starts at a fixed date as well: the
-        // match's dice are seeded by its start time.
-        constexpr int64_t kSeededStart = 1767225600;  // 2026-01-01 00:00 UTC
         PlatformEnableVirtualClock(options.seeded ? kSeededStart : PlatformWallClock());
         // No browser starts from a headless run: the address it would open is printed instead.
         SetLinkLauncher([](const std::vector<std::string>& arguments) {
@@ -422,6 +423,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         _controller = nullptr;
         controller.reset();
         Shutdown(options.headless);
+        PlatformPinWallClock(0);
         return 1;
     }
 
@@ -487,6 +489,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     _controller = nullptr;
     controller.reset();  // before the loop it ticks on
     Shutdown(options.headless);
+    PlatformPinWallClock(0);
     return status;
 }
 

@@ -27,6 +27,7 @@ struct VirtualClock {
     int64_t wallStart = 0;
 };
 VirtualClock g_virtual;
+int64_t g_pinnedWall = 0;
 
 } // namespace
 
@@ -39,6 +40,8 @@ uint64_t PlatformMonotonicTicks()
 
 int64_t PlatformWallClock()
 {
+    if (g_pinnedWall != 0)
+        return g_pinnedWall;
     if (g_virtual.enabled)
         return g_virtual.wallStart + static_cast<int64_t>(g_virtual.ticks / kPlatformTicksPerSecond);
     return static_cast<int64_t>(::time(nullptr));
@@ -66,4 +69,9 @@ void PlatformAdvanceVirtualClock(double seconds)
 {
     if (seconds > 0)
         g_virtual.ticks += static_cast<uint64_t>(std::llround(seconds * static_cast<double>(kPlatformTicksPerSecond)));
+}
+
+void PlatformPinWallClock(int64_t time)
+{
+    g_pinnedWall = time;
 }

@@ -20,3 +20,6 @@ bool PlatformLocalTime(int64_t time, std::tm& out);
 void PlatformEnableVirtualClock(int64_t wallClockStart);
 void PlatformDisableVirtualClock();
 void PlatformAdvanceVirtualClock(double seconds);
+// A repeatable run's wall clock stands still at the given time (0 lets it run again), whatever the
+// monotonic clock does.
+void PlatformPinWallClock(int64_t time);

@@ -96,9 +96,26 @@ void RandomTiltVector(float x, float y, float maxAngleDegrees, float& outX, floa
 
 namespace {
 std::unique_ptr<_QNRandom> s_seededSystem;
+uint32_t s_systemSeed = 0;
 }  // namespace
 
-void SeedSystemRandom(uint32_t seed) { s_seededSystem = std::make_unique<_QNRandom>(seed); }
+void SeedSystemRandom(uint32_t seed)
+{
+    s_seededSystem = std::make_unique<_QNRandom>(seed);
+    s_systemSeed = seed;
+}
+
+void RestartSeededRandom()
+{
+    if (!s_seededSystem)
+        return;
+    SeedSystemRandom(s_systemSeed);
+    if (g_QNRandom)
+    {
+        g_QNRandom->Seed(s_systemSeed);
+        g_QNRandom->SetDraws(0);
+    }
+}
 
 float SystemRandomRange(float a, float b)
 {

@@ -47,3 +47,7 @@ float SystemRandomRange(float a, float b);
 // Repeatable runs (the command line's seed): the system source becomes a generator of its own
 // with this seed, still apart from the engine's.
 void SeedSystemRandom(uint32_t seed);
+// In a repeatable run, each match starts the engine generator and the system source afresh from the
+// seed, so what a match draws does not depend on how many frames the menus drew before it (a run in
+// a window goes at the pace of real time). Does nothing otherwise.
+void RestartSeededRandom();

@@ -144,3 +144,17 @@ TEST(Format, CurrentTimeFollowsTheWallClock)
     PlatformDisableVirtualClock();
     EXPECT_NEAR(static_cast<double>(CurrentTime()), static_cast<double>(std::time(nullptr)), 2.0);
 }
+
+// A seeded run's date stands still, over the virtual clock and the real one alike.
+TEST(Format, APinnedWallClockStandsStill)
+{
+    PlatformPinWallClock(1767225600);
+    EXPECT_EQ(CurrentTime(), 1767225600);
+    PlatformEnableVirtualClock(1000000);
+    PlatformAdvanceVirtualClock(90);
+    EXPECT_EQ(CurrentTime(), 1767225600);
+    PlatformDisableVirtualClock();
+    EXPECT_EQ(CurrentTime(), 1767225600);
+    PlatformPinWallClock(0);
+    EXPECT_NEAR(static_cast<double>(CurrentTime()), static_cast<double>(std::time(nullptr)), 2.0);
+}

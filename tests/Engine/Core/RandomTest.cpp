@@ -133,3 +133,21 @@ TEST(RandomTest, ASeededSystemSourceRepeatsAndLeavesTheEngineGeneratorAlone)
     }
     EXPECT_EQ(g_QNRandom->GetDraws(), 0u) << "the engine generator drew nothing";
 }
+
+// A seeded run restarts both sources at each match: what came before leaves no trace.
+TEST(RandomTest, ARestartInASeededRunForgetsThePreviousDraws)
+{
+    EngineRandom engine(7u);
+    SeedSystemRandom(7u);
+    const uint32_t engineFirst = RandomUInt();
+    const float systemFirst = SystemRandomRange(0.0f, 1.0f);
+    for (int i = 0; i < 50; ++i)
+    {
+        RandomUInt();
+        SystemRandomRange(0.0f, 1.0f);
+    }
+    RestartSeededRandom();
+    EXPECT_EQ(g_QNRandom->GetDraws(), 0u);
+    EXPECT_EQ(RandomUInt(), engineFirst);
+    EXPECT_EQ(SystemRandomRange(0.0f, 1.0f), systemFirst);
+}
