@@ -114,6 +114,34 @@ std::string FindPackaged(const std::string& name)
     return {};
 }
 
+// Uploads a picture band by band into the texture it creates, so no decoded copy of a whole atlas
+// page is ever held: on a software GL, touching that much fresh memory costs more than decoding.
+class TextureBands final : public ImageCodec::BandSink
+{
+public:
+    TextureBands(_QNTexture2D& texture, bool smooth, int maxSize) : _texture(texture), _smooth(smooth), _maxSize(maxSize) {}
+
+    bool Begin(int width, int height) override
+    {
+        if (_maxSize > 0 && (width > _maxSize || height > _maxSize))
+            return false;
+        _width = width;
+        _texture.CreateFromPixels(nullptr, kPixelFormatRGBA8888, width, height, _smooth, static_cast<float>(width),
+                                  static_cast<float>(height));
+        return true;
+    }
+    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
+
+private:
+    _QNTexture2D& _texture;
+    bool _smooth;
+    int _maxSize;
+    int _width = 0;
+};
+
 }  // namespace
 
 void _QNTexture2D::SetFolders(const _QNTextureFolders& folders)
@@ -147,11 +175,17 @@ _QNTexture2D::_QNTexture2D()
 
 _QNTexture2D::~_QNTexture2D()
 {
+    DeleteName();
+}
+
+void _QNTexture2D::DeleteName()
+{
     if (_name)
     {
         GLuint name = _name;
         glDeleteTextures(1, &name);
         _QNRenderer::GLState().TextureDeleted(name);
+        _name = 0;
     }
 }
 
@@ -217,13 +251,7 @@ void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wr
 
 bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
 {
-    if (_name)
-    {
-        GLuint old = _name;
-        glDeleteTextures(1, &old);
-        _QNRenderer::GLState().TextureDeleted(old);
-        _name = 0;
-    }
+    DeleteName();
     _fileName = name ? name : "";
     std::string path = FindImageFile(_fileName, location);
     if (path.empty())
@@ -233,11 +261,25 @@ bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
     if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
         _QNFileManager::kReadOk)
         return false;
-    DecodedImage image;
-    if (!ImageCodec::Decode(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), image))
-        return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.Data());
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    TextureBands bands(*this, smooth, maxSize);
+    bool hasAlpha = false;
+    switch (ImageCodec::DecodeInBands(data, bytes.Size(), bands, hasAlpha))
+    {
+    case ImageCodec::BandResult::kDone:
+        SetFlag(kPremultiplied, hasAlpha);
+        return true;
+    case ImageCodec::BandResult::kFailed:
+        DeleteName();
+        return false;
+    case ImageCodec::BandResult::kNotBanded:
+        break;
+    }
+    DecodedImage image;
+    if (!ImageCodec::Decode(data, bytes.Size(), image))
+        return false;
     if (maxSize > 0 && (image.width > maxSize || image.height > maxSize))
         return false;
     CreateFromPixels(image.pixels.data(), kPixelFormatRGBA8888, image.width, image.height, smooth,

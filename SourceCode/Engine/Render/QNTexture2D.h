@@ -71,6 +71,8 @@ public:
     static std::string FindImageFile(const std::string& name, int location);
 
 private:
+    void DeleteName();
+
     std::string _fileName;
     unsigned _name = 0;
     float _contentWidth = 0.0f;

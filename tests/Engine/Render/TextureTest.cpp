@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 // jpeglib.h needs FILE and size_t first.
 #include <jpeglib.h>
 #include <fstream>
@@ -121,6 +123,128 @@ TEST(ImageCodec, DecodesJpegAsOpaque)
     EXPECT_NEAR(image.pixels[0], 128, 2);
     // A truncated JPEG fails cleanly.
     EXPECT_FALSE(ImageCodec::Decode(bytes.data(), bytes.size() / 3, image));
+}
+
+// A picture with a gradient, a transparent stripe and a half-transparent one, encoded by libpng in
+// the given layout.
+std::vector<std::uint8_t> EncodePng(int w, int h, png_uint_32 format)
+{
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 7 + y);
+            p[1] = static_cast<std::uint8_t>(y * 3);
+            p[2] = static_cast<std::uint8_t>(x ^ y);
+            p[3] = x % 5 == 0 ? 0 : x % 5 == 1 ? 77 : 255;
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    // The picture is given as RGBA; libpng stores it in the layout asked for.
+    png_image stored = image;
+    stored.format = format;
+    std::vector<std::uint8_t> converted(PNG_IMAGE_SIZE(stored));
+    const int channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+    for (std::size_t i = 0, j = 0; i < rgba.size(); i += 4, j += channels)
+        for (int c = 0; c < channels; ++c)
+            converted[j + c] = rgba[i + (channels == 2 && c == 1 ? 3 : c)];
+    if (!png_image_write_get_memory_size(stored, size, 0, converted.data(), 0, nullptr))
+        return bytes;
+    bytes.resize(size);
+    if (!png_image_write_to_memory(&stored, bytes.data(), &size, 0, converted.data(), 0, nullptr))
+        bytes.clear();
+    bytes.resize(size);
+    return bytes;
+}
+
+// Puts the bands together again, checking they come in order and cover the picture once.
+struct Assembled : ImageCodec::BandSink
+{
+    int width = 0, height = 0, nextRow = 0, bands = 0;
+    bool refuse = false;
+    std::vector<std::uint8_t> pixels;
+    bool Begin(int w, int h) override
+    {
+        width = w;
+        height = h;
+        pixels.clear();
+        return !refuse;
+    }
+    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    {
+        EXPECT_EQ(firstRow, nextRow);
+        nextRow = firstRow + rowCount;
+        ++bands;
+        pixels.insert(pixels.end(), rgba, rgba + static_cast<std::size_t>(width) * rowCount * 4);
+    }
+};
+
+TEST(ImageCodec, BandsGiveWhatWholeDecodingGives)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        png_uint_32 format;
+        ImageCodec::BandResult result;
+    } cases[] = {
+        {"rgba in several bands", 300, 700, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone},
+        {"wide rgba", 8000, 40, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone},
+        {"opaque rgb", 33, 17, PNG_FORMAT_RGB, ImageCodec::BandResult::kDone},
+        {"grey and alpha", 20, 20, PNG_FORMAT_GA, ImageCodec::BandResult::kNotBanded},
+        {"grey", 20, 20, PNG_FORMAT_GRAY, ImageCodec::BandResult::kNotBanded},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = EncodePng(c.w, c.h, c.format);
+        ASSERT_FALSE(bytes.empty());
+        Assembled sink;
+        bool hasAlpha = false;
+        ASSERT_EQ(ImageCodec::DecodeInBands(bytes.data(), bytes.size(), sink, hasAlpha), c.result);
+        if (c.result != ImageCodec::BandResult::kDone)
+        {
+            EXPECT_EQ(sink.bands, 0);
+            continue;
+        }
+        DecodedImage whole;
+        ASSERT_TRUE(ImageCodec::Decode(bytes.data(), bytes.size(), whole));
+        EXPECT_EQ(sink.width, whole.width);
+        EXPECT_EQ(sink.nextRow, whole.height);
+        EXPECT_EQ(hasAlpha, whole.hasAlpha);
+        EXPECT_TRUE(sink.pixels == whole.pixels);
+        if (c.h >= 40)
+        {
+            EXPECT_GT(sink.bands, 1);
+        }
+    }
+}
+
+TEST(ImageCodec, DamagedOrRefusedBandsFail)
+{
+    std::vector<std::uint8_t> bytes = EncodePng(64, 64, PNG_FORMAT_RGBA);
+    ASSERT_FALSE(bytes.empty());
+    bool hasAlpha = false;
+    for (std::size_t cut : {std::size_t(40), bytes.size() / 2})
+    {
+        Assembled sink;
+        EXPECT_EQ(ImageCodec::DecodeInBands(bytes.data(), cut, sink, hasAlpha), ImageCodec::BandResult::kFailed) << cut;
+    }
+    Assembled refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(ImageCodec::DecodeInBands(bytes.data(), bytes.size(), refusing, hasAlpha), ImageCodec::BandResult::kFailed);
+    EXPECT_EQ(refusing.bands, 0);
+    const std::string jpeg = "\xFF\xD8\xFF\xE0 a JPEG is decoded whole";
+    Assembled other;
+    EXPECT_EQ(ImageCodec::DecodeInBands(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), other, hasAlpha),
+              ImageCodec::BandResult::kNotBanded);
 }
 
 struct DownloadLookup : ::testing::Test
