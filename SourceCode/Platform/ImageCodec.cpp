@@ -236,6 +236,25 @@ bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out)
     return false;
 }
 
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height)
+{
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data || size < 8 || std::memcmp(data, kPng, 8) != 0)
+        return false;
+    // Reads the chunks before the pixels only.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size))
+        return false;
+    png_image_free(&image);
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide)
+        return false;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha)
 {
     hasAlpha = false;

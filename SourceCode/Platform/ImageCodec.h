@@ -24,6 +24,10 @@ constexpr int kMaxSide = 8192;
 bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out);
 bool DecodeFile(const std::string& path, DecodedImage& out);
 
+// The size in a PNG's header (checked as Decode checks it, sides up to kMaxSide), read without
+// decoding the pixels; false for anything else.
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+
 // Takes a decoded picture band by band (RGBA, premultiplied, top row first), so a caller can hand
 // it on without holding the whole picture at once.
 class BandSink

@@ -314,6 +314,34 @@ TEST_F(Textures, LoadsByNameOnceAndSharesIt)
     EXPECT_EQ(host.Textures().GetTexture("", 1, false), nullptr);
 }
 
+TEST_F(Textures, PackagedPngsAreDecodedWhenFirstDrawnOthersAtOnce)
+{
+    _QNTexture2D* packaged = host.Textures().GetTexture("test_quads.png", 1, false);
+    ASSERT_NE(packaged, nullptr);
+    EXPECT_FALSE(packaged->IsDecoded());
+    EXPECT_EQ(packaged->GetPixelWidth(), 40);  // from its header
+    EXPECT_NE(packaged->GetName(), 0u);
+    EXPECT_TRUE(packaged->IsDecoded());
+    EXPECT_EQ(packaged->GetPixelWidth(), 40);
+
+    // Sound headers, pixels cut short.
+    std::vector<std::uint8_t> png = EncodePng(64, 64, PNG_FORMAT_RGBA);
+    const std::string cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const std::string assets = MakeFolder("assets");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    WriteFile(assets + "/images/cut.png", cut);
+    WriteFile(::testing::TempDir() + "/cut.png", cut);
+    // A downloaded photo is refused at once, so its owner can drop the file ...
+    EXPECT_EQ(host.Textures().GetTexture("cut.png", 2, false), nullptr);
+    // ... a packaged picture draws nothing (logged) once it is drawn.
+    _QNTexture2D::SetFolders({assets, ::testing::TempDir(), ::testing::TempDir()});
+    _QNTexture2D* damaged = host.Textures().GetTexture("cut.png", 1, false);
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(damaged->GetName(), 0u);
+    EXPECT_TRUE(damaged->IsDecoded());
+    EXPECT_EQ(damaged->GetName(), 0u);  // tried once
+}
+
 TEST_F(Textures, UndecodableFileIsNoTexture)
 {
     WriteFile(::testing::TempDir() + "/broken.png", "\x89PNG\r\n\x1a\nnot really");
