@@ -221,6 +221,67 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
+// The JPEG counterpart of DecodePngBands, under the same rule: no destructors across the jump.
+BandResult DecodeJpegBands(const std::uint8_t* data, std::size_t size, BandSink& sink)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    error.manager.emit_message = JpegSilence;
+    std::uint8_t* volatile buffer = nullptr;
+    if (setjmp(error.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        std::free(buffer);
+        return BandResult::kFailed;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    BandResult result = BandResult::kFailed;
+    const JDIMENSION width = info.output_width, height = info.output_height;
+    if (width > 0 && height > 0 && width <= static_cast<JDIMENSION>(kMaxSide) &&
+        height <= static_cast<JDIMENSION>(kMaxSide) && info.output_components == 3)
+    {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        const int rows = static_cast<int>(std::min<std::size_t>(kMaxBandRows, std::max<std::size_t>(1, (1u << 20) / rowBytes)));
+        // The RGBA band, then room for the RGB rows the library writes.
+        buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 7 * static_cast<std::size_t>(rows)));
+        if (buffer && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
+        {
+            std::uint8_t* rgba = buffer;
+            std::uint8_t* rgb = buffer + rowBytes * static_cast<std::size_t>(rows);
+            while (info.output_scanline < height)
+            {
+                const int first = static_cast<int>(info.output_scanline);
+                const int count = std::min(rows, static_cast<int>(height) - first);
+                for (int r = 0; r < count;)
+                {
+                    JSAMPROW row = rgb + static_cast<std::size_t>(r) * width * 3;
+                    r += static_cast<int>(jpeg_read_scanlines(&info, &row, 1));
+                }
+                const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(count);
+                for (std::size_t i = 0; i < pixels; ++i)
+                {
+                    rgba[i * 4 + 0] = rgb[i * 3 + 0];
+                    rgba[i * 4 + 1] = rgb[i * 3 + 1];
+                    rgba[i * 4 + 2] = rgb[i * 3 + 2];
+                    rgba[i * 4 + 3] = 255;
+                }
+                sink.Band(rgba, first, count);
+            }
+            jpeg_finish_decompress(&info);
+            result = BandResult::kDone;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    std::free(buffer);
+    return result;
+}
+
 }  // namespace
 
 bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out)
@@ -259,7 +320,11 @@ BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& s
 {
     hasAlpha = false;
     static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (!data || size < 8 || std::memcmp(data, kPng, 8) != 0)
+    if (!data || size < 8)
+        return BandResult::kNotBanded;
+    if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return DecodeJpegBands(data, size, sink);
+    if (std::memcmp(data, kPng, 8) != 0)
         return BandResult::kNotBanded;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
     if (!png)

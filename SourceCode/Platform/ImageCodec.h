@@ -46,8 +46,8 @@ enum class BandResult
     kNotBanded,  // a kind that only Decode reads; the sink was not called
 };
 
-// The pixels Decode gives, in bands: 8-bit RGB and RGBA PNGs without interlacing, transparency
-// chunk or colour-space conversion. Every other file answers kNotBanded.
+// The pixels Decode gives, in bands: JPEGs, and 8-bit RGB and RGBA PNGs without interlacing,
+// transparency chunk or colour-space conversion. Every other file answers kNotBanded.
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha);
 
 // Writes straight (not premultiplied) RGBA rows, top row first, as an 8-bit RGBA PNG.

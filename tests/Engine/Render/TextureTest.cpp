@@ -125,6 +125,37 @@ TEST(ImageCodec, DecodesJpegAsOpaque)
     EXPECT_FALSE(ImageCodec::Decode(bytes.data(), bytes.size() / 3, image));
 }
 
+// A JPEG of a gradient, encoded by libjpeg itself.
+std::vector<std::uint8_t> EncodeJpeg(int w, int h)
+{
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>((i * 7) / 3);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(w) * 3];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    free(out);
+    return bytes;
+}
+
 // A picture with a gradient, a transparent stripe and a half-transparent one, encoded by libpng in
 // the given layout.
 std::vector<std::uint8_t> EncodePng(int w, int h, png_uint_32 format)
@@ -188,6 +219,7 @@ struct Assembled : ImageCodec::BandSink
 
 TEST(ImageCodec, BandsGiveWhatWholeDecodingGives)
 {
+    constexpr png_uint_32 kJpeg = ~0u;  // no PNG layout
     struct Case
     {
         const char* name;
@@ -200,11 +232,12 @@ TEST(ImageCodec, BandsGiveWhatWholeDecodingGives)
         {"opaque rgb", 33, 17, PNG_FORMAT_RGB, ImageCodec::BandResult::kDone},
         {"grey and alpha", 20, 20, PNG_FORMAT_GA, ImageCodec::BandResult::kNotBanded},
         {"grey", 20, 20, PNG_FORMAT_GRAY, ImageCodec::BandResult::kNotBanded},
+        {"jpeg", 500, 600, kJpeg, ImageCodec::BandResult::kDone},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> bytes = EncodePng(c.w, c.h, c.format);
+        std::vector<std::uint8_t> bytes = c.format == kJpeg ? EncodeJpeg(c.w, c.h) : EncodePng(c.w, c.h, c.format);
         ASSERT_FALSE(bytes.empty());
         Assembled sink;
         bool hasAlpha = false;
@@ -241,9 +274,12 @@ TEST(ImageCodec, DamagedOrRefusedBandsFail)
     refusing.refuse = true;
     EXPECT_EQ(ImageCodec::DecodeInBands(bytes.data(), bytes.size(), refusing, hasAlpha), ImageCodec::BandResult::kFailed);
     EXPECT_EQ(refusing.bands, 0);
-    const std::string jpeg = "\xFF\xD8\xFF\xE0 a JPEG is decoded whole";
+    std::vector<std::uint8_t> jpeg = EncodeJpeg(64, 64);
+    Assembled cutJpeg;
+    EXPECT_EQ(ImageCodec::DecodeInBands(jpeg.data(), 200, cutJpeg, hasAlpha), ImageCodec::BandResult::kFailed);
+    const std::string gif = "GIF89a is no kind of ours";
     Assembled other;
-    EXPECT_EQ(ImageCodec::DecodeInBands(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), other, hasAlpha),
+    EXPECT_EQ(ImageCodec::DecodeInBands(reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size(), other, hasAlpha),
               ImageCodec::BandResult::kNotBanded);
 }
 
