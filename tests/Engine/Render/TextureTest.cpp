@@ -86,51 +86,12 @@ TEST(ImageCodec, DecodesPngToPremultipliedRgbaAndRefusesDamage)
     EXPECT_FALSE(ImageCodec::Decode(nullptr, 0, image));
 }
 
-TEST(ImageCodec, DecodesJpegAsOpaque)
-{
-    // Encode a small grey picture with libjpeg itself, then decode it through the codec.
-    const int w = 16, h = 8;
-    std::vector<unsigned char> rgb(w * h * 3, 128);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = w;
-    info.image_height = h;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW row = &rgb[info.next_scanline * w * 3];
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    DecodedImage image;
-    bool ok = ImageCodec::Decode(out, size, image);
-    std::vector<unsigned char> bytes(out, out + size);
-    free(out);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(image.width, w);
-    EXPECT_EQ(image.height, h);
-    EXPECT_FALSE(image.hasAlpha);
-    EXPECT_EQ(image.pixels[3], 255);
-    EXPECT_NEAR(image.pixels[0], 128, 2);
-    // A truncated JPEG fails cleanly.
-    EXPECT_FALSE(ImageCodec::Decode(bytes.data(), bytes.size() / 3, image));
-}
-
-// A JPEG of a gradient, encoded by libjpeg itself.
-std::vector<std::uint8_t> EncodeJpeg(int w, int h)
+// A JPEG encoded by libjpeg itself: a gradient, or plain grey of the level given.
+std::vector<std::uint8_t> EncodeJpeg(int w, int h, int grey = -1)
 {
     std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = static_cast<unsigned char>((i * 7) / 3);
+        rgb[i] = static_cast<unsigned char>(grey >= 0 ? static_cast<std::size_t>(grey) : (i * 7) / 3);
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -154,6 +115,21 @@ std::vector<std::uint8_t> EncodeJpeg(int w, int h)
     std::vector<std::uint8_t> bytes(out, out + size);
     free(out);
     return bytes;
+}
+
+TEST(ImageCodec, DecodesJpegAsOpaque)
+{
+    const int w = 16, h = 8;
+    std::vector<std::uint8_t> bytes = EncodeJpeg(w, h, 128);
+    DecodedImage image;
+    ASSERT_TRUE(ImageCodec::Decode(bytes.data(), bytes.size(), image));
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    EXPECT_FALSE(image.hasAlpha);
+    EXPECT_EQ(image.pixels[3], 255);
+    EXPECT_NEAR(image.pixels[0], 128, 2);
+    // A truncated JPEG fails cleanly.
+    EXPECT_FALSE(ImageCodec::Decode(bytes.data(), bytes.size() / 3, image));
 }
 
 // A picture with a gradient, a transparent stripe and a half-transparent one, encoded by libpng in
