@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,10 +16,10 @@
 namespace ImageCodec {
 namespace {
 
-void Premultiply(std::vector<std::uint8_t>& rgba, bool& hasAlpha)
+// Leaves hasAlpha set when it was; clears nothing.
+void Premultiply(std::uint8_t* rgba, std::size_t size, bool& hasAlpha)
 {
-    hasAlpha = false;
-    for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+    for (std::size_t i = 0; i + 3 < size; i += 4)
     {
         unsigned a = rgba[i + 3];
         if (a == 255)
@@ -26,6 +28,93 @@ void Premultiply(std::vector<std::uint8_t>& rgba, bool& hasAlpha)
         for (int c = 0; c < 3; ++c)
             rgba[i + c] = static_cast<std::uint8_t>((rgba[i + c] * a + 127) / 255);
     }
+}
+
+void Premultiply(std::vector<std::uint8_t>& rgba, bool& hasAlpha)
+{
+    hasAlpha = false;
+    Premultiply(rgba.data(), rgba.size(), hasAlpha);
+}
+
+struct PngSource
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at;
+};
+
+void PngRead(png_structp png, png_bytep out, std::size_t count)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (count > source->size - source->at)
+        png_error(png, "truncated");
+    std::memcpy(out, source->data + source->at, count);
+    source->at += count;
+}
+
+void PngFail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void PngQuiet(png_structp, png_const_charp)
+{
+}
+
+// A band is about a megabyte: large enough for few uploads, small enough to stay in the cache.
+constexpr int kMaxBandRows = 256;
+
+// Kept free of C++ objects with destructors, as it jumps back into itself on a libpng error.
+BandResult DecodePngBands(png_structp png, png_infop info, PngSource& source, BandSink& sink, bool& hasAlpha)
+{
+    std::uint8_t* volatile band = nullptr;
+    volatile BandResult result = BandResult::kFailed;
+    if (setjmp(png_jmpbuf(png)) == 0)
+    {
+        png_set_read_fn(png, &source, PngRead);
+        png_read_info(png, info);
+        png_uint_32 width = 0, height = 0;
+        int depth = 0, colour = 0, interlace = 0;
+        png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+        // An sRGB chunk also marks gamma and chromaticities valid; only other colour spaces convert.
+        const bool srgb = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
+        const bool plain = depth == 8 && (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA) &&
+                           interlace == PNG_INTERLACE_NONE && !png_get_valid(png, info, PNG_INFO_tRNS | PNG_INFO_iCCP) &&
+                           (srgb || !png_get_valid(png, info, PNG_INFO_gAMA | PNG_INFO_cHRM));
+        if (!plain)
+        {
+            result = BandResult::kNotBanded;
+        }
+        else if (width > 0 && height > 0 && width <= static_cast<png_uint_32>(kMaxSide) &&
+                 height <= static_cast<png_uint_32>(kMaxSide))
+        {
+            if (colour == PNG_COLOR_TYPE_RGB)
+                png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+            png_read_update_info(png, info);
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+            int rows = static_cast<int>(std::min<std::size_t>(kMaxBandRows, std::max<std::size_t>(1, (1u << 20) / rowBytes)));
+            band = static_cast<std::uint8_t*>(std::malloc(rowBytes * static_cast<std::size_t>(rows)));
+            if (band && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
+            {
+                png_bytep pointers[kMaxBandRows];
+                bool alpha = false;
+                for (int first = 0; first < static_cast<int>(height); first += rows)
+                {
+                    const int count = std::min(rows, static_cast<int>(height) - first);
+                    for (int r = 0; r < count; ++r)
+                        pointers[r] = band + static_cast<std::size_t>(r) * rowBytes;
+                    png_read_rows(png, pointers, nullptr, static_cast<png_uint_32>(count));
+                    Premultiply(band, rowBytes * static_cast<std::size_t>(count), alpha);
+                    sink.Band(band, first, count);
+                }
+                // Nothing after the pixels is read: a file damaged only past them still shows.
+                hasAlpha = alpha;
+                result = BandResult::kDone;
+            }
+        }
+    }
+    std::free(band);
+    return result;
 }
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& out)
@@ -132,6 +221,67 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, DecodedImage& out)
     return true;
 }
 
+// The JPEG counterpart of DecodePngBands, under the same rule: no destructors across the jump.
+BandResult DecodeJpegBands(const std::uint8_t* data, std::size_t size, BandSink& sink)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    error.manager.emit_message = JpegSilence;
+    std::uint8_t* volatile buffer = nullptr;
+    if (setjmp(error.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        std::free(buffer);
+        return BandResult::kFailed;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    BandResult result = BandResult::kFailed;
+    const JDIMENSION width = info.output_width, height = info.output_height;
+    if (width > 0 && height > 0 && width <= static_cast<JDIMENSION>(kMaxSide) &&
+        height <= static_cast<JDIMENSION>(kMaxSide) && info.output_components == 3)
+    {
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        const int rows = static_cast<int>(std::min<std::size_t>(kMaxBandRows, std::max<std::size_t>(1, (1u << 20) / rowBytes)));
+        // The RGBA band, then room for the RGB rows the library writes.
+        buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 7 * static_cast<std::size_t>(rows)));
+        if (buffer && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
+        {
+            std::uint8_t* rgba = buffer;
+            std::uint8_t* rgb = buffer + rowBytes * static_cast<std::size_t>(rows);
+            while (info.output_scanline < height)
+            {
+                const int first = static_cast<int>(info.output_scanline);
+                const int count = std::min(rows, static_cast<int>(height) - first);
+                for (int r = 0; r < count;)
+                {
+                    JSAMPROW row = rgb + static_cast<std::size_t>(r) * width * 3;
+                    r += static_cast<int>(jpeg_read_scanlines(&info, &row, 1));
+                }
+                const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(count);
+                for (std::size_t i = 0; i < pixels; ++i)
+                {
+                    rgba[i * 4 + 0] = rgb[i * 3 + 0];
+                    rgba[i * 4 + 1] = rgb[i * 3 + 1];
+                    rgba[i * 4 + 2] = rgb[i * 3 + 2];
+                    rgba[i * 4 + 3] = 255;
+                }
+                sink.Band(rgba, first, count);
+            }
+            jpeg_finish_decompress(&info);
+            result = BandResult::kDone;
+        }
+    }
+    jpeg_destroy_decompress(&info);
+    std::free(buffer);
+    return result;
+}
+
 }  // namespace
 
 bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out)
@@ -145,6 +295,50 @@ bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out)
     if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
         return DecodeJpeg(data, size, out);
     return false;
+}
+
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height)
+{
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data || size < 8 || std::memcmp(data, kPng, 8) != 0)
+        return false;
+    // Reads the chunks before the pixels only.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, data, size))
+        return false;
+    png_image_free(&image);
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide)
+        return false;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
+BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha)
+{
+    hasAlpha = false;
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!data || size < 8)
+        return BandResult::kNotBanded;
+    if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        return DecodeJpegBands(data, size, sink);
+    if (std::memcmp(data, kPng, 8) != 0)
+        return BandResult::kNotBanded;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
+    if (!png)
+        return BandResult::kFailed;
+    png_infop info = png_create_info_struct(png);
+    if (!info)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return BandResult::kFailed;
+    }
+    PngSource source{data, size, 0};
+    BandResult result = DecodePngBands(png, info, source, sink, hasAlpha);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
 }
 
 bool DecodeFile(const std::string& path, DecodedImage& out)

@@ -24,6 +24,32 @@ constexpr int kMaxSide = 8192;
 bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out);
 bool DecodeFile(const std::string& path, DecodedImage& out);
 
+// The size in a PNG's header (checked as Decode checks it, sides up to kMaxSide), read without
+// decoding the pixels; false for anything else.
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+
+// Takes a decoded picture band by band (RGBA, premultiplied, top row first), so a caller can hand
+// it on without holding the whole picture at once.
+class BandSink
+{
+public:
+    virtual ~BandSink() = default;
+    // The size, before any band; false stops the decoding (the result is then kFailed).
+    virtual bool Begin(int width, int height) = 0;
+    virtual void Band(const std::uint8_t* rgba, int firstRow, int rowCount) = 0;
+};
+
+enum class BandResult
+{
+    kDone,
+    kFailed,     // damaged, too large, or refused by the sink; bands already given are void
+    kNotBanded,  // a kind that only Decode reads; the sink was not called
+};
+
+// The pixels Decode gives, in bands: JPEGs, and 8-bit RGB and RGBA PNGs without interlacing,
+// transparency chunk or colour-space conversion. Every other file answers kNotBanded.
+BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha);
+
 // Writes straight (not premultiplied) RGBA rows, top row first, as an 8-bit RGBA PNG.
 bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 // Reads any PNG as straight RGBA 8-bit rows (for image comparison; no premultiplication).

@@ -1,7 +1,7 @@
 // From making the context to the end of the first frame that draws the main menu, on the default
 // phone profile (1334 x 750 pixels, 569 x 320 points): headless, and in a window (needs a display,
 // e.g. under xvfb-run). The first iteration of a process is cold (the graphics driver loads once
-// per process); later ones are warm.
+// per process); later ones are warm. The packs are this build's unless VELMORA_ASSET_DIR is set.
 #include "BenchHome.h"
 #include "GLViewController.h"
 #include "MainLoop.h"
@@ -15,9 +15,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+void UseBuiltPacks()
+{
+    setenv("VELMORA_ASSET_DIR", VELMORA_BENCH_ASSET_DIR, 0);
+}
 
 // Frames of 1/60 s until the menu is the shown screen; false when it never comes.
 template <typename Frame>
@@ -34,6 +40,7 @@ bool FramesUntilMenu(Frame frame)
 
 void BM_StartToFirstMenuFrame(benchmark::State& state)
 {
+    UseBuiltPacks();
     BenchHome home;
     RegisterGameScreens();
     for (auto _ : state)
@@ -65,9 +72,11 @@ BENCHMARK(BM_StartToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_StartToFirstMenuFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The window build's path: video start-up, window, context, engine start and the first menu frame
-// shown.
+// shown. One iteration: the first window of a process is the one a player waits for (the shared
+// context stays with it); run it alone for the start of a fresh process (--benchmark_filter=Window).
 void BM_WindowStartToFirstMenuFrame(benchmark::State& state)
 {
+    UseBuiltPacks();
     BenchHome home;
     RegisterGameScreens();
     for (auto _ : state)

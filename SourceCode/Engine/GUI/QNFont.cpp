@@ -68,7 +68,7 @@ _QNFont::_QNFont(_QNTexture2D* texture, _QNTextureAtlas* atlas) : _texture(textu
     if (_texture)
         _texture->Hold();
     _QNGlyph* lineFeed = NewNode(kLineFeed);
-    lineFeed->id = "\n";
+    lineFeed->id.push_back('\n');  // not assigned from a literal: gcc 12 warns of a false overlap there
     lineFeed->hasId = true;
     _glyphs[kLineFeed] = lineFeed;
 }

@@ -3,6 +3,7 @@
 #include "DeviceClass.h"
 #include "ImageCodec.h"
 #include "QNFileManager.h"
+#include "QNLog.h"
 #include "QNRenderer.h"
 
 #include <GLES2/gl2.h>
@@ -114,6 +115,42 @@ std::string FindPackaged(const std::string& name)
     return {};
 }
 
+// The driver's largest texture side (no limit when it does not say).
+int MaxTextureSize()
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    return maxSize > 0 ? maxSize : ImageCodec::kMaxSide;
+}
+
+// Uploads a picture band by band into the texture it creates, so no decoded copy of a whole atlas
+// page is ever held: on a software GL, touching that much fresh memory costs more than decoding.
+class TextureBands final : public ImageCodec::BandSink
+{
+public:
+    TextureBands(_QNTexture2D& texture, bool smooth, int maxSize) : _texture(texture), _smooth(smooth), _maxSize(maxSize) {}
+
+    bool Begin(int width, int height) override
+    {
+        if (width > _maxSize || height > _maxSize)
+            return false;
+        _width = width;
+        _texture.CreateFromPixels(nullptr, kPixelFormatRGBA8888, width, height, _smooth, static_cast<float>(width),
+                                  static_cast<float>(height));
+        return true;
+    }
+    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
+
+private:
+    _QNTexture2D& _texture;
+    bool _smooth;
+    int _maxSize;
+    int _width = 0;
+};
+
 }  // namespace
 
 void _QNTexture2D::SetFolders(const _QNTextureFolders& folders)
@@ -147,17 +184,40 @@ _QNTexture2D::_QNTexture2D()
 
 _QNTexture2D::~_QNTexture2D()
 {
+    DeleteName();
+}
+
+unsigned _QNTexture2D::GetName() const
+{
+    // Textures are made and drawn on the GL thread; only the decoding waits, never the object.
+    if (_pending)
+        const_cast<_QNTexture2D*>(this)->DecodePending();
+    return _name;
+}
+
+void _QNTexture2D::DecodePending()
+{
+    std::unique_ptr<_QNFileBytes> bytes = std::move(_pending);
+    if (!Upload(reinterpret_cast<const std::uint8_t*>(bytes->Data()), bytes->Size(), _pendingSmooth))
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "The picture %s is damaged; it draws nothing", _fileName.c_str());
+}
+
+void _QNTexture2D::DeleteName()
+{
     if (_name)
     {
         GLuint name = _name;
         glDeleteTextures(1, &name);
         _QNRenderer::GLState().TextureDeleted(name);
+        _name = 0;
     }
 }
 
 void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWidth, int pixelHeight, bool smooth,
                                     float contentWidth, float contentHeight)
 {
+    _pending.reset();
+    DeleteName();
     GLuint name = 0;
     glGenTextures(1, &name);
     _name = name;
@@ -205,8 +265,20 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
     _maxT = pixelHeight > 0 ? contentHeight / static_cast<float>(pixelHeight) : 0.0f;
 }
 
+void _QNTexture2D::SetSize(int width, int height)
+{
+    _contentWidth = static_cast<float>(width);
+    _contentHeight = static_cast<float>(height);
+    _pixelWidth = width;
+    _pixelHeight = height;
+    _format = kPixelFormatRGBA8888;
+    _maxS = 1.0f;
+    _maxT = 1.0f;
+}
+
 void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wrapT)
 {
+    GetName();
     glBindTexture(GL_TEXTURE_2D, _name);
     _QNRenderer::GLState().TextureBound(_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
@@ -217,28 +289,51 @@ void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wr
 
 bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
 {
-    if (_name)
-    {
-        GLuint old = _name;
-        glDeleteTextures(1, &old);
-        _QNRenderer::GLState().TextureDeleted(old);
-        _name = 0;
-    }
+    _pending.reset();
+    DeleteName();
     _fileName = name ? name : "";
     std::string path = FindImageFile(_fileName, location);
     if (path.empty())
         return false;
     // Through the file layer: an image is a regular file of bounded size, never a FIFO or a device.
-    _QNFileBytes bytes;
-    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
+    auto bytes = std::make_unique<_QNFileBytes>();
+    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, *bytes) !=
         _QNFileManager::kReadOk)
         return false;
-    DecodedImage image;
-    if (!ImageCodec::Decode(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), image))
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->Data());
+    // Our packaged PNGs wait until drawn. A picture from outside is decoded now, so a damaged one
+    // is refused at once and its owner can drop the file.
+    const bool packaged = location != 2 && location != 3;
+    int width = 0, height = 0;
+    if (!packaged || !ImageCodec::ReadPngSize(data, bytes->Size(), width, height))
+        return Upload(data, bytes->Size(), smooth);
+    if (width > MaxTextureSize() || height > MaxTextureSize())
         return false;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (maxSize > 0 && (image.width > maxSize || image.height > maxSize))
+    SetSize(width, height);
+    _pending = std::move(bytes);
+    _pendingSmooth = smooth;
+    return true;
+}
+
+bool _QNTexture2D::Upload(const std::uint8_t* data, std::size_t size, bool smooth)
+{
+    TextureBands bands(*this, smooth, MaxTextureSize());
+    bool hasAlpha = false;
+    switch (ImageCodec::DecodeInBands(data, size, bands, hasAlpha))
+    {
+    case ImageCodec::BandResult::kDone:
+        SetFlag(kPremultiplied, hasAlpha);
+        return true;
+    case ImageCodec::BandResult::kFailed:
+        DeleteName();
+        return false;
+    case ImageCodec::BandResult::kNotBanded:
+        break;
+    }
+    DecodedImage image;
+    if (!ImageCodec::Decode(data, size, image))
+        return false;
+    if (image.width > MaxTextureSize() || image.height > MaxTextureSize())
         return false;
     CreateFromPixels(image.pixels.data(), kPixelFormatRGBA8888, image.width, image.height, smooth,
                      static_cast<float>(image.width), static_cast<float>(image.height));

@@ -3,6 +3,7 @@
 #include "QNBaseEntity.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Pixel layouts a texture can be created with (the `format` of CreateFromPixels).
@@ -26,6 +27,8 @@ struct _QNTextureFolders
 };
 
 // One OpenGL texture decoded from an image file (or made from pixels).
+class _QNFileBytes;
+
 class _QNTexture2D : public _QNBaseEntity
 {
 public:
@@ -44,10 +47,14 @@ public:
                           float contentWidth, float contentHeight);
     void SetParameters(int minFilter, int magFilter, int wrapS, int wrapT);
     // (Re)loads from an image file found by name and location; false when no decodable file exists.
+    // A packaged PNG is only measured here and decoded when its GL name is first asked for (it is
+    // drawn): screens build more than their first frame shows. kPremultiplied is known from then on.
     bool LoadImage(const char* name, int location, bool smooth);
 
     const std::string& GetFileName() const { return _fileName; }
-    unsigned GetName() const { return _name; }
+    // The GL texture, decoded and uploaded first if it waits; 0 when there is none.
+    unsigned GetName() const;
+    bool IsDecoded() const { return !_pending; }
     float GetContentWidth() const { return _contentWidth; }
     float GetContentHeight() const { return _contentHeight; }
     int GetPixelWidth() const { return _pixelWidth; }
@@ -71,6 +78,12 @@ public:
     static std::string FindImageFile(const std::string& name, int location);
 
 private:
+    void DeleteName();
+    // The measures of an RGBA picture of that size, as its upload sets them.
+    void SetSize(int width, int height);
+    bool Upload(const std::uint8_t* data, std::size_t size, bool smooth);
+    void DecodePending();
+
     std::string _fileName;
     unsigned _name = 0;
     float _contentWidth = 0.0f;
@@ -81,4 +94,6 @@ private:
     float _maxS = 0.0f;
     float _maxT = 0.0f;
     int _holds = 0;
+    std::unique_ptr<_QNFileBytes> _pending;  // the file, while it waits to be decoded
+    bool _pendingSmooth = false;
 };

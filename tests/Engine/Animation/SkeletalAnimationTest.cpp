@@ -328,6 +328,7 @@ TEST_F(SkeletalScene, PagesStayPinnedWithTheirOtherFlagsWhileTheAtlasLives)
     Make("emote");
     _QNTexture2D* page = host->Textures().GetTexture("atlas_emotes~2x~tablet.png", 1, true);
     ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->GetName(), 0u);  // decoded, as when first drawn: its alpha is known from then on
     EXPECT_TRUE(page->HasFlag(_QNTexture2D::kPinned));
     EXPECT_TRUE(page->HasFlag(_QNTexture2D::kPremultiplied));
     // A purge leaves it alone while the atlas is cached.

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 // jpeglib.h needs FILE and size_t first.
 #include <jpeglib.h>
 #include <fstream>
@@ -84,11 +86,12 @@ TEST(ImageCodec, DecodesPngToPremultipliedRgbaAndRefusesDamage)
     EXPECT_FALSE(ImageCodec::Decode(nullptr, 0, image));
 }
 
-TEST(ImageCodec, DecodesJpegAsOpaque)
+// A JPEG encoded by libjpeg itself: a gradient, or plain grey of the level given.
+std::vector<std::uint8_t> EncodeJpeg(int w, int h, int grey = -1)
 {
-    // Encode a small grey picture with libjpeg itself, then decode it through the codec.
-    const int w = 16, h = 8;
-    std::vector<unsigned char> rgb(w * h * 3, 128);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<unsigned char>(grey >= 0 ? static_cast<std::size_t>(grey) : (i * 7) / 3);
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -96,24 +99,30 @@ TEST(ImageCodec, DecodesJpegAsOpaque)
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &out, &size);
-    info.image_width = w;
-    info.image_height = h;
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height)
     {
-        JSAMPROW row = &rgb[info.next_scanline * w * 3];
+        JSAMPROW row = &rgb[static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(w) * 3];
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    DecodedImage image;
-    bool ok = ImageCodec::Decode(out, size, image);
-    std::vector<unsigned char> bytes(out, out + size);
+    std::vector<std::uint8_t> bytes(out, out + size);
     free(out);
-    ASSERT_TRUE(ok);
+    return bytes;
+}
+
+TEST(ImageCodec, DecodesJpegAsOpaque)
+{
+    const int w = 16, h = 8;
+    std::vector<std::uint8_t> bytes = EncodeJpeg(w, h, 128);
+    DecodedImage image;
+    ASSERT_TRUE(ImageCodec::Decode(bytes.data(), bytes.size(), image));
     EXPECT_EQ(image.width, w);
     EXPECT_EQ(image.height, h);
     EXPECT_FALSE(image.hasAlpha);
@@ -121,6 +130,133 @@ TEST(ImageCodec, DecodesJpegAsOpaque)
     EXPECT_NEAR(image.pixels[0], 128, 2);
     // A truncated JPEG fails cleanly.
     EXPECT_FALSE(ImageCodec::Decode(bytes.data(), bytes.size() / 3, image));
+}
+
+// A picture with a gradient, a transparent stripe and a half-transparent one, encoded by libpng in
+// the given layout.
+std::vector<std::uint8_t> EncodePng(int w, int h, png_uint_32 format)
+{
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x * 7 + y);
+            p[1] = static_cast<std::uint8_t>(y * 3);
+            p[2] = static_cast<std::uint8_t>(x ^ y);
+            p[3] = x % 5 == 0 ? 0 : x % 5 == 1 ? 77 : 255;
+        }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(w);
+    image.height = static_cast<png_uint_32>(h);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    std::vector<std::uint8_t> bytes;
+    // The picture is given as RGBA; libpng stores it in the layout asked for.
+    png_image stored = image;
+    stored.format = format;
+    std::vector<std::uint8_t> converted(PNG_IMAGE_SIZE(stored));
+    const int channels = PNG_IMAGE_PIXEL_CHANNELS(format);
+    for (std::size_t i = 0, j = 0; i < rgba.size(); i += 4, j += channels)
+        for (int c = 0; c < channels; ++c)
+            converted[j + c] = rgba[i + (channels == 2 && c == 1 ? 3 : c)];
+    if (!png_image_write_get_memory_size(stored, size, 0, converted.data(), 0, nullptr))
+        return bytes;
+    bytes.resize(size);
+    if (!png_image_write_to_memory(&stored, bytes.data(), &size, 0, converted.data(), 0, nullptr))
+        bytes.clear();
+    bytes.resize(size);
+    return bytes;
+}
+
+// Puts the bands together again, checking they come in order and cover the picture once.
+struct Assembled : ImageCodec::BandSink
+{
+    int width = 0, height = 0, nextRow = 0, bands = 0;
+    bool refuse = false;
+    std::vector<std::uint8_t> pixels;
+    bool Begin(int w, int h) override
+    {
+        width = w;
+        height = h;
+        pixels.clear();
+        return !refuse;
+    }
+    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    {
+        EXPECT_EQ(firstRow, nextRow);
+        nextRow = firstRow + rowCount;
+        ++bands;
+        pixels.insert(pixels.end(), rgba, rgba + static_cast<std::size_t>(width) * rowCount * 4);
+    }
+};
+
+TEST(ImageCodec, BandsGiveWhatWholeDecodingGives)
+{
+    constexpr png_uint_32 kJpeg = ~0u;  // no PNG layout
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        png_uint_32 format;
+        ImageCodec::BandResult result;
+    } cases[] = {
+        {"rgba in several bands", 300, 700, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone},
+        {"wide rgba", 8000, 40, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone},
+        {"opaque rgb", 33, 17, PNG_FORMAT_RGB, ImageCodec::BandResult::kDone},
+        {"grey and alpha", 20, 20, PNG_FORMAT_GA, ImageCodec::BandResult::kNotBanded},
+        {"grey", 20, 20, PNG_FORMAT_GRAY, ImageCodec::BandResult::kNotBanded},
+        {"jpeg", 500, 600, kJpeg, ImageCodec::BandResult::kDone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = c.format == kJpeg ? EncodeJpeg(c.w, c.h) : EncodePng(c.w, c.h, c.format);
+        ASSERT_FALSE(bytes.empty());
+        Assembled sink;
+        bool hasAlpha = false;
+        ASSERT_EQ(ImageCodec::DecodeInBands(bytes.data(), bytes.size(), sink, hasAlpha), c.result);
+        if (c.result != ImageCodec::BandResult::kDone)
+        {
+            EXPECT_EQ(sink.bands, 0);
+            continue;
+        }
+        DecodedImage whole;
+        ASSERT_TRUE(ImageCodec::Decode(bytes.data(), bytes.size(), whole));
+        EXPECT_EQ(sink.width, whole.width);
+        EXPECT_EQ(sink.nextRow, whole.height);
+        EXPECT_EQ(hasAlpha, whole.hasAlpha);
+        EXPECT_TRUE(sink.pixels == whole.pixels);
+        if (c.h >= 40)
+        {
+            EXPECT_GT(sink.bands, 1);
+        }
+    }
+}
+
+TEST(ImageCodec, DamagedOrRefusedBandsFail)
+{
+    std::vector<std::uint8_t> bytes = EncodePng(64, 64, PNG_FORMAT_RGBA);
+    ASSERT_FALSE(bytes.empty());
+    bool hasAlpha = false;
+    for (std::size_t cut : {std::size_t(40), bytes.size() / 2})
+    {
+        Assembled sink;
+        EXPECT_EQ(ImageCodec::DecodeInBands(bytes.data(), cut, sink, hasAlpha), ImageCodec::BandResult::kFailed) << cut;
+    }
+    Assembled refusing;
+    refusing.refuse = true;
+    EXPECT_EQ(ImageCodec::DecodeInBands(bytes.data(), bytes.size(), refusing, hasAlpha), ImageCodec::BandResult::kFailed);
+    EXPECT_EQ(refusing.bands, 0);
+    std::vector<std::uint8_t> jpeg = EncodeJpeg(64, 64);
+    Assembled cutJpeg;
+    EXPECT_EQ(ImageCodec::DecodeInBands(jpeg.data(), 200, cutJpeg, hasAlpha), ImageCodec::BandResult::kFailed);
+    const std::string gif = "GIF89a is no kind of ours";
+    Assembled other;
+    EXPECT_EQ(ImageCodec::DecodeInBands(reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size(), other, hasAlpha),
+              ImageCodec::BandResult::kNotBanded);
 }
 
 struct DownloadLookup : ::testing::Test
@@ -188,6 +324,34 @@ TEST_F(Textures, LoadsByNameOnceAndSharesIt)
     EXPECT_EQ(host.Textures().GetTexture("no_such_image.png", 1, false), nullptr);
     EXPECT_FALSE(host.Textures().IsCached("no_such_image.png"));
     EXPECT_EQ(host.Textures().GetTexture("", 1, false), nullptr);
+}
+
+TEST_F(Textures, PackagedPngsAreDecodedWhenFirstDrawnOthersAtOnce)
+{
+    _QNTexture2D* packaged = host.Textures().GetTexture("test_quads.png", 1, false);
+    ASSERT_NE(packaged, nullptr);
+    EXPECT_FALSE(packaged->IsDecoded());
+    EXPECT_EQ(packaged->GetPixelWidth(), 40);  // from its header
+    EXPECT_NE(packaged->GetName(), 0u);
+    EXPECT_TRUE(packaged->IsDecoded());
+    EXPECT_EQ(packaged->GetPixelWidth(), 40);
+
+    // Sound headers, pixels cut short.
+    std::vector<std::uint8_t> png = EncodePng(64, 64, PNG_FORMAT_RGBA);
+    const std::string cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+    const std::string assets = MakeFolder("assets");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    WriteFile(assets + "/images/cut.png", cut);
+    WriteFile(::testing::TempDir() + "/cut.png", cut);
+    // A downloaded photo is refused at once, so its owner can drop the file ...
+    EXPECT_EQ(host.Textures().GetTexture("cut.png", 2, false), nullptr);
+    // ... a packaged picture draws nothing (logged) once it is drawn.
+    _QNTexture2D::SetFolders({assets, ::testing::TempDir(), ::testing::TempDir()});
+    _QNTexture2D* damaged = host.Textures().GetTexture("cut.png", 1, false);
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(damaged->GetName(), 0u);
+    EXPECT_TRUE(damaged->IsDecoded());
+    EXPECT_EQ(damaged->GetName(), 0u);  // tried once
 }
 
 TEST_F(Textures, UndecodableFileIsNoTexture)
