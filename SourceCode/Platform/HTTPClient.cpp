@@ -201,6 +201,11 @@ HTTPClient* HTTPClient::sharedInstance()
     return g_instance;
 }
 
+HTTPClient* HTTPClient::existingInstance()
+{
+    return g_instance;
+}
+
 void HTTPClient::dispose()
 {
     delete g_instance;

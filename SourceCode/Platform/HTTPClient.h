@@ -81,6 +81,8 @@ public:
     static void SetAttemptTimeout(double seconds);
 
     static HTTPClient* sharedInstance();
+    // The instance when one runs, never a new one: for clean-up that must not start a client.
+    static HTTPClient* existingInstance();
     static void dispose();
 
     // Engine operations; the proxy is used when permitted here and chosen by the probes.

@@ -178,7 +178,9 @@ TCPClient::TCPClient() : _statusDelegate(std::make_unique<StatusDelegate>()), _a
 }
 
 TCPClient::~TCPClient() {
-  if (_statusDelegate->asked) HTTPClient::sharedInstance()->ForgetDelegate(_statusDelegate.get());
+  // A client disposed before this one stays disposed: a new one would post to a loop that is going.
+  if (HTTPClient* http = HTTPClient::existingInstance(); http && _statusDelegate->asked)
+    http->ForgetDelegate(_statusDelegate.get());
   _alive.reset();
   _internetReachable.reset();
   if (_socket) CloseSocket(*_socket);

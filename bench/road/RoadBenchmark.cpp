@@ -180,9 +180,8 @@ void PlayRoad(benchmark::State& state, bool wholeMatch)
     }
 }
 
-// One run per process: a second AppDelegate::Run in the same process does not hold yet (the HTTP
-// client's thread posts to the loop of the first). The menus before it warm the driver and the
-// files up; the board's own pictures load here for the first time.
+// The menus before the board warm the driver and the files up; the board's own pictures load here
+// for the first time.
 void BM_StartGameToBoard(benchmark::State& state) { PlayRoad(state, false); }
 BENCHMARK(BM_StartGameToBoard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,3 +1,4 @@
+#include "HTTPClient.h"
 #include "MainLoop.h"
 #include "TCPClient.h"
 
@@ -426,6 +427,31 @@ TEST(TCPClientProbe, OnlyTwoBytesCountAsReached) {
   }
   server.stop();
   serving.join();
+}
+
+// Shutting down disposes the HTTP client first; a connection that had probed the network must not
+// start a new one on its way out, bound to the loop that goes next.
+TEST(TCPClientProbe, ADisposedHttpClientStaysDisposedWhenTheConnectionGoes) {
+  MainLoop* loop = MainLoop::sharedInstance();
+  int closedPort;
+  {
+    Listener gone;
+    closedPort = gone.Port();
+  }
+  {
+    TCPClient client;
+    client.SetAvailabilityMonitor(std::make_unique<ScriptedMonitor>());
+    client.SetTestUrlSource([closedPort] { return "http://127.0.0.1:" + std::to_string(closedPort) + "/test.cfg"; });
+    Recorder recorder;
+    client.SetDelegate(&recorder);
+    client.Connect("127.0.0.1", closedPort);  // the first failure probes through the HTTP client
+    for (int i = 0; i < 500 && recorder.disconnected == 0; ++i) loop->RunOnce(0.01);
+    ASSERT_GT(recorder.disconnected, 0);
+    ASSERT_NE(HTTPClient::existingInstance(), nullptr);
+    HTTPClient::dispose();
+  }
+  EXPECT_EQ(HTTPClient::existingInstance(), nullptr);
+  MainLoop::dispose();
 }
 
 }  // namespace
