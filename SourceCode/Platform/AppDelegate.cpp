@@ -400,7 +400,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
-        PlatformEnableVirtualClock(options.seeded ? kSeededStart : PlatformWallClock());
+        PlatformEnableVirtualClock(PlatformWallClock());  // a seeded run's is pinned above
         // No browser starts from a headless run: the address it would open is printed instead.
         SetLinkLauncher([](const std::vector<std::string>& arguments) {
             std::printf("velmora: would open %s\n", arguments.back().c_str());

@@ -33,12 +33,6 @@ _QNGUIManager::ScreenFactory s_screenFactories[kKindSlots] = {};
 _QNIntent* s_pendingIntent = nullptr;
 _QNGUIManager::AuthorizationFactory s_authorizationFactory = nullptr;
 
-void DeleteAwaitingMatchCallback()
-{
-    delete AwaitingMatchCallback;
-    AwaitingMatchCallback = nullptr;
-}
-
 }  // namespace
 
 void SetAwaitingMatchCallback(_QNCallback* callback)
@@ -88,7 +82,7 @@ void _QNGUIManager::SetScreenFactory(int kind, ScreenFactory factory)
 
 _QNGUIManager::_QNGUIManager(_QNScreenHost* host) : _host(host)
 {
-    DeleteAwaitingMatchCallback();
+    SetAwaitingMatchCallback(nullptr);
 }
 
 _QNGUIManager::~_QNGUIManager()
@@ -222,7 +216,7 @@ void _QNGUIManager::ReplaceScreen(int kind)
         old->OnReplace(kind);
         old->RemoveFromParent();
         delete old;
-        DeleteAwaitingMatchCallback();
+        SetAwaitingMatchCallback(nullptr);
     }
     DestroyToasts();
     DestroyBusyOverlay();

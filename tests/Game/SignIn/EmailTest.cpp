@@ -94,22 +94,7 @@ public:
             if (FrameReader(frame, false).Type() == type)
                 return Body(frame);
         }
-        for (int i = 0; i < 10; ++i)
-        {
-            const Bytes frame = Next();
-            if (frame.empty())
-                return {};
-            if (FrameReader(frame, false).Type() == type)
-                return Body(frame);
-        }
-        return {};
-    }
-    bool NoneOf(int32_t type, int milliseconds = 30)
-    {
-        for (int32_t seen : TypesWithin(milliseconds))
-            if (seen == type)
-                return false;
-        return true;
+        return SignInTest::NextBody(type);
     }
     std::vector<std::string> Toasts()
     {

@@ -230,6 +230,26 @@ public:
         }
         return types;
     }
+    // The body of the first of the next ten frames that has the type; empty when none has.
+    Bytes NextBody(int32_t type)
+    {
+        for (int i = 0; i < 10; ++i)
+        {
+            const Bytes frame = Next();
+            if (frame.empty())
+                return {};
+            if (FrameReader(frame, false).Type() == type)
+                return Body(frame);
+        }
+        return {};
+    }
+    bool NoneOf(int32_t type, int milliseconds = 30)
+    {
+        for (int32_t seen : TypesWithin(milliseconds))
+            if (seen == type)
+                return false;
+        return true;
+    }
     // The body of a frame after its header (and sequence number).
     static Bytes Body(const Bytes& frame, bool sequenced = true)
     {

@@ -126,25 +126,6 @@ public:
         const char* text = form->GetStatusText()->GetText();
         return form->GetStatusText()->_visible && text ? text : "";
     }
-    Bytes NextBody(int32_t type)
-    {
-        for (int i = 0; i < 10; ++i)
-        {
-            const Bytes frame = Next();
-            if (frame.empty())
-                return {};
-            if (FrameReader(frame, false).Type() == type)
-                return Body(frame);
-        }
-        return {};
-    }
-    bool NoneOf(int32_t type, int milliseconds = 30)
-    {
-        for (int32_t seen : TypesWithin(milliseconds))
-            if (seen == type)
-                return false;
-        return true;
-    }
 };
 
 TEST_F(Registration, NicknameRulesAndTheAvailabilityCheckAfterAPause)
