@@ -64,6 +64,22 @@ void PngQuiet(png_structp, png_const_charp)
 // A band is about a megabyte: large enough for few uploads, small enough to stay in the cache.
 constexpr int kMaxBandRows = 256;
 
+int BandRows(std::size_t rowBytes)
+{
+    return static_cast<int>(std::min<std::size_t>(kMaxBandRows, std::max<std::size_t>(1, (1u << 20) / rowBytes)));
+}
+
+bool IsPng(const std::uint8_t* data, std::size_t size)
+{
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return data && size >= 8 && std::memcmp(data, kSignature, 8) == 0;
+}
+
+bool IsJpeg(const std::uint8_t* data, std::size_t size)
+{
+    return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
 // Kept free of C++ objects with destructors, as it jumps back into itself on a libpng error.
 BandResult DecodePngBands(png_structp png, png_infop info, PngSource& source, BandSink& sink, bool& hasAlpha)
 {
@@ -92,7 +108,7 @@ BandResult DecodePngBands(png_structp png, png_infop info, PngSource& source, Ba
                 png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
             png_read_update_info(png, info);
             const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-            int rows = static_cast<int>(std::min<std::size_t>(kMaxBandRows, std::max<std::size_t>(1, (1u << 20) / rowBytes)));
+            const int rows = BandRows(rowBytes);
             band = static_cast<std::uint8_t*>(std::malloc(rowBytes * static_cast<std::size_t>(rows)));
             if (band && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
             {
@@ -247,7 +263,7 @@ BandResult DecodeJpegBands(const std::uint8_t* data, std::size_t size, BandSink&
         height <= static_cast<JDIMENSION>(kMaxSide) && info.output_components == 3)
     {
         const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-        const int rows = static_cast<int>(std::min<std::size_t>(kMaxBandRows, std::max<std::size_t>(1, (1u << 20) / rowBytes)));
+        const int rows = BandRows(rowBytes);
         // The RGBA band, then room for the RGB rows the library writes.
         buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 7 * static_cast<std::size_t>(rows)));
         if (buffer && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
@@ -289,18 +305,16 @@ bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out)
     out = DecodedImage();
     if (!data || size < 8)
         return false;
-    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (std::memcmp(data, kPng, 8) == 0)
+    if (IsPng(data, size))
         return DecodePng(data, size, out);
-    if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    if (IsJpeg(data, size))
         return DecodeJpeg(data, size, out);
     return false;
 }
 
 bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height)
 {
-    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (!data || size < 8 || std::memcmp(data, kPng, 8) != 0)
+    if (!IsPng(data, size))
         return false;
     // Reads the chunks before the pixels only.
     png_image image;
@@ -319,12 +333,11 @@ bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& he
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha)
 {
     hasAlpha = false;
-    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (!data || size < 8)
         return BandResult::kNotBanded;
-    if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    if (IsJpeg(data, size))
         return DecodeJpegBands(data, size, sink);
-    if (std::memcmp(data, kPng, 8) != 0)
+    if (!IsPng(data, size))
         return BandResult::kNotBanded;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngQuiet);
     if (!png)
