@@ -15,6 +15,9 @@ public:
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
+    // The game's signed-in account.
+    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override;
+    void DeleteSession(_QNMyPlayer* session) override;
 
     void PostIntent(int32_t code) override;
     // The request's numbers and texts become the intent's words: the first number in word 0, then
