@@ -2,6 +2,7 @@
 // at shutdown; the game reaches the root's services through the services it installs.
 
 #include "CoreFixture.h"
+#include "QNAlertServices.h"
 #include "QNConfig.h"
 #include "QNEngineServices.h"
 #include "QNGame.h"
@@ -10,6 +11,8 @@
 #include "QNGUIManager.h"
 #include "QNIntent.h"
 #include "QNMatch.h"
+#include "QNMyPlayer.h"
+#include "QNNetworkClient.h"
 #include "QNPlatformClock.h"
 #include "QNServerManager.h"
 #include "QNTimerEffect.h"
@@ -125,4 +128,24 @@ TEST_F(CoreTest, TheTurnTimerIsPacedByTheCurrentGamesClock)
     g_QNGameTime = nullptr;
     EXPECT_FLOAT_EQ(paced.GetEmitter()->rate, 6.0f / 3.0f);
     EXPECT_FLOAT_EQ(paced.GetEmitter()->life[0], 1.5f * 3.0f);
+}
+
+// The GUI manager's alerts learn of the game from the root: whether a local game runs, keeping its
+// match when an answer leaves it, and the signed-in player's level.
+TEST_F(CoreTest, TheAlertsAskTheRootAboutTheGame)
+{
+    EXPECT_FALSE(AlertServices().IsLocalGameRunning());
+    EXPECT_EQ(AlertServices().GetSignedInLevel(), -1);
+    g_QNConfig->_trainingVariant = 1;
+    g_QNConfig->_matchLength = 3;
+    ASSERT_NE(CreateGame(1), nullptr);
+    EXPECT_TRUE(AlertServices().IsLocalGameRunning());
+    AlertServices().SaveMatch();
+    EXPECT_TRUE(SavedMatchExists(1));
+
+    _QNMyPlayer player;
+    player.SetLevel(2);
+    g_QNNetworkClient->_session = &player;
+    EXPECT_EQ(AlertServices().GetSignedInLevel(), 2);
+    g_QNNetworkClient->_session = nullptr;
 }
