@@ -3,8 +3,8 @@
 #include "QNServerServices.h"
 
 // What the game-server client, the global packet handlers and the server manager ask of the rest
-// of the engine, answered from the services the root has created. A question whose service does
-// not exist yet keeps the base class's answer ("no such service").
+// of the engine and of the game, answered from the services the root has created. A question whose
+// service does not exist yet keeps the base class's answer ("no such service").
 class _QNEngineServices final : public _QNServerServices
 {
 public:
