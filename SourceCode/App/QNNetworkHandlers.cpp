@@ -5,6 +5,7 @@
 #include "QNEventId.h"
 #include "QNFormat.h"
 #include "QNGame.h"
+#include "QNInternetGame.h"
 #include "QNLog.h"
 #include "QNMatch.h"
 #include "QNMatchStatistics.h"
@@ -377,6 +378,15 @@ bool _QNNetworkHandlers::OnIdList(_QNNetworkPacket* packet)
 bool _QNNetworkHandlers::OnMatchStart(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
+    // Checked here: an unreadable record must neither end the current game nor leave the board.
+    int32_t matchId = 0;
+    if (!_QNMatch::CheckRecord(*packet, kOnlineMode, &matchId)) {
+        _QNLog::Instance().Write(_QNLog::Error, "The match record of packet 38 is unreadable and is dropped");
+        return true;
+    }
+    // The server sends the current match again after a new login: leaving the board for it must
+    // not tell the server that this device left the match.
+    _QNInternetGame::ResumeCurrentMatch(matchId);
     if (_services->IsBoardScreenCurrent()) {
         _QNIntentRequest intent;
         intent.code = kIntentStartGame;
