@@ -20,6 +20,7 @@ public:
     virtual void SendPacket(std::unique_ptr<_QNNetworkPacket> packet) { (void)packet; }
     // One event record of the other side, read from its match id on: an event of another match is
     // dropped ("Different matchId. Ignore event"), one that does not decode too; the rest goes to
-    // the match, which translates its side.
+    // the match, which translates its side, due at most _QNMatch::kMostEventLead ahead of this
+    // device's clock.
     virtual void ReceivePacket(_QNPacket& packet);
 };

@@ -241,6 +241,10 @@ void _QNMatch::Update(float dt)
         // may end the round, and the next one goes to the round that follows it.
         const size_t ready = _eventQueue->GetReady().size();
         for (size_t i = 0; i < ready; ++i) {
+            // Once the round has its result, what follows (the server's next opening) waits for the
+            // next round.
+            if (_round->GetState() == _QNRoundState::ResultSet && !_finished)
+                break;
             _QNBaseGameEvent* event = _eventQueue->PopReady();
             _QNGameRound* round = _round.get();
             round->SetCurrentEvent(event);
@@ -675,6 +679,8 @@ void _QNMatch::ReadEvents(_QNPacket& record, float elapsed)
             continue; // another match's, an unknown kind, or out of range
         event->_loaded = true;
         event->_silent = true;
+        if (IsOnline() && !_replay && event->_time > elapsed + kMostEventLead)
+            event->_time = elapsed + kMostEventLead;
         if (event->_kind == _QNGameEventKind::Start && !started) {
             started = true;
             first = event->_time;

@@ -25,6 +25,10 @@ class _QNRandom;
 class _QNMatch : public _QNBaseUnit
 {
 public:
+    // The furthest ahead of this device's clock (seconds) that an event from the server may fall
+    // due: events apply in order, so one dated far ahead would hold back every later one for good.
+    static constexpr float kMostEventLead = 30.0f;
+
     // Also restarts the match-wide event sequence.
     _QNMatch();
     ~_QNMatch() override;

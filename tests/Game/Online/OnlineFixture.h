@@ -166,6 +166,12 @@ protected:
         return done();
     }
 
+    void RunFor(float seconds)
+    {
+        for (float t = 0.0f; t + kFrame / 2 < seconds; t += kFrame)
+            Frame();
+    }
+
     // Connects and signs in as a fresh device: the room hands out the identity and the account.
     bool SignIn()
     {

@@ -109,4 +109,22 @@ TEST_F(OnlineMatch, QuickGameToTheEndAndTheRevengeMatch)
     EXPECT_FALSE(Match()->_finished);
 }
 
+TEST_F(OnlineMatch, TheNextOpeningThatComesWithTheFinishWaitsForTheNextRound)
+{
+    // The room sends each round's finish and the next round's opening together: the opening is
+    // the next round's, not the old round's.
+    ASSERT_TRUE(SignIn());
+    const RoomTable* table = _room->StartMatch(kMe, kBot, 1, 3);
+    ASSERT_TRUE(RunUntil([] { return g_QNGame != nullptr; }, 5.0f));
+    Match()->Start();
+    Person person;
+    _eachFrame = [&person] { person.Act(); };
+    ASSERT_TRUE(RunUntil([table] { return table->Rounds() >= 2 || table->Finished(); }, 3000.0f));
+    ASSERT_EQ(table->Rounds(), 2) << "the first round did not leave the match open";
+    ASSERT_TRUE(RunUntil([this] { return Match()->_roundCount == 2 && Round()->GetState() != _QNRoundState::Created; },
+                         30.0f));
+    EXPECT_EQ(Match()->_scores[0] + Match()->_scores[1], table->Score(0) + table->Score(1));
+    _eachFrame = nullptr;
+}
+
 } // namespace

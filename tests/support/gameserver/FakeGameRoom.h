@@ -56,6 +56,8 @@ public:
     FakeGameRoom& operator=(const FakeGameRoom&) = delete;
 
     int Port() const { return _port; }
+    // The server's clock in ms, as logins and pongs tell it.
+    int32_t ServerTime() const;
 
     // Accepts, reads and answers what arrived, and sends what is due, waiting at most the time.
     void Poll(int milliseconds);
@@ -126,7 +128,6 @@ private:
     const Account* AccountById(int32_t id) const;
     void SendRaw(Connection& connection, const Bytes& bytes);
     void SendSequenced(Session& session, int32_t type, const Bytes& body);
-    int32_t ServerTime() const;
     void Note(const std::string& line) { _log.push_back(line); }
 
     Settings _settings;

@@ -345,7 +345,7 @@ std::string RoomTable::Position() const
     return text;
 }
 
-Bytes RoomTable::Record(int32_t serverTime) const
+Bytes RoomTable::Record(int32_t serverTime, int32_t count) const
 {
     RecordBody body;
     const int32_t lead = static_cast<int32_t>(std::ceil(_lastTime * 1000.0f)) + 2000;
@@ -361,7 +361,7 @@ Bytes RoomTable::Record(int32_t serverTime) const
     body.Int(_seats[0].id).Int(_seats[1].id).String(_seats[0].name).String(_seats[1].name);
     body.Byte(_seats[0].level).Byte(_seats[1].level).String("").String("");
     body.Byte(_seats[0].colour).Byte(_seats[1].colour);
-    body.Int(static_cast<int32_t>(_history.size()));
+    body.Int(count >= 0 ? count : static_cast<int32_t>(_history.size()));
     for (const Bytes& event : _history)
         body.Nested(50, RecordBody().Raw(event));
     return body.GetBytes();

@@ -64,8 +64,9 @@ public:
 
     // The match record (the body of packet 38) of the match as it stands: the players, and every
     // event so far. `serverTime` is the server's clock in ms; the record dates the match so that
-    // a reader's clock stands just past the last event.
-    Bytes Record(int32_t serverTime) const;
+    // a reader's clock stands just past the last event. A count of 0 or more replaces the event
+    // count the record announces (the events stay as they are).
+    Bytes Record(int32_t serverTime, int32_t count = -1) const;
 
     int32_t Id() const { return _settings.matchId; }
     const Settings& GetSettings() const { return _settings; }
