@@ -16,44 +16,11 @@ using namespace online;
 class HostileRoom : public OnlineTest
 {
 protected:
-    // Signs in, starts a match against the room's own seat and plays until this device's turn
-    // waits for its moves.
     void StartMatch()
     {
-        ASSERT_TRUE(SignIn());
-        _table = _room->StartMatch(kMe, kBot, 1, 3);
+        _table = StartMatchWithTheRoom();
         ASSERT_NE(_table, nullptr);
-        ASSERT_TRUE(RunUntil([] { return g_QNGame != nullptr; }, 5.0f));
-        Match()->Start();
-        _eachFrame = [this] {
-            if (_stopAtMyMoves && MyMovesWait())
-                _paused = true;
-            if (!_paused)
-                _person.Act();
-            if (g_QNGame != nullptr && g_QNGame != _started && Match()->GetMatchId() == _table->Id()) {
-                // A match record rebuilt the game: the board starts it again.
-                _started = g_QNGame;
-                Match()->Start();
-            }
-        };
-        _started = g_QNGame;
-        ASSERT_TRUE(WaitForMyMoves());
-    }
-
-    bool MyMovesWait() const
-    {
-        return Round() != nullptr && Round()->GetState() == _QNRoundState::Playing && Round()->GetSideToMove() == 0 &&
-               Round()->GetTurnStep() == _QNTurnStep::MovesKnown && Person::NextMove(*Round()) != nullptr;
-    }
-
-    // Plays on until this device's turn waits for its moves, and holds the person there.
-    bool WaitForMyMoves()
-    {
-        _paused = false;
-        _stopAtMyMoves = true;
-        const bool waiting = RunUntil([this] { return _paused; }, 600.0f);
-        _stopAtMyMoves = false;
-        return waiting;
+        ASSERT_TRUE(PlayUntil([this] { return MyMovesWait(); }));
     }
 
     // A room event of the current match: kind, side (the server's) and what follows the header.
@@ -75,10 +42,6 @@ protected:
     }
 
     const RoomTable* _table = nullptr;
-    Person _person;
-    bool _paused = false;
-    bool _stopAtMyMoves = false;
-    _QNGame* _started = nullptr;
 };
 
 TEST_F(HostileRoom, TheMatchPlaysOnThroughEverything)
@@ -202,9 +165,7 @@ TEST_F(HostileRoom, TheMatchPlaysOnThroughEverything)
     EXPECT_TRUE(_client->_connected);
 
     // And the match goes on to its end, as the room saw it.
-    _paused = false;
-    const bool ended = RunUntil([this] { return Match() != nullptr && Match()->_finished; }, 3000.0f);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(PlayToTheEnd());
     _eachFrame = nullptr;
     EXPECT_TRUE(_table->Finished());
     EXPECT_TRUE(_table->Refusals().empty()) << _table->Refusals().front();

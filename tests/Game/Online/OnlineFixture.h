@@ -59,6 +59,65 @@ inline FakeGameRoom::Settings RoomWithBot()
     return settings;
 }
 
+// Plays side 0 of the current online match as a person at the board would, one step a frame:
+// opening throws, throws, the first legal sequence, ending turns, and one double when it may.
+class Person
+{
+public:
+    void Act()
+    {
+        _QNMatch* match = GetCurrentMatch();
+        _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
+        if (round == nullptr || match->_finished || !match->_running || match->_viewOnly)
+            return;
+        if (round->GetState() == _QNRoundState::Opening) {
+            round->RequestThrow(0);
+            return;
+        }
+        if (round->GetState() != _QNRoundState::Playing || round->GetSideToMove() != 0)
+            return;
+        switch (round->GetTurnStep()) {
+        case _QNTurnStep::NewTurn:
+            if (offerDouble && !doubled && match->IsDoublingAllowed() && round->GetDoublingRestriction(0) == 0) {
+                doubled = true;
+                round->RequestDouble(false);
+            } else {
+                round->RequestThrow(0);
+            }
+            break;
+        case _QNTurnStep::MovesKnown:
+        case _QNTurnStep::Moving:
+            if (const _QNMove* move = NextMove(*round))
+                round->MoveChecker(move->from, move->to);
+            break;
+        case _QNTurnStep::LegalEnd:
+            round->EndTurn();
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The next move of the first legal sequence that continues the moves made.
+    static const _QNMove* NextMove(const _QNGameRound& round)
+    {
+        const std::vector<_QNMove>& made = round.GetMovesMade();
+        for (const _QNMoveList& sequence : round.GetMoveSequences()) {
+            if (sequence.Size() <= static_cast<int>(made.size()))
+                continue;
+            bool follows = true;
+            for (size_t i = 0; i < made.size() && follows; ++i)
+                follows = sequence[static_cast<int>(i)] == made[i];
+            if (follows)
+                return &sequence[static_cast<int>(made.size())];
+        }
+        return nullptr;
+    }
+
+    bool offerDouble = false;
+    bool doubled = false;
+};
+
 class OnlineTest : public ::testing::Test
 {
 protected:
@@ -182,6 +241,53 @@ protected:
     _QNMatch* Match() const { return GetCurrentMatch(); }
     _QNGameRound* Round() const { return Match() != nullptr ? Match()->GetRound() : nullptr; }
 
+    // Signs in and starts a match against the room's own seat, as the board would once its
+    // countdown ends; the person plays side 0 from then on, frame by frame.
+    const RoomTable* StartMatchWithTheRoom(int length = 3)
+    {
+        if (!SignIn())
+            return nullptr;
+        const RoomTable* table = _room->StartMatch(kMe, kBot, 1, length);
+        if (table == nullptr || !RunUntil([] { return g_QNGame != nullptr; }, 5.0f))
+            return nullptr;
+        _eachFrame = [this] {
+            // A match record that rebuilt the game: the board starts it again.
+            if (g_QNGame != nullptr && g_QNGame != _started) {
+                _started = g_QNGame;
+                Match()->Start();
+            }
+            if (_stopWhen && _stopWhen())
+                _paused = true;
+            if (!_paused)
+                _person.Act();
+        };
+        return table;
+    }
+
+    // The person plays on until the condition holds, and holds still there.
+    bool PlayUntil(const std::function<bool()>& condition, float seconds = 600.0f)
+    {
+        _paused = false;
+        _stopWhen = condition;
+        const bool reached = RunUntil([this] { return _paused; }, seconds);
+        _stopWhen = nullptr;
+        return reached;
+    }
+
+    // This device's turn, its dice thrown, waiting for its moves.
+    bool MyMovesWait() const
+    {
+        return Round() != nullptr && Round()->GetState() == _QNRoundState::Playing && Round()->GetSideToMove() == 0 &&
+               Round()->GetTurnStep() == _QNTurnStep::MovesKnown && Person::NextMove(*Round()) != nullptr;
+    }
+
+    // Plays the current match to its end.
+    bool PlayToTheEnd(float seconds = 3000.0f)
+    {
+        _paused = false;
+        return RunUntil([this] { return Match() != nullptr && Match()->_finished; }, seconds);
+    }
+
     std::string _folder;
     MainLoop* _loop = nullptr;
     std::unique_ptr<FakeGameRoom> _room;
@@ -189,65 +295,10 @@ protected:
     GameServices _game;
     _QNNetworkClient* _client = nullptr;
     std::function<void()> _eachFrame;
-};
-
-// Plays side 0 of the current online match as a person at the board would, one step a frame:
-// opening throws, throws, the first legal sequence, ending turns, and one double when it may.
-class Person
-{
-public:
-    void Act()
-    {
-        _QNMatch* match = GetCurrentMatch();
-        _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
-        if (round == nullptr || match->_finished || !match->_running || match->_viewOnly)
-            return;
-        if (round->GetState() == _QNRoundState::Opening) {
-            round->RequestThrow(0);
-            return;
-        }
-        if (round->GetState() != _QNRoundState::Playing || round->GetSideToMove() != 0)
-            return;
-        switch (round->GetTurnStep()) {
-        case _QNTurnStep::NewTurn:
-            if (offerDouble && !doubled && match->IsDoublingAllowed() && round->GetDoublingRestriction(0) == 0) {
-                doubled = true;
-                round->RequestDouble(false);
-            } else {
-                round->RequestThrow(0);
-            }
-            break;
-        case _QNTurnStep::MovesKnown:
-        case _QNTurnStep::Moving:
-            if (const _QNMove* move = NextMove(*round))
-                round->MoveChecker(move->from, move->to);
-            break;
-        case _QNTurnStep::LegalEnd:
-            round->EndTurn();
-            break;
-        default:
-            break;
-        }
-    }
-
-    // The next move of the first legal sequence that continues the moves made.
-    static const _QNMove* NextMove(const _QNGameRound& round)
-    {
-        const std::vector<_QNMove>& made = round.GetMovesMade();
-        for (const _QNMoveList& sequence : round.GetMoveSequences()) {
-            if (sequence.Size() <= static_cast<int>(made.size()))
-                continue;
-            bool follows = true;
-            for (size_t i = 0; i < made.size() && follows; ++i)
-                follows = sequence[static_cast<int>(i)] == made[i];
-            if (follows)
-                return &sequence[static_cast<int>(made.size())];
-        }
-        return nullptr;
-    }
-
-    bool offerDouble = false;
-    bool doubled = false;
+    Person _person;
+    bool _paused = false;
+    std::function<bool()> _stopWhen;
+    _QNGame* _started = nullptr;
 };
 
 // The storage-numbering text of a position, as the room writes its own.

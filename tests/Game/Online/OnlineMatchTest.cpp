@@ -4,6 +4,7 @@
 
 #include "OnlineFixture.h"
 
+#include "QNDefaultAIPlayer.h"
 #include "QNGameBusEvent.h"
 #include "QNStartEvent.h"
 
@@ -24,15 +25,6 @@ protected:
         ASSERT_TRUE(_room->WaitFor([this] { return _room->Count(kMe, 34) == 1; }, Pump()));
     }
 
-    // Plays the current match to its end: the person on side 0, the room on side 1. The positions
-    // after every turn are noted as the board would see them.
-    bool PlayToTheEnd(Person& person, float seconds = 3000.0f)
-    {
-        _eachFrame = [&person] { person.Act(); };
-        const bool ended = RunUntil([this] { return Match() != nullptr && Match()->_finished; }, seconds);
-        _eachFrame = nullptr;
-        return ended;
-    }
 };
 
 TEST_F(OnlineMatch, QuickGameToTheEndAndTheRevengeMatch)
@@ -68,16 +60,18 @@ TEST_F(OnlineMatch, QuickGameToTheEndAndTheRevengeMatch)
             seen.push_back(PositionText(GetCurrentMatch()->GetRound()->GetPosition()));
     };
     Match()->Start();
-    Person person;
-    person.offerDouble = true;
-    ASSERT_TRUE(PlayToTheEnd(person)) << "the match did not end";
+    _started = g_QNGame;
+    _person.offerDouble = true;
+    _eachFrame = [this] { _person.Act(); };
+    ASSERT_TRUE(PlayToTheEnd()) << "the match did not end";
+    _eachFrame = nullptr;
 
     const RoomTable* table = _room->MatchById(7001);
     ASSERT_NE(table, nullptr);
     ASSERT_TRUE(table->Finished());
     EXPECT_TRUE(table->Refusals().empty()) << table->Refusals().front();
     EXPECT_TRUE(_game.crashReports.empty());
-    EXPECT_TRUE(person.doubled);
+    EXPECT_TRUE(_person.doubled);
     EXPECT_GE(table->Doubles(), 1);
     // Both followed the same game: every turn left the same position here and in the room.
     EXPECT_EQ(seen, table->TurnPositions());
@@ -113,18 +107,40 @@ TEST_F(OnlineMatch, TheNextOpeningThatComesWithTheFinishWaitsForTheNextRound)
 {
     // The room sends each round's finish and the next round's opening together: the opening is
     // the next round's, not the old round's.
-    ASSERT_TRUE(SignIn());
-    const RoomTable* table = _room->StartMatch(kMe, kBot, 1, 3);
-    ASSERT_TRUE(RunUntil([] { return g_QNGame != nullptr; }, 5.0f));
-    Match()->Start();
-    Person person;
-    _eachFrame = [&person] { person.Act(); };
+    const RoomTable* table = StartMatchWithTheRoom();
+    ASSERT_NE(table, nullptr);
     ASSERT_TRUE(RunUntil([table] { return table->Rounds() >= 2 || table->Finished(); }, 3000.0f));
     ASSERT_EQ(table->Rounds(), 2) << "the first round did not leave the match open";
     ASSERT_TRUE(RunUntil([this] { return Match()->_roundCount == 2 && Round()->GetState() != _QNRoundState::Created; },
                          30.0f));
     EXPECT_EQ(Match()->_scores[0] + Match()->_scores[1], table->Score(0) + table->Score(1));
-    _eachFrame = nullptr;
+}
+
+TEST_F(OnlineMatch, AGameOfMode7IsPlayedHereByTheComputer)
+{
+    ASSERT_TRUE(SignIn());
+    const RoomTable* table = _room->StartMatch(kMe, kBot, 1, 3);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(RunUntil([] { return g_QNGame != nullptr; }, 5.0f));
+    // The same match made by hand in mode 7: this device's seat goes to the computer.
+    const Bytes record = table->Record(_room->ServerTime());
+    auto packet = std::make_unique<_QNNetworkPacket>(MakeFrame(38, 0, record).data(), MakeFrame(38, 0, record).size());
+    ASSERT_NE(CreateGame(7, std::move(packet)), nullptr);
+    ASSERT_NE(dynamic_cast<_QNInternetGame*>(g_QNGame), nullptr);
+    EXPECT_EQ(g_QNGame->GetMode(), 7);
+    ASSERT_NE(dynamic_cast<_QNDefaultAIPlayer*>(Match()->PlayerOfSide(0)), nullptr);
+    EXPECT_EQ(Match()->PlayerOfSide(0)->GetId(), kMe);
+    EXPECT_EQ(_room->Count(kMe, 39), 0u);
+
+    // Nobody plays here but the computer.
+    Match()->Start();
+    ASSERT_TRUE(RunUntil([this] { return Match()->_finished; }, 3000.0f));
+    EXPECT_TRUE(table->Finished());
+    EXPECT_TRUE(table->Refusals().empty());
+    EXPECT_EQ(Match()->_scores[0], table->Score(0));
+    EXPECT_EQ(Match()->_scores[1], table->Score(1));
+    EXPECT_GT(_room->Count(kMe, 50), 10u);
+    EXPECT_TRUE(_game.crashReports.empty());
 }
 
 } // namespace

@@ -606,12 +606,22 @@ void FakeGameRoom::OnLeave(Session& session, const Bytes& body)
 
 void FakeGameRoom::OnFriendly(Session& session, const Bytes& body)
 {
+    TakeInvitation(session.account, body);
+}
+
+void FakeGameRoom::Invite(int32_t from, int32_t to, int variant, int length)
+{
+    TakeInvitation(from, RecordBody().Int(to).Bool(false).Byte(variant).Int(length).Byte(1).GetBytes());
+}
+
+void FakeGameRoom::TakeInvitation(int32_t from, const Bytes& body)
+{
     const Bytes frame = MakeFrame(120, 0, body);
     FrameReader reader(frame, false);
     const int32_t friendId = reader.Int();
     if (friendId == 0) {
         for (auto it = _invitations.begin(); it != _invitations.end(); ++it) {
-            if (it->second.inviter != session.account)
+            if (it->second.inviter != from)
                 continue;
             if (Session* invited = SessionOf(it->first))
                 SendSequenced(*invited, 125, {});
@@ -621,19 +631,28 @@ void FakeGameRoom::OnFriendly(Session& session, const Bytes& body)
         return;
     }
     Invitation invitation;
-    invitation.inviter = session.account;
+    invitation.inviter = from;
     invitation.money = reader.Bool();
     invitation.variant = reader.Byte();
     invitation.length = reader.Int();
     const int stakeOrBoard = reader.Byte();
     invitation.stake = invitation.money ? kQuickBets[std::clamp(stakeOrBoard, 0, 4)] : 0;
+    const Account* me = AccountById(from);
+    const Account* invited = AccountById(friendId);
+    if (me == nullptr || invited == nullptr)
+        return;
+    if (invited->bot) {
+        // The room's own players always say yes.
+        RoomTable* table = NewTable(*me, *invited, invitation.variant, invitation.length, invitation.money ? 1 : 0,
+                                    invitation.stake);
+        OpenMatch(*table);
+        return;
+    }
     _invitations[friendId] = invitation;
-    const Account* me = AccountById(session.account);
-    if (Session* invited = SessionOf(friendId)) {
+    if (Session* session = SessionOf(friendId)) {
         RecordBody offer;
-        offer.Int(session.account).String(me != nullptr ? me->name : "").Byte(invitation.variant);
-        offer.Int(invitation.length).Int(invitation.stake);
-        SendSequenced(*invited, 121, offer.GetBytes());
+        offer.Int(from).String(me->name).Byte(invitation.variant).Int(invitation.length).Int(invitation.stake);
+        SendSequenced(*session, 121, offer.GetBytes());
     }
 }
 

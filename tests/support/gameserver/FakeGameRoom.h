@@ -92,6 +92,8 @@ public:
     void EndSession(int32_t account);
     // The account searches for a quick game as a client's packet 34 would (bots use it).
     void Search(int32_t account, int betIndex, const std::vector<int>& variants);
+    // An account invites another to a friendly match, as its packet 120 would (bots use it).
+    void Invite(int32_t from, int32_t to, int variant, int length);
     // A bot account asks for a revenge match, as a player's start event after the end would.
     void AskRevenge(int32_t account);
     // A match between two accounts at once, as a quick game pairs them.
@@ -112,6 +114,7 @@ private:
     void OnLogin(Session& session, FrameReader& reader);
     void OnSearch(Session& session, const Bytes& body);
     void OnFriendly(Session& session, const Bytes& body);
+    void TakeInvitation(int32_t from, const Bytes& body);
     void OnFriendlyAnswer(Session& session, const Bytes& body);
     void OnEvent(Session& session, const Bytes& body);
     void TakeEvent(int32_t account, const Bytes& body);
