@@ -107,10 +107,10 @@ TEST_F(OnlineMatch, TheNextOpeningThatComesWithTheFinishWaitsForTheNextRound)
 {
     // The room sends each round's finish and the next round's opening together: the opening is
     // the next round's, not the old round's.
-    const RoomTable* table = StartMatchWithTheRoom();
+    // Five points: without the cube no round ends the match.
+    const RoomTable* table = StartMatchWithTheRoom(5);
     ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(RunUntil([table] { return table->Rounds() >= 2 || table->Finished(); }, 3000.0f));
-    ASSERT_EQ(table->Rounds(), 2) << "the first round did not leave the match open";
+    ASSERT_TRUE(RunUntil([table] { return table->Rounds() >= 2; }, 3000.0f));
     ASSERT_TRUE(RunUntil([this] { return Match()->_roundCount == 2 && Round()->GetState() != _QNRoundState::Created; },
                          30.0f));
     EXPECT_EQ(Match()->_scores[0] + Match()->_scores[1], table->Score(0) + table->Score(1));

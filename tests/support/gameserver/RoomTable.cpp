@@ -2,6 +2,7 @@
 
 #include "QNBaseGameEvent.h"
 #include "QNChipMoveEvent.h"
+#include "QNDefaultAIPlayer.h"
 #include "QNDoublingEvent.h"
 #include "QNEndTurnEvent.h"
 #include "QNEventQueue.h"
@@ -75,8 +76,9 @@ public:
 
 RoomTable::RoomTable(const Settings& settings, const Seat& a, const Seat& b)
     : _settings(settings), _seats{a, b}, _random(std::make_unique<_QNRandom>(settings.seed)),
-      _queue(std::make_unique<_QNEventQueue>())
+      _queue(std::make_unique<_QNEventQueue>()), _chooser(std::make_unique<_QNDefaultAIPlayer>())
 {
+    _chooser->SetAILevel(1);
 }
 
 RoomTable::~RoomTable() = default;
@@ -309,14 +311,14 @@ bool RoomTable::PlayBot(int seat)
     }
     if (round.GetTurnStep() != _QNTurnStep::MovesKnown || !round.GetMovesMade().empty())
         return false;
-    const std::vector<_QNMoveList>& sequences = _round->Legal().sequences;
-    if (_round->Legal().ends.empty() || sequences.empty()) {
+    if (_round->Legal().ends.empty()) {
         auto end = std::make_unique<_QNEndTurnEvent>();
         end->_endCode = 1;
         Play(stamped(std::move(end), seat), seat);
         return true;
     }
-    const _QNMoveList moves = sequences.front();
+    // The computer opponent's Apprentice chooses: its choice does not depend on chance.
+    const _QNMoveList moves = _chooser->ChooseMove(round.GetTurnStart(), round.GetLegalEnds()).GetMoves();
     for (const _QNMove& move : moves) {
         auto chip = std::make_unique<_QNChipMoveEvent>();
         chip->_moves.push_back(move);

@@ -3,8 +3,8 @@
 // event by event from both players (sides are the server's: player A is 0, B is 1), the room's own
 // decisions (each round's opening, every new turn's dice, the finishes), the scores, and the
 // history of every event in order, which a new login gets back inside a match record.
-// A seat may be played by the room itself: it throws, plays the first legal sequence, ends its
-// turns and accepts every double.
+// A seat may be played by the room itself: it throws, plays as the computer opponent's Apprentice,
+// ends its turns and accepts every double.
 
 #include "FakeGameServer.h"
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 class _QNBaseGameEvent;
+class _QNDefaultAIPlayer;
 class _QNEventQueue;
 class _QNRandom;
 class RoomRound;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<_QNRandom> _random;
     std::unique_ptr<_QNEventQueue> _queue;
     std::unique_ptr<RoomRound> _round;
+    std::unique_ptr<_QNDefaultAIPlayer> _chooser;
     std::vector<Outgoing> _outbox;
     std::vector<Bytes> _history;
     std::vector<std::string> _refusals;
