@@ -3,6 +3,7 @@
 
 #include "QNAwaitingMatchPanel.h"
 #include "QNGUIManager.h"
+#include "QNLog.h"
 
 namespace {
 
@@ -26,8 +27,16 @@ void _QNEngineServices::OnOpponentFound(int32_t stake)
 
 void _QNEngineServices::GiveAwaitingMatchData(std::unique_ptr<_QNNetworkPacket> packet)
 {
-    if (_QNAwaitingMatchPanel* window = Window())
-        window->SetData(packet.release());
+    _QNAwaitingMatchPanel* window = Window();
+    if (!window)
+        return;
+    // A friendly match waits for its friend, not for a search.
+    if (window->GetMode() != 0)
+    {
+        _QNLog::Instance().Write(_QNLog::Warning, "A search state came while a friendly match waits: ignored");
+        return;
+    }
+    window->SetData(packet.release());
 }
 
 void _QNEngineServices::ShowAwaitingMatchWindow(int mode, std::unique_ptr<_QNNetworkPacket> packet)

@@ -136,10 +136,7 @@ void _QNAwaitingMatchWindow::BuildUI()
     _timeLimit = 0;
     _elapsed = 0;
 
-    _waiting = new _QNGUIComponent();
-    _waiting->_enabled = true;
-    _waiting->_touchable = true;
-    _waiting->_swallowTouches = false;
+    _waiting = screens::MakeContainer();
     AddContent(_waiting);
     _waiting->SetLayout(kLayoutFill, 0.0f, ByDevice(14.0f, 25.0f), 0.0f, 0.0f);
     const float width = _waiting->GetWidth();
@@ -534,10 +531,15 @@ std::vector<int> _QNAwaitingMatchWindow::TipCandidates() const
         narde |= nardeLike;
         other |= !nardeLike;
     }
+    return TipsFor(other, narde);
+}
+
+std::vector<int> _QNAwaitingMatchWindow::TipsFor(bool otherVariants, bool nardeVariants)
+{
     std::vector<int> tips;
-    if (other)
+    if (otherVariants)
         Append(tips, 1, 7);
-    if (narde)
+    if (nardeVariants)
         Append(tips, 8, 22);
     Append(tips, 23, 59);
     return tips;
@@ -550,12 +552,17 @@ void _QNAwaitingMatchWindow::ShowNextTip()
     while (tip == s_lastTip)
         tip = tips[RandomUInt() % tips.size()];
     s_lastTip = tip;
-    _tip->SetText(screens::Text(("game_tips_" + std::to_string(tip)).c_str()));
-    _tip->FitToWidth(ByDevice(360.0f, 500.0f));
-    _tipFrame->FitSize(_tip->GetWidth(), _tip->GetHeight());
+    const std::string key = "game_tips_" + std::to_string(tip);
+    const char* text = screens::Text(key.c_str());
+    _tip->SetText(text);
+    // The text fills its frame: the frame is fitted to the text's measure.
+    _QNTextMetrics measure;
+    _QNGUITextBox::MeasureText(measure, text, _tip->GetFont(), _tip->GetFontSize(), kLineBreakWord, true,
+                               ByDevice(360.0f, 500.0f), 9999.0f, _tip->_lineSpacing, 0.0f);
+    _tipFrame->FitSize(std::ceil(measure.width), std::ceil(measure.height));
     _tipFrame->SetAlignment(kLayoutCenterX | kLayoutBottom, 0.0f, ByDevice(14.0f, 22.0f));
     _tipCaption->SetPosition(std::floor((_waiting->GetWidth() - _tipCaption->GetWidth()) / 2.0f),
-                             _tipFrame->GetMarginY() - 2.0f - _tipCaption->GetHeight());
+                             _tipFrame->GetY() - 2.0f - _tipCaption->GetHeight());
 }
 
 // ---- the spyglass ----

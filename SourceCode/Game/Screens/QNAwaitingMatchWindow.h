@@ -71,7 +71,7 @@ public:
     void SetView(int view, float dx, float dy);
     void StartPan(bool found);
 
-    int GetMode() const { return _mode; }
+    int GetMode() const override { return _mode; }
     bool IsSearching() const { return _searching; }
     bool IsFound() const { return _found; }
     int GetElapsed() const { return _elapsed; }
@@ -105,6 +105,8 @@ protected:
     void SetStatus(const char* text);
     // The tips' candidates: the variants' own and the general ones.
     virtual std::vector<int> TipCandidates() const;
+    // The tips of the variants other than Narde and Nardegammon, of those two, and the general ones.
+    static std::vector<int> TipsFor(bool otherVariants, bool nardeVariants);
 
     int _mode;
     bool _searching = false;

@@ -95,10 +95,7 @@ _QNGUITextBox* _QNFriendlyMatchWindow::AddCaption(const char* key, float y)
 
 void _QNFriendlyMatchWindow::BuildSetup()
 {
-    _setup = new _QNGUIComponent();
-    _setup->_enabled = true;
-    _setup->_touchable = true;
-    _setup->_swallowTouches = false;
+    _setup = screens::MakeContainer();
     AddContent(_setup);
     _setup->SetLayout(kLayoutFill, 0.0f, ByDevice(14.0f, 25.0f), 0.0f, 0.0f);
 
@@ -120,16 +117,9 @@ void _QNFriendlyMatchWindow::BuildSetup()
     float bottom = y, boxWidth = 0.0f;
     for (int i = 0; i < kLengthCount; ++i)
     {
-        auto* box = new _QNCheckBox();
-        box->_tag = i;
-        box->_swallowTouches = false;
-        boxWidth = box->GetWidth();
-        const float boxHeight = box->GetHeight();
         const std::string value = FriendlyLengths[i] == kEndlessLength ? "\u221E" : std::to_string(FriendlyLengths[i]);
-        _QNGUITextBox* label = MakeLabel(value.c_str(), ByDevice(13, 18));
-        box->SetLabel(label, true);
-        label->SetPosition(std::floor((boxWidth - label->GetWidth()) / 2.0f), boxHeight - 7.0f);
-        box->FitToLabel();
+        _QNCheckBox* box = screens::MakeValueBox(i, MakeLabel(value.c_str(), ByDevice(13, 18)), true);
+        boxWidth = box->GetBox()->GetWidth();
         box->SetCallbacks(new _QNDefaultCallback<_QNFriendlyMatchWindow>(this, &_QNFriendlyMatchWindow::OnLengthChanged),
                           new _QNDefaultCheckCallback<_QNFriendlyMatchWindow>(this, &_QNFriendlyMatchWindow::MayToggleLength));
         _setup->AddSubview(box);
@@ -162,7 +152,14 @@ void _QNFriendlyMatchWindow::BuildSetup()
     _moneyBox->SetCallbacks(new _QNDefaultCallback<_QNFriendlyMatchWindow>(this, &_QNFriendlyMatchWindow::OnMoneyChanged),
                             nullptr);
     _setup->AddSubview(_moneyBox);
-    _moneyBox->SetPosition(controlsX, controlsY(caption));
+    // A phone has no room for this row's box under its caption, where the tiles begin: beside the
+    // caption it stays clear of them, when it fits there.
+    const float besideX = caption->GetMarginX() + caption->GetWidth() + 20.0f;
+    if (!screens::IsTablet() && besideX + _moneyBox->GetWidth() <= _setup->GetWidth())
+        _moneyBox->SetPosition(besideX, caption->GetMarginY() +
+                                            std::floor((caption->GetHeight() - _moneyBox->GetBox()->GetHeight()) / 2.0f));
+    else
+        _moneyBox->SetPosition(controlsX, controlsY(caption));
 
     _tiles = new _QNSpinner();
     _tiles->_swallowTouches = false;
@@ -310,11 +307,6 @@ void _QNFriendlyMatchWindow::OnClosing()
 std::vector<int> _QNFriendlyMatchWindow::TipCandidates() const
 {
     const int variant = g_QNConfig ? g_QNConfig->_friendlyMatchVariant : 1;
-    std::vector<int> tips;
     const bool narde = variant == kNarde || variant == kNardegammon;
-    for (int tip = narde ? 8 : 1; tip <= (narde ? 22 : 7); ++tip)
-        tips.push_back(tip);
-    for (int tip = 23; tip <= 59; ++tip)
-        tips.push_back(tip);
-    return tips;
+    return TipsFor(!narde, narde);
 }

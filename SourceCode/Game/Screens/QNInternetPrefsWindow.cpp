@@ -17,6 +17,7 @@
 #include <algorithm>
 
 using screens::ByDevice;
+using screens::MakeContainer;
 
 namespace {
 
@@ -29,15 +30,6 @@ void SaveOptions()
 {
     if (g_QNConfig && !g_QNConfig->Save())
         _QNLog::Instance().Write(_QNLog::Error, "The online game settings could not be saved to config.bin");
-}
-
-_QNGUIComponent* MakeContainer()
-{
-    auto* container = new _QNGUIComponent();
-    container->_enabled = true;
-    container->_touchable = true;
-    container->_swallowTouches = false;
-    return container;
 }
 
 }  // namespace
@@ -83,6 +75,8 @@ void _QNInternetPrefsWindow::BuildUI()
     AddSubview(back);
     _backButton = back;
 
+    // The notes' dim white reads well only on a darker felt.
+    _content->SetBackgroundColor(0, 0, 0, 110);
     const float paper = _content->GetWidth();
     _QNGUITextBox* description = MakeText("SelectStyleDescription", "2", ByDevice(16, 23), 230, true);
     description->FitToWidth(9999.0f);
@@ -123,7 +117,9 @@ void _QNInternetPrefsWindow::BuildUI()
     _betLockBox = new _QNCheckBox();
     _betLockBox->_swallowTouches = false;
     _betLockBox->SetChecked(g_QNConfig && g_QNConfig->_betLock);
-    _betLockBox->SetLabel(MakeText("BetLock", "2", ByDevice(16, 18), 230, true), false);
+    _QNGUITextBox* lockLabel = MakeText("BetLock", "2", ByDevice(16, 18), 230, true);
+    lockLabel->FitToWidth(9999.0f);
+    _betLockBox->SetLabel(lockLabel, false);
     _betLockBox->SetCallbacks(
         new _QNDefaultCallback<_QNInternetPrefsWindow>(this, &_QNInternetPrefsWindow::OnBetLockToggled), nullptr);
     lockRow->AddSubview(_betLockBox);

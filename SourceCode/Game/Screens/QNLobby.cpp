@@ -32,6 +32,7 @@
 
 using screens::ByDevice;
 using screens::IsSignedIn;
+using screens::MakeContainer;
 
 namespace {
 
@@ -58,15 +59,6 @@ const char* TopPanelPicture()
         if (DeviceClassFlags & picture.bit)
             return picture.name;
     return "lobby_top_panel~ar1959.png";
-}
-
-_QNGUIComponent* MakeContainer()
-{
-    auto* container = new _QNGUIComponent();
-    container->_enabled = true;
-    container->_touchable = true;
-    container->_swallowTouches = false;
-    return container;
 }
 
 _QNGUIImage* MakeImage(const char* name)
@@ -576,11 +568,10 @@ void _QNLobby::OnSignedIn(void*)
 void _QNLobby::OnDisconnected(void*)
 {
     SetTabBadge(kTournaments, 0);
+    // The server forgets the lobby with the connection, also one kept entered for a search.
+    _entered = false;
     if (GetParent())
-    {
-        _entered = false;
         SwitchPages(false);
-    }
 }
 
 bool _QNLobby::OnLobbyState(_QNNetworkPacket* packet)

@@ -38,6 +38,7 @@ public:
         else
             g_panelLog.push_back("friend " + std::string(static_cast<const char*>(data)));
     }
+    int GetMode() const override { return _mode; }
     void OnOpponentFound(std::int32_t stake) override { g_panelLog.push_back("found " + std::to_string(stake)); }
 
 private:

@@ -93,6 +93,25 @@ TEST_F(WaitingWindow, LaterStatesUpdateItAndALoweredStakeIsToldOnce)
     EXPECT_EQ(opened->count, 1) << "one window, one opening";
 }
 
+// A template from the packs whose conversions do not fit the stake is shown as it stands.
+const char* WrongTemplates(const char* key)
+{
+    const std::string name = key != nullptr ? key : "";
+    if (name == "DecreasingTheBet")
+        return "Lowered to %s, %d";
+    return OnlineText(key);
+}
+
+TEST_F(WaitingWindow, ALoweredStakeTextThatDoesNotFitItsValueIsShownUnfilled)
+{
+    SetTextLookup(&WrongTemplates);
+    Open();
+    SendSequenced(35, SearchState(1, 90, 45000, 0, {1}));
+    Run(0.1);
+    EXPECT_EQ(ToastTexts(), std::vector<std::string>{"Lowered to %s, %d"});
+    EXPECT_EQ(RowText(2), "\u27F210\u27F1");
+}
+
 TEST_F(WaitingWindow, TheLimitClosesTheSearchOnTheTickAfterIt)
 {
     Open();
@@ -191,6 +210,20 @@ TEST_F(WaitingWindow, TheMatchStartingDestroysTheWindowWithoutACancel)
     EXPECT_EQ(Manager().GetAwaitingMatchWindow(), nullptr);
     // The lobby the search kept entered leaves with the menu; the search is not cancelled.
     EXPECT_EQ(WrittenTypes(), std::vector<int32_t>{32});
+}
+
+TEST_F(WaitingWindow, ALostConnectionEndsTheSearchAndTheLobbyIsEnteredAgainAfterIt)
+{
+    Open();
+    g_QNEventBus->Post(kEventDisconnected, nullptr);
+    Run(1.0);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_EQ(GetMenuScreen()->GetState(), _QNMenuScreen::kMenu);
+    Written();
+    // Signed in again, the player opens the lobby: the server hears of it anew.
+    ui.TapOn(GetMenuScreen()->GetPlayButton());
+    Run(0.5);
+    EXPECT_EQ(WrittenTypes(), std::vector<int32_t>{30});
 }
 
 TEST_F(WaitingWindow, TheBetLockIsSentAndToldWhenLocked)

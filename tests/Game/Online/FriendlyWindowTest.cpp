@@ -240,6 +240,65 @@ TEST_F(FriendlyWindow, TheLengthsAreRadioBoxesAndTheVariantIsSaved)
     EXPECT_EQ(ui.config.GetBoardSkin(), 3);
 }
 
+TEST_F(FriendlyWindow, SearchStatesAndOpponentsOfTheQuickGameDoNotConfuseIt)
+{
+    const auto mate = Friend(77, "Ilse");
+    _QNFriendlyMatchWindow* window = Open(*mate);
+    ASSERT_NE(window, nullptr);
+    Create(window);
+    SendSequenced(35, SearchState(0, 5, 45000, 2, {1}));
+    SendSequenced(40, RecordBody().Int(100));
+    Run(10.0);
+    EXPECT_EQ(Manager().GetAwaitingMatchWindow(), window) << "a friendly match waits two minutes";
+    EXPECT_EQ(window->GetFriendId(), 77);
+    EXPECT_EQ(RowText(1), "~02:00");
+    ExpectSessionLives();
+}
+
+TEST_F(FriendlyWindow, TheTipsFollowTheFriendlyVariant)
+{
+    const auto mate = Friend(77, "Ilse");
+    for (int variant : {0, 5, 3})
+    {
+        SCOPED_TRACE(variant);
+        ui.config._friendlyMatchVariant = variant;
+        _QNFriendlyMatchWindow* window = Open(*mate);
+        ASSERT_NE(window, nullptr);
+        Create(window);
+        const bool narde = variant != 3;
+        for (int i = 0; i < 200; ++i)
+        {
+            ui.TapOn(window->GetTipFrame());
+            const int tip = _QNAwaitingMatchWindow::GetLastTip();
+            EXPECT_TRUE(tip >= 23 || (narde ? tip >= 8 : tip <= 7)) << tip;
+        }
+        ui.Key(kKeyClose);
+        Run(1.0);
+    }
+}
+
+// A waiting text from the packs that expects a number for the name is shown as it stands; a name
+// full of conversions is only text.
+const char* WrongTemplates(const char* key)
+{
+    const std::string name = key != nullptr ? key : "";
+    return name == "AwaitingFriendDescription" ? "Waiting for %d" : OnlineText(key);
+}
+
+TEST_F(FriendlyWindow, TheWaitingTextFillsOnlyWhenItFitsTheName)
+{
+    const auto odd = Friend(78, "%s%n%d");
+    _QNFriendlyMatchWindow* window = Open(*odd);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetStatus()->GetText(), "Waiting for %s%n%d");
+    ui.Key(kKeyClose);
+    Run(1.0);
+    SetTextLookup(&WrongTemplates);
+    window = Open(*odd);
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->GetStatus()->GetText(), "Waiting for %d");
+}
+
 TEST_F(FriendlyWindow, TheFriendIsCopiedSoLosingHimChangesNothing)
 {
     // A friend of the signed-in player, removed from the list (114) while the window is open.

@@ -35,6 +35,7 @@ inline const char* OnlineText(const char* key)
         {"NardeName", "Narde"},
         {"NardegammonName", "Nardegammon"},
         {"TavlaName", "Tavla"},
+        {"SelectMatchForMoneyDescription", "Stake"},
     };
     const auto it = kTexts.find(key != nullptr ? key : "");
     return it != kTexts.end() ? it->second.c_str() : nullptr;
