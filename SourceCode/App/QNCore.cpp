@@ -2,6 +2,7 @@
 
 #include "QNAccountSuspensionAlert.h"
 #include "QNAuthorization.h"
+#include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
 #include "QNClock.h"
@@ -18,6 +19,7 @@
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
+#include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
@@ -207,6 +209,8 @@ void _QNCore::Init()
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
     RegisterStatisticsWindows();
+    _QNInternetPrefsWindow::Register();
+    _QNAwaitingMatchWindow::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
