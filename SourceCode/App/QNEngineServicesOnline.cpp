@@ -1,10 +1,13 @@
-// The global handlers' questions about online play, answered by the current game and the GUI manager.
+// The global handlers' questions about online play, answered by the current game and the GUI manager,
+// and the game's word that a new game is set up.
+#include "QNEngineGameServices.h"
 #include "QNEngineServices.h"
 
 #include "QNBaseNetworkGame.h"
 #include "QNGUIManager.h"
 #include "QNGameMode.h"
 #include "QNLog.h"
+#include "QNNetworkHandlers.h"
 
 namespace {
 
@@ -25,4 +28,10 @@ void _QNEngineServices::DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packe
         return;
     }
     game->ReceivePacket(*packet);
+}
+
+void _QNEngineGameServices::OnGameCreated()
+{
+    if (g_QNNetworkHandlers != nullptr)
+        g_QNNetworkHandlers->DeliverKeptRoomEvents();
 }

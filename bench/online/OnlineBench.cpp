@@ -113,8 +113,10 @@ void BM_MatchRecordOf15PointsInOneFrame(benchmark::State& state)
     const Bytes body = PlayedMatchRecord(1234, kMe, kOther, 0, 15, 3);
     const Bytes image = MakeFrame(38, 0, body);
     size_t events = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         CreateGame(3, std::make_unique<_QNNetworkPacket>(image.data(), image.size()));
         if (g_QNGame == nullptr) {
             state.SkipWithError("the record was refused");
@@ -123,6 +125,7 @@ void BM_MatchRecordOf15PointsInOneFrame(benchmark::State& state)
         _QNMatch& match = *g_QNGame->GetMatch();
         match.Start();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += ThreadCpuSeconds() - cpuStart;
         state.SetIterationTime(seconds);
         if (!match._finished || !match.GetEventQueue().GetPending().empty()) {
             state.SkipWithError("the match was not caught up in one frame");
@@ -134,6 +137,7 @@ void BM_MatchRecordOf15PointsInOneFrame(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["events"] = double(events);
+    state.counters["thread_cpu_ms"] = state.iterations() ? cpu * 1e3 / double(state.iterations()) : 0.0;
     state.counters["record_bytes"] = double(body.size());
     PlatformDisableVirtualClock();
 }

@@ -10,6 +10,7 @@
 #include "QNGameEventRecord.h"
 #include "QNGameRound.h"
 #include "QNThrowingEvent.h"
+#include "QNEngineGameServices.h"
 #include "QNEngineServices.h"
 #include "QNEventQueue.h"
 #include "QNGame.h"
@@ -23,14 +24,6 @@ namespace {
 
 constexpr int32_t kMe = 4242; // the account of the fixture's login
 constexpr int32_t kServerTime = 1700000000;
-
-// The game's questions the root answers for online play: who is signed in, and the server's clock.
-class SessionServices : public _QNGameServices
-{
-public:
-    const _QNMyPlayer* GetSignedInPlayer() override { return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr; }
-    float GetServerTimeSince(float seconds) override { return g_QNServerManager->GetTimeSince(seconds); }
-};
 
 class OnlineGame : public ServerTest
 {
@@ -73,7 +66,8 @@ protected:
     }
     _QNMatch& Match() const { return *g_QNGame->GetMatch(); }
 
-    SessionServices _game;
+    // The root's answers: who is signed in, the server's clock, and the kept room events.
+    _QNEngineGameServices _game;
 };
 
 TEST_F(OnlineGame, ClosingSendsOneLeavePacketWithTheMatchId)
@@ -182,6 +176,45 @@ TEST_F(OnlineGame, RoomEventsReachTheirOwnMatchOnly)
     EXPECT_EQ(taken._kind, 12);
     EXPECT_EQ(taken._side, 1);
     EXPECT_EQ(static_cast<const _QNEmoteEvent&>(taken)._emoteId, 4003);
+}
+
+TEST_F(OnlineGame, RoomEventsThatComeBeforeTheirGameWaitForIt)
+{
+    Deliver(38, NewMatchRecord(1234, kMe, 77, kServerTime));
+    // On the board a new match's record waits in an intent while the board leaves and comes back;
+    // the room's first events of that match come meanwhile.
+    _services.boardScreen = true;
+    Deliver(38, NewMatchRecord(1240, kMe, 77, kServerTime));
+    ASSERT_EQ(_services.payloadIntents.size(), 1u);
+    const Bytes start = RecordBody().Int(1240).Byte(2).Int(0).Byte(0).Byte(2).Byte(3).Byte(5).GetBytes();
+    const Bytes emote = RecordBody().Int(1240).Byte(12).Int(0).Byte(1).Int(4002).GetBytes();
+    const Bytes older = RecordBody().Int(1234).Byte(12).Int(0).Byte(1).Int(4001).GetBytes();
+    _QNLog::Instance().Clear();
+    for (const Bytes& event : {start, emote, older})
+        Deliver(51, event);
+    // The current match's own events go on as always.
+    ASSERT_EQ(_services.roomEvents.size(), 1u);
+    EXPECT_EQ(_services.roomEvents[0]->ReadInt(), 1234);
+    _services.roomEvents.clear();
+    EXPECT_FALSE(_QNLog::Instance().Contains("Game is null"));
+
+    // The menu makes the game of the intent's record: the kept events reach it, in order.
+    std::unique_ptr<_QNNetworkPacket> record = std::move(_services.payloadIntents[0].packet);
+    ASSERT_NE(CreateGame(3, std::move(record)), nullptr);
+    ASSERT_EQ(_services.roomEvents.size(), 2u);
+    for (auto& event : _services.roomEvents) {
+        _QNEngineServices root;
+        root.DeliverRoomEvent(std::move(event));
+    }
+    const auto& history = Match().GetEventQueue().GetHistory();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0]->_kind, _QNGameEventKind::Start);
+    EXPECT_EQ(history[1]->_kind, _QNGameEventKind::Emote);
+
+    // Afterwards the match's events are delivered at once again.
+    _services.roomEvents.clear();
+    Deliver(51, emote);
+    EXPECT_EQ(_services.roomEvents.size(), 1u);
 }
 
 TEST_F(OnlineGame, ASpectatorSendsNoEvents)

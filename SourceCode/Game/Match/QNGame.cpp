@@ -169,6 +169,7 @@ _QNGame* CreateGame(const GameFactory& make, int mode, std::unique_ptr<_QNNetwor
         break;
     }
     services.CountGame(kCounterEvery);
+    services.OnGameCreated();
     services.SwitchScreen(kBoardScreen);
     return g_QNGame;
 }
