@@ -131,6 +131,12 @@ public:
         return root ? root->ShownScreen() : -1;
     }
 
+    bool IsReady(const std::string& state) override
+    {
+        EngineRoot* root = _app.Controller() ? _app.Controller()->Core() : nullptr;
+        return root != nullptr && root->IsReady(state);
+    }
+
     void Mouse(int phase, int x, int y) override
     {
         SDL_Event event{};

@@ -260,11 +260,14 @@ void FakeGameRoom::Take(Connection& connection, const Bytes& frame)
     }
     session->lastReceived = number;
     const Bytes body(frame.begin() + 12, frame.end());
+    const int32_t account = session->account;
     try {
         OnPacket(*session, type, body);
     } catch (const std::out_of_range&) {
         Note("a client packet " + std::to_string(type) + " ended early");
     }
+    if (afterPacket && account != 0)
+        afterPacket(account, type, body);
 }
 
 void FakeGameRoom::OnHelloReply(Connection& connection, FrameReader& reader)

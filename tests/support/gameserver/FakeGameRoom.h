@@ -99,6 +99,10 @@ public:
     // A match between two accounts at once, as a quick game pairs them.
     const RoomTable* StartMatch(int32_t a, int32_t b, int variant, int length);
 
+    // Runs after each client packet the room has taken (account, type, body): a test's own turns
+    // of the story, such as dropping a connection at a given point of a match.
+    std::function<void(int32_t account, int32_t type, const Bytes& body)> afterPacket;
+
 private:
     struct Session;
     struct Connection;
