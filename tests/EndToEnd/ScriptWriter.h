@@ -68,6 +68,21 @@ protected:
         return true;
     }
 
+    // A sync point on a state the application reports (EngineRoot::IsReady): frames until it holds,
+    // then offsets count from there.
+    bool WaitReady(const std::string& state, int seconds = 120)
+    {
+        Line("until " + state + " within " + std::to_string(seconds));
+        for (int waited = 0; !_host->IsReady(state); ++waited)
+        {
+            if (waited >= seconds * ScriptedInput::kFramesPerSecond)
+                return Fail("waited in vain for " + state);
+            _host->Frame();
+        }
+        _sinceSync = 0;
+        return true;
+    }
+
     // Frames until the condition holds (checked before each frame), at most `seconds`.
     bool WaitUntil(const std::function<bool()>& condition, const std::string& what, int seconds = 60)
     {
@@ -78,6 +93,15 @@ protected:
             Frames(1);
         }
         return true;
+    }
+
+    ScriptedInput::Host& Host() { return *_host; }
+
+    // A key as the window's keys name it ("escape", "return", ...).
+    void Key(const std::string& name)
+    {
+        Line(std::to_string(_sinceSync) + " key " + name);
+        _host->Key(name);
     }
 
     void Press(float x, float y) { Mouse("down", 0, x, y); }
