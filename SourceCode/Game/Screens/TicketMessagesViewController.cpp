@@ -52,6 +52,13 @@ void TicketMessagesViewController::onUpdatesTickets()
 {
     GetTableView()->ReloadData();
     StopIndicator();
+    // The support's answers that came while the conversation shows have been seen.
+    _QNTicket* ticket = GetTicket();
+    if (ticket && !ticket->_read)
+    {
+        ticket->_read = true;
+        g_QNHelpController->SaveTickets();
+    }
 }
 
 std::int32_t TicketMessagesViewController::GetRowCount(_QNGUITable*, std::int32_t)

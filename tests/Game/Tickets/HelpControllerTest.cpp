@@ -456,6 +456,7 @@ TEST_F(TicketController, RepliesAfterTheControllerWentReachNothing)
     _web.Stall(Target("tickets_get.php?userId=42&ticketId=0"));
     _controller->RequestTickets();
     ASSERT_TRUE(_queue.PumpUntil([&] { return _web.Hits(Target("tickets_get.php?userId=42&ticketId=0")) > 0; }));
+    g_QNHelpController = nullptr;
     _controller.reset();
     _web.Release();
     ASSERT_TRUE(Idle());

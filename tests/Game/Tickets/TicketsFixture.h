@@ -64,18 +64,21 @@ protected:
         g_QNFileManager = new _QNFileManager();
         WriteSources(_web.Url("/"), _web.Url("/"));
         g_QNHTTPManager = new _QNHTTPManager();
-        g_QNConfig = new _QNConfig();
+        _config = std::make_unique<_QNConfig>();
+        g_QNConfig = _config.get();
         g_QNConfig->SetLanguage(0);
         NavigationController::setSharedInstance(&_navigation);
         _controller = std::make_unique<_QNHelpController>();
+        g_QNHelpController = _controller.get();
     }
 
     void TearDown() override
     {
+        g_QNHelpController = nullptr;
         _controller.reset();
         NavigationController::setSharedInstance(nullptr);
-        delete g_QNConfig;
         g_QNConfig = nullptr;
+        _config.reset();
         delete g_QNHTTPManager;
         g_QNHTTPManager = nullptr;
         delete g_QNSettings;
@@ -131,6 +134,7 @@ protected:
         ASSERT_TRUE(Idle());
     }
 
+    std::unique_ptr<_QNConfig> _config;
     testsupport::MainQueue _queue;
     LoopbackHttpServer _web;
     RecordingNavigation _navigation;
