@@ -241,12 +241,17 @@ _QNGUITableCell* HelpViewController::ReuseCell(_QNGUITable* table, std::int32_t 
         cell = table->CreateCell(reuseId);
     else
         cell->RemoveAllSubviews(true);
+    MakeTappable(cell, new _QNDefaultTouchCallback<HelpViewController>(this, &HelpViewController::OnRowTapped));
+    return cell;
+}
+
+void HelpViewController::MakeTappable(_QNGUITableCell* cell, _QNTouchCallback* callback)
+{
     cell->_enabled = true;
     cell->_touchable = true;
+    // Drags still reach the table, which scrolls.
     cell->_swallowTouches = false;
-    cell->SetTouchUpInsideCallback(
-        new _QNDefaultTouchCallback<HelpViewController>(this, &HelpViewController::OnRowTapped));
-    return cell;
+    cell->SetTouchUpInsideCallback(callback);
 }
 
 _QNGUITableCell* HelpViewController::GetCell(_QNGUITable* table, std::int32_t section, std::int32_t row)

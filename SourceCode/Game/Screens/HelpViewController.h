@@ -71,6 +71,8 @@ protected:
     void StopIndicator();
     // A free cell of the reuse id, emptied, or a new one; taps go to the row's selection.
     _QNGUITableCell* ReuseCell(_QNGUITable* table, std::int32_t reuseId);
+    // Taps on the cell go to the callback (owned).
+    static void MakeTappable(_QNGUITableCell* cell, _QNTouchCallback* callback);
 
     nlohmann::json _jsonDictionary;
     std::vector<nlohmann::json> _cellsArray;

@@ -146,17 +146,24 @@ _QNBlueButton* NavigationScreen::MakeButton(const char* caption, _QNTouchCallbac
     return button;
 }
 
+_QNGUIButton* NavigationScreen::PlaceButton(_QNGUIButton*& slot, _QNGUIComponent* bar, const char* caption,
+                                            _QNTouchCallback* callback, bool primary)
+{
+    if (slot)
+    {
+        slot->RemoveFromParent();
+        delete slot;
+    }
+    // At the bar's right end, as after a flexible space.
+    slot = MakeButton(caption, callback, primary);
+    bar->AddSubview(slot);
+    slot->SetPosition(GetWidth() - Inset() - slot->GetWidth(), std::trunc((BarHeight() - slot->GetHeight()) / 2.0f));
+    return slot;
+}
+
 _QNGUIButton* NavigationScreen::SetRightButton(const char* caption, _QNTouchCallback* callback)
 {
-    if (_rightButton)
-    {
-        _rightButton->RemoveFromParent();
-        delete _rightButton;
-    }
-    _rightButton = MakeButton(caption, callback, false);
-    _navigationBar->AddSubview(_rightButton);
-    _rightButton->SetPosition(GetWidth() - Inset() - _rightButton->GetWidth(),
-                              std::trunc((BarHeight() - _rightButton->GetHeight()) / 2.0f));
+    PlaceButton(_rightButton, _navigationBar, caption, callback, false);
     SetTitle(_title.c_str());
     return _rightButton;
 }
@@ -168,17 +175,7 @@ void NavigationScreen::SetBackButtonVisible(bool visible)
 
 _QNGUIButton* NavigationScreen::SetToolbarButton(const char* caption, _QNTouchCallback* callback, bool primary)
 {
-    if (_toolbarButton)
-    {
-        _toolbarButton->RemoveFromParent();
-        delete _toolbarButton;
-    }
-    // A flexible space first: the button stands at the right end.
-    _toolbarButton = MakeButton(caption, callback, primary);
-    _toolbar->AddSubview(_toolbarButton);
-    _toolbarButton->SetPosition(GetWidth() - Inset() - _toolbarButton->GetWidth(),
-                                std::trunc((BarHeight() - _toolbarButton->GetHeight()) / 2.0f));
-    return _toolbarButton;
+    return PlaceButton(_toolbarButton, _toolbar, caption, callback, primary);
 }
 
 void NavigationScreen::SetToolbarHidden(bool hidden)

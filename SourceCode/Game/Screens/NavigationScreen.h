@@ -75,6 +75,9 @@ private:
     bool OnBack(_QNGUIComponent* sender);
     void PlaceContent();
     _QNBlueButton* MakeButton(const char* caption, _QNTouchCallback* callback, bool primary);
+    // Replaces the slot's button with a new one at the bar's right end.
+    _QNGUIButton* PlaceButton(_QNGUIButton*& slot, _QNGUIComponent* bar, const char* caption,
+                              _QNTouchCallback* callback, bool primary);
 
     NavigationController* _navigationController = nullptr;
     std::string _title;

@@ -376,16 +376,24 @@ void _QNHelpController::OnTicketReply(_QNHTTPQuery* query, int status)
     }
 }
 
+bool _QNHelpController::ReadRow(std::string_view row, std::size_t count, int32_t (&numbers)[3], int64_t& date,
+                                std::vector<std::string_view>& fields)
+{
+    fields = Split(row, kFields);
+    return fields.size() == count && ParseNumber(fields[0], numbers[0]) && ParseNumber(fields[1], numbers[1]) &&
+           ParseNumber(fields[2], numbers[2]) && ParseNumber(fields[3], date);
+}
+
 void _QNHelpController::ApplyTicketRows(std::string_view reply)
 {
+    std::vector<std::string_view> fields;
     for (std::string_view row : Split(reply, kRows))
     {
-        const std::vector<std::string_view> fields = Split(row, kFields);
-        int32_t id = 0, status = 0, type = 0;
+        int32_t numbers[3] = {0, 0, 0};
         int64_t date = 0;
-        if (fields.size() != kTicketFields || !ParseNumber(fields[0], id) || !ParseNumber(fields[1], status) ||
-            !ParseNumber(fields[2], type) || !ParseNumber(fields[3], date))
+        if (!ReadRow(row, kTicketFields, numbers, date, fields))
             continue;
+        const auto [id, status, type] = numbers;
         _QNTicket* ticket = FindTicket(id);
         if (!ticket)
         {
@@ -403,14 +411,14 @@ void _QNHelpController::ApplyTicketRows(std::string_view reply)
 
 void _QNHelpController::ApplyMessageRows(std::string_view reply)
 {
+    std::vector<std::string_view> fields;
     for (std::string_view row : Split(reply, kRows))
     {
-        const std::vector<std::string_view> fields = Split(row, kFields);
-        int32_t ticketId = 0, id = 0, owner = 0;
+        int32_t numbers[3] = {0, 0, 0};
         int64_t date = 0;
-        if (fields.size() != kMessageFields || !ParseNumber(fields[0], ticketId) || !ParseNumber(fields[1], id) ||
-            !ParseNumber(fields[2], owner) || !ParseNumber(fields[3], date))
+        if (!ReadRow(row, kMessageFields, numbers, date, fields))
             continue;
+        const auto [ticketId, id, owner] = numbers;
         _QNTicket* ticket = FindTicket(ticketId);
         if (!ticket)
             continue;

@@ -67,6 +67,10 @@ private:
     // one reply is never applied twice.
     void Get(const std::string& url, void (_QNHelpController::*handler)(_QNHTTPQuery*, int));
     void ForgetQuery(const _QNHTTPQuery* query);
+    // A reply row of exactly `count` fields led by three 32-bit numbers and a 64-bit date, each
+    // field a whole decimal number that fits.
+    static bool ReadRow(std::string_view row, std::size_t count, int32_t (&numbers)[3], int64_t& date,
+                        std::vector<std::string_view>& fields);
     void ApplyTicketRows(std::string_view reply);
     void ApplyMessageRows(std::string_view reply);
     void Updated();

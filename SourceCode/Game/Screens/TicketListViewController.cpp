@@ -54,11 +54,8 @@ _QNGUITableCell* TicketListViewController::GetCell(_QNGUITable* table, std::int3
     auto* cell = dynamic_cast<TicketListCell*>(table->DequeueReusableCell(TicketListCell::kReuseId));
     if (!cell)
         cell = new TicketListCell();
-    cell->_enabled = true;
-    cell->_touchable = true;
-    cell->_swallowTouches = false;
-    cell->SetTouchUpInsideCallback(
-        new _QNDefaultTouchCallback<TicketListViewController>(this, &TicketListViewController::OnTicketTapped));
+    MakeTappable(cell,
+                 new _QNDefaultTouchCallback<TicketListViewController>(this, &TicketListViewController::OnTicketTapped));
     cell->Fill(*ticket, table->GetUsableWidth(), static_cast<float>(GetRowHeight(table, section, row)));
     return cell;
 }
