@@ -19,9 +19,11 @@
 #include "QNTicket.h"
 #include "SocialSignIn.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <unordered_map>
 
 _QNHelpController* g_QNHelpController = nullptr;
 
@@ -34,6 +36,9 @@ constexpr std::string_view kFields = "[$]";
 constexpr std::size_t kTicketFields = 4;
 constexpr std::size_t kMessageFields = 5;
 constexpr uint64_t kRecordCapacity = 256;
+// A ticket's nested record less its messages, and a message's less its text (lengths and headers included).
+constexpr uint64_t kTicketBytes = 4 + 8 + 4 + 4 + 4 + 8 + 1 + 4;
+constexpr uint64_t kMessageBytes = 4 + 8 + 4 + 4 + 8 + 4;
 
 // A whole field as a decimal number of the type; false when anything else is in it or it does not fit.
 template <typename T>
@@ -384,8 +389,18 @@ bool _QNHelpController::ReadRow(std::string_view row, std::size_t count, int32_t
            ParseNumber(fields[2], numbers[2]) && ParseNumber(fields[3], date);
 }
 
+std::unordered_map<int32_t, _QNTicket*> _QNHelpController::IndexTickets() const
+{
+    // The first ticket of an id, as FindTicket finds it: a long reply costs no more than its rows.
+    std::unordered_map<int32_t, _QNTicket*> index;
+    for (const auto& ticket : _tickets)
+        index.emplace(ticket->_id, ticket.get());
+    return index;
+}
+
 void _QNHelpController::ApplyTicketRows(std::string_view reply)
 {
+    std::unordered_map<int32_t, _QNTicket*> index = IndexTickets();
     std::vector<std::string_view> fields;
     for (std::string_view row : Split(reply, kRows))
     {
@@ -394,7 +409,7 @@ void _QNHelpController::ApplyTicketRows(std::string_view reply)
         if (!ReadRow(row, kTicketFields, numbers, date, fields))
             continue;
         const auto [id, status, type] = numbers;
-        _QNTicket* ticket = FindTicket(id);
+        _QNTicket*& ticket = index[id];
         if (!ticket)
         {
             _tickets.push_back(std::make_unique<_QNTicket>());
@@ -411,6 +426,7 @@ void _QNHelpController::ApplyTicketRows(std::string_view reply)
 
 void _QNHelpController::ApplyMessageRows(std::string_view reply)
 {
+    const std::unordered_map<int32_t, _QNTicket*> index = IndexTickets();
     std::vector<std::string_view> fields;
     for (std::string_view row : Split(reply, kRows))
     {
@@ -419,9 +435,10 @@ void _QNHelpController::ApplyMessageRows(std::string_view reply)
         if (!ReadRow(row, kMessageFields, numbers, date, fields))
             continue;
         const auto [ticketId, id, owner] = numbers;
-        _QNTicket* ticket = FindTicket(ticketId);
-        if (!ticket)
+        const auto found = index.find(ticketId);
+        if (found == index.end())
             continue;
+        _QNTicket* ticket = found->second;
         auto message = std::make_unique<_QNTicketMessage>();
         message->_id = id;
         message->_owner = owner;
@@ -523,11 +540,24 @@ bool _QNHelpController::SaveTickets()
     const std::string path = CachePath(id);
     if (path.empty())
         return false;
-    _QNNetworkPacket file(kRecordCapacity);
-    file.WriteInt(static_cast<int32_t>(_tickets.size()));
+    // Room for the whole image up front: a record grows by a little at a time.
+    uint64_t total = kRecordCapacity;
+    std::vector<uint64_t> sizes;
+    sizes.reserve(_tickets.size());
     for (const auto& ticket : _tickets)
     {
-        _QNNetworkPacket record(kRecordCapacity);
+        uint64_t size = kTicketBytes;
+        for (const auto& message : ticket->_messages)
+            size += kMessageBytes + std::max<uint64_t>(1, message->_text.size());
+        sizes.push_back(size);
+        total += size;
+    }
+    _QNNetworkPacket file(total);
+    file.WriteInt(static_cast<int32_t>(_tickets.size()));
+    for (std::size_t i = 0; i < _tickets.size(); ++i)
+    {
+        const auto& ticket = _tickets[i];
+        _QNNetworkPacket record(sizes[i]);
         record.WriteInt(ticket->_id);
         record.WriteInt(ticket->_status);
         record.WriteInt(ticket->_type);

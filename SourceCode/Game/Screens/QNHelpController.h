@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class _QNHTTPQuery;
@@ -71,6 +72,7 @@ private:
     // field a whole decimal number that fits.
     static bool ReadRow(std::string_view row, std::size_t count, int32_t (&numbers)[3], int64_t& date,
                         std::vector<std::string_view>& fields);
+    std::unordered_map<int32_t, _QNTicket*> IndexTickets() const;
     void ApplyTicketRows(std::string_view reply);
     void ApplyMessageRows(std::string_view reply);
     void Updated();

@@ -372,6 +372,24 @@ TEST_F(TicketController, ReplyRowsAreCutByPlainSearchAndRowsThatFailAreSkipped)
         EXPECT_EQ(_QNHelpController::Split(split.text, "[!]"), split.pieces) << split.text;
 }
 
+TEST_F(TicketController, AHugeReplyIsKeptWholeInItsOrder)
+{
+    SignIn();
+    // Twenty thousand tickets, each named twice: the second row of an id updates the first.
+    std::string rows;
+    for (int32_t id = 1; id <= 20000; ++id)
+        rows += std::to_string(id) + "[$]0[$]1[$]5[!]";
+    for (int32_t id = 1; id <= 20000; ++id)
+        rows += std::to_string(id) + "[$]2[$]1[$]6[!]";
+    ReceiveList(rows);
+    const auto& tickets = _controller->GetTickets();
+    ASSERT_EQ(tickets.size(), 20000u);
+    EXPECT_EQ(tickets.front()->_id, 1);
+    EXPECT_EQ(tickets.back()->_id, 20000);
+    EXPECT_EQ(tickets.back()->_status, 2);
+    EXPECT_EQ(tickets.back()->_date, 6);
+}
+
 TEST_F(TicketController, AFailedSaveKeepsTheOldCacheAndIsLogged)
 {
     SignIn();

@@ -109,6 +109,7 @@ TEST_F(HelpPages, EachKindOfTopicLeadsWhereItSays)
     Tap(Row(Top<HelpViewController>()->GetTableView(), 3));
     ASSERT_NE(Top<HelpFormViewController>(), nullptr);
     EXPECT_EQ(Top<HelpFormViewController>()->getTicketType(), 1);
+    EXPECT_EQ(Top<HelpFormViewController>()->GetTitleLabel()->GetText(), std::string("New ticket"));
     EXPECT_EQ(_opened.size(), 3u);
 
     // "Close" goes back to the game: no page is left, and the help page is forgotten.

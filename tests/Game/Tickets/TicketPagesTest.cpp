@@ -176,6 +176,14 @@ TEST_F(TicketPages, OpeningATicketMarksItReadSavesAndShowsItsConversation)
         EXPECT_EQ(shown.b, colour[2]);
     }
 
+    // In Russian the support's header is the key itself.
+    TextTable::Load("ru");
+    conversation->onUpdatesTickets();
+    auto* answer = dynamic_cast<TicketMessageCell*>(Row(conversation->GetTableView(), 1));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->messageOwnerLabel->GetText(), std::string("Ответ: 2023-11-14 22:15"));
+    TextTable::Load("en");
+
     // Back in the list the ticket shows as read, and the cache says so.
     Key(kKeyClose);
     TicketListViewController* list = Top<TicketListViewController>();
