@@ -128,6 +128,15 @@ public:
         return host->Pixels();
     }
 
+    std::vector<TextContrast> Texts(_QNGUIComponent* component)
+    {
+        return MeasureTextContrast({component}, host->Render(), [this] {
+            gui->Update(0);
+            host->Render().Clear(0, 0, 0, 1);
+            gui->Draw();
+        });
+    }
+
     _QNInternetStatistics* Window() { return dynamic_cast<_QNInternetStatistics*>(manager->GetStatistics()); }
 
     std::optional<SceneHost> host;

@@ -49,6 +49,7 @@ TEST_F(ResetWindow, Picture)
     window->GetWordInput()->GetEditBox()->SetText("reset");
     const std::vector<std::uint8_t> frame = Draw();
     EXPECT_TRUE(MatchesReference(frame, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "reset_phone"));
+    EXPECT_TRUE(AllLegible(Texts(window)));
 }
 
 class ResetTablet : public stats::WindowTest
@@ -62,6 +63,7 @@ TEST_F(ResetTablet, Picture)
     manager->OpenWindow(kWindowResetStatistics, nullptr);
     const std::vector<std::uint8_t> frame = Draw();
     EXPECT_TRUE(MatchesReference(frame, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "reset_tablet"));
+    EXPECT_TRUE(AllLegible(Texts(manager->FindWindow(kWindowResetStatistics))));
 }
 
 }  // namespace
