@@ -4,6 +4,8 @@
 
 #include "SignInFixture.h"
 
+#include "Legibility.h"
+
 #include "QNAccountSuspensionAlert.h"
 #include "QNEmailSignIn.h"
 #include "QNFileManager.h"
@@ -69,11 +71,21 @@ public:
             g_QNEventBus->Post(kEventDisconnected, nullptr);
         }
         Advance(1.0);
-        gui->Update(0);
-        host.Render().Clear(0, 0, 0, 1);
-        gui->Draw();
-        return MatchesReference(host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn",
-                                name);
+        const auto draw = [this] {
+            gui->Update(0);
+            host.Render().Clear(0, 0, 0, 1);
+            gui->Draw();
+        };
+        draw();
+        ::testing::AssertionResult picture = MatchesReference(
+            host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn", name);
+        if (!picture)
+            return picture;
+        // Every text of the picture reads on what it is drawn on.
+        std::vector<_QNGUIComponent*> layers;
+        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+            layers.push_back(gui->GetLayer(layer));
+        return AllLegible(MeasureTextContrast(layers, host.Render(), draw));
     }
     // The registration window's log-in page.
     _QNEmailSignIn* LogInPage()
@@ -233,6 +245,32 @@ TEST_F(PhonePictures, RenamePage)
     ASSERT_NE(Panel()->GetRegistration(), nullptr);
     EXPECT_EQ(Panel()->GetRegistration()->GetShownPage(), _QNRegistration::kRename);
     EXPECT_TRUE(Draw(-1, "rename_phone"));
+}
+
+// The rename hint is longer than the rules of the form: in every language it stays whole in the
+// room above the name field, wrapped and shrunk.
+TEST_F(PhonePictures, TheRenameHintStaysWholeAboveTheNameField)
+{
+    for (int language : {0, 1, 2})
+    {
+        texts = std::make_unique<_QNLocalization>(language);
+        g_QNLocalization = texts.get();
+        texts->Load();
+        manager->HideAuthorization();
+        Advance(1.0);
+        ShowRename();
+        Advance(1.0);
+        _QNRegistration* form = Panel()->GetRegistration();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->GetShownPage(), _QNRegistration::kRename);
+        const _QNGUITextBox* hint = form->GetRulesText();
+        ASSERT_STREQ(hint->GetText(), texts->GetText("EditNicknameRules"));
+        _QNTextMetrics whole;
+        _QNGUITextBox::MeasureText(whole, hint->GetText(), hint->GetFont(), hint->GetCurrentFontSize(), kLineBreakWord,
+                                   true, hint->GetWidth(), 9999.0f, hint->_lineSpacing, 0.0f);
+        EXPECT_EQ(hint->_glyphCount, whole.glyphCount) << language << ": the hint is cut";
+        EXPECT_LE(hint->GetBounds()[3], form->GetNameInput()->GetBounds()[1]) << language;
+    }
 }
 
 TEST_F(TabletPictures, RenamePage)

@@ -112,17 +112,22 @@ std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*
     }
 
     // What stands behind the glyphs: every text's glyphs and outlines hidden.
+    // (Texts with links hide ranges of their own: those are put back as they were.)
+    std::vector<std::vector<std::pair<float, float>>> hidden;
     for (Measured& m : measured)
     {
+        hidden.push_back(m.box->GetHiddenRanges());
         m.box->AddHiddenRange(0.0f, 1e9f);
         m.box->RebuildText();
     }
     draw();
     const std::vector<std::uint8_t> behind = host.Pixels();
-    for (Measured& m : measured)
+    for (size_t i = 0; i < measured.size(); ++i)
     {
-        m.box->ClearHiddenRanges();
-        m.box->RebuildText();
+        measured[i].box->ClearHiddenRanges();
+        for (const auto& [start, end] : hidden[i])
+            measured[i].box->AddHiddenRange(start, end);
+        measured[i].box->RebuildText();
     }
     // Where the glyphs are, even those hardly seen: the texts drawn white, then black, without
     // outlines; a pixel either picture changes is a glyph's.
