@@ -13,7 +13,7 @@
 #include "QNGUIRotateAnimation.h"
 #include "QNGUIScaleAnimation.h"
 #include "QNGUITextBox.h"
-#include "QNLocalization.h"
+#include "QNFormat.h"
 #include "QNOnlinePlayer.h"
 #include "QNPhoto.h"
 #include "QNPlanetaryCallback.h"
@@ -29,7 +29,7 @@ namespace {
 
 const char* Text(const char* key)
 {
-    return g_QNLocalization ? g_QNLocalization->GetText(key) : key;
+    return LookupText(key);
 }
 
 }  // namespace

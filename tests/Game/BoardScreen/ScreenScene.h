@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Panels/PanelScene.h"
+#include "../ShownTexts.h"
 
 #include "QNBoard.h"
 #include "QNBoardScreen.h"
@@ -51,13 +52,24 @@ public:
         return screen;
     }
 
-    // One more frame, drawn, compared with the reference picture of this folder.
+    // One more frame, drawn, compared with the reference picture of this folder; its texts are the
+    // table's and read on what they are drawn on.
     ::testing::AssertionResult Pictured(const std::string& name, int maxBadPixels = 120)
     {
+        const auto draw = [this] {
+            gui.Update(0);
+            host->Render().Clear(0, 0, 0, 1);
+            gui.Draw();
+        };
         Step();
-        host->Render().Clear(0, 0, 0, 1);
-        gui.Draw();
-        return host->Matches("Game/BoardScreen", name, 3, maxBadPixels);
+        draw();
+        ::testing::AssertionResult picture = host->Matches("Game/BoardScreen", name, 3, maxBadPixels);
+        if (!picture)
+            return picture;
+        std::vector<_QNGUIComponent*> layers;
+        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+            layers.push_back(gui.GetLayer(layer));
+        return ReadsWell(layers, host->Render(), draw);
     }
 
     int BoardSounds(const std::string& name) const

@@ -1,4 +1,5 @@
 #include "MenuScene.h"
+#include "../ShownTexts.h"
 
 #include "QNEventId.h"
 #include "QNFormat.h"
@@ -24,32 +25,6 @@ struct HalfwayDownloads : _QNDownloads
     bool IsInternetAvailable() const override { return true; }
 };
 
-const char* Texts(const char* key)
-{
-    static const std::map<std::string, std::string> kTexts = {
-        {"OnlineTitle", "Online"},
-        {"TrainingTitle", "Training"},
-        {"Login", "Sign in"},
-        {"Shop", "Shop"},
-        {"RequireAuthorization", "Sign in to play other people, meet friends and join tournaments."},
-        {"Tip0", "Tip: every match starts with both players rolling one die."},
-        {"DownloadResourceText1", "Checking the game data..."},
-        {"DownloadResourceText2", "Downloading the game data: %.1f of %.1f MB"},
-        {"DownloadResourceText5", "The download failed again. Please try again."},
-        {"DownloadResourceRetry", "Try again"},
-        {"AIGame", "Against the computer"},
-        {"StartGame", "Start game"},
-        {"SelectLengthDescription", "Match length, points"},
-        {"SelectStyleDescription", "Variant"},
-        {"BackgammonName", "Backgammon"},
-        {"UseBetCube", "Doubling cube"},
-        {"SelectLevelDescription", "Computer level"},
-        {"Match_result_view_statistics", "Statistics"},
-    };
-    const auto it = kTexts.find(key);
-    return it == kTexts.end() ? nullptr : it->second.c_str();
-}
-
 // The menu, the lobby and the launch screen drawn headless, compared with references looked at by
 // eye, on a phone and on a tablet.
 class MenuRender : public MenuScene
@@ -60,7 +35,7 @@ public:
     void SetUp() override
     {
         MenuScene::SetUp();
-        SetTextLookup(&Texts);
+        SetTextLookup(&LookupEnglish);
         _QNTips::SetDraw(&First);
         _QNLaunchScreen::SetDownloads(&downloads);
     }
@@ -73,10 +48,14 @@ public:
     }
     static int First(int) { return 0; }
 
+    // The picture, and the texts of the English table reading on what they are drawn on.
     ::testing::AssertionResult Shows(const std::string& name)
     {
         ui.Draw();
-        return ui.host.Matches("Game/Menus", name + "_" + _device, 8, 400);
+        ::testing::AssertionResult picture = ui.host.Matches("Game/Menus", name + "_" + _device, 8, 400);
+        if (!picture)
+            return picture;
+        return ReadsWell(ui.Layers(), ui.host.Render(), [this] { ui.Redraw(); });
     }
 
     void DrawAll()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../EnglishTexts.h"
 #include "../Match/MatchFixture.h"
 
 #include "QNFont.h"
@@ -34,18 +35,7 @@ struct TestTexts
         auto it = Table().find(key);
         return it != Table().end() ? it->second.c_str() : nullptr;
     }
-    static void LoadEnglish()
-    {
-        Table().clear();
-        TiXmlDocument document;
-        const std::string path = std::string(VELMORA_PANELS_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        if (!document.LoadFile(path.c_str()) || document.RootElement() == nullptr)
-            return;
-        for (TiXmlElement* text = document.RootElement()->FirstChildElement("text"); text != nullptr;
-             text = text->NextSiblingElement("text"))
-            if (const char* name = text->Attribute("name"))
-                Table()[name] = text->GetText() != nullptr ? text->GetText() : "";
-    }
+    static void LoadEnglish() { Table() = EnglishTexts(); }
 };
 
 // A match on a bare screen: the game model with recorded services (GameTest), and a started GUI

@@ -4,7 +4,7 @@
 
 #include "SignInFixture.h"
 
-#include "Legibility.h"
+#include "../ShownTexts.h"
 
 #include "QNAccountSuspensionAlert.h"
 #include "QNEmailSignIn.h"
@@ -81,11 +81,11 @@ public:
             host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn", name);
         if (!picture)
             return picture;
-        // Every text of the picture reads on what it is drawn on.
+        // Every text of the picture is the table's and reads on what it is drawn on.
         std::vector<_QNGUIComponent*> layers;
         for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
             layers.push_back(gui->GetLayer(layer));
-        return AllLegible(MeasureTextContrast(layers, host.Render(), draw));
+        return ReadsWell(layers, host.Render(), draw);
     }
     // The registration window's log-in page.
     _QNEmailSignIn* LogInPage()
@@ -253,6 +253,7 @@ TEST_F(PhonePictures, TheRenameHintStaysWholeAboveTheNameField)
 {
     for (int language : {0, 1, 2})
     {
+        g_QNLocalization = nullptr;
         texts = std::make_unique<_QNLocalization>(language);
         g_QNLocalization = texts.get();
         texts->Load();

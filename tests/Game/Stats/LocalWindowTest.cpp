@@ -211,19 +211,18 @@ TEST_F(LocalWindow, ClosingDeletesTheWindowAndRunsTheAfterCloseActionOnce)
     EXPECT_NE(Window(), nullptr);
 }
 
-// Both tabs against the computer and the main tab of two players: each picture, and every text on
-// its paper reads.
+// Both tabs against the computer and the main tab of two players, drawn with the English table:
+// each picture, and every text on its paper reads.
 void LocalPictures(WindowTest& t, const char* name)
 {
+    SetTextLookup(&LookupEnglish);
     g_QNStatisticsStore->SetLastAIMatch(WindowTest::Record("Ann", "Computer", -1, {3, 5, 6, 6, 2, 1, 4, 4, 1, 2}));
     *g_QNStatisticsStore->GetAICounters(0) = {125, 4, 3, 1};
     g_QNStatisticsStore->GetCounters(_QNStatisticsStore::kHotseatCounters) = {42, 3, 2, 1};
     std::vector<std::vector<std::uint8_t>> frames;
-    std::vector<TextContrast> texts;
     const auto shot = [&] {
         frames.push_back(t.Draw());
-        const std::vector<TextContrast> shown = t.Texts(t.Window());
-        texts.insert(texts.end(), shown.begin(), shown.end());
+        EXPECT_TRUE(t.Reads(t.Window()));
     };
     t.manager->ShowStatistics(0, 0);
     shot();
@@ -234,8 +233,6 @@ void LocalPictures(WindowTest& t, const char* name)
     shot();
     const int w = t.host.Render().PixelWidth(), h = t.host.Render().PixelHeight();
     EXPECT_TRUE(MatchesReference(stats::Strip(frames, w, h), w * 3, h, "Game/Stats", name));
-    EXPECT_GE(texts.size(), 20u);
-    EXPECT_TRUE(AllLegible(texts));
 }
 
 class LocalTablet : public WindowTest

@@ -128,9 +128,9 @@ public:
         return host->Pixels();
     }
 
-    std::vector<TextContrast> Texts(_QNGUIComponent* component)
+    ::testing::AssertionResult Reads(_QNGUIComponent* component)
     {
-        return MeasureTextContrast({component}, host->Render(), [this] {
+        return ReadsWell({component}, host->Render(), [this] {
             gui->Update(0);
             host->Render().Clear(0, 0, 0, 1);
             gui->Draw();

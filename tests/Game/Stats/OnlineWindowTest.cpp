@@ -294,6 +294,7 @@ TEST_F(OnlineWindow, TheLastOnlineMatchShowsItsRatingChanges)
     Window()->GetTable()->SetContentOffset(0.0f, Window()->GetTable()->GetEntryTop(1, -1));
     const int w = host->Render().PixelWidth(), h = host->Render().PixelHeight();
     EXPECT_TRUE(MatchesReference(Draw(), w, h, "Game/Stats", "online_rating_changes_phone"));
+    EXPECT_TRUE(Reads(Window()));
 
     // The store's record replaced while the window shows it: the window shows the new one.
     _QNMatchStatistics still;
@@ -370,12 +371,9 @@ TEST_F(OnlineWindow, TheResetAnswerLeavesALocalWindowAlone)
 // Every tab from fixtures: personal, dice (too few throws), medals, ratings, last match, history.
 void ShowEveryTab(OnlineTest& t, std::vector<std::vector<std::uint8_t>>& frames, bool allTabs)
 {
-    std::vector<TextContrast> texts;
-    // Every text of each tab reads on its paper.
-    const auto read = [&] {
-        const std::vector<TextContrast> shown = t.Texts(t.Window());
-        texts.insert(texts.end(), shown.begin(), shown.end());
-    };
+    SetTextLookup(&LookupEnglish);
+    // Every text of each tab is the table's and reads on its paper.
+    const auto read = [&] { EXPECT_TRUE(t.Reads(t.Window())); };
     _QNMatchStatistics match;
     match.SetName(0, "Player");
     match.SetName(1, "Rival");
@@ -419,7 +417,6 @@ void ShowEveryTab(OnlineTest& t, std::vector<std::vector<std::uint8_t>>& frames,
     t.Deliver(171, history);
     frames.push_back(t.Draw());
     read();
-    EXPECT_TRUE(AllLegible(texts));
 }
 
 TEST_F(OnlineWindow, PicturesOfEveryTab)

@@ -3,7 +3,7 @@
 // localised texts of the test's own, and the game's services recording sounds and offers.
 
 #include "../EnglishTexts.h"
-#include "Legibility.h"
+#include "../ShownTexts.h"
 #include "QNBaseStatistics.h"
 #include "QNFileManager.h"
 #include "QNFont.h"
@@ -146,10 +146,10 @@ public:
         return host.Pixels();
     }
 
-    // The contrast of every text of the component as the frame shows it.
-    std::vector<TextContrast> Texts(_QNGUIComponent* component)
+    // Every text of the component as the frame shows it is the table's and reads on its paper.
+    ::testing::AssertionResult Reads(_QNGUIComponent* component)
     {
-        return MeasureTextContrast({component}, host.Render(), [this] {
+        return ReadsWell({component}, host.Render(), [this] {
             gui->Update(0);
             host.Render().Clear(0, 0, 0, 1);
             gui->Draw();
