@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ShownTexts.h"
 #include "ListScene.h"
 #include "QNCallback.h"
 #include "QNGUIButton.h"
@@ -99,6 +100,18 @@ struct OptionsWindow : ListScene
         for (int id : {kEventVolumesChanged, kEventWoodenBoardToggled, kEventOptionsChanged})
             g_QNEventBus->Subscribe(id, new _QNDefaultCallback<BusCounter>(&posts[id], &BusCounter::Note));
         _QNOptions::Register();
+    }
+    // Every text on the screen is the table's and reads on what it is drawn on.
+    ::testing::AssertionResult Reads()
+    {
+        std::vector<_QNGUIComponent*> layers;
+        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+            layers.push_back(gui.GetLayer(layer));
+        return ReadsWell(layers, host->Render(), [this] {
+            gui.Update(0);
+            host->Render().Clear(0, 0, 0, 1);
+            gui.Draw();
+        });
     }
     void TearDown() override
     {
