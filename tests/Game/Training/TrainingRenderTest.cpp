@@ -2,7 +2,9 @@
 #include "TrainingScene.h"
 
 #include "QNFormat.h"
+#include "QNComboBox.h"
 #include "QNGUIVBox.h"
+#include "QNPopover.h"
 
 #include <map>
 #include <string>
@@ -47,6 +49,13 @@ public:
         ASSERT_NE(computer, nullptr);
         Wait(0.5f);
         EXPECT_TRUE(Shows("computer"));
+        // The variants open over the page: on their own panel, each row readable.
+        ui.TapOn(computer->GetVariantBox());
+        Wait(0.5f);
+        ASSERT_NE(manager->GetPopover(), nullptr);
+        EXPECT_TRUE(Shows("computer_variants"));
+        manager->HidePopover();
+        Wait(0.5f);
         _QNGUIVBox* scroll = computer->GetScroll();
         scroll->SetContentOffset(0.0f, scroll->GetContentHeight() - scroll->GetHeight());
         Wait(0.5f);
