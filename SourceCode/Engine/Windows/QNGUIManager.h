@@ -20,7 +20,7 @@ class _QNIntent;
 class _QNLoadingView;
 class _QNBaseWindow;
 class _QNBaseScrollWindow;
-class _QNMatchStatistics;
+class _QNMatchStatistics;  // the game's match record: only handed on to the statistics factory
 class _QNGUIComponent;
 class _QNNetworkPacket;
 class _QNPopover;

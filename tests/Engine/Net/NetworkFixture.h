@@ -10,6 +10,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNLog.h"
+#include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNServerManager.h"
@@ -47,12 +48,12 @@ public:
     {
         lastAccount = account;
         ++sessionsMade;
-        return _QNNetworkServices::CreateSession(account);
+        return new _QNMyPlayer(account);
     }
     void DeleteSession(_QNMyPlayer* session) override
     {
         ++sessionsDeleted;
-        _QNNetworkServices::DeleteSession(session);
+        delete session;
     }
     void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override
     {
@@ -141,7 +142,7 @@ public:
     void BuyProduct(int32_t product) override { bought.push_back(product); }
     bool HasPersonalNotifications() override { return personalNotifications; }
     void ApplyFriendRequest(const _QNFriendRequest& request) override { friendRequests.push_back(request); }
-    void DeliverRoomEvent(_QNGame&, std::unique_ptr<_QNNetworkPacket> packet) override { roomEvents.push_back(std::move(packet)); }
+    void DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packet) override { roomEvents.push_back(std::move(packet)); }
     void OpenReplay(int mode, const std::string& path) override { replays.emplace_back(mode, path); }
 
     _QNServerManager* manager = nullptr;

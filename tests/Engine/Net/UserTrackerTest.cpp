@@ -1,3 +1,4 @@
+#include "../../App/RootTestSupport.h"
 #include "../Data/HostileFile.h"
 #include "DeviceIdentity.h"
 #include "LoopbackHttpServer.h"
@@ -8,7 +9,6 @@
 #include "QNSettings.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
-#include "RootTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "QNServerServices.h"
 
 // What the game-server client, the global packet handlers and the server manager ask of the rest
-// of the engine, answered from the services the root has created. A question whose service does
-// not exist yet keeps the base class's answer ("no such service").
+// of the engine and of the game, answered from the services the root has created. A question whose
+// service does not exist yet keeps the base class's answer ("no such service").
 class _QNEngineServices final : public _QNServerServices
 {
 public:
@@ -15,6 +15,9 @@ public:
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
+    // The game's signed-in account.
+    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override;
+    void DeleteSession(_QNMyPlayer* session) override;
 
     void PostIntent(int32_t code) override;
     // The request's numbers and texts become the intent's words: the first number in word 0, then

@@ -15,12 +15,14 @@
 #include "QNGUIAnimationManager.h"
 #include "QNGUIManager.h"
 #include "QNGame.h"
+#include "QNGameTime.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
+#include "QNEngineAlertServices.h"
 #include "QNEngineGameServices.h"
 #include "QNEngineServices.h"
 #include "QNNetworkClient.h"
@@ -39,6 +41,7 @@
 #include "QNStatisticsWindows.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
+#include "QNTimerEffect.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
 #include "SocialSignIn.h"
@@ -50,8 +53,9 @@ _QNCore* g_QNCore = nullptr;
 
 namespace {
 
-// Stateless: it answers from the services of whichever root is alive.
+// Stateless: they answer from the services of whichever root is alive.
 _QNEngineGameServices g_gameServices;
+_QNEngineAlertServices g_alertServices;
 
 // What the GUI manager asks of the root.
 class CoreScreenHost final : public _QNScreenHost
@@ -221,6 +225,8 @@ void _QNCore::Init()
     // 28. _QNSharingManager: not built yet.
     // 29. _QNHelpController: not built yet.
     InstallGameServices(&g_gameServices);
+    InstallAlertServices(&g_alertServices);
+    _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
     g_QNGUIManager->Start();
@@ -333,6 +339,8 @@ _QNCore::~_QNCore()
 {
     DestroyGame();  // first: the game's rounds and timers reach into every other service
     InstallGameServices(nullptr);
+    InstallAlertServices(nullptr);
+    _QNTimerEffect::SetSpeedFactorSource(nullptr);
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();

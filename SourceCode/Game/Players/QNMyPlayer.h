@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+struct _QNLoginAccount;
+
 // The signed-in account: linked accounts, black list and friends. The account owns its friends.
 class _QNMyPlayer : public _QNOnlinePlayer
 {
@@ -16,6 +18,8 @@ public:
     static constexpr int kLinkedAccounts = 5;
 
     _QNMyPlayer() = default;
+    // The account as the game-server client read it from a successful login answer.
+    explicit _QNMyPlayer(const _QNLoginAccount& account);
     _QNMyPlayer(const _QNMyPlayer&) = delete;
     _QNMyPlayer& operator=(const _QNMyPlayer&) = delete;
 

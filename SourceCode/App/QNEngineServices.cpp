@@ -12,7 +12,7 @@
 #include "QNIntent.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
-#include "QNOnlinePlayer.h"
+#include "QNMyPlayer.h"
 #include "QNPackList.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
@@ -76,6 +76,16 @@ std::string _QNEngineServices::GetLanguageCode()
 int32_t _QNEngineServices::GetCurrentGameMode()
 {
     return g_QNGame != nullptr ? g_QNGame->GetMode() : -1;
+}
+
+_QNMyPlayer* _QNEngineServices::CreateSession(const _QNLoginAccount& account)
+{
+    return new _QNMyPlayer(account);
+}
+
+void _QNEngineServices::DeleteSession(_QNMyPlayer* session)
+{
+    delete session;
 }
 
 void _QNEngineServices::PostIntent(int32_t code)
@@ -340,6 +350,15 @@ void _QNEngineServices::ClearSignals()
 
 void _QNEngineServices::OpenReplay(int mode, const std::string& path)
 {
+    // The current game is not broken off: the menu opens the replay once it has ended.
+    if (g_QNGame != nullptr) {
+        _QNIntentRequest intent;
+        intent.code = static_cast<int32_t>(kIntentReplay | kIntentForMenu);
+        intent.numbers.push_back(mode);
+        intent.texts.push_back(path);
+        PostPayloadIntent(std::move(intent));
+        return;
+    }
     // Logs why when the record cannot be read; no game is left behind then.
     ::OpenReplay(mode, path, 0.0f);
 }

@@ -1,8 +1,50 @@
 #include "QNMyPlayer.h"
 
+#include "QNNetworkServices.h"
 #include "QNPacket.h"
 
 #include <algorithm>
+
+namespace {
+
+// What the account and each of its friends carry alike.
+template <typename Record>
+void FillPlayer(_QNOnlinePlayer& player, const Record& record)
+{
+    player.SetId(record.id);
+    player.SetName(record.name.c_str());
+    player.SetPhoto(record.photo.c_str());
+    player.SetColor(record.colour);
+    player.SetChatChannel(record.chatChannel);
+    player.SetFlag(_QNOnlinePlayer::kFlagNotifications, record.notifications);
+}
+
+} // namespace
+
+_QNMyPlayer::_QNMyPlayer(const _QNLoginAccount& account)
+{
+    FillPlayer(*this, account);
+    SetLevel(account.level);
+    SetServerValue(account.valueA);
+    SetScore(account.valueB);
+    SetMoney(account.money);
+    for (int32_t id : account.blackList)
+        AddToBlackList(id);
+    SetChatExempt(account.valueC);
+    for (const _QNLoginFriend& entry : account.friends) {
+        auto friendPlayer = std::make_unique<_QNOnlinePlayer>();
+        FillPlayer(*friendPlayer, entry);
+        friendPlayer->SetFlag(_QNOnlinePlayer::kFlagFriend, true);
+        AddFriend(std::move(friendPlayer));
+    }
+    // The equipped items arrive as dice, board, checkers; the account keeps them as dice, checkers, board.
+    SetLoginValue(0, account.diceItem);
+    SetLoginValue(2, account.boardItem);
+    SetLoginValue(1, account.checkersItem);
+    for (size_t i = 0; i < account.emotes.size(); ++i)
+        SetCounter(static_cast<int>(i), account.emotes[i]);
+    SetLoginTime(account.loginTime);
+}
 
 void _QNMyPlayer::ReadLoginReply(_QNPacket& packet, float now)
 {

@@ -11,6 +11,10 @@
 class _QNCoreRoot : public EngineRoot
 {
 public:
+    // What outlives every root of the process, wired once before the view starts: warnings and
+    // errors also on standard error, the game's screens (the launch screen re-arms the second
+    // start-up phase), and a new language in the options restarting the root on the same window.
+    static void PrepareProcess();
     // The view's factory: a root with the view's sizes, name and version, not started yet.
     static std::unique_ptr<EngineRoot> Create(const EngineSetup& setup);
 

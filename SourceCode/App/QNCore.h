@@ -5,7 +5,7 @@
 
 class _QNNetworkServices;
 
-// The engine's application root: creates every engine service in a fixed order, runs the second
+// The application root: creates every engine and game service in a fixed order, runs the second
 // start-up phase, drives the per-frame update and draw, saves the persistent data when the
 // application leaves the foreground or ends, and destroys the services in a fixed order.
 // Exactly one exists at a time; the platform layer owns it.

@@ -10,7 +10,7 @@ class _QNConfig;
 class _QNMyPlayer;
 
 // What the game model asks of services it cannot link: the application root, the usage tracker,
-// sound, the game-server client's session, the statistics store and the GUI manager. The engine
+// sound, the game-server client's session, the statistics store and the GUI manager. The application
 // root installs the implementation; every default answers as if that service did not exist, so a
 // game also runs in a test without an engine, and a service not built yet stays visibly absent.
 // A question for the player on the GUI manager's alert queue.

@@ -397,7 +397,7 @@ bool _QNNetworkHandlers::OnRoomEvent(_QNNetworkPacket* packet)
         _QNLog::Instance().Write(_QNLog::Warning, "The Room event must be ignored. Game is null");
         return true;
     }
-    _services->DeliverRoomEvent(*g_QNGame, std::move(owned));
+    _services->DeliverRoomEvent(std::move(owned));
     return true;
 }
 

@@ -1,7 +1,26 @@
 #include "QNCoreRoot.h"
 
+#include "GLViewController.h"
 #include "QNGUIManager.h"
+#include "QNLog.h"
+#include "QNOptions.h"
 #include "QNRenderer.h"
+#include "QNScreenFactory.h"
+
+#include <cstdio>
+
+void _QNCoreRoot::PrepareProcess()
+{
+    _QNLog::Instance().SetEcho(stderr);
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
+    _QNOptions::SetRestartHook([] {
+        if (MainViewController)
+            MainViewController->resetCore();
+    });
+}
 
 std::unique_ptr<EngineRoot> _QNCoreRoot::Create(const EngineSetup& setup)
 {
