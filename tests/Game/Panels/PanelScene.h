@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../EnglishTexts.h"
+#include "../ShownTexts.h"
 #include "../Match/MatchFixture.h"
 
 #include "QNFont.h"
@@ -134,13 +135,24 @@ public:
         for (float t = 0.0f; t + kFrame / 2 < seconds; t += kFrame)
             Step();
     }
-    // One more frame, drawn, compared with the reference picture.
+    // One more frame, drawn, compared with the reference picture; its texts are the table's and
+    // read on what they are drawn on.
     ::testing::AssertionResult Looks(const char* name, int maxBadPixels = 80)
     {
+        const auto draw = [this] {
+            gui.Update(0);
+            host->Render().Clear(0, 0, 0, 1);
+            gui.Draw();
+        };
         Step();
-        host->Render().Clear(0, 0, 0, 1);
-        gui.Draw();
-        return host->Matches("Game/Panels", name, 3, maxBadPixels);
+        draw();
+        ::testing::AssertionResult picture = host->Matches("Game/Panels", name, 3, maxBadPixels);
+        if (!picture)
+            return picture;
+        std::vector<_QNGUIComponent*> layers;
+        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+            layers.push_back(gui.GetLayer(layer));
+        return ReadsWell(layers, host->Render(), draw);
     }
 
     // The archive of a computer match given up after a few seconds, written by the match itself,
