@@ -240,6 +240,25 @@ TEST_F(ComboBoxes, HoldingTheButtonOpensTheListAndLongItemsWidenIt)
     EXPECT_EQ(List()->GetHighlight(), nullptr);  // nothing selected yet
 }
 
+// The measure the legibility checks rest on, against pairs whose WCAG ratios are known.
+TEST(Contrast, KnownPairsGiveTheirRatios)
+{
+    struct Pair
+    {
+        double a[3], b[3];
+        double ratio;
+    };
+    const Pair pairs[] = {
+        {{255, 255, 255}, {0, 0, 0}, 21.0},
+        {{0, 0, 0}, {255, 255, 255}, 21.0},      // either order
+        {{119, 119, 119}, {255, 255, 255}, 4.48},  // #777: just short of 4.5
+        {{118, 118, 118}, {255, 255, 255}, 4.54},  // #767676: just enough
+        {{30, 37, 48}, {30, 37, 48}, 1.0},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_NEAR(ContrastRatio(p.a, p.b), p.ratio, 0.01) << p.a[0] << " on " << p.b[0];
+}
+
 // The list opens over the page under the combo box: a light backdrop with a white label across
 // where the rows come, as the training page's "Match length, points" lies under its variant list.
 TEST_F(ComboBoxes, TheOpenListStandsOnAnOpaquePanelAndEveryRowReads)
