@@ -4,6 +4,7 @@
 
 #include "EnglishTexts.h"
 #include "Legibility.h"
+#include "QNGUI.h"
 #include "QNGUITextBox.h"
 
 #include <functional>
@@ -42,4 +43,18 @@ inline ::testing::AssertionResult ReadsWell(const std::vector<_QNGUIComponent*>&
     if (!keys.empty())
         return ::testing::AssertionFailure() << "keys shown for their texts: " << ::testing::PrintToString(keys);
     return AllLegible(MeasureTextContrast(roots, host, draw));
+}
+
+// The same for everything a GUI root shows, drawn as a frame draws it (laid out without time
+// passing, over black).
+inline ::testing::AssertionResult ReadsWell(_QNGUI& gui, RenderHost& host)
+{
+    std::vector<_QNGUIComponent*> layers;
+    for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+        layers.push_back(gui.GetLayer(layer));
+    return ReadsWell(layers, host, [&gui, &host] {
+        gui.Update(0);
+        host.Clear(0, 0, 0, 1);
+        gui.Draw();
+    });
 }

@@ -56,20 +56,11 @@ public:
     // table's and read on what they are drawn on.
     ::testing::AssertionResult Pictured(const std::string& name, int maxBadPixels = 120)
     {
-        const auto draw = [this] {
-            gui.Update(0);
-            host->Render().Clear(0, 0, 0, 1);
-            gui.Draw();
-        };
         Step();
-        draw();
+        host->Render().Clear(0, 0, 0, 1);
+        gui.Draw();
         ::testing::AssertionResult picture = host->Matches("Game/BoardScreen", name, 3, maxBadPixels);
-        if (!picture)
-            return picture;
-        std::vector<_QNGUIComponent*> layers;
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            layers.push_back(gui.GetLayer(layer));
-        return ReadsWell(layers, host->Render(), draw);
+        return picture ? ReadsWell(gui, host->Render()) : picture;
     }
 
     int BoardSounds(const std::string& name) const

@@ -93,20 +93,12 @@ struct DoublingAlert : Scene
     // The picture, its texts the table's and reading on what they are drawn on.
     ::testing::AssertionResult Looks(const char* name)
     {
-        const auto draw = [this] {
-            gui->Update(0);
-            host.Render().Clear(0, 0, 0, 1);
-            gui->Draw();
-        };
-        draw();
+        gui->Update(0);
+        host.Render().Clear(0, 0, 0, 1);
+        gui->Draw();
         ::testing::AssertionResult picture = MatchesReference(
             host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Doubling", name);
-        if (!picture)
-            return picture;
-        std::vector<_QNGUIComponent*> layers;
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            layers.push_back(gui->GetLayer(layer));
-        return ReadsWell(layers, host.Render(), draw);
+        return picture ? ReadsWell(*gui, host.Render()) : picture;
     }
     // What an accepted double leaves: the answer sent, the cube doubled and owned by this side.
     void ExpectAccepted()

@@ -59,7 +59,7 @@ public:
         ::testing::AssertionResult picture = ui.host.Matches("Game/Menus", name + "_" + _device, 8, 400);
         if (!picture)
             return picture;
-        return ReadsWell(ui.Layers(), ui.host.Render(), [this] { ui.Redraw(); });
+        return ReadsWell(*ui.gui, ui.host.Render());
     }
 
     void DrawAll()

@@ -102,17 +102,7 @@ struct OptionsWindow : ListScene
         _QNOptions::Register();
     }
     // Every text on the screen is the table's and reads on what it is drawn on.
-    ::testing::AssertionResult Reads()
-    {
-        std::vector<_QNGUIComponent*> layers;
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            layers.push_back(gui.GetLayer(layer));
-        return ReadsWell(layers, host->Render(), [this] {
-            gui.Update(0);
-            host->Render().Clear(0, 0, 0, 1);
-            gui.Draw();
-        });
-    }
+    ::testing::AssertionResult Reads() { return ReadsWell(gui, host->Render()); }
     void TearDown() override
     {
         _QNBaseWindow::SetWindowFactory(kWindowOptions, nullptr);

@@ -139,20 +139,11 @@ public:
     // read on what they are drawn on.
     ::testing::AssertionResult Looks(const char* name, int maxBadPixels = 80)
     {
-        const auto draw = [this] {
-            gui.Update(0);
-            host->Render().Clear(0, 0, 0, 1);
-            gui.Draw();
-        };
         Step();
-        draw();
+        host->Render().Clear(0, 0, 0, 1);
+        gui.Draw();
         ::testing::AssertionResult picture = host->Matches("Game/Panels", name, 3, maxBadPixels);
-        if (!picture)
-            return picture;
-        std::vector<_QNGUIComponent*> layers;
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            layers.push_back(gui.GetLayer(layer));
-        return ReadsWell(layers, host->Render(), draw);
+        return picture ? ReadsWell(gui, host->Render()) : picture;
     }
 
     // The archive of a computer match given up after a few seconds, written by the match itself,

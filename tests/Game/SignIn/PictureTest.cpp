@@ -71,21 +71,13 @@ public:
             g_QNEventBus->Post(kEventDisconnected, nullptr);
         }
         Advance(1.0);
-        const auto draw = [this] {
-            gui->Update(0);
-            host.Render().Clear(0, 0, 0, 1);
-            gui->Draw();
-        };
-        draw();
+        gui->Update(0);
+        host.Render().Clear(0, 0, 0, 1);
+        gui->Draw();
         ::testing::AssertionResult picture = MatchesReference(
             host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn", name);
-        if (!picture)
-            return picture;
         // Every text of the picture is the table's and reads on what it is drawn on.
-        std::vector<_QNGUIComponent*> layers;
-        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-            layers.push_back(gui->GetLayer(layer));
-        return ReadsWell(layers, host.Render(), draw);
+        return picture ? ReadsWell(*gui, host.Render()) : picture;
     }
     // The registration window's log-in page.
     _QNEmailSignIn* LogInPage()
