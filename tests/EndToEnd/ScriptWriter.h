@@ -97,7 +97,7 @@ protected:
 
     ScriptedInput::Host& Host() { return *_host; }
 
-    // A key as the window's keys name it ("escape", "return", ...).
+    // A key by its script name (escape, return, ...).
     void Key(const std::string& name)
     {
         Line(std::to_string(_sinceSync) + " key " + name);
