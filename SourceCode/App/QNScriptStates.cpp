@@ -2,8 +2,10 @@
 // next tap when another program's moves come over the network at a pace of their own.
 //
 //   menu                the menu, signed in or not, with no panel over it
+//   nopanel             no sign-in panel is shown
 //   button=CAPTION      the topmost button showing CAPTION ("_" for a space) is fully shown and live
-//   throw, endturn      the board's throw button (this device's side) or end-turn button is
+//   throw               the board's throw button (this device's side) is live and a tap would throw
+//   endturn             the board's end-turn button is live
 //   cube                the cube may be offered now, and its button is live
 //   move                this device's side has a move left and nothing on the board is on its way
 //   board               the board screen is shown with a match
@@ -46,10 +48,35 @@ void Visit(_QNGUIComponent* component, const std::function<void(_QNGUIComponent*
         Visit(component->GetSubview(i), visit);
 }
 
-// Fully shown and taking taps.
+// The component a touch at (x, y) reaches first, the way touches are handed down: only inside a
+// component that takes part in input, its children from the last, then the component itself when
+// it is touchable.
+const _QNGUIComponent* TouchTarget(const _QNGUIComponent* component, float x, float y)
+{
+    if (component == nullptr || !component->TakesPartInInput() || !component->ContainsPoint(x, y))
+        return nullptr;
+    for (int i = component->GetSubviewCount(); i-- > 0;)
+        if (const _QNGUIComponent* hit = TouchTarget(component->GetSubview(i), x, y))
+            return hit;
+    return component->_touchable ? component : nullptr;
+}
+
+// Fully shown, and a tap on its centre reaches it (not a panel still opening, a busy parent or
+// something laid over it).
 bool Live(const _QNGUIComponent* component)
 {
-    return component != nullptr && component->_visible && component->GetAlpha() >= 255.0f && component->TakesPartInInput();
+    if (component == nullptr || !component->_visible || component->GetAlpha() < 255.0f || g_QNGUI == nullptr)
+        return false;
+    const _QNPoint* quad = component->GetQuad();
+    const float x = (quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4.0f;
+    const float y = (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4.0f;
+    const _QNGUIComponent* hit = nullptr;
+    for (int layer = _QNGUI::kLayerCount; layer-- > 0 && hit == nullptr;)
+        hit = TouchTarget(g_QNGUI->GetLayer(layer), x, y);
+    for (; hit != nullptr; hit = hit->GetParent())
+        if (hit == component)
+            return true;
+    return false;
 }
 
 bool ButtonLive(const std::string& caption)
@@ -123,8 +150,9 @@ bool BoardState(const std::string& what)
         return Live(screen->GetMenuButton());
     if (what == "back")
         return screen->GetFinishNotification() != nullptr && Live(screen->GetFinishNotification()->GetBackButton());
+    // A tap takes only once the start notification has gone and the round would throw.
     if (what == "throw")
-        return round->GetTurnStep() != _QNTurnStep::ThrowRequested && Live(board.GetThrowButton(0));
+        return screen->GetStartNotification() == nullptr && round->CanRequestThrow(0) && Live(board.GetThrowButton(0));
     if (what == "endturn")
         return Live(board.GetEndTurnButton());
     if (what == "cube")
@@ -150,6 +178,8 @@ bool _QNCoreRoot::IsReady(const std::string& state) const
         return ShownScreen() == kMenuScreen && menu != nullptr && menu->GetState() == _QNMenuScreen::kMenu &&
                g_QNGUIManager != nullptr && g_QNGUIManager->GetAuthorization() == nullptr;
     }
+    if (what == "nopanel")
+        return g_QNGUIManager != nullptr && g_QNGUIManager->GetAuthorization() == nullptr;
     if (what.rfind("button=", 0) == 0) {
         std::string caption = what.substr(std::strlen("button="));
         for (char& c : caption)

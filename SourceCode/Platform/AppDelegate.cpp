@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -138,6 +140,15 @@ public:
         return root != nullptr && root->IsReady(state);
     }
 
+    void Pause() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = _lastPause + std::chrono::microseconds(1000000 / ScriptedInput::kFramesPerSecond);
+        if (now < due)
+            std::this_thread::sleep_for(due - now);
+        _lastPause = std::chrono::steady_clock::now();
+    }
+
     void Mouse(int phase, int x, int y) override
     {
         SDL_Event event{};
@@ -180,6 +191,7 @@ public:
 private:
     AppDelegate& _app;
     std::function<void()> _frame;
+    std::chrono::steady_clock::time_point _lastPause{};
 };
 
 }  // namespace

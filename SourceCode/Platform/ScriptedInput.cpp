@@ -186,6 +186,7 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
                     return false;
                 }
                 host.Frame();
+                host.Pause();
             }
             frame = 0;
             continue;

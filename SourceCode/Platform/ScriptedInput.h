@@ -65,6 +65,9 @@ public:
             (void)state;
             return false;
         }
+        // Between the frames of an "until" wait: the other program moves in real time, so the
+        // waiting one lets a frame's worth of it pass rather than run its own clock ahead.
+        virtual void Pause() {}
     };
 
     // Decides the steps as the frames go, in place of a file: the tools that write scripts run the

@@ -78,6 +78,7 @@ protected:
             if (waited >= seconds * ScriptedInput::kFramesPerSecond)
                 return Fail("waited in vain for " + state);
             _host->Frame();
+            _host->Pause();
         }
         _sinceSync = 0;
         return true;

@@ -32,6 +32,8 @@ public:
     }
     // A named state holds from its frame on.
     std::map<std::string, int> readyFrom;
+    int pauses = 0;
+    void Pause() override { ++pauses; }
     bool IsReady(const std::string& state) override
     {
         const auto it = readyFrom.find(state);
@@ -148,6 +150,8 @@ TEST(ScriptedInput, UntilWaitsForANamedStateAndOffsetsCountFromThere)
     host.readyFrom = {{"throw@7001:12", 40}, {"move", 90}};
     ASSERT_TRUE(script.Run(host, error)) << error;
     EXPECT_EQ(host.trace, (std::vector<std::string>{"40 down 10,20", "42 up 10,20", "91 key c"}));
+    // Real time passes for each frame waited (40, then 90 - 42), for no other.
+    EXPECT_EQ(host.pauses, 40 + 48);
 
     // A state that never comes ends the run with its line; a malformed sync point is refused.
     ASSERT_TRUE(script.Parse("0 key c\nuntil never within 1\n0 key c\n", "s", error)) << error;
