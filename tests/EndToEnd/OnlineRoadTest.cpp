@@ -3,7 +3,8 @@
 // waiting window and reaches the board; they play a 3-point Backgammon match to its end (one double,
 // accepted through the doubling alert), during which the room drops A's connection and later ends
 // A's session (A signs in again and gets the match back); both ask for revenge and meet in the next
-// match, which B leaves; B then accepts A's friendly invitation and both reach its board.
+// match, which B leaves; B then starts a game against the computer, accepts A's friendly invitation
+// over it, and both reach the friendly match's board.
 //
 // The scripts and their reference shots are written by playing each side in a process of its own
 // (this test program run again as a writer, VELMORA_UPDATE_REFERENCES=1); every run then plays both
@@ -28,6 +29,8 @@
 #include "QNMatch.h"
 #include "QNPlayButton.h"
 #include "QNScreenFactory.h"
+#include "QNTrainAILobbyPage.h"
+#include "QNGreenButton.h"
 #include "RenderHost.h"
 #include "ScriptWriter.h"
 
@@ -68,14 +71,14 @@ std::string ScriptOf(char side)
 
 // The room both runs meet in, with the turns the story takes at fixed points of the first match:
 // A's connection goes while B moves (A then resumes its session), later A's session ends while B
-// moves (A signs in again); B leaving the revenge match brings A's friendly invitation to B.
+// moves (A signs in again). A's friendly invitation to B comes from InviteOnceBPlaysTheComputer.
 std::unique_ptr<FakeGameRoom> MakeRoom()
 {
     FakeGameRoom::Settings settings;
     settings.seed = 3;
     settings.accounts = {{kA, "Ann", 1, 3}, {kB, "Bob", 2, 4}};
     settings.offeredVariants = {1};
-    settings.matchLength = 1; // DEBUG
+    settings.matchLength = 3;
     settings.foundDelayMs = 1500;
     settings.firstMatchId = kFirstMatch;
     auto room = std::make_unique<FakeGameRoom>(settings);
@@ -94,8 +97,6 @@ std::unique_ptr<FakeGameRoom> MakeRoom()
                 self->EndSession(kA);
             }
         }
-        if (type == 39 && account == kB && body.size() >= 4 && body[0] == (kRevengeMatch & 0xFF))
-            self->Invite(kA, kB, 1, 1);
     };
     return room;
 }
@@ -135,12 +136,15 @@ public:
             waitpid(_pid, nullptr, 0);
         }
     }
+    // Runs in `folder`, where its screenshots go.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& output)
+               const std::string& folder, const std::string& output)
     {
         _pid = fork();
         if (_pid != 0)
             return _pid > 0;
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
         for (const std::string& pair : environment) {
             const size_t at = pair.find('=');
             setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
@@ -182,15 +186,49 @@ std::string Contents(const std::string& path)
     return text.str();
 }
 
+// A's friendly invitation to B, a few seconds after B left the lobby (packet 32) once B left the
+// revenge match: B's board of a game against the computer is up by then. At the menu an invitation
+// waits for the friends page, which is not the story here.
+class InviteOnceBPlaysTheComputer
+{
+public:
+    void operator()(FakeGameRoom& room)
+    {
+        using Clock = std::chrono::steady_clock;
+        if (_sent)
+            return;
+        if (_due == Clock::time_point{}) {
+            const auto& received = room.Received(kB);
+            const Bytes leftRevenge = {0x5A, 0x1B, 0, 0};
+            const auto left = std::find(received.begin(), received.end(), std::make_pair(int32_t(39), leftRevenge));
+            if (left != received.end() && std::find_if(left, received.end(), [](const auto& packet) {
+                                              return packet.first == 32;
+                                          }) != received.end())
+                _due = Clock::now() + std::chrono::seconds(5);
+            return;
+        }
+        if (Clock::now() >= _due) {
+            _sent = true;
+            room.Invite(kA, kB, 1, 1);
+        }
+    }
+
+private:
+    std::chrono::steady_clock::time_point _due{};
+    bool _sent = false;
+};
+
 // Serves the room until both children ended (or the time ran out): their exit statuses.
 std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1;
     int second = -1;
+    InviteOnceBPlaysTheComputer invite;
     // One that failed leaves the other waiting for it: the run ends there.
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         room.Poll(5);
+        invite(room);
         first = a.Poll();
         second = b.Poll();
     }
@@ -207,6 +245,14 @@ private:
     std::string Name(const std::string& shot) const { return std::string("online_") + _side + "_" + shot; }
 
     bool Walk() override
+    {
+        if (Story())
+            return true;
+        std::fprintf(stderr, "the buttons shown: %s\n", Captions().c_str());
+        return false;
+    }
+
+    bool Story()
     {
         Comment("signed in from a fresh data folder: the panel connects by itself");
         if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300))
@@ -240,8 +286,9 @@ private:
         return Shot(Name("friendly"));
     }
 
-    // B leaves the revenge match through the in-game menu, goes back to the lobby from the result,
-    // and says yes to A's invitation there.
+    // B leaves the revenge match through the in-game menu, goes back to the lobby from the result and
+    // starts a game against the computer; A's invitation comes over that board (at the menu it would
+    // wait for the friends page) and B says yes.
     bool LeaveAndAcceptTheInvitation()
     {
         Comment("the result, and back to the lobby");
@@ -250,8 +297,21 @@ private:
         _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
         if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back"))
             return false;
-        Comment("A's invitation in the lobby");
-        if (!WaitScreen(kScreenMenuKind, 120) || !WaitReady("button=Yes", 300))
+        Comment("the training page, and a game against the computer");
+        if (!WaitScreen(kScreenMenuKind, 120))
+            return false;
+        Frames(60);
+        if (!Tap(FindText("Training"), "the training section") ||
+            !WaitUntil([] { return FindTop<_QNTrainAILobbyPage>() != nullptr; }, "the training page"))
+            return false;
+        Frames(60);
+        _QNGreenButton* start = FindTop<_QNTrainAILobbyPage>()->GetStartButton();
+        if (start == nullptr || !start->TakesPartInInput())
+            return Fail("the training page's start button is out of reach");
+        if (!Tap(start, "StartGame"))
+            return false;
+        Comment("A's invitation over the computer game's board");
+        if (!WaitReady("button=Yes", 300))
             return false;
         Frames(30);
         return Shot(Name("invitation")) && Tap(FindButton("Yes"), "Yes");
@@ -276,8 +336,14 @@ private:
                     return false;
                 Comment("B leaves the match: the in-game menu, leave, yes");
                 Key("escape");
-                if (!WaitReady("button=Leave_the_match", 30) || !Tap(FindButton("Leave the match"), "Leave the match") ||
-                    !WaitReady("button=Yes", 30) || !Tap(FindButton("Yes"), "Yes"))
+                // Each waits for its panel to finish opening, as a player's eye would.
+                if (!WaitReady("button=Leave_the_match", 30))
+                    return false;
+                Frames(30);
+                if (!Tap(FindButton("Leave the match"), "Leave the match") || !WaitReady("button=Yes", 30))
+                    return false;
+                Frames(30);
+                if (!Tap(FindButton("Yes"), "Yes"))
                     return false;
                 continue;
             }
@@ -293,16 +359,22 @@ private:
         if (Ready("button=Connect")) {
             // The session ended: signing in again brings the match back.
             _rebuilt = true;
-            return Act("button=Connect", [this] { return Tap(FindButton("Connect"), "Connect"); });
+            // The panel comes whatever the match's events; one tap once it has settled, then its going.
+            if (!WaitReady("button=Connect", 30))
+                return false;
+            Frames(30);
+            return Tap(FindButton("Connect"), "Connect") && WaitReady("nopanel", 300);
         }
+        // Each shot and each alert's tap counts its frames from a sync on what it shows.
         if (Ready("button=Accept")) {
-            if (!_doubleShot) {
-                _doubleShot = true;
+            const bool shot = !_doubleShot;
+            _doubleShot = true;
+            return Act("button=Accept", [this, shot] {
                 Frames(30);
-                if (!Shot(Name("double")))
-                    return false;
-            }
-            return Act("button=Accept", [this] { return Tap(FindButton("Accept"), "Accept"); });
+                // The alert's fading out counts as its own frames, not as a second offer.
+                return (!shot || Shot(Name("double"))) && Tap(FindButton("Accept"), "Accept") &&
+                       WaitUntil([this] { return !Ready("button=Accept"); }, "the doubling alert to go", 10);
+            });
         }
         _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
         _QNBoard* board = screen != nullptr ? screen->GetBoard() : nullptr;
@@ -311,20 +383,24 @@ private:
         if (board == nullptr || round == nullptr)
             return false;
         // A offers one double in the first match, before its fourth throw.
-        if (false && _side == 'a' && !_doubled && match->GetMatchId() == kFirstMatch && _throws >= 3 && Ready("cube")) {
+        if (_side == 'a' && !_doubled && match->GetMatchId() == kFirstMatch && _throws >= 3 && Ready("cube")) {
             _doubled = true;
             return Act("cube", [this, board] { return Tap(board->GetCube(), "the cube"); });
         }
         if (Ready("throw")) {
             if (!_boardShot) {
                 _boardShot = true;
-                Frames(30);
-                return Shot(Name("board"));
+                return Act("throw", [this] {
+                    Frames(30);
+                    return Shot(Name("board"));
+                });
             }
             if (_rebuilt && !_rebuiltShot) {
                 _rebuiltShot = true;
-                Frames(30);
-                return Shot(Name("rebuilt"));
+                return Act("throw", [this] {
+                    Frames(30);
+                    return Shot(Name("rebuilt"));
+                });
             }
             ++_throws;
             return Act("throw", [this, board] { return Tap(board->GetThrowButton(0), "the throw button"); });
@@ -430,6 +506,12 @@ TEST(OnlineRoad, WriterPlaysOneSide)
 // The room, its record of what happened and the two sides' checks, the same for both runs.
 void ExpectTheStory(const FakeGameRoom& room)
 {
+    SCOPED_TRACE([&room] {
+        std::string log = "the room's log:";
+        for (const std::string& line : room.Log())
+            log += "\n  " + line;
+        return log;
+    }());
     const RoomTable* first = room.MatchById(kFirstMatch);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->Finished());
@@ -470,7 +552,7 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
         return child.Start({self, "--gtest_filter=OnlineRoad.WriterPlaysOneSide"},
                            {std::string("VELMORA_ONLINE_SIDE=") + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
                             "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                           work + "/writer_" + side + ".txt");
+                           home, work + "/writer_" + side + ".txt");
     };
     // A signs in first and is the room's first player; B follows.
     ASSERT_TRUE(start(a, 'a'));
@@ -480,16 +562,8 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
     ExpectTheStory(*room);
-}
-
-std::vector<std::string> ShotsOf(const std::string& script)
-{
-    std::vector<std::string> shots;
-    std::istringstream lines(script);
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t at = line.find(" shot "); at != std::string::npos && line[0] != '#')
-            shots.push_back(line.substr(at + 6, line.size() - at - 10)); // without ".png"
-    return shots;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
 }
 
 TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
@@ -506,15 +580,17 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
                             std::to_string(kSeed), "--script", ScriptOf(side)},
                            {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=",
                             "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                           home + "/out.txt");
+                           home, home + "/out.txt");
     };
     ASSERT_TRUE(start(a, 'a'));
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
     ASSERT_TRUE(start(b, 'b'));
     const auto [first, second] = ServeUntilBothEnd(*room, a, b, 3000);
-    ASSERT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
-    ASSERT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
     ExpectTheStory(*room);
+    if (first != 0 || second != 0)
+        return;
     for (char side : {'a', 'b'}) {
         for (const std::string& shot : ShotsOf(Contents(ScriptOf(side)))) {
             SCOPED_TRACE(shot);
@@ -525,6 +601,9 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
             EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
         }
     }
+    // A failed run's folder stays for its shots and outputs.
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
 }
 
 } // namespace

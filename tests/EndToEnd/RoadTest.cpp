@@ -27,6 +27,7 @@
 #include "QNTrainAILobbyPage.h"
 #include "QNTurnStep.h"
 #include "QNScreenFactory.h"
+#include "BoardHands.h"
 #include "RenderHost.h"
 #include "ScriptWriter.h"
 
@@ -180,7 +181,7 @@ private:
             (round->GetTurnStep() != _QNTurnStep::MovesKnown && round->GetTurnStep() != _QNTurnStep::Moving) ||
             Busy(board, *match))
             return false;
-        const _QNMove* next = NextMove(*round);
+        const _QNMove* next = hands::NextMove(*round);
         if (!next)
             return false;
         if (!_boardShown)
@@ -193,13 +194,13 @@ private:
         const int variant = match->_variant;
         const int from = BoardPointForSide(next->from, 0, variant);
         const int to = BoardPointForSide(next->to, 0, variant);
-        _QNBoardChip* checker = TopChecker(board, from);
+        _QNBoardChip* checker = hands::TopChecker(board, from);
         if (!checker)
             return Fail("no checker of the human's on point " + std::to_string(from));
         float x = 0, y = 0;
         Centre(checker, x, y);
         float tx = 0, ty = 0;
-        Spot(board, to, tx, ty);
+        hands::Spot(board, to, tx, ty);
         Drag(x, y, tx, ty, 10);
         Frames(2);
         return true;
@@ -211,52 +212,6 @@ private:
             if (checker->IsMoving())
                 return true;
         return !match.GetEventQueue().GetPending().empty();
-    }
-
-    // The next move of the first legal sequence that continues the moves made.
-    static const _QNMove* NextMove(const _QNGameRound& round)
-    {
-        const std::vector<_QNMove>& made = round.GetMovesMade();
-        for (const _QNMoveList& sequence : round.GetMoveSequences())
-        {
-            if (sequence.Size() <= static_cast<int>(made.size()))
-                continue;
-            bool follows = true;
-            for (size_t i = 0; i < made.size() && follows; ++i)
-                follows = sequence[static_cast<int>(i)].from == made[i].from &&
-                          sequence[static_cast<int>(i)].to == made[i].to;
-            if (follows)
-                return &sequence[static_cast<int>(made.size())];
-        }
-        return nullptr;
-    }
-
-    static _QNBoardChip* TopChecker(const _QNBoard& board, int place)
-    {
-        _QNBoardChip* top = nullptr;
-        for (_QNBoardChip* checker : board.GetCheckers())
-            if (checker->GetSide() == 0 && checker->GetPoint() == place &&
-                (!top || checker->GetStackOffset() > top->GetStackOffset()))
-                top = checker;
-        return top;
-    }
-
-    // Where a drop lands on a place of side 0's numbering: the middle of a point's column near its
-    // first slot, or beside the board for the tray; board units scaled as the screen shows the board.
-    static void Spot(const _QNBoard& board, int place, float& x, float& y)
-    {
-        const float* b = board.GetBounds();
-        const float scale = (b[2] - b[0]) / board.GetWidth();
-        if (place == kBoardTray)
-        {
-            x = b[0] + 462.0f * scale;
-            y = b[1] + 250.0f * scale;
-            return;
-        }
-        const _QNBoardMetrics& m = _QNBoardMetrics::Current();
-        const _QNPoint anchor = GetPointAnchor(0, place, 0.0f);
-        x = b[0] + (anchor.x + m.column / 2.0f) * scale;
-        y = b[1] + (anchor.y + m.checker / 2.0f) * scale;
     }
 
     bool _boardShown = false;
@@ -275,16 +230,6 @@ std::string FreshHome(const std::string& name)
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("no temporary folder for the road: " + pattern);
     return pattern;
-}
-
-std::vector<std::string> ShotsOf(const std::string& script)
-{
-    std::vector<std::string> shots;
-    std::istringstream lines(script);
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t at = line.find(" shot "); at != std::string::npos && line[0] != '#')
-            shots.push_back(line.substr(at + 6, line.size() - at - 10));  // without ".png"
-    return shots;
 }
 
 TEST(Road, WrittenByPlayingItInProcess)

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,3 +215,14 @@ private:
     std::string _failure;
     int _sinceSync = 0;
 };
+
+// The shots a written script takes, by name without ".png".
+inline std::vector<std::string> ShotsOf(const std::string& script)
+{
+    std::vector<std::string> shots;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t at = line.find(" shot "); at != std::string::npos && line[0] != '#')
+            shots.push_back(line.substr(at + 6, line.size() - at - 10));  // without ".png"
+    return shots;
+}
