@@ -61,11 +61,22 @@ const _QNGUIComponent* TouchTarget(const _QNGUIComponent* component, float x, fl
     return component->_touchable ? component : nullptr;
 }
 
-// Fully shown, and a tap on its centre reaches it (not a panel still opening, a busy parent or
-// something laid over it).
+// Fully shown and taking taps: a touch reaches a component only through parents that take part
+// in input (a panel still opening, or one busy, passes none on).
 bool Live(const _QNGUIComponent* component)
 {
-    if (component == nullptr || !component->_visible || component->GetAlpha() < 255.0f || g_QNGUI == nullptr)
+    if (component == nullptr || !component->_visible || component->GetAlpha() < 255.0f)
+        return false;
+    for (const _QNGUIComponent* up = component; up != nullptr; up = up->GetParent())
+        if (!up->TakesPartInInput())
+            return false;
+    return true;
+}
+
+// A tap on the button's centre reaches it, not something laid over it.
+bool Reached(const _QNGUIComponent* component)
+{
+    if (component == nullptr || g_QNGUI == nullptr)
         return false;
     const _QNPoint* quad = component->GetQuad();
     const float x = (quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4.0f;
@@ -91,7 +102,7 @@ bool ButtonLive(const std::string& caption)
             if (text != nullptr && text->GetText() != nullptr && caption == text->GetText())
                 found = button;
         });
-    return Live(found);
+    return Live(found) && Reached(found);
 }
 
 // Whether a legal sequence of the turn goes on from the moves made.
