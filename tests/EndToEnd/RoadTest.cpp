@@ -123,8 +123,12 @@ private:
             // The scroll's left margin holds no control that would take the touch for itself.
             const float px = page->GetScroll()->GetBounds()[0] + 4.0f;
             const float by = y > bottom ? std::max(60.0f, bottom - (y - bottom) - 40.0f) : y;
-            Drag(px, y > bottom ? bottom : 80.0f, px, y > bottom ? by : 80.0f + (80.0f - y) + 40.0f, 30);
-            Frames(60);
+            // Held still before the release, the page keeps no speed and rests on whole pixels,
+            // where the window road's slow steps can bring it too. The hold comes out of the wait
+            // after the drag: the frames before the match stay as many, and so does the match.
+            constexpr int kHold = 30;
+            Drag(px, y > bottom ? bottom : 80.0f, px, y > bottom ? by : 80.0f + (80.0f - y) + 40.0f, 30, kHold);
+            Frames(60 - kHold);
         }
         return Fail("could not scroll to a row of the training page");
     }
@@ -172,7 +176,17 @@ private:
         if (!round)
             return false;
         if (round->GetTurnStep() != _QNTurnStep::ThrowRequested && Shows(board.GetThrowButton(0)))
+        {
+            // The window road waits for this picture before its first throw: the countdown has
+            // gone, the opening die rests and the button takes taps.
+            if (!_throwShown)
+            {
+                _throwShown = true;
+                Frames(60);
+                return Shot("throw");
+            }
             return Tap(board.GetThrowButton(0), "the throw button");
+        }
         if (Shows(board.GetEndTurnButton()))
             return Tap(board.GetEndTurnButton(), "the end-turn button");
         if (round->GetSideToMove() != 0 ||
@@ -258,6 +272,7 @@ private:
         y = b[1] + (anchor.y + m.checker / 2.0f) * scale;
     }
 
+    bool _throwShown = false;
     bool _boardShown = false;
 
     static int MenuState()

@@ -100,8 +100,9 @@ protected:
         Tap(x, y);
         return true;
     }
-    // A drag between points of the logical screen, in even steps a frame apart.
-    void Drag(float fromX, float fromY, float toX, float toY, int steps = 8)
+    // A drag between points of the logical screen, in even steps a frame apart, held still for
+    // `hold` frames before the release.
+    void Drag(float fromX, float fromY, float toX, float toY, int steps = 8, int hold = 0)
     {
         Press(fromX, fromY);
         Frames(1);
@@ -110,6 +111,7 @@ protected:
             MoveTo(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
             Frames(1);
         }
+        Frames(hold);
         Release(toX, toY);
     }
 
