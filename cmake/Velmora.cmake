@@ -42,6 +42,17 @@ function(velmora_warnings target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
 endfunction()
 
+# GoogleTest and the standard headers most test files include, parsed once per test executable of
+# several files rather than once per file. Not with a compiler launcher: ccache would need settings
+# of its own to reuse the files that use them, and the fresh build CI makes has none.
+function(velmora_test_headers target)
+  list(LENGTH ARGN files)
+  if(VELMORA_SANITIZE AND files GREATER 2 AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <filesystem> <fstream> <functional>
+      <map> <memory> <sstream> <string> <vector>)
+  endif()
+endfunction()
+
 # velmora_library(<name> [DEPS <targets...>])
 # DEPS may name libraries of folders that do not exist yet as $<TARGET_NAME_IF_EXISTS:name>.
 # One static library from every .cpp of the calling folder; the folder is its public include path.
@@ -76,6 +87,7 @@ function(velmora_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   velmora_warnings(${name})
   velmora_unoptimised_test_code(${name})
+  velmora_test_headers(${name} ${sources})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR}")
