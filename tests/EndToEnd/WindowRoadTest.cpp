@@ -216,7 +216,10 @@ struct Picture
     std::vector<std::uint8_t> rgba;  // straight RGBA
     int width = 0, height = 0;
 
-    size_t At(int x, int y) const { return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4; }
+    size_t At(int x, int y) const
+    {
+        return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    }
     bool SameSize(const Picture& other) const { return width == other.width && height == other.height; }
     bool Differs(const Picture& other, size_t i) const
     {
@@ -634,9 +637,10 @@ class Player
 public:
     Player(GameWindow& window) : _window(window) {}
 
-    // Stops before the first tap that follows a drag when onlyFirstTurn (the first human turn
-    // ends there); `firstWait` bounds the wait for the first shot.
-    bool Play(const std::vector<Item>& items, bool onlyFirstTurn, double firstWait, std::string& why)
+    // In the menus a drag moves a page; on the board it moves a checker, and the play stops
+    // before the first tap that follows a drag (the first human turn ends there). `firstWait`
+    // bounds the wait for the first shot.
+    bool Play(const std::vector<Item>& items, bool board, double firstWait, std::string& why)
     {
         double wait = firstWait;
         bool dragged = false;
@@ -661,7 +665,7 @@ public:
                 wait = kStepSeconds;
                 continue;
             }
-            if (item.kind == Item::kTap && onlyFirstTurn && dragged)
+            if (item.kind == Item::kTap && board && dragged)
                 return true;
             if (item.kind == Item::kKey)
             {
@@ -677,18 +681,21 @@ public:
                 continue;
             }
             dragged = true;
-            // A drag in the menus moves a page: dragged until its rows stand as the next shot shows them.
+            if (board)
+            {
+                if (!Input([&] { return _window.Gesture(item.steps); }, kWholeWindow,
+                           "the drag from " + Where(item.steps.front()), why))
+                    return false;
+                continue;
+            }
+            // A page is dragged until its rows stand as the next shot shows them.
             const Item* next = nullptr;
             for (size_t j = i + 1; j < items.size() && !next; ++j)
                 if (items[j].kind == Item::kShot)
                     next = &items[j];
-            if (!onlyFirstTurn && next && !_lastShot.empty())
-            {
-                if (!Scroll(item.steps.front(), _lastShot, next->name, why))
-                    return false;
-            }
-            else if (!Input([&] { return _window.Gesture(item.steps); }, kWholeWindow,
-                            "the drag from " + Where(item.steps.front()), why))
+            if (!next || _lastShot.empty())
+                return (why = "a drag in the menus with no shot before and after it"), false;
+            if (!Scroll(item.steps.front(), _lastShot, next->name, why))
                 return false;
         }
         return true;
@@ -701,7 +708,8 @@ public:
 
     bool Tap(int x, int y, std::string& why)
     {
-        return Input([&] { return _window.Tap(x, y); }, Around(x, y), "the tap at " + std::to_string(x) + "," + std::to_string(y), why);
+        const Step at{Step::kDown, 0, x, y, 0, 0, "", 0};
+        return Input([&] { return _window.Tap(x, y); }, Around(x, y), "the tap at " + Where(at), why);
     }
 
     std::set<std::string> shown;

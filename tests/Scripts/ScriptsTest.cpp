@@ -98,11 +98,11 @@ TEST(TestScript, TheSlowestTestsAndTheTimeComeBeforeCTestsSummary)
             lines += (i < 10 ? " " : "") + std::to_string(i) + "/12 Test  #" + std::to_string(i) + ": Suite.Case" +
                      std::to_string(i) + (i == 3 ? "/0  # GetParam() = 2" : "") + " ......   " +
                      (i == 7 && c.status ? "***Failed  " : "Passed    ") + std::to_string(i) + ".00 sec\n";
-        CommandResult result = RunScript(Scratch() + "cat > \"$work/bin/ctest\" <<EOF\n#!/bin/sh\ncat \"$work/ctest.out\"\nexit " +
-                                         std::to_string(c.status) + "\nEOF\nchmod +x \"$work/bin/ctest\"\n" +
-                                         "cat > \"$work/ctest.out\" <<'EOF'\n" + lines + "\n" + c.summary + "EOF\n" +
-                                         "PATH=\"$work/bin:$PATH\" VELMORA_TEST_BUILD=\"$work/build\" '" + kSource +
-                                         "/scripts/test.sh'\n");
+        const std::string ctest = "cat > \"$work/bin/ctest\" <<EOF\n#!/bin/sh\ncat \"$work/ctest.out\"\nexit " +
+                                  std::to_string(c.status) + "\nEOF\nchmod +x \"$work/bin/ctest\"\n" +
+                                  "cat > \"$work/ctest.out\" <<'EOF'\n" + lines + "\n" + c.summary + "EOF\n";
+        CommandResult result = RunScript(Scratch() + ctest + "PATH=\"$work/bin:$PATH\" VELMORA_TEST_BUILD=\"$work/build\" '" +
+                                         kSource + "/scripts/test.sh'\n");
         EXPECT_EQ(result.status, c.status) << result.out << result.err;
         ASSERT_GE(result.out.size(), c.summary.size()) << result.out;
         const size_t summary = result.out.size() - c.summary.size();

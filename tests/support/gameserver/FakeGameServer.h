@@ -73,16 +73,20 @@ public:
 
     // Accepts a waiting connection and reads what arrived, waiting at most the given time.
     void Poll(int milliseconds);
+    // The waits for what must come end as soon as it does: their default limit only ends a
+    // failing test, and stays far from what a busy machine takes.
+    static constexpr int kMustComeMilliseconds = 20000;
+
     // Runs pump and Poll until a client is connected (a new one when `fresh`).
-    bool WaitForClient(const Pump& pump, bool fresh = true, int milliseconds = 3000);
+    bool WaitForClient(const Pump& pump, bool fresh = true, int milliseconds = kMustComeMilliseconds);
     // The next frame the client wrote, running pump while waiting; empty when none came in time.
-    Bytes NextFrame(const Pump& pump, int milliseconds = 3000);
+    Bytes NextFrame(const Pump& pump, int milliseconds = kMustComeMilliseconds);
     // Frames received and not yet taken.
     size_t PendingFrames() const { return _frames.size(); }
     // True when nothing more arrives within the time (pump runs meanwhile).
     bool StaysSilent(const Pump& pump, int milliseconds = 200);
     // Whether the client closed its end, waiting at most the given time.
-    bool WaitForClientClose(const Pump& pump, int milliseconds = 3000);
+    bool WaitForClientClose(const Pump& pump, int milliseconds = kMustComeMilliseconds);
 
     void Send(const Bytes& bytes);
     // Sends a burst larger than the socket holds: while the client cannot take more, pump runs
