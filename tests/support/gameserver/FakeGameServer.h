@@ -73,14 +73,14 @@ public:
 
     // Accepts a waiting connection and reads what arrived, waiting at most the given time.
     void Poll(int milliseconds);
-    // The waits for what must come end as soon as it does: their default limit only ends a
-    // failing test, and stays far from what a busy machine takes.
+    // The waits for a connection and its end, which must come, end as soon as they do: their
+    // default limit only ends a failing test, and stays far from what a busy machine takes.
     static constexpr int kMustComeMilliseconds = 20000;
 
     // Runs pump and Poll until a client is connected (a new one when `fresh`).
     bool WaitForClient(const Pump& pump, bool fresh = true, int milliseconds = kMustComeMilliseconds);
     // The next frame the client wrote, running pump while waiting; empty when none came in time.
-    Bytes NextFrame(const Pump& pump, int milliseconds = kMustComeMilliseconds);
+    Bytes NextFrame(const Pump& pump, int milliseconds = 3000);
     // Frames received and not yet taken.
     size_t PendingFrames() const { return _frames.size(); }
     // True when nothing more arrives within the time (pump runs meanwhile).
