@@ -1,10 +1,5 @@
 #include "AppDelegate.h"
-#include "GLViewController.h"
-#include "QNCore.h"
 #include "QNCoreRoot.h"
-#include "QNLog.h"
-#include "QNOptions.h"
-#include "QNScreenFactory.h"
 
 #include <cstdio>
 #include <string>
@@ -28,16 +23,7 @@ int main(int argc, char** argv)
         std::fputs(AppDelegate::Version().c_str(), stdout);
         return 0;
     }
-    _QNLog::Instance().SetEcho(stderr);
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
-    // A new language builds every service again, in process, on the same window.
-    _QNOptions::SetRestartHook([] {
-        if (MainViewController)
-            MainViewController->resetCore();
-    });
+    _QNCoreRoot::PrepareProcess();
     AppDelegate app;
     return app.Run(options, &_QNCoreRoot::Create);
 }

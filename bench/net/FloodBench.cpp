@@ -37,6 +37,8 @@ public:
         port = _port;
         return true;
     }
+    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override { return new _QNMyPlayer(account); }
+    void DeleteSession(_QNMyPlayer* session) override { delete session; }
 
 private:
     int _port;

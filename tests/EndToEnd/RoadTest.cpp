@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,13 +283,13 @@ private:
     }
 };
 
-// A fresh home for one run of the game.
+// A fresh home for one run of the game, of its own: runs from two build trees may overlap.
 std::string FreshHome(const std::string& name)
 {
-    const std::string home = ::testing::TempDir() + "/velmora_road_" + name;
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    return home;
+    std::string pattern = ::testing::TempDir() + "/velmora_road_" + name + "_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary folder for the road: " + pattern);
+    return pattern;
 }
 
 std::vector<std::string> ShotsOf(const std::string& script)

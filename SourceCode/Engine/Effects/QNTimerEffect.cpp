@@ -2,7 +2,6 @@
 
 #include "QNColorInterpolationAffector.h"
 #include "QNDevicePair.h"
-#include "QNGameTime.h"
 #include "QNMath.h"
 #include "QNRadialZigzagAffector.h"
 #include "QNRandom.h"
@@ -18,7 +17,7 @@ _QNTimerEffect::SpeedFactorSource s_speedFactor = nullptr;
 
 float SpeedFactor()
 {
-    const float factor = s_speedFactor ? s_speedFactor() : GetAnimationSpeedFactor();
+    const float factor = s_speedFactor ? s_speedFactor() : 1.0f;
     return factor == 0.0f ? 1.0f : factor;
 }
 

@@ -18,8 +18,8 @@ public:
     void Restart();
     void StopEmitting() { SetEmitting(false); }
 
-    // Where the animation-time factor comes from: the current game's by default (tests put in
-    // their own); no game, or a factor of 0, counts as 1.
+    // Where the animation-time factor comes from: the application root installs the current
+    // game's (tests put in their own); without a source, or with a factor of 0, it is 1.
     using SpeedFactorSource = float (*)();
     static void SetSpeedFactorSource(SpeedFactorSource source);
 

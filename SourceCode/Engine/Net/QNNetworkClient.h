@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class _QNMyPlayer;
+class _QNMyPlayer;  // the game's signed-in account: kept, never looked into (see CreateSession)
 
 // Why the client last dropped the connection or refused a login; shown by the alert queue and
 // the sign-in panel, which sets it back to 0.

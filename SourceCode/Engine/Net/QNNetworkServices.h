@@ -49,10 +49,10 @@ struct _QNLoginCandidate
     std::string photo;
 };
 
-// What the game-server client asks of the rest of the engine: the GUI manager, the server
-// manager, the chat, sharing, the store, the resource manager, the options, the current game and
-// the player model. The application root installs the implementation; every default below but
-// the player model's answers as if that service did not exist.
+// What the game-server client asks of the rest of the engine and of the game above it: the GUI
+// manager, the server manager, the chat, sharing, the store, the resource manager, the options, the
+// current game and the player model. The application root installs the implementation; every
+// default answers as if that service did not exist.
 class _QNNetworkServices
 {
 public:
@@ -71,9 +71,15 @@ public:
     // Current game: its mode, or -1 when none is current.
     virtual int32_t GetCurrentGameMode() { return -1; }
 
-    // Player model: the session made from a successful login, and its end.
-    virtual _QNMyPlayer* CreateSession(const _QNLoginAccount& account);
-    virtual void DeleteSession(_QNMyPlayer* session);
+    // Player model: the session made from a successful login, and its end. The signed-in account
+    // is the game's player object, only declared here: the client keeps it without looking inside,
+    // and the services that make it delete it. Without a player model no session is made.
+    virtual _QNMyPlayer* CreateSession(const _QNLoginAccount& account)
+    {
+        (void)account;
+        return nullptr;
+    }
+    virtual void DeleteSession(_QNMyPlayer* session) { (void)session; }
     // Posts event 39 with the offered player (status 5) or list (status 8); the argument lives
     // only for the post.
     virtual void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players)

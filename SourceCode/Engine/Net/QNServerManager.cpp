@@ -4,7 +4,6 @@
 #include "QNCallback.h"
 #include "QNFileManager.h"
 #include "QNFormat.h"
-#include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNHTTPQuery.h"
 #include "QNHTTPQueryCallback.h"
@@ -24,7 +23,6 @@ namespace {
 
 constexpr _QNColour kWhite = {255, 255, 255, 255};
 constexpr float kPreviewBusySeconds = 60.0f;
-constexpr int32_t kIntentReplay = 0x4000002;
 constexpr int kOnlineMode = 3;
 
 // Only plain web addresses are followed: the server names them, and the HTTP client would also
@@ -586,13 +584,5 @@ void _QNServerManager::OnPreviewDownloaded(_QNHTTPQuery*, int status)
         _QNLog::Instance().Write(_QNLog::Error, "The room preview is not a match record");
         return;
     }
-    if (g_QNGame == nullptr) {
-        _services->OpenReplay(kOnlineMode, path.get());
-        return;
-    }
-    _QNIntentRequest intent;
-    intent.code = kIntentReplay;
-    intent.numbers.push_back(kOnlineMode);
-    intent.texts.emplace_back(path.get());
-    _services->PostPayloadIntent(std::move(intent));
+    _services->OpenReplay(kOnlineMode, path.get());
 }

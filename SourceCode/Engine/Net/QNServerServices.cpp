@@ -2,9 +2,8 @@
 
 #include "QNLog.h"
 
-void _QNServerServices::DeliverRoomEvent(_QNGame& game, std::unique_ptr<_QNNetworkPacket> packet)
+void _QNServerServices::DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packet)
 {
-    (void)game;
     (void)packet;
     _QNLog::Instance().Write(_QNLog::Warning, "No online game takes room events yet; the event is dropped");
 }

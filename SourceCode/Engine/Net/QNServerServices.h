@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-class _QNGame;
-
 // RGBA, 0..255 each.
 using _QNColour = std::array<int, 4>;
 
@@ -72,11 +70,11 @@ struct _QNFriendRequest
     std::string photo;
 };
 
-// What the global packet handlers and the server manager ask of the services above the network
-// library: the GUI manager and its windows, the sound manager, sharing and social networks, the
-// statistics store, the store processor, the communication manager, and the parts of the current
-// game and of match records that the game library does not offer yet. The application root
-// installs the implementation. Every default answers as if that service did not exist: questions
+// What the server manager and the application root's global packet handlers ask of the services
+// above the network library: the GUI manager and its windows, the sound manager, sharing and social
+// networks, the statistics store, the store processor, the communication manager, and the parts of
+// the current game and of match records that the game library does not offer yet. The application
+// root installs the implementation. Every default answers as if that service did not exist: questions
 // get "no", and a packet handed to an absent receiver is deleted.
 class _QNServerServices : public _QNNetworkServices
 {
@@ -142,7 +140,8 @@ public:
     virtual void ApplyFriendRequest(const _QNFriendRequest& request) { (void)request; }
 
     // The current online game's room-event operation: checks the match id and applies one event.
-    virtual void DeliverRoomEvent(_QNGame& game, std::unique_ptr<_QNNetworkPacket> packet);
-    // Opens the match record file as a replay of a match of that mode.
+    virtual void DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packet);
+    // Opens the match record file as a replay of a match of that mode; while a game is current the
+    // replay waits for it to end.
     virtual void OpenReplay(int mode, const std::string& path);
 };

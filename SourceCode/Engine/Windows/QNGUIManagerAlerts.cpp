@@ -2,6 +2,7 @@
 #include "QNGUIManager.h"
 
 #include "LinkOpener.h"
+#include "QNAlertServices.h"
 #include "QNBaseAlert.h"
 #include "QNCallback.h"
 #include "QNCheckedFormat.h"
@@ -10,13 +11,11 @@
 #include "QNEventId.h"
 #include "QNFormat.h"
 #include "QNGUI.h"
-#include "QNGame.h"
 #include "QNIntent.h"
 #include "QNLog.h"
 #include "QNMediaAlert.h"
 #include "QNMessageAlert.h"
 #include "QNMessageAlertObject.h"
-#include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
 #include "QNSoundManager.h"
 #include "QNText.h"
@@ -45,18 +44,9 @@ constexpr std::int64_t kVoteLater = 604800;        // 7 days
 constexpr std::int64_t kVoteAfterMail = 2419200;   // 28 days
 constexpr std::int64_t kPlayOnlineLater = 259200;  // 3 days
 
-// A game that is not online (or a replay) is not interrupted by a modal server error.
-bool LocalGameRunning()
+bool SignedIn()
 {
-    if (!g_QNGame)
-        return false;
-    const int mode = g_QNGame->GetMode();
-    return (mode != 3 && mode != 7) || g_QNGame->IsReplay();
-}
-
-const _QNMyPlayer* SignedInPlayer()
-{
-    return g_QNNetworkClient ? g_QNNetworkClient->_session : nullptr;
+    return g_QNNetworkClient && g_QNNetworkClient->HasSession();
 }
 
 int TagOf(void* button)
@@ -264,7 +254,8 @@ void _QNGUIManager::ShowServerError(int kind)
     if (kind < 0 || kind > kServerErrorAccountSuspended)
         return;
     const char* text = LookupText(kTexts[kind]);
-    if (LocalGameRunning())
+    // A local game is not interrupted by a modal server error.
+    if (AlertServices().IsLocalGameRunning())
     {
         if (g_QNGUI)
             ShowToast(text, true, g_QNGUI->GetScreenWidth() / 2.0f, g_QNGUI->GetScreenHeight() / 2.0f, 5.0f, 255, 255,
@@ -285,7 +276,7 @@ void _QNGUIManager::ShowServerError(int kind)
 
 void _QNGUIManager::OnServerErrorAnswer(void*)
 {
-    if (LocalGameRunning() || _currentKind == kScreenLaunch || SignedInPlayer())
+    if (AlertServices().IsLocalGameRunning() || _currentKind == kScreenLaunch || SignedIn())
         return;
     PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
 }
@@ -402,8 +393,8 @@ void _QNGUIManager::OpenStorePage()
 
 int _QNGUIManager::ShowTimeLimitAlert(_QNCallback* callback)
 {
-    const _QNMyPlayer* player = SignedInPlayer();
-    if (!player || player->GetLevel() > 3 || _timeLimitShown)
+    const int level = AlertServices().GetSignedInLevel();
+    if (level < 0 || level > 3 || _timeLimitShown)
     {
         delete callback;
         return 0;
@@ -443,8 +434,8 @@ void _QNGUIManager::OnInvitationAnswer(void* button)
         return;
     const _QNBaseAlertObject* model = _alert->GetModel();
     const bool yes = TagOf(button) == _QNBaseAlert::kRightTag;
-    if (yes && g_QNGame)
-        g_QNGame->SaveMatch();
+    if (yes)
+        AlertServices().SaveMatch();
     if (g_QNNetworkClient)
     {
         auto* packet = new _QNNetworkPacket(64);
@@ -486,8 +477,7 @@ void _QNGUIManager::OnTournamentAnswer(void* button)
             auto* tournaments = new _QNIntent(kIntentTournaments | kIntentForMenu | kIntentNeedsSignIn);
             tournaments->_words[0] = static_cast<std::uint64_t>(model->GetId());
             PostIntent(tournaments);
-            if (g_QNGame)
-                g_QNGame->SaveMatch();
+            AlertServices().SaveMatch();
         }
     }
     else if (queued)

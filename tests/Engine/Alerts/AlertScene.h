@@ -4,6 +4,7 @@
 #include "QNBaseAlert.h"
 #include "QNBaseAlertObject.h"
 #include "QNCallback.h"
+#include "QNEngineAlertServices.h"
 #include "QNGUIButton.h"
 #include "QNGreenButton.h"
 #include "QNFont.h"
@@ -48,9 +49,15 @@ struct AlertScene : ScreenScene
         TiXmlDocument glyphs;
         ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
         LoadFontsFrom(*glyphs.RootElement(), 1);
+        InstallAlertServices(&gameAnswers);
         manager->SwitchScreen(kScreenMenu);
         Frames(1);
         ASSERT_FALSE(manager->_switching);
+    }
+    void TearDown() override
+    {
+        InstallAlertServices(nullptr);
+        ScreenScene::TearDown();
     }
     // Lets a switch run to its end (cover, build, reveal).
     void Settle() { Frames(120); }
@@ -70,4 +77,6 @@ struct AlertScene : ScreenScene
     }
 
     AnswerLog answers;
+    // The root's answers about the game and the signed-in player.
+    _QNEngineAlertServices gameAnswers;
 };

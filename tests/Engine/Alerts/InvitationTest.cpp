@@ -1,6 +1,7 @@
 #include "../Net/NetworkFixture.h"
 #include "QNBaseAlert.h"
 #include "QNBaseAlertObject.h"
+#include "QNEngineAlertServices.h"
 #include "QNFormat.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGUIButton.h"
@@ -39,10 +40,12 @@ struct InvitationAnswer : NetworkTest
         manager = std::make_unique<_QNGUIManager>();
         g_QNGUIManager = manager.get();
         SetTextLookup(&InvitationTexts);
+        InstallAlertServices(&gameAnswers);
         LogIn();
     }
     void TearDown() override
     {
+        InstallAlertServices(nullptr);
         DestroyGame();
         SetTextLookup(nullptr);
         manager.reset();
@@ -90,6 +93,8 @@ struct InvitationAnswer : NetworkTest
     _QNGUIAnimationManager animations;
     _QNRandom random{3};
     std::unique_ptr<_QNGUIManager> manager;
+    // The root's answers about the game and the signed-in player.
+    _QNEngineAlertServices gameAnswers;
 };
 
 TEST_F(InvitationAnswer, YesSavesTheMatchThenSendsTheIdWithTrueAndConsumesTheIntent)

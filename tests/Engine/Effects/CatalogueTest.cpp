@@ -4,7 +4,6 @@
 #include "QNColorInterpolationAffector.h"
 #include "QNFileManager.h"
 #include "QNFlakesEffect.h"
-#include "QNGameTime.h"
 #include "QNMoneyEffect.h"
 #include "QNPackList.h"
 #include "QNRadialZigzagAffector.h"
@@ -198,7 +197,7 @@ TEST_F(Catalogue, TimerFollowsTheGamesAnimationSpeed)
 {
     struct Case {
         bool blink;
-        float factor;  // 0: no current game
+        float factor;  // 0: no source
         float rate, life0, life1, angularMin, base;
     } cases[] = {
         {true, 0.0f, 6.0f, 1.5f, 8.0f, 1.0f, 0.25f * 360 - 90 + 5},
@@ -228,17 +227,6 @@ TEST_F(Catalogue, TimerFollowsTheGamesAnimationSpeed)
         EXPECT_LT(offset[0], 30.0f);
     }
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
-
-    // By default the factor is the current game's: its playback scale times its tempo.
-    _QNGameTime game;
-    game.timeScale = 2.0f;
-    game.tempo = 1.5f;
-    g_QNGameTime = &game;
-    _QNTimerEffect paced(true, 20, 30);
-    paced.SetProgress(false, 0.5f, 10.0f);
-    g_QNGameTime = nullptr;
-    EXPECT_FLOAT_EQ(paced.GetEmitter()->rate, 6.0f / 3.0f);
-    EXPECT_FLOAT_EQ(paced.GetEmitter()->life[0], 1.5f * 3.0f);
 }
 
 TEST_F(PhoneCatalogue, FlakesAddWhatTheyAreAskedFor)

@@ -10,6 +10,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNLog.h"
+#include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNServerManager.h"
@@ -47,12 +48,12 @@ public:
     {
         lastAccount = account;
         ++sessionsMade;
-        return _QNNetworkServices::CreateSession(account);
+        return new _QNMyPlayer(account);
     }
     void DeleteSession(_QNMyPlayer* session) override
     {
         ++sessionsDeleted;
-        _QNNetworkServices::DeleteSession(session);
+        delete session;
     }
     void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override
     {
@@ -141,7 +142,7 @@ public:
     void BuyProduct(int32_t product) override { bought.push_back(product); }
     bool HasPersonalNotifications() override { return personalNotifications; }
     void ApplyFriendRequest(const _QNFriendRequest& request) override { friendRequests.push_back(request); }
-    void DeliverRoomEvent(_QNGame&, std::unique_ptr<_QNNetworkPacket> packet) override { roomEvents.push_back(std::move(packet)); }
+    void DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packet) override { roomEvents.push_back(std::move(packet)); }
     void OpenReplay(int mode, const std::string& path) override { replays.emplace_back(mode, path); }
 
     _QNServerManager* manager = nullptr;
@@ -314,23 +315,13 @@ protected:
         ASSERT_EQ(FrameReader(reply, false).Type(), 999);
     }
 
-    static RecordBody SuccessBody(int32_t status = 1)
+    static RecordBody SuccessBody(int32_t status = 1, int32_t playerId = 4242)
     {
-        RecordBody body;
-        body.Int(status).Int(1700000000).Int(4242).String("Player").String("photo1").Byte(3).Byte(12);
-        body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
-        body.Int(2).Int(11).Int(12);                              // black list
-        body.Byte(1);                                             // account value C
-        body.Int(1).Int(55).String("Mate").String("p55").Byte(4).Int(56).Bool(false); // friends
-        body.Int(3001).Int(2002).Int(17);                         // dice, board, checkers
-        body.Byte(7);
-        for (int i = 1; i <= 7; ++i)
-            body.Int(4000 + i);
-        return body;
+        return LoginSuccessBody(status, playerId);
     }
 
     // Hello, login with a stored identity, and a successful answer: a session exists afterwards.
-    void LogIn(const std::string& session = "S1")
+    void LogIn(const std::string& session = "S1", int32_t playerId = 4242)
     {
         StoreDeviceId(kDeviceId);
         _serverSequence = 0; // a new session numbers from 1 again
@@ -338,7 +329,7 @@ protected:
         HelloWith(session);
         const Bytes login = Next();
         ASSERT_EQ(FrameReader(login, true).Type(), 1);
-        _server->SendFrame(2, ++_serverSequence, SuccessBody());
+        _server->SendFrame(2, ++_serverSequence, SuccessBody(1, playerId));
         const Bytes state = Next();
         ASSERT_EQ(FrameReader(state, true).Type(), 10);
         ASSERT_NE(_client->_session, nullptr);

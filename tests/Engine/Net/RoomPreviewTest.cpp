@@ -1,11 +1,10 @@
 // The room preview: the server names a room, the preview service names a match record, and the
-// record opens as a replay. Against the loopback HTTP server.
+// record is handed on to open as a replay. Against the loopback HTTP server.
 
 #include "HTTPMainQueue.h"
 #include "LoopbackHttpServer.h"
 #include "NetworkFixture.h"
 #include "QNFileManager.h"
-#include "QNGame.h"
 #include "QNHTTPManager.h"
 #include "QNServerManager.h"
 #include "QNSettings.h"
@@ -35,7 +34,6 @@ protected:
     void TearDown() override
     {
         _manager.reset();
-        DestroyGame();
         delete g_QNSettings;
         g_QNSettings = nullptr;
         delete g_QNHTTPManager;
@@ -90,7 +88,7 @@ protected:
     std::unique_ptr<_QNServerManager> _manager;
 };
 
-TEST_F(RoomPreviewTest, TheNamedRecordOpensAsAReplayOrWaitsForTheGameToEnd)
+TEST_F(RoomPreviewTest, TheNamedRecordOpensAsAReplay)
 {
     _http.Serve("/preview?id=5", _http.Url("/rooms/5/match.rec") + "\n");
     _http.Serve("/rooms/5/match.rec", MatchRecord());
@@ -104,16 +102,6 @@ TEST_F(RoomPreviewTest, TheNamedRecordOpensAsAReplayOrWaitsForTheGameToEnd)
     EXPECT_EQ(_services.replays[0].second, TempInfo());
     EXPECT_NE(std::find(_services.calls.begin(), _services.calls.end(), "HideBusyOverlay"), _services.calls.end());
     EXPECT_TRUE(_services.toasts.empty());
-
-    // With a current game the replay waits behind an intent.
-    g_QNGame = new _QNGame();
-    _manager->OpenRoomPreview(5);
-    ASSERT_TRUE(Idle());
-    EXPECT_EQ(_services.replays.size(), 1u);
-    ASSERT_EQ(_services.payloadIntents.size(), 1u);
-    EXPECT_EQ(_services.payloadIntents[0].code, 0x4000002);
-    EXPECT_EQ(_services.payloadIntents[0].numbers, std::vector<int64_t>{3});
-    EXPECT_EQ(_services.payloadIntents[0].texts, std::vector<std::string>{TempInfo()});
 }
 
 TEST_F(RoomPreviewTest, AnswersThatNameNoRecord)

@@ -1,6 +1,6 @@
 #pragma once
-// The client with the global packet handlers and the server manager on it, as the engine root
-// wires them, over the faked services above the network library.
+// The client with the application root's global packet handlers and the server manager on it, as
+// the root wires them, over the faked services above the network library.
 
 #include "NetworkFixture.h"
 #include "QNBaseSignal.h"

@@ -43,7 +43,7 @@
 #include <vector>
 
 // What the client asks of the engine: the server address, the panel's presence through the real
-// GUI manager, and the root's own answer for the registration candidates.
+// GUI manager, and the root's own answers for the signed-in account and the registration candidates.
 class SignInServices : public _QNServerServices
 {
 public:
@@ -55,6 +55,8 @@ public:
     }
     std::string GetTestUrl() override { return "http://127.0.0.1:1/test.cfg"; }
     bool IsAuthorizationShown() override { return g_QNGUIManager && g_QNGUIManager->IsAuthorizationShown(); }
+    _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override { return root.CreateSession(account); }
+    void DeleteSession(_QNMyPlayer* session) override { root.DeleteSession(session); }
     void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override
     {
         root.PostRegistrationCandidates(status, players);

@@ -1,0 +1,392 @@
+#include "QNCore.h"
+
+#include "QNAccountSuspensionAlert.h"
+#include "QNAuthorization.h"
+#include "QNAwaitingMatchWindow.h"
+#include "QNBoardGeometry.h"
+#include "QNBoardScreen.h"
+#include "QNClock.h"
+#include "QNConfig.h"
+#include "QNContentCatalog.h"
+#include "QNDoublingAlert.h"
+#include "QNEventBus.h"
+#include "QNEventId.h"
+#include "QNFileManager.h"
+#include "QNGUI.h"
+#include "QNGUIAnimationManager.h"
+#include "QNGUIManager.h"
+#include "QNGame.h"
+#include "QNGameTime.h"
+#include "QNHTTPManager.h"
+#include "QNHelpController.h"
+#include "NavigationController.h"
+#include "QNInputManager.h"
+#include "QNInternetPrefsWindow.h"
+#include "KeyboardController.h"
+#include "QNIntent.h"
+#include "QNLocalization.h"
+#include "QNLog.h"
+#include "QNEngineAlertServices.h"
+#include "QNEngineGameServices.h"
+#include "QNEngineServices.h"
+#include "QNNetworkClient.h"
+#include "QNNetworkHandlers.h"
+#include "QNOptions.h"
+#include "QNPlatformClock.h"
+#include "QNRandom.h"
+#include "RandomSeed.h"
+#include "QNPackList.h"
+#include "QNRenderer.h"
+#include "QNResourceManager.h"
+#include "QNServerManager.h"
+#include "QNSocialNetworkManager.h"
+#include "QNSoundManager.h"
+#include "QNStatisticsStore.h"
+#include "QNStatisticsWindows.h"
+#include "QNTexture2D.h"
+#include "QNTextureManager.h"
+#include "QNTimerEffect.h"
+#include "QNTimerManager.h"
+#include "QNUserTracker.h"
+#include "SocialSignIn.h"
+
+#include <algorithm>
+#include <vector>
+
+_QNCore* g_QNCore = nullptr;
+
+namespace {
+
+// Stateless: they answer from the services of whichever root is alive.
+_QNEngineGameServices g_gameServices;
+_QNEngineAlertServices g_alertServices;
+
+// What the GUI manager asks of the root.
+class CoreScreenHost final : public _QNScreenHost
+{
+public:
+    void FinishInit() override
+    {
+        if (g_QNCore != nullptr)
+            g_QNCore->FinishInit();
+    }
+    void SetClamped(bool clamped) override
+    {
+        if (g_QNCore != nullptr)
+            g_QNCore->SetClamped(clamped);
+    }
+};
+CoreScreenHost g_screenHost;
+
+// What the resource manager asks of the screens.
+class CoreResourceScreens final : public _QNResourceScreens
+{
+public:
+    int GetScreenState() const override
+    {
+        if (g_QNGUIManager == nullptr || g_QNGUIManager->_currentKind == kScreenNone)
+            return kNoScreen;
+        if (g_QNGUIManager->_currentKind != kScreenLaunch)
+            return kOtherScreen;
+        return g_QNGUIManager->_switching ? kLaunchScreenSwitching : kLaunchScreen;
+    }
+    void PostIntent(int code) override
+    {
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->PostIntent(new _QNIntent(static_cast<std::uint32_t>(code)));
+    }
+};
+CoreResourceScreens g_resourceScreens;
+
+// The platform keyboard as the input manager drives it; its reports go back to the input manager.
+class CoreKeyboard final : public _QNKeyboard
+{
+public:
+    void ShowKeyboard(const _QNKeyboardRequest& r) override
+    {
+        KeyboardController::sharedInstance()->showKeyboard(r.maxLength, r.text.c_str(), r.index, r.inputType,
+                                                           r.capitalizationType, r.predictionType, r.returnType);
+    }
+    void HideKeyboard() override { KeyboardController::sharedInstance()->hideKeyboard(); }
+    void CleanKeyboard() override { KeyboardController::sharedInstance()->cleanKeyboard(); }
+    void Dispose() override
+    {
+        KeyboardController::SetReceiver({});
+        KeyboardController::dispose();
+    }
+};
+CoreKeyboard g_keyboard;
+
+// The simulated social sign-in of the development configuration, never against a remote server.
+void InstallSocialBackEnds(_QNNetworkServices& services)
+{
+    ResetSocialControllers();
+    if (!IsDevelopmentConfigurationRequested())
+        return;
+    std::string host;
+    int port = 0;
+    if (!services.GetGameServer(host, port) || !IsLoopbackHost(host))
+    {
+        _QNLog::Instance().Write(_QNLog::Error,
+                                 "--dev ignored: the game server is not on a loopback address; no simulated sign-in");
+        return;
+    }
+    const QNOwnedText file = g_QNFileManager->GetDocumentsPath("dev_identities.json");
+    SimulatedSocialSignIn::InstallAll(file ? file.get() : "");
+    _QNLog::Instance().Write(_QNLog::Warning, "Development configuration: social sign-in is simulated");
+}
+
+template <typename T>
+void Destroy(T*& service)
+{
+    delete service;
+    service = nullptr;
+}
+
+}  // namespace
+
+_QNCore::_QNCore()
+{
+    g_QNCore = this;
+}
+
+void _QNCore::SetAppName(const char* name)
+{
+    if (name != nullptr && *name != '\0')
+        _appName = name;
+}
+
+void _QNCore::SetVersion(const char* version)
+{
+    if (version != nullptr && *version != '\0')
+        _version = version;
+}
+
+void _QNCore::Init()
+{
+    // Services whose own code is not part of the engine yet are named where they belong and left out.
+    g_QNEventBus = new _QNEventBus();
+    g_QNFileManager = new _QNFileManager();
+    g_QNHTTPManager = new _QNHTTPManager();
+    g_QNResourceManager = new _QNResourceManager();
+    g_QNResourceManager->Load();  // pack lists, settings, remote version check
+    g_QNStatisticsStore = new _QNStatisticsStore();  // loads "statistics.bin"
+    // Older options files still hold the statistics: they replace what the file gave.
+    _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
+    _QNContentCatalog::InstallInOptions();
+    _QNConfig::SetDefaultUIMode(DefaultGameUIMode(width, IsBoardTablet()));
+    g_QNConfig = new _QNConfig();  // loads "config.bin" and makes the content catalog
+    g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
+    if (g_QNConfig->GetLanguage() == -1)
+        ApplyLanguageDefaults();
+    g_QNInputManager = new _QNInputManager();
+    g_QNInputManager->SetKeyboard(&g_keyboard);
+    KeyboardController::SetReceiver({[](const char* text) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnText(text);
+                                     },
+                                     [](int code) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnKey(code);
+                                     }});
+    g_QNTimerManager = new _QNTimerManager();
+    g_QNTextureManager = new _QNTextureManager();
+    {
+        const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
+        _QNTexture2D::SetFolders({g_QNFileManager->GetAssetsDirectory(), g_QNFileManager->GetCachesDirectory(),
+                                  downloads ? downloads.get() : ""});
+    }
+    g_QNRenderer = new _QNRenderer();
+    g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
+    g_QNRandom = new _QNRandom(RandomSeedOr(static_cast<uint32_t>(PlatformMonotonicTicks())));
+    if (HasRandomSeed())
+        SeedSystemRandom(RandomSeedOr(0));
+    auto services = std::make_unique<_QNEngineServices>();
+    _QNEngineServices* engineServices = services.get();
+    _networkServices = std::move(services);
+    g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
+    g_QNNetworkHandlers = new _QNNetworkHandlers(g_QNNetworkClient, engineServices);
+    g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
+    g_QNGUI = new _QNGUI();
+    g_QNGUIManager = new _QNGUIManager(&g_screenHost);
+    _QNOptions::Register();
+    RegisterStatisticsWindows();
+    _QNInternetPrefsWindow::Register();
+    _QNAwaitingMatchWindow::Register();
+    _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
+    _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
+    _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
+    RegisterDoublingAlert();
+    _QNResourceManager::SetScreens(&g_resourceScreens);
+    g_QNGUIAnimationManager = new _QNGUIAnimationManager();
+    g_QNSoundManager = new _QNSoundManager();
+    // 21. _QNStoreProcessor: not built yet.
+    // 22. _QNCommunicationManager: not built yet.
+    // 23. _QNAdvertisement: not built yet.
+    // 24. _QNTransferingManager: not built yet.
+    // 25. _QNMeetManager: not built yet.
+    g_QNSocialNetworkManager = new _QNSocialNetworkManager();
+    InstallSocialBackEnds(*_networkServices);
+    g_QNUserTracker = new _QNUserTracker();
+    // 28. _QNSharingManager: not built yet.
+    g_QNHelpController = new _QNHelpController();
+    InstallGameServices(&g_gameServices);
+    InstallAlertServices(&g_alertServices);
+    _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
+    FinishInit();
+    g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
+    g_QNGUIManager->Start();
+    g_QNServerManager->Load();
+    // 34. _QNSharingManager::Start: not built yet.
+}
+
+void _QNCore::ApplyLanguageDefaults()
+{
+    const int language = _QNLocalization::GetLanguageId(g_QNLocalization->GetCode().c_str());
+    g_QNConfig->SetLanguage(language);
+    if (!g_QNConfig->_fileFound) {
+        // A first run plays the variant of the player's country.
+        if (language == kLanguageRussian)
+            g_QNConfig->_trainingVariant = g_QNConfig->_friendlyMatchVariant = kVariantNarde;
+        else if (language == kLanguageTurkish)
+            g_QNConfig->_trainingVariant = g_QNConfig->_friendlyMatchVariant = kVariantTavla;
+    }
+    g_QNConfig->_publicChatChannel = language == kLanguageRussian ? 2 : 1;
+}
+
+void _QNCore::FinishInit()
+{
+    if (!_finishInitPending)
+        return;
+    _finishInitPending = false;  // first: the phase runs at most once per arming
+    if (g_QNTextureManager != nullptr && g_QNResourceManager != nullptr && g_QNResourceManager->GetPackList() != nullptr) {
+        std::vector<_QNResourcePack*> packs;
+        for (const auto& [name, pack] : g_QNResourceManager->GetPackList()->GetPacks())
+            packs.push_back(pack);
+        g_QNTextureManager->LoadAtlases(packs);
+    }
+    if (g_QNLocalization != nullptr)
+        g_QNLocalization->Load();
+    // The rest waits for a pack list of version 1 or more with no download pending.
+    if (g_QNResourceManager == nullptr || !g_QNResourceManager->IsReady())
+        return;
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->Load();
+    if (g_QNUserTracker != nullptr)
+        g_QNUserTracker->Load();
+    if (g_QNContentCatalog != nullptr)
+        g_QNContentCatalog->LoadItems();
+    // Store products, purchase transfers and remote notifications: not built yet.
+}
+
+void _QNCore::Update(float dt)
+{
+    if (_clamp)
+        dt = std::min(dt, kMaxClampedStep);
+    // The game runs on its own stopwatch, also while inactive; its timers fire below.
+    if (g_QNGame != nullptr)
+        g_QNGame->Update();
+    if (g_QNTimerManager != nullptr)
+        g_QNTimerManager->Update(dt);
+    if (_active) {
+        // Animations first, so the layers' update already shows this frame's animated values.
+        if (g_QNGUIAnimationManager != nullptr)
+            g_QNGUIAnimationManager->Update(dt);
+        if (g_QNGUI != nullptr)
+            g_QNGUI->Update(dt);
+    }
+}
+
+void _QNCore::Draw()
+{
+    if (_active && g_QNRenderer != nullptr)
+        g_QNRenderer->DrawFrame();
+}
+
+void _QNCore::OnEnterBackground()
+{
+    // _QNCommunicationManager::SaveMessages: not built yet.
+    SaveState();
+    _backgroundStamp = _QNClock::Now();
+    if (g_QNEventBus != nullptr)
+        g_QNEventBus->Post(kEventEnteredBackground, nullptr);
+}
+
+void _QNCore::OnEnterForeground()
+{
+    // After more than kSessionKeepAlive seconds away the server has dropped the session: sign out
+    // here too, and ask for a new sign-in.
+    if (g_QNNetworkClient != nullptr && g_QNNetworkClient->HasSession() && _backgroundStamp != 0.0f &&
+        _QNClock::Now() - _backgroundStamp > kSessionKeepAlive) {
+        g_QNNetworkClient->SetDisconnectReason(kReasonNone);
+        g_QNNetworkClient->Disconnect();
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
+    }
+    if (g_QNUserTracker != nullptr && g_QNUserTracker->IsReportDue())
+        g_QNUserTracker->ScheduleReport();
+    if (g_QNEventBus != nullptr)
+        g_QNEventBus->Post(kEventEnteredForeground, nullptr);
+}
+
+void _QNCore::SaveState()
+{
+    if (g_QNStatisticsStore != nullptr)
+        g_QNStatisticsStore->Save();
+    if (g_QNGame != nullptr)
+        g_QNGame->SaveMatch();
+    if (g_QNConfig != nullptr && !g_QNConfig->Save())
+        _QNLog::Instance().Write(_QNLog::Error, "Cannot save the options");
+    if (g_QNUserTracker != nullptr)
+        g_QNUserTracker->Save();
+}
+
+_QNCore::~_QNCore()
+{
+    DestroyGame();  // first: the game's rounds and timers reach into every other service
+    InstallGameServices(nullptr);
+    InstallAlertServices(nullptr);
+    _QNTimerEffect::SetSpeedFactorSource(nullptr);
+    Destroy(g_QNHelpController);
+    NavigationController::dispose();  // its pages, while the GUI still holds them
+    Destroy(g_QNUserTracker);
+    Destroy(g_QNSocialNetworkManager);
+    ResetSocialControllers();
+    // Before the GUI: components outliving it must not reach it (their destructors check).
+    Destroy(g_QNGUIAnimationManager);
+    _QNResourceManager::SetScreens(nullptr);
+    Destroy(g_QNGUIManager);
+    Destroy(g_QNGUI);
+    Destroy(g_QNServerManager);
+    Destroy(g_QNNetworkHandlers);
+    Destroy(g_QNNetworkClient);
+    _networkServices.reset();
+    Destroy(g_QNRandom);
+    Destroy(g_QNRenderer);
+    Destroy(g_QNSoundManager);  // after the renderer
+    Destroy(g_QNTextureManager);
+    Destroy(g_QNTimerManager);
+    Destroy(g_QNInputManager);
+    Destroy(g_QNLocalization);
+    Destroy(g_QNConfig);
+    _QNConfig::SetStatisticsReader(nullptr);
+    Destroy(g_QNStatisticsStore);  // after the GUI: statistics windows show its records
+    Destroy(g_QNResourceManager);
+    Destroy(g_QNHTTPManager);
+    Destroy(g_QNFileManager);
+    Destroy(g_QNEventBus);  // last: every service may unsubscribe in its destructor
+    if (g_QNCore == this)
+        g_QNCore = nullptr;
+}
+
+void MuteSound()
+{
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->Mute();
+}
+
+void UnmuteSound()
+{
+    if (g_QNSoundManager != nullptr)
+        g_QNSoundManager->Unmute();
+}
