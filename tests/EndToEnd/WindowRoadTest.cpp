@@ -264,7 +264,10 @@ int StillDifferences(const Still& now, const Picture& other, const Area& area, c
 class GameWindow
 {
 public:
-    GameWindow(VirtualDisplay& display) : _display(display) {}
+    // Pictures that show a failure go to `folder`.
+    GameWindow(VirtualDisplay& display, const std::string& folder) : _display(display), _folder(folder) {}
+
+    std::string Kept(const std::string& file) const { return _folder + "/" + file; }
 
     bool Find(double seconds, std::string& why)
     {
@@ -421,7 +424,7 @@ public:
     }
 
     // Waits until the window stands still showing the reference in the area, with the headless
-    // road's tolerance. False with the pixels that still differ, the last picture left as NAME.window.png.
+    // road's tolerance. False with the pixels that still differ, the last picture kept as NAME.window.png.
     bool WaitFor(const std::string& name, double seconds, Still& still, std::string& why, const Area& area = kWholeWindow)
     {
         Picture reference;
@@ -446,12 +449,12 @@ public:
             best = std::min(best, bad);
         }
         if (!still.picture.rgba.empty())
-            ImageCodec::WritePng(name + ".window.png", still.picture.rgba.data(), still.picture.width,
+            ImageCodec::WritePng(Kept(name + ".window.png"), still.picture.rgba.data(), still.picture.width,
                                  still.picture.height);
         std::ostringstream text;
         text << "the window did not show " << name << ".png within " << seconds << " s: the last still picture ("
-             << still.picture.width << "x" << still.picture.height << ", written to " << name
-             << ".window.png) differs in " << bad << " still pixels (at best " << best << ")";
+             << still.picture.width << "x" << still.picture.height << ", written to " << Kept(name + ".window.png")
+             << ") differs in " << bad << " still pixels (at best " << best << ")";
         if (!why.empty())
             text << "; " << why;
         why = text.str();
@@ -509,6 +512,7 @@ public:
 
 private:
     VirtualDisplay& _display;
+    std::string _folder;
     Window _window = 0;
     Damage _damage = 0;
     int _damageEvent = 0;
@@ -771,12 +775,12 @@ private:
             double fit = 0;
             if (!RowShift(_still.picture, reference, rows, shift, &fit))
             {
-                ImageCodec::WritePng(name + ".scroll.png", _still.picture.rgba.data(), _still.picture.width,
+                ImageCodec::WritePng(_window.Kept(name + ".scroll.png"), _still.picture.rgba.data(), _still.picture.width,
                                      _still.picture.height);
                 return (why = "the page's rows (" + std::to_string(rows.left) + "," + std::to_string(rows.top) + " to " +
                               std::to_string(rows.right) + "," + std::to_string(rows.bottom) + ") are nowhere near those of " +
                               name + ".png (at best " + std::to_string(fit) + " apart, " + std::to_string(shift) +
-                              " pixels off; the picture is " + name + ".scroll.png)"),
+                              " pixels off; the picture is " + _window.Kept(name + ".scroll.png") + ")"),
                        false;
             }
             if (shift == 0)
@@ -810,14 +814,32 @@ private:
     std::string _lastShot;
 };
 
-// A fresh home for the run.
-std::string FreshHome()
+// A home of the run's own, so that runs side by side never share one; kept when the test failed,
+// with the pictures that show why.
+class RunFolder
 {
-    const std::string home = ::testing::TempDir() + "/velmora_window_road";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    return home;
-}
+public:
+    RunFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "/velmora_window_road.XXXXXX";
+        if (mkdtemp(pattern.data()))
+            _path = pattern;
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        if (!_path.empty() && !::testing::Test::HasFailure())
+            std::filesystem::remove_all(_path, ignored);
+        else if (!_path.empty())
+            std::printf("window: the run's files are in %s\n", _path.c_str());
+    }
+    const std::string& Path() const { return _path; }
+
+private:
+    std::string _path;
+};
 
 std::string Contents(const std::string& path)
 {
@@ -838,7 +860,9 @@ TEST(WindowRoad, XdotoolPlaysTheFirstTurnAndTheDisplayShowsTheReferences)
     const std::vector<std::vector<Item>> blocks = Blocks(script);
     ASSERT_GE(blocks.size(), 2u) << "the road has a menu part and a board part";
 
-    const std::string home = FreshHome();
+    const RunFolder run;
+    ASSERT_FALSE(run.Path().empty()) << "cannot make a folder in " << ::testing::TempDir();
+    const std::string& home = run.Path();
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(home + "/xvfb.txt", error)) << error;
     Child game;
@@ -846,7 +870,7 @@ TEST(WindowRoad, XdotoolPlaysTheFirstTurnAndTheDisplayShowsTheReferences)
                            {"DISPLAY=" + display.Name(), "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
                             "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "SDL_VIDEODRIVER=x11"},
                            home, home + "/out.txt"));
-    GameWindow window(display);
+    GameWindow window(display, home);
     ASSERT_TRUE(window.Find(kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
 
     Player player(window);
