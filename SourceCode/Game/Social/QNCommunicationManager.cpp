@@ -73,14 +73,14 @@ void _QNCommunicationManager::ResetChannels()
     const _QNMyPlayer* player = SignedInPlayer();
     if (player == nullptr)
         return;
+    // A conversation id names one conversation: a friend whose channel is taken (by an earlier
+    // friend, or the player's own notification channel) gets none.
     for (const auto& [id, mate] : player->GetFriends())
-        AddConversation(*mate, *player);
-    // A conversation id names one conversation: a server that repeats a channel id gets the first.
-    if (FindConversation(player->GetChatChannel()) == nullptr) {
-        _conversations.push_back(std::make_unique<_QNCommunicationChannel>(player->GetChatChannel(),
-                                                                           _QNCommunicationChannel::kNotifications));
-        _notifications = _conversations.back().get();
-    }
+        if (mate->GetChatChannel() != player->GetChatChannel())
+            AddConversation(*mate, *player);
+    _conversations.push_back(std::make_unique<_QNCommunicationChannel>(player->GetChatChannel(),
+                                                                       _QNCommunicationChannel::kNotifications));
+    _notifications = _conversations.back().get();
     LoadMessages();
     _rememberedChatMode = _chatMode = kModeGlobal;
 }

@@ -118,9 +118,11 @@ public:
     // "messages-<id>.bin".
     static std::string GetStoreName(int32_t playerId);
 
-private:
+    // The handlers of packets 61 (not taken while no global chat exists) and 151 (always taken).
     bool OnRoomEvents(_QNNetworkPacket* packet);
     bool OnStoredMessages(_QNNetworkPacket* packet);
+
+private:
     void OnFriendChanged(void* player);
     void OnBlackListChanged(void* unused);
     void OnRetireTimer(void* unused);

@@ -201,9 +201,9 @@ _QNBaseCommunicationUnit* _QNCommunicationManager::AddRoomUnit(const std::string
 bool _QNCommunicationManager::OnStoredMessages(_QNNetworkPacket* packet)
 {
     const std::unique_ptr<_QNNetworkPacket> owned(packet);
+    // Every new unit, in the order they came.
     std::vector<Collected> notices;
     std::vector<Collected> personal;
-    std::set<int64_t> seen;
     const int32_t records = packet->ReadInt();
     for (int32_t i = 0; i < records && packet->GetRemaining() >= kIntSize; ++i) {
         const std::unique_ptr<_QNNetworkPacket> record(static_cast<_QNNetworkPacket*>(packet->ReadPacket()));
@@ -228,10 +228,7 @@ bool _QNCommunicationManager::OnStoredMessages(_QNNetworkPacket* packet)
                 continue;
             unit->SetFlag(kUnitRead, !unread);
             unit->SetFlag(category, true);
-            if (notice)
-                notices.push_back({channel, unit});
-            else if (seen.insert(channel->GetId()).second)
-                personal.push_back({channel, unit});
+            (notice ? notices : personal).push_back({channel, unit});
         }
         if (channel == nullptr)
             continue;
@@ -241,7 +238,12 @@ bool _QNCommunicationManager::OnStoredMessages(_QNNetworkPacket* packet)
         DropGone(personal, *channel);
     }
     std::vector<_QNBaseCommunicationUnit*> noticeUnits = UnitsOf(notices);
-    std::vector<_QNBaseCommunicationUnit*> personalUnits = UnitsOf(personal);
+    // Of a conversation only its first new unit that the trim left.
+    std::vector<_QNBaseCommunicationUnit*> personalUnits;
+    std::set<const _QNCommunicationChannel*> seen;
+    for (const Collected& entry : personal)
+        if (seen.insert(entry.channel).second)
+            personalUnits.push_back(entry.unit);
     if (!noticeUnits.empty())
         Post(kEventNotificationMessage, &noticeUnits);
     if (!personalUnits.empty())
