@@ -15,6 +15,8 @@
 #include "QNText.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -29,17 +31,6 @@ constexpr uint64_t kStoredUnitHeader = 1 + 4 + 8 + 8;
 _QNMyPlayer* SignedInPlayer()
 {
     return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 void Send(int32_t type, _QNNetworkPacket* packet)
@@ -284,10 +275,9 @@ int32_t _QNCommunicationChannel::ColorFromCode(const char* code)
     const int length = Utf8Length(code);
     if (length == 6) {
         // The leading hexadecimal digits; 0 when there is none.
-        int32_t value = 0;
-        for (const char* p = code; HexValue(*p) >= 0; ++p)
-            value = value * 16 + HexValue(*p);
-        return value;
+        uint32_t value = 0;
+        std::from_chars(code, code + std::strlen(code), value, 16);
+        return static_cast<int32_t>(value);
     }
     if (length == 1 && code[0] >= '1' && code[0] <= '9')
         return kPalette[code[0] - '1'];
