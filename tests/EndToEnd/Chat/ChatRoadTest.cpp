@@ -10,14 +10,12 @@
 #include "QNCommunicationManager.h"
 #include "QNCommunicationMessage.h"
 #include "QNCoreRoot.h"
-#include "QNFileManager.h"
 #include "QNGUIManager.h"
 #include "QNNetworkClient.h"
 #include "QNScreenFactory.h"
-#include "QNSettings.h"
 #include "QNTimerBox.h"
+#include "LoopbackAssets.h"
 #include "ScriptWriter.h"
-#include "TCPClient.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +34,6 @@ constexpr const char* kDeviceId = "0123456789abcdef-0123-4567-89ab-cdef";
 // The default banner prefix, then the friend's name and the text.
 const std::string kBanner = "\xF0\x9F\x93\x9C Ann: Hello from Ann";
 
-// Reachable whatever the machine's routes say: the fake server is on loopback.
-class Reachable final : public AvailabilityMonitor
-{
-public:
-    void Start(std::function<void(bool)>) override {}
-};
-
 // One start of the program: points it at the fake server, answers its login as player 42 with
 // friend 77 "Ann" (channel 57), then does what the run is for.
 class ChatRun : public ScriptWriter
@@ -60,16 +51,9 @@ protected:
         return ScriptWriter::Drive(driven, error);
     }
 
-    // Signed in on the fake server, the menu shown. The start-up's first attempt went to the packaged
-    // address before the run began and found nobody there; the retry finds the fake server.
+    // Signed in on the fake server, the menu shown.
     bool SignIn()
     {
-        const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
-        std::filesystem::create_directories(downloads.get());
-        std::ofstream(std::string(downloads.get()) + "/hosts.xml")
-            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _server.Port() << "\" /></hosts>";
-        g_QNSettings->LoadDocument(_QNSettings::kHosts, _QNFileManager::kLocationDownloads);
-        TCPClient::sharedInstance()->SetAvailabilityMonitor(std::make_unique<Reachable>());
         if (!WaitScreen(kMenu))
             return false;
         const FakeGameServer::Pump frame = [this] { Frames(1); };
@@ -172,9 +156,9 @@ private:
     }
 };
 
-std::string FreshHome()
+std::string FreshFolder(const std::string& name)
 {
-    std::string pattern = ::testing::TempDir() + "/velmora_chat_road_XXXXXX";
+    std::string pattern = ::testing::TempDir() + "/velmora_chat_" + name + "_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("no temporary folder for the chat road: " + pattern);
     return pattern;
@@ -194,8 +178,12 @@ int RunOnce(ChatRun& run, AppDelegate& app)
 
 TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
 {
-    const std::string home = FreshHome();
+    FakeGameServer server;
+    const std::string home = FreshFolder("home");
+    const std::string packaged = std::getenv("VELMORA_ASSET_DIR");
+    const std::string assets = LoopbackAssets(FreshFolder("assets"), server.Port());
     setenv("HOME", home.c_str(), 1);
+    setenv("VELMORA_ASSET_DIR", assets.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
         unsetenv(name);
     setenv("VELMORA_KEYCHAIN_DIR", (home + "/keychain").c_str(), 1);
@@ -203,7 +191,6 @@ TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
     KeychainWrapper::Reset();
     StoreDeviceId(kDeviceId);
     RegisterGameScreens([] {});
-    FakeGameServer server;
 
     {
         AppDelegate app;
@@ -230,9 +217,11 @@ TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
         EXPECT_EQ(run.pending, "See you");
     }
     unsetenv("VELMORA_KEYCHAIN_DIR");
+    setenv("VELMORA_ASSET_DIR", packaged.c_str(), 1);
     KeychainWrapper::Reset();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+    std::filesystem::remove_all(assets, ignored);
 }
 
 }  // namespace
