@@ -176,14 +176,31 @@ int RunOnce(ChatRun& run, AppDelegate& app)
     return app.Run(options, &_QNCoreRoot::Create);
 }
 
+// The run's folders and settings, put back however the test ends.
+struct Surroundings
+{
+    ~Surroundings()
+    {
+        unsetenv("VELMORA_KEYCHAIN_DIR");
+        setenv("VELMORA_ASSET_DIR", packaged.c_str(), 1);
+        KeychainWrapper::Reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+        std::filesystem::remove_all(assets, ignored);
+    }
+    std::string packaged;
+    std::string home;
+    std::string assets;
+};
+
 TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
 {
     FakeGameServer server;
-    const std::string home = FreshFolder("home");
-    const std::string packaged = std::getenv("VELMORA_ASSET_DIR");
-    const std::string assets = LoopbackAssets(FreshFolder("assets"), server.Port());
+    Surroundings around{std::getenv("VELMORA_ASSET_DIR"), FreshFolder("home"), ""};
+    around.assets = LoopbackAssets(FreshFolder("assets"), server.Port());
+    const std::string& home = around.home;
     setenv("HOME", home.c_str(), 1);
-    setenv("VELMORA_ASSET_DIR", assets.c_str(), 1);
+    setenv("VELMORA_ASSET_DIR", around.assets.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
         unsetenv(name);
     setenv("VELMORA_KEYCHAIN_DIR", (home + "/keychain").c_str(), 1);
@@ -216,12 +233,6 @@ TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
         EXPECT_TRUE(run.read);
         EXPECT_EQ(run.pending, "See you");
     }
-    unsetenv("VELMORA_KEYCHAIN_DIR");
-    setenv("VELMORA_ASSET_DIR", packaged.c_str(), 1);
-    KeychainWrapper::Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    std::filesystem::remove_all(assets, ignored);
 }
 
 }  // namespace
