@@ -63,6 +63,13 @@ public:
     void ShowInvitationAlert(const _QNIntentRequest& invitation) override;
     void ShowTournamentStartedAlert(int32_t tournamentId) override;
 
+    // The waiting-for-opponent window (the GUI manager's).
+    bool IsAwaitingMatchWindowOpen() override;
+    void OnOpponentFound(int32_t stake) override;
+    void GiveAwaitingMatchData(std::unique_ptr<_QNNetworkPacket> packet) override;
+    void ShowAwaitingMatchWindow(int mode, std::unique_ptr<_QNNetworkPacket> packet) override;
+    void CloseAwaitingMatchWindow() override;
+
     // Communication manager: its channels for the client, and friend requests (packet 66) for
     // its global chat.
     void ResetChannels() override;

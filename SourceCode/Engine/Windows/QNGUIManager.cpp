@@ -97,7 +97,8 @@ _QNGUIManager::~_QNGUIManager()
         _loadingView = nullptr;
     }
     DestroyAuthorization();
-    // The waiting window, the chat and the bulletin board go with their owners.
+    DestroyAwaitingMatchWindow();
+    // The chat and the bulletin board go with their owners.
     if (_connectionIcon)
     {
         _connectionIcon->RemoveFromParent();
@@ -319,10 +320,14 @@ void _QNGUIManager::PostIntent(_QNIntent* intent)
         return;
     }
     bool duplicate = false;
-    for (const _QNIntent* queued : _intents)
-        duplicate |= queued->GetCode() == intent->GetCode();
-    for (const _QNIntent* queued : _kept)
-        duplicate |= queued->GetCode() == intent->GetCode();
+    // A record is one of a kind: dropping it would lose what it starts (a match).
+    if (!intent->_carriesRecord)
+    {
+        for (const _QNIntent* queued : _intents)
+            duplicate |= queued->GetCode() == intent->GetCode();
+        for (const _QNIntent* queued : _kept)
+            duplicate |= queued->GetCode() == intent->GetCode();
+    }
     if (duplicate)
         delete intent;
     else
