@@ -156,10 +156,17 @@ void _QNGUIManager::SwitchScreen(int kind)
         return;
     if (!s_screenFactories[kind])
     {
-        // A switch to a screen that cannot be built would never end: stay where we are. Until the
-        // screens exist this is the normal start, so it is not reported.
+        // Refused before anything is torn down: the shown screen, its windows and the intents stay,
+        // and the player goes on. A start without any screen built is quiet; a refusal while a
+        // screen shows is reported once per kind.
         if (!_screen && !_switching)
             SetClamped(false);
+        else if (!(_refusedKinds & (1u << kind)))
+        {
+            _refusedKinds |= 1u << kind;
+            _QNLog::Instance().WriteFormat(_QNLog::Warning, "No screen of kind %d is built: the switch is refused",
+                                           kind);
+        }
         return;
     }
     _previousKind = _currentKind;

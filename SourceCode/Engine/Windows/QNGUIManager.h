@@ -289,6 +289,8 @@ private:
     std::deque<_QNIntent*> _intents;  // oldest first
     std::deque<_QNIntent*> _kept;     // offered during the running dispatch
     bool _dispatching = false;
+    // Kinds a switch was refused to (no factory builds them): each is reported once.
+    unsigned _refusedKinds = 0;
     _QNPopover* _popover = nullptr;  // on layer 1
     std::vector<_QNBaseWindow*> _windows;  // owned, oldest first
     _QNBaseScrollWindow* _statistics = nullptr;  // owned (through layer 1 once shown)
