@@ -2,15 +2,13 @@
 // the server, the versions and damaged records it meets, and when it is written.
 
 #include "ChatFixture.h"
+#include "FileSizeLimit.h"
 
 #include "QNInvitationMessage.h"
 #include "QNLog.h"
 #include "QNMyPlayer.h"
 #include "QNNewsMessage.h"
 #include "QNSurveyMessage.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -241,15 +239,11 @@ TEST_F(Store, AFailedSaveKeepsTheOldFileByteForByteAndIsLogged)
     Chat().SaveMessages();
     const Bytes old = ReadStore();
     Conversation().AddTextUnit(1, kAnn, std::string(500, 'x').c_str(), 1700000000, 0xFFFFFF);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Chat().SaveMessages();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        const FileSizeLimit limit(200);
+        ASSERT_TRUE(limit.IsSet());
+        Chat().SaveMessages();
+    }
     EXPECT_EQ(ReadStore(), old);
     EXPECT_TRUE(_QNLog::Instance().Contains("Cannot save the messages of player 42"));
     // The units stay in memory and the next save that can write keeps them.
