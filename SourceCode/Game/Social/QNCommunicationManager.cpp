@@ -9,6 +9,7 @@
 #include "QNMyPlayer.h"
 #include "QNNetworkCallback.h"
 #include "QNNetworkClient.h"
+#include "QNPlatformClock.h"
 #include "QNText.h"
 #include "QNTimerManager.h"
 
@@ -186,8 +187,8 @@ int32_t _QNCommunicationManager::CheckOutgoingText(const char* text) const
         return kCheckEmpty;
     if (_history.empty())
         return kCheckAccepted;
-    const int64_t pause = static_cast<int64_t>(std::floor(length * 0.05)) + 1;
-    if (CurrentTime() < _history.back()->GetTime() + pause)
+    const uint64_t pause = static_cast<uint64_t>(std::floor(length * 0.05)) + 1;
+    if (PlatformMonotonicTicks() < _newestLineTicks + pause * kPlatformTicksPerSecond)
         return kCheckTooFast;
     if (length <= kRepeatLength)
         return kCheckAccepted;
@@ -207,6 +208,7 @@ void _QNCommunicationManager::RememberOutgoingText(const char* text)
     line->SetText(text);
     line->SetTime(CurrentTime());
     _history.push_back(std::move(line));
+    _newestLineTicks = PlatformMonotonicTicks();
     if (_history.size() > kMaxHistory)
         _history.erase(_history.begin());
 }

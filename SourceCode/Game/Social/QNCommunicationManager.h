@@ -148,6 +148,9 @@ private:
     _QNCommunicationChannel* _selected = nullptr;
     _QNTimer _retireTimer;
     std::vector<std::unique_ptr<_QNCommunicationMessage>> _history;
+    // When the newest line of _history was sent, on the monotonic clock: the flood pause is timed
+    // on it, so a wall clock set back does not refuse every line until it catches up.
+    uint64_t _newestLineTicks = 0;
     // The client the packet handlers were added to.
     _QNNetworkClient* _client = nullptr;
 };

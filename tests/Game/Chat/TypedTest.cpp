@@ -184,6 +184,16 @@ TEST_F(Typed, FloodControlRefusesFastAndRepeatedLines)
     EXPECT_EQ(Chat().CheckOutgoingText(("abcde" + shared.substr(1) + "z").c_str()), 1);
     // 24 characters are never a repeat.
     EXPECT_EQ(Chat().CheckOutgoingText(shared.substr(1).c_str()), 1);
+
+    // The pause runs on the monotonic clock: a wall clock set back an hour neither lengthens it
+    // nor ends it early.
+    Chat().RememberOutgoingText("before the clock goes back");
+    PlatformPinWallClock(CurrentTime() - 3600);
+    PlatformAdvanceVirtualClock(0.5);
+    EXPECT_EQ(Chat().CheckOutgoingText("ok"), 2);
+    PlatformAdvanceVirtualClock(0.5);
+    EXPECT_EQ(Chat().CheckOutgoingText("ok"), 1);
+    PlatformPinWallClock(0);
 }
 
 TEST_F(Typed, TheHistoryKeepsTheNewestHundredLines)
