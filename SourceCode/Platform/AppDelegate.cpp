@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AdvertisementController.h"
 #include "DeviceClass.h"
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
@@ -42,6 +43,9 @@ void OnSignal(int)
         [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
     }
 }
+
+// Cleared between resigning active and becoming active again.
+bool s_applicationActive = true;
 
 // The mouse is one touch; its identity is this token's address.
 const char s_mouseTouch = 0;
@@ -497,6 +501,7 @@ void AppDelegate::Shutdown(bool headless)
 {
     HTTPClient::dispose();
     TCPClient::dispose();
+    AdvertisementController::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -518,6 +523,7 @@ void AppDelegate::Shutdown(bool headless)
 
 void AppDelegate::applicationWillResignActive()
 {
+    s_applicationActive = false;
     EngineRoot* root = _controller ? _controller->Core() : nullptr;
     if (!root)
         return;
@@ -527,11 +533,13 @@ void AppDelegate::applicationWillResignActive()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    EngineRoot* root = _controller ? _controller->Core() : nullptr;
-    if (!root)
-        return;
-    root->SetActive(true);
-    root->UnmuteSound();
+    s_applicationActive = true;
+    if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
+    {
+        root->SetActive(true);
+        root->UnmuteSound();
+    }
+    AdvertisementController::requestIDFA();
 }
 
 void AppDelegate::applicationDidEnterBackground()
@@ -673,4 +681,9 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+bool IsApplicationActive()
+{
+    return s_applicationActive;
 }
