@@ -179,6 +179,8 @@ private:
   bool Save(const nlohmann::json& items) {
     if (!MakeFolders(_folder, 0700)) return false;
     const std::string bytes = items.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // A file past the size it is read back at would count as damaged and lose every item.
+    if (bytes.size() > kMaxFileSize) return false;
     const std::string temp = _path + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;

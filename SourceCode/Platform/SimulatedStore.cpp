@@ -225,10 +225,10 @@ void SimulatedStore::SetObserver(StoreObserver* observer)
     if (observer == nullptr)
         return;
     // What an earlier run (or observer) left open comes again, and its payment goes on.
-    Later(kStepSeconds, [this] {
-        std::vector<std::string> open;
-        for (const Entry& entry : _queue)
-            open.push_back(entry.transaction.identifier);
+    std::vector<std::string> open;
+    for (const Entry& entry : _queue)
+        open.push_back(entry.transaction.identifier);
+    Later(kStepSeconds, [this, open] {
         for (const std::string& id : open) {
             Deliver(id);
             const Entry* entry = Find(id);
