@@ -143,20 +143,20 @@ void SimulatedAd::Present()
     }
     _sheet.SetSecondsLeft(SimulatedAdNetwork::kCountdownSeconds);
     _sheet.Show();
+    // Every second counted from the presentation itself, so the countdown does not drift.
+    for (int second = 1; second <= SimulatedAdNetwork::kCountdownSeconds; ++second)
+        Later(double(second), [this, second] { Tick(SimulatedAdNetwork::kCountdownSeconds - second); });
     Later(0.0, [this] {
         _listener->AdPresented(this);
         Later(0.0, [this] { _listener->AdImpression(this); });
-        Later(1.0, [this] { Tick(); });
     });
 }
 
-void SimulatedAd::Tick()
+void SimulatedAd::Tick(int secondsLeft)
 {
-    _sheet.SetSecondsLeft(_sheet.GetSecondsLeft() - 1);
-    if (_sheet.GetSecondsLeft() > 0) {
-        Later(1.0, [this] { Tick(); });
+    _sheet.SetSecondsLeft(secondsLeft);
+    if (secondsLeft > 0)
         return;
-    }
     // Watched to the end: a rewarded ad grants its reward now, and may be closed.
     if (_kind == kRewarded) {
         const auto reward = _entry.find("reward");

@@ -89,7 +89,7 @@ public:
 
 private:
     void Later(double seconds, std::function<void()> task);
-    void Tick();
+    void Tick(int secondsLeft);
 
     SimulatedAdNetwork& _network;
     Kind _kind;
