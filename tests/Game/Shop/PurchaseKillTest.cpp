@@ -6,6 +6,7 @@
 
 #include "DataUtils.h"
 #include "FakeGameServer.h"
+#include "PurchaseDesk.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -31,17 +32,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// What the game server knows of the purchases.
-struct ServerBook
-{
-    int announcements = 0;
-    int32_t nextRecord = 100;
-    std::set<int32_t> accepted;
-    std::map<int32_t, std::string> paid;  // record -> transaction id of its receipt
-    std::set<int32_t> acknowledged;
-    int receipts = 0;  // reports that carried a receipt
-};
 
 class ClientProcess
 {
@@ -101,107 +91,23 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
-    static RecordBody LoginSuccess()
-    {
-        RecordBody body;
-        body.Int(1).Int(1700000000).Int(4242).String("Ann").String("photo1").Byte(3).Byte(12);
-        body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
-        body.Int(0).Byte(1).Int(0).Int(3001).Int(2002).Int(17).Byte(0);
-        return body;
-    }
-
-    // The server's side of one connection, until `done` holds or the time is up. `kill` is asked
+    // The server's side until `done` holds, the client ends or the time is up. `kill` is asked
     // about every frame the client wrote and ends the client when it says so.
     void Serve(ClientProcess& client, const std::function<bool(const Bytes&)>& kill, const std::function<bool()>& done,
                int seconds = 60)
     {
-        int32_t sequence = 0;
-        int32_t lastReceived = 0;
-        int connections = server.Connections();
         const auto end = Clock::now() + std::chrono::seconds(seconds);
-        auto send = [&](int32_t type, const RecordBody& body) { server.SendFrame(type, ++sequence, body); };
-        const FakeGameServer::Pump idle = [] {};
         while (Clock::now() < end && !done()) {
             int signal = 0;
             if (client.Ended(signal)) {
                 ended = signal;
                 return;
             }
-            server.Poll(5);
-            if (server.Connections() != connections) {
-                connections = server.Connections();
-                sequence = 0;
-                server.SendFrame(1000, 0, RecordBody().String("S"));
+            if (desk.Serve(kill, 5)) {
+                client.Kill();
+                ended = SIGKILL;
+                return;
             }
-            while (server.PendingFrames() > 0) {
-                const Bytes frame = server.NextFrame(idle, 0);
-                FrameReader read(frame, true);
-                if (read.Type() != 999 && read.Type() != 1010 && frame.size() >= 12)
-                    lastReceived = read.Sequence();
-                if (IsAnnouncement(frame))
-                    ++book.announcements;
-                if (kill(frame)) {
-                    client.Kill();
-                    ended = SIGKILL;
-                    return;
-                }
-                Answer(frame, send, lastReceived, sequence);
-            }
-        }
-    }
-
-    void Answer(const Bytes& frame, const std::function<void(int32_t, const RecordBody&)>& send, int32_t lastReceived,
-                int32_t sequence)
-    {
-        FrameReader read(frame, true);
-        switch (read.Type()) {
-        case 1010: {  // ping: the pong keeps the client's watchdog quiet
-            FrameReader ping(frame, false);
-            server.SendFrame(1011, 0, RecordBody().Byte(ping.Byte()).Int(lastReceived).Int(sequence).Int(0));
-            break;
-        }
-        case 1:
-            send(2, LoginSuccess());
-            break;
-        case 97:
-            send(98, RecordBody().Byte(1).Nested(4, RecordBody().String(" ").String("Big").String("").Long(0).Int(0)));
-            break;
-        case 90:
-            if (read.Bool()) {
-                const int32_t product = read.Byte();
-                const int32_t record = book.nextRecord++;
-                book.accepted.insert(record);
-                send(91, RecordBody().Bool(true).Bool(true).Int(record).Byte(product));
-                break;
-            }
-            for (int32_t n = read.Int(); n > 0; --n) {
-                const int32_t record = read.Int();
-                const int state = read.Byte();
-                const std::string receipt = read.Bool() ? read.String() : std::string();
-                const std::string transaction = read.String();
-                if (state != 1)
-                    continue;
-                // The receipt is the simulated store's and names the transaction reported with it.
-                const auto bytes = DataWithBase64EncodedString(receipt.c_str());
-                ASSERT_TRUE(bytes);
-                const nlohmann::json decoded = nlohmann::json::parse(bytes->begin(), bytes->end());
-                EXPECT_EQ(decoded["simulated"], true);
-                EXPECT_EQ(decoded["in_app"][0]["transaction_id"], transaction);
-                ASSERT_EQ(book.accepted.count(record), 1u) << "a report of a record the server never made";
-                ++book.receipts;
-                // One paid transaction per record and one record per paid transaction.
-                if (book.paid.count(record) != 0)
-                    EXPECT_EQ(book.paid[record], transaction);
-                for (const auto& [other, id] : book.paid)
-                    if (other != record)
-                        EXPECT_NE(id, transaction) << "one payment on two records";
-                book.paid[record] = transaction;
-                book.acknowledged.insert(record);
-                send(91, RecordBody().Bool(false).Int(record));
-            }
-            break;
-        default:
-            break;
         }
     }
 
@@ -234,9 +140,21 @@ protected:
         return queue.is_object() && queue["transactions"].empty();
     }
 
+    // Every receipt the server took is the simulated store's and names its transaction.
+    void CheckReceipts() const
+    {
+        for (const auto& [record, payment] : desk.book.paid) {
+            const auto bytes = DataWithBase64EncodedString(payment.receipt.c_str());
+            ASSERT_TRUE(bytes);
+            const nlohmann::json decoded = nlohmann::json::parse(bytes->begin(), bytes->end());
+            EXPECT_EQ(decoded["simulated"], true);
+            EXPECT_EQ(decoded["in_app"][0]["transaction_id"], payment.transaction);
+        }
+    }
+
     std::string folder;
     FakeGameServer server;
-    ServerBook book;
+    PurchaseDesk desk{server};
     int ended = 0;
 };
 
@@ -261,7 +179,7 @@ TEST_F(PurchaseKill, NothingIsLostOrDoubledWhereverTheClientDies)
         SCOPED_TRACE(step.name);
         TearDown();
         SetUp();
-        book = ServerBook();
+        desk.book = PurchaseDesk::Book();
         {
             ClientProcess first(server.Port(), step.clientStep, true);
             ASSERT_TRUE(first.Running());
@@ -274,26 +192,30 @@ TEST_F(PurchaseKill, NothingIsLostOrDoubledWhereverTheClientDies)
                   [] { return false; });
             ASSERT_EQ(ended, SIGKILL) << "the first client did not die where it should";
         }
-        EXPECT_EQ(book.announcements, 1);
-        const int receiptsBefore = book.receipts;
+        EXPECT_EQ(desk.book.announcements, 1);
+        const int receiptsBefore = desk.book.reportsWithReceipt;
         // A new process on the same folders signs in and settles what is left.
         {
             ClientProcess second(server.Port(), "none", false);
             ASSERT_TRUE(second.Running());
             ended = 0;
             Serve(second, [](const Bytes&) { return false; },
-                  [&] { return int(book.acknowledged.size()) == step.payments && StoreQueueEmpty(); });
+                  [&] { return int(desk.book.acknowledged.size()) == step.payments && StoreQueueEmpty(); });
             // A little longer: nothing more may happen.
             const auto settled = Clock::now() + std::chrono::milliseconds(700);
             Serve(second, [](const Bytes&) { return false; }, [&] { return Clock::now() > settled; });
             EXPECT_EQ(ended, 0) << "the second client ended by itself";
         }
+        const PurchaseDesk::Book& book = desk.book;
         EXPECT_EQ(book.announcements, 1) << "the purchase was announced again";
         EXPECT_EQ(int(book.paid.size()), step.payments);
         EXPECT_EQ(book.acknowledged.size(), book.paid.size());
+        EXPECT_EQ(book.doubledPayments, 0);
+        EXPECT_EQ(book.unknownRecords, 0);
+        CheckReceipts();
         EXPECT_TRUE(StoreQueueEmpty()) << Queue().dump();
         if (step.killAtReport)
-            EXPECT_GT(book.receipts, receiptsBefore) << "the receipt was not sent again";
+            EXPECT_GT(book.reportsWithReceipt, receiptsBefore) << "the receipt was not sent again";
         // Nothing is kept in the secret store.
         std::ifstream keychain(folder + "/keychain/keychain.json");
         std::stringstream secrets;
