@@ -182,23 +182,24 @@ void AdvertisementController::loadYandex()
 
 void AdvertisementController::switchToYandex(const std::optional<std::string>& userId)
 {
-    _admobInterstitial.reset();
-    _admobRewardedAd.reset();
-    loadYandex();
-    if (_loadingInterstitialAd) {
-        _loadingInterstitialAd = false;
-        preloadInterstitialAd();
-    } else if (_loadingRewardedAd) {
-        _loadingRewardedAd = false;
-        preloadRewardedAdWithUserId(userId.value_or(_rewardedUserId));
-    }
+    SwitchTo(kSecondary, userId);
 }
 
 void AdvertisementController::switchToAdmob(const std::optional<std::string>& userId)
 {
-    _yandexInterstitial.reset();
-    _yandexRewardedAd.reset();
-    loadAdMob();
+    SwitchTo(kPrimary, userId);
+}
+
+void AdvertisementController::SwitchTo(int network, const std::optional<std::string>& userId)
+{
+    // The ads of the network left go with it; a load under way starts again on the new one.
+    const int left = network == kPrimary ? kSecondary : kPrimary;
+    Slot(left, AdNetworkAd::kInterstitial).reset();
+    Slot(left, AdNetworkAd::kRewarded).reset();
+    if (network == kPrimary)
+        loadAdMob();
+    else
+        loadYandex();
     if (_loadingInterstitialAd) {
         _loadingInterstitialAd = false;
         preloadInterstitialAd();

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<AdNetworkAd>& Slot(int network, AdNetworkAd::Kind kind);
     // Which network and kind an ad of ours is; false for an ad we no longer hold.
     bool Locate(const AdNetworkAd* ad, int& network, AdNetworkAd::Kind& kind) const;
+    void SwitchTo(int network, const std::optional<std::string>& userId);
     void Present(std::unique_ptr<AdNetworkAd>& ad);
     void Drop(const AdNetworkAd* ad);
     void LoadOn(int network, AdNetworkAd::Kind kind, const std::string& userId);

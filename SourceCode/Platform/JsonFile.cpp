@@ -15,6 +15,8 @@ namespace {
 // it is parsed.
 constexpr int kMaxDepth = 8;
 
+}  // namespace
+
 bool NestsDeeperThan(const char* text, size_t length, int limit)
 {
     int depth = 0;
@@ -37,8 +39,6 @@ bool NestsDeeperThan(const char* text, size_t length, int limit)
     }
     return false;
 }
-
-}  // namespace
 
 Status Load(const std::string& path, uint64_t maxBytes, nlohmann::json& object)
 {

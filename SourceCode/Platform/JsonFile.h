@@ -20,6 +20,9 @@ enum class Status
 };
 
 Status Load(const std::string& path, uint64_t maxBytes, nlohmann::json& object);
+// Whether JSON text nests objects and arrays deeper than the limit (checked before parsing: what is
+// parsed may later be written out again by recursion).
+bool NestsDeeperThan(const char* text, size_t length, int limit);
 // Creates the folder when missing; false (logged) when the file could not be written.
 bool Save(const std::string& path, const nlohmann::json& object);
 

@@ -1,6 +1,7 @@
 #include "KeychainWrapper.h"
 
 #include "DeviceIdentity.h"
+#include "JsonFile.h"
 #include "QNFileManager.h"
 
 #include <cerrno>
@@ -121,7 +122,7 @@ private:
       case _QNFileManager::kReadFailed:
         return false;
       case _QNFileManager::kReadOk:
-        if (!NestsDeeperThan(bytes.Data(), bytes.Size(), kStoreDepth)) {
+        if (!JsonFile::NestsDeeperThan(bytes.Data(), bytes.Size(), kStoreDepth)) {
           nlohmann::json parsed = nlohmann::json::parse(bytes.Data(), bytes.Data() + bytes.Size(), nullptr, false);
           if (HasStoreShape(parsed)) {
             *items = std::move(parsed);
@@ -144,27 +145,6 @@ private:
   static constexpr int kStoreDepth = 2;
   // A handful of identities and tokens: a few KB.
   static constexpr uint64_t kMaxFileSize = 1u << 20;
-
-  static bool NestsDeeperThan(const char* text, size_t length, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < length; ++i) {
-      const char c = text[i];
-      if (inString) {
-        if (c == '\\')
-          ++i;
-        else if (c == '"')
-          inString = false;
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        if (++depth > limit) return true;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    }
-    return false;
-  }
 
   static bool HasStoreShape(const nlohmann::json& items) {
     if (!items.is_array()) return false;

@@ -1,5 +1,7 @@
 #include "PlatformOverlay.h"
 
+#include "FrameQuad.h"
+
 #include <GLES2/gl2.h>
 
 #include <algorithm>
@@ -38,16 +40,6 @@ const PlatformOverlay::Button* ButtonAt(const PlatformOverlay& sheet, float x, f
     return nullptr;
 }
 
-const char* const kVertex = R"(
-attribute vec2 a_position;
-attribute vec2 a_uv;
-varying vec2 v_uv;
-void main() {
-    gl_Position = vec4(a_position, 0.0, 1.0);
-    v_uv = a_uv;
-}
-)";
-
 const char* const kFragment = R"(
 precision mediump float;
 varying vec2 v_uv;
@@ -56,20 +48,6 @@ void main() {
     gl_FragColor = texture2D(u_picture, v_uv);
 }
 )";
-
-GLuint CompileShader(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 }  // namespace
 
@@ -173,23 +151,9 @@ bool PlatformOverlayDrawer::Prepare()
 {
     if (_program != 0)
         return true;
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, kVertex);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, kFragment);
-    if (vertex == 0 || fragment == 0)
+    _program = FrameQuad::BuildProgram(kFragment);
+    if (_program == 0)
         return false;
-    _program = glCreateProgram();
-    glAttachShader(_program, vertex);
-    glAttachShader(_program, fragment);
-    glLinkProgram(_program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(_program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        glDeleteProgram(_program);
-        _program = 0;
-        return false;
-    }
     _position = glGetAttribLocation(_program, "a_position");
     _uv = glGetAttribLocation(_program, "a_uv");
     _sampler = glGetUniformLocation(_program, "u_picture");

@@ -3,6 +3,7 @@
 
 #include "PurchaseFixture.h"
 
+#include "QNFormat.h"
 #include "QNLog.h"
 
 #include <sys/stat.h>
@@ -246,10 +247,19 @@ TEST_F(Purchase, TheStoresOtherAnswersDeferralsSilenceAndRefusal)
     EXPECT_EQ(Record(32)->state, _QNTransaction::kFailed);
     EXPECT_EQ(storeEvents.posted.back(), "cancelled");
 
-    // Errors of the processor go through the checked format of "InAppHacking".
+    // Errors of the processor go through the checked format of "InAppHacking": a text that takes
+    // other values than the code is shown as it stands.
+    static std::string format;
+    SetTextLookup([](const char* key) -> const char* {
+        return std::string(key) == "InAppHacking" ? format.c_str() : nullptr;
+    });
+    format = "Purchase error %d";
     Processor().OnPurchased(nullptr, "R", "T4");
+    format = "Purchase error %s%n";
     Processor().OnPurchased(Pack(), "", "T4");
-    EXPECT_EQ(Alerts(), (std::vector<std::string>{"AlertError / InAppHacking / OK", "AlertError / InAppHacking / OK"}));
+    SetTextLookup(nullptr);
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{"AlertError / Purchase error 1004 / OK",
+                                                  "AlertError / Purchase error %s%n / OK"}));
     manager->ClearAlerts();
 
     // Silence: the purchase overlay gives up after 60 s (the server is silent too by then).

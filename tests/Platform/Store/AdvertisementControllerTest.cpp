@@ -142,6 +142,15 @@ protected:
         ad->listener->AdLoaded(ad);
     }
     static void Failed(FakeAd* ad, const std::string& error = "No fill") { ad->listener->AdFailedToLoad(ad, error); }
+    // A rewarded ad of the remembered network, loaded and on the screen.
+    FakeAd* Presented(const std::string& stored)
+    {
+        Start(stored).displayRewardedAd("4242");
+        FakeAd* ad = (stored == "YANDEX" ? secondary : primary)->Last();
+        Loaded(ad);
+        ad->listener->AdPresented(ad);
+        return ad;
+    }
 
     int alive = 0;
     FakeNetwork* primary = nullptr;
@@ -240,11 +249,7 @@ TEST_F(AdvertisementTest, TwoRequestsDuringALoadMakeOneLoadAndOnePresentation)
 
 TEST_F(AdvertisementTest, AShownAdSilencesTheEngineAndItsEndGivesItBack)
 {
-    AdvertisementController& controller = Start("YANDEX");
-    controller.displayRewardedAd("4242");
-    FakeAd* ad = secondary->Last();
-    Loaded(ad);
-    ad->listener->AdPresented(ad);
+    FakeAd* ad = Presented("YANDEX");
     EXPECT_FALSE(engine.active);
     EXPECT_TRUE(engine.muted);
     ad->listener->AdImpression(ad);
@@ -255,16 +260,13 @@ TEST_F(AdvertisementTest, AShownAdSilencesTheEngineAndItsEndGivesItBack)
     EXPECT_TRUE(engine.active);
     EXPECT_FALSE(engine.muted);
     EXPECT_EQ(engine.calls, (std::vector<std::string>{"impression", "click", "reward secondary", "finish"}));
-    EXPECT_EQ(controller.GetRewardedAd(AdvertisementController::kSecondary), nullptr);  // dropped as it closed
+    // Dropped as it closed.
+    EXPECT_EQ(AdvertisementController::sharedInstance()->GetRewardedAd(AdvertisementController::kSecondary), nullptr);
 }
 
 TEST_F(AdvertisementTest, ThePrimaryNetworksRewardComesFromItsHandlerAndMayCarryNone)
 {
-    AdvertisementController& controller = Start("ADMOB");
-    controller.displayRewardedAd("4242");
-    FakeAd* ad = primary->Last();
-    Loaded(ad);
-    ad->listener->AdPresented(ad);
+    FakeAd* ad = Presented("ADMOB");
     // A rewarded ad's impression of the primary network is not reported; its click is.
     ad->listener->AdImpression(ad);
     ad->listener->AdClicked(ad);
