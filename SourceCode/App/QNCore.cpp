@@ -19,6 +19,8 @@
 #include "QNGame.h"
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
+#include "QNHelpController.h"
+#include "NavigationController.h"
 #include "QNInputManager.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
@@ -231,7 +233,7 @@ void _QNCore::Init()
     InstallSocialBackEnds(*_networkServices);
     g_QNUserTracker = new _QNUserTracker();
     // 28. _QNSharingManager: not built yet.
-    // 29. _QNHelpController: not built yet.
+    g_QNHelpController = new _QNHelpController();
     InstallGameServices(&g_gameServices);
     InstallAlertServices(&g_alertServices);
     _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
@@ -351,6 +353,8 @@ _QNCore::~_QNCore()
     InstallGameServices(nullptr);
     InstallAlertServices(nullptr);
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+    Destroy(g_QNHelpController);
+    NavigationController::dispose();  // its pages, while the GUI still holds them
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();

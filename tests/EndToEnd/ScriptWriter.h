@@ -80,6 +80,13 @@ protected:
         return true;
     }
 
+    // A key by its script name (escape, return, ...).
+    void Key(const std::string& name)
+    {
+        Line(std::to_string(_sinceSync) + " key " + name);
+        _host->Key(name);
+    }
+
     void Press(float x, float y) { Mouse("down", 0, x, y); }
     void MoveTo(float x, float y) { Mouse("move", 1, x, y); }
     void Release(float x, float y) { Mouse("up", 2, x, y); }
