@@ -55,7 +55,8 @@ constexpr OverlayCanvas::Colour kDim{0, 0, 0, 128};
 constexpr OverlayCanvas::Colour kPanelBorder{0x3A, 0x46, 0x58, 240};
 constexpr OverlayCanvas::Colour kPanel{0x1E, 0x25, 0x30, 240};
 constexpr OverlayCanvas::Colour kLight{0xF2, 0xF2, 0xF2, 255};
-constexpr OverlayCanvas::Colour kInfo{0x4A, 0x90, 0xD9, 255};
+// The note's grey keeps 4.5:1 on the panel where the art's info blue at 14 units does not.
+constexpr OverlayCanvas::Colour kNote{0xA8, 0xB0, 0xBC, 255};
 
 }  // namespace
 
@@ -83,7 +84,7 @@ void SimulatedPurchaseSheet::Compose(OverlayCanvas& canvas, float unit)
     canvas.DrawText(_product, OverlayCanvas::Weight::kRegular, 18.0f * unit, centre, y + 76.0f * unit, kLight);
     canvas.DrawText(_price, OverlayCanvas::Weight::kBold, 20.0f * unit, centre, y + 104.0f * unit, kLight);
     canvas.DrawText("Development store: no payment is made", OverlayCanvas::Weight::kRegular, 14.0f * unit, centre,
-                    y + 132.0f * unit, kInfo);
+                    y + 132.0f * unit, kNote);
     const float buttonWidth = (width - 60.0f * unit) / 2.0f;
     const float buttonY = y + height - 64.0f * unit;
     _buttons = {{kCancel, x + 20.0f * unit, buttonY, buttonWidth, 44.0f * unit, false},

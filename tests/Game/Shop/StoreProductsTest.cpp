@@ -3,6 +3,7 @@
 
 #include "FakeGameServer.h"
 #include "QNCallback.h"
+#include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNInviteFriendProduct.h"
@@ -179,6 +180,43 @@ TEST_F(StoreProducts, SaleWindowsAndTheirTwins)
     EXPECT_EQ(Items(16), (std::vector<int32_t>{17, 15, 14, 38, 36}));
     PlatformAdvanceVirtualClock(3600.0);
     EXPECT_EQ(Items(16), (std::vector<int32_t>{18, 17, 16, 15, 14}));
+}
+
+// The table holds no ad-free product (the options start ad-free): one made here keeps the path
+// honest for a store that restores such a purchase.
+TEST_F(StoreProducts, TheAdFreeModeIsGrantedOnceAndHidesItsProduct)
+{
+    struct Completed
+    {
+        void On(void* product)
+        {
+            products.push_back(product);
+            changesBefore.push_back(changes->count);
+        }
+        const Counter* changes = nullptr;
+        std::vector<void*> products;
+        std::vector<int> changesBefore;
+    } completed{&changes, {}, {}};
+    g_QNEventBus->Subscribe(kEventPurchaseCompleted, new _QNDefaultCallback<Completed>(&completed, &Completed::On));
+    g_QNConfig = new _QNConfig();
+    g_QNConfig->_adFree = false;
+
+    _QNStoreProduct* noAds = processor->CreateProduct(7, kProductAdFree, -1);
+    EXPECT_EQ(noAds->_titleKey, "NOADS");
+    noAds->_available = true;
+    EXPECT_EQ(Items(kProductAdFree), std::vector<int32_t>{7});  // no store data needed
+
+    processor->OnAdFreePurchased();
+    EXPECT_TRUE(g_QNConfig->_adFree);
+    EXPECT_EQ(completed.products, std::vector<void*>{noAds});
+    EXPECT_EQ(completed.changesBefore, std::vector<int>{1});  // event 2 first, then 4
+    EXPECT_TRUE(Items(kProductAdFree).empty());
+
+    processor->OnAdFreePurchased();  // already granted: nothing more
+    EXPECT_EQ(completed.products.size(), 1u);
+    EXPECT_EQ(changes.count, 1);
+    delete g_QNConfig;
+    g_QNConfig = nullptr;
 }
 
 TEST_F(StoreProducts, StoreDataFillsTheProductsAndTheFreeOffers)
