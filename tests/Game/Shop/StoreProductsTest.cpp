@@ -284,10 +284,8 @@ TEST_F(StoreProducts, HostileStoreDataIsReadAsFarAsItGoes)
     PricesCame();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes body{5};  // five records announced
-        body.insert(body.end(), good.begin(), good.end());
-        body.insert(body.end(), c.tail.begin(), c.tail.end());
-        processor->OnStoreData(Packet(body));
+        // Five records announced.
+        processor->OnStoreData(Packet(RecordBody().Byte(5).Raw(good).Raw(c.tail).GetBytes()));
         EXPECT_EQ(processor->FindProductById(4)->_titleKey, "Kept");
         EXPECT_TRUE(processor->FindProductById(4)->_hasServerData);
         EXPECT_TRUE(processor->FindProductById(3)->_titleKey.empty());
