@@ -8,6 +8,7 @@
 #include "QNBoardScreen.h"
 #include "QNClock.h"
 #include "QNCommerceBackEnds.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
 #include "QNDoublingAlert.h"
@@ -225,7 +226,7 @@ void _QNCore::Init()
     g_QNSoundManager = new _QNSoundManager();
     InstallCommerceBackEnds(*_networkServices);
     g_QNStoreProcessor = new _QNStoreProcessor();
-    // 22. _QNCommunicationManager: not built yet.
+    g_QNCommunicationManager = new _QNCommunicationManager();
     g_QNAdvertisement = new _QNAdvertisement();
     _QNGUIManager::SetAdvertisementRefresh([] {
         if (g_QNAdvertisement != nullptr)
@@ -315,7 +316,8 @@ void _QNCore::Draw()
 
 void _QNCore::OnEnterBackground()
 {
-    // _QNCommunicationManager::SaveMessages: not built yet.
+    if (g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SaveMessages();
     SaveState();
     _backgroundStamp = _QNClock::Now();
     if (g_QNEventBus != nullptr)
@@ -364,6 +366,7 @@ _QNCore::~_QNCore()
     ResetSocialControllers();
     _QNGUIManager::SetAdvertisementRefresh(nullptr);
     Destroy(g_QNAdvertisement);
+    Destroy(g_QNCommunicationManager);  // saves the message store
     Destroy(g_QNStoreProcessor);
     RemoveCommerceBackEnds();
     // Before the GUI: components outliving it must not reach it (their destructors check).
