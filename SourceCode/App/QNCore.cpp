@@ -1,11 +1,13 @@
 #include "QNCore.h"
 
 #include "QNAccountSuspensionAlert.h"
+#include "QNAdvertisement.h"
 #include "QNAuthorization.h"
 #include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
 #include "QNClock.h"
+#include "QNCommerceBackEnds.h"
 #include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
@@ -44,6 +46,7 @@
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
 #include "QNStatisticsWindows.h"
+#include "QNStoreProcessor.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
 #include "QNTimerEffect.h"
@@ -221,9 +224,14 @@ void _QNCore::Init()
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
-    // 21. _QNStoreProcessor: not built yet.
+    InstallCommerceBackEnds(*_networkServices);
+    g_QNStoreProcessor = new _QNStoreProcessor();
     g_QNCommunicationManager = new _QNCommunicationManager();
-    // 23. _QNAdvertisement: not built yet.
+    g_QNAdvertisement = new _QNAdvertisement();
+    _QNGUIManager::SetAdvertisementRefresh([] {
+        if (g_QNAdvertisement != nullptr)
+            g_QNAdvertisement->Refresh();
+    });
     // 24. _QNTransferingManager: not built yet.
     // 25. _QNMeetManager: not built yet.
     g_QNSocialNetworkManager = new _QNSocialNetworkManager();
@@ -277,7 +285,9 @@ void _QNCore::FinishInit()
         g_QNUserTracker->Load();
     if (g_QNContentCatalog != nullptr)
         g_QNContentCatalog->LoadItems();
-    // Store products, purchase transfers and remote notifications: not built yet.
+    if (g_QNStoreProcessor != nullptr)
+        g_QNStoreProcessor->Start();
+    // Purchase transfers and remote notifications: not built yet.
 }
 
 void _QNCore::Update(float dt)
@@ -354,7 +364,11 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();
+    _QNGUIManager::SetAdvertisementRefresh(nullptr);
+    Destroy(g_QNAdvertisement);
     Destroy(g_QNCommunicationManager);  // saves the message store
+    Destroy(g_QNStoreProcessor);
+    RemoveCommerceBackEnds();
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
     _QNResourceManager::SetScreens(nullptr);

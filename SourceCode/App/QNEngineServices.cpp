@@ -20,6 +20,7 @@
 #include "QNSoundManager.h"
 #include "QNSettings.h"
 #include "QNStatisticsStore.h"
+#include "QNStoreProcessor.h"
 #include "QNInternetStatistics.h"
 #include "QNSocialNetworkManager.h"
 #include "QNTimerBox.h"
@@ -334,6 +335,18 @@ void _QNEngineServices::CloseWindow(int type)
 {
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->CloseWindow(type);
+}
+
+void _QNEngineServices::BuyProduct(int32_t productNumber)
+{
+    if (g_QNStoreProcessor != nullptr)
+        g_QNStoreProcessor->Buy(g_QNStoreProcessor->FindProductById(productNumber));
+}
+
+void _QNEngineServices::ResetStoreServerData()
+{
+    if (g_QNStoreProcessor != nullptr)
+        g_QNStoreProcessor->ResetServerData();
 }
 
 void _QNEngineServices::SetServerTime(double seconds)

@@ -33,6 +33,10 @@ public:
     void OpenWindow(int type, std::unique_ptr<_QNNetworkPacket> packet) override;
     void CloseWindow(int type) override;
 
+    // Store processor.
+    void BuyProduct(int32_t productNumber) override;
+    void ResetStoreServerData() override;
+
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
     void ClearSignals() override;

@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AdvertisementController.h"
 #include "DeviceClass.h"
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
@@ -43,6 +44,9 @@ void OnSignal(int)
         [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
     }
 }
+
+// Cleared between resigning active and becoming active again.
+bool s_applicationActive = true;
 
 // The mouse is one touch; its identity is this token's address.
 const char s_mouseTouch = 0;
@@ -238,7 +242,8 @@ std::string AppDelegate::Help()
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
         "  --script FILE           headless: play scripted mouse, key and screenshot steps (tests)\n"
         "  --seed N                seed the game's random sources, for repeatable runs (tests)\n"
-        "  --dev                   development configuration: simulated social sign-in; honoured only\n"
+        "  --dev                   development configuration: simulated social sign-in, and with\n"
+        "                          dev_commerce.json a simulated store and ad networks; honoured only\n"
         "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
@@ -510,6 +515,7 @@ void AppDelegate::Shutdown(bool headless)
 {
     HTTPClient::dispose();
     TCPClient::dispose();
+    AdvertisementController::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -531,6 +537,7 @@ void AppDelegate::Shutdown(bool headless)
 
 void AppDelegate::applicationWillResignActive()
 {
+    s_applicationActive = false;
     EngineRoot* root = _controller ? _controller->Core() : nullptr;
     if (!root)
         return;
@@ -540,11 +547,13 @@ void AppDelegate::applicationWillResignActive()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    EngineRoot* root = _controller ? _controller->Core() : nullptr;
-    if (!root)
-        return;
-    root->SetActive(true);
-    root->UnmuteSound();
+    s_applicationActive = true;
+    if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
+    {
+        root->SetActive(true);
+        root->UnmuteSound();
+    }
+    AdvertisementController::requestIDFA();
 }
 
 void AppDelegate::applicationDidEnterBackground()
@@ -689,4 +698,9 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+bool IsApplicationActive()
+{
+    return s_applicationActive;
 }

@@ -181,6 +181,10 @@ public:
     // The application's store page, as the root knows it (OpenStorePage).
     using StoreLinkSource = const char* (*)();
     static void SetStoreLinkSource(StoreLinkSource source);
+    // The advertisement state's refresh hook, run after a window or the statistics window opens
+    // or closes; installed by the root (null: none).
+    using AdvertisementRefresh = void (*)();
+    static void SetAdvertisementRefresh(AdvertisementRefresh refresh);
 
     // Takes ownership; 1 queued, 0 deleted as a duplicate of a unique model.
     int EnqueueAlert(_QNBaseAlertObject* model);

@@ -1,5 +1,6 @@
 #include "QNLobby.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackButton.h"
 #include "QNBadge.h"
 #include "QNBaseLobbyPage.h"
@@ -334,7 +335,8 @@ void _QNLobby::Show()
     UpdateSections();
     ArrangeTabs();
     SwitchPages(true);
-    // The advertisement state refreshes here with the advertising.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
 }
 
 void _QNLobby::SlideTopPanel()
@@ -361,7 +363,8 @@ void _QNLobby::Leave()
 void _QNLobby::OnLeft(void*)
 {
     RemoveFromParent();
-    // The advertisement state refreshes here with the advertising.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
 }
 
 void _QNLobby::RemovePacketHandlers()

@@ -1,5 +1,6 @@
 #include "QNMenuScreen.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackground.h"
 #include "QNCallback.h"
 #include "QNConfig.h"
@@ -283,7 +284,9 @@ void _QNMenuScreen::OnShow()
 void _QNMenuScreen::OnShown()
 {
     _QNBaseScreen::OnShown();
-    // The advertisement state and the news check are told here with their features.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
+    // The news check is told here with its feature.
     if (g_QNServerManager)
         g_QNServerManager->NotifySignal(_QNBaseSignal::kSignalRequest);
     if (g_QNEventBus)
