@@ -10,6 +10,7 @@
 #include "QNGUIHyperTextBox.h"
 #include "QNLocalization.h"
 #include "QNMessageAlertObject.h"
+#include "QNPinForm.h"
 #include "QNRegistration.h"
 #include "QNSocialNetworkManager.h"
 #include "QNTextInput.h"
@@ -246,10 +247,10 @@ TEST_F(EmailSignIn, EditingTheAddressGoesBackToTheEmailStage)
 
 TEST(EmailMarkup, TheAddressFormsNoLink)
 {
-    const std::string shown = _QNEmailSignIn::EscapeMarkup("{http://evil.example}x#@b.c");
+    const std::string shown = _QNPinForm::EscapeMarkup("{http://evil.example}x#@b.c");
     EXPECT_EQ(shown.find('{'), std::string::npos);
     EXPECT_EQ(shown.find('#'), std::string::npos);
-    EXPECT_EQ(_QNEmailSignIn::EscapeMarkup("a@b.c"), "a@b.c");
+    EXPECT_EQ(_QNPinForm::EscapeMarkup("a@b.c"), "a@b.c");
 }
 
 class EmailOnly : public EmailSignIn
