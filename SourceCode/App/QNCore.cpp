@@ -2,6 +2,7 @@
 
 #include "QNAccountSuspensionAlert.h"
 #include "QNAuthorization.h"
+#include "QNBeggingAlert.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
 #include "QNClock.h"
@@ -18,6 +19,7 @@
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
 #include "QNInputManager.h"
+#include "QNInviteFriendAlert.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
@@ -44,6 +46,7 @@
 #include "QNTimerEffect.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
+#include "QNVotingAlert.h"
 #include "SocialSignIn.h"
 
 #include <algorithm>
@@ -211,6 +214,9 @@ void _QNCore::Init()
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     RegisterDoublingAlert();
+    _QNVotingAlert::Register();
+    _QNInviteFriendAlert::Register();
+    _QNBeggingAlert::Register();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

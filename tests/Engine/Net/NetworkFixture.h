@@ -315,10 +315,10 @@ protected:
         ASSERT_EQ(FrameReader(reply, false).Type(), 999);
     }
 
-    static RecordBody SuccessBody(int32_t status = 1)
+    static RecordBody SuccessBody(int32_t status = 1, int32_t id = 4242, const std::string& name = "Player")
     {
         RecordBody body;
-        body.Int(status).Int(1700000000).Int(4242).String("Player").String("photo1").Byte(3).Byte(12);
+        body.Int(status).Int(1700000000).Int(id).String(name).String("photo1").Byte(3).Byte(12);
         body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
         body.Int(2).Int(11).Int(12);                              // black list
         body.Byte(1);                                             // account value C
@@ -331,7 +331,7 @@ protected:
     }
 
     // Hello, login with a stored identity, and a successful answer: a session exists afterwards.
-    void LogIn(const std::string& session = "S1")
+    void LogIn(const std::string& session = "S1", int32_t id = 4242, const std::string& name = "Player")
     {
         StoreDeviceId(kDeviceId);
         _serverSequence = 0; // a new session numbers from 1 again
@@ -339,7 +339,7 @@ protected:
         HelloWith(session);
         const Bytes login = Next();
         ASSERT_EQ(FrameReader(login, true).Type(), 1);
-        _server->SendFrame(2, ++_serverSequence, SuccessBody());
+        _server->SendFrame(2, ++_serverSequence, SuccessBody(1, id, name));
         const Bytes state = Next();
         ASSERT_EQ(FrameReader(state, true).Type(), 10);
         ASSERT_NE(_client->_session, nullptr);
