@@ -684,11 +684,12 @@ bool _QNLinkAccount::OnLinkAnswer(_QNNetworkPacket* packet)
             email->Focus();
         }
         PlaySound("request");
+        // The alert takes the focus while it shows: its answer gives it back to the address.
         if (g_QNGUIManager)
             g_QNGUIManager->ShowMessageAlert(
                 Text("AlertError"),
                 Text(IsNetwork(_network) ? "SocNetworkAlreadyExistException" : "EmailAlreadyExistException"),
-                Text("OK"), nullptr, nullptr, 0);
+                Text("OK"), nullptr, IsNetwork(_network) ? nullptr : Answer(&_QNLinkAccount::OnAddressUsedAnswer), 0);
         break;
     }
     case 7:
@@ -709,6 +710,12 @@ bool _QNLinkAccount::OnLinkAnswer(_QNNetworkPacket* packet)
     }
     delete packet;
     return true;
+}
+
+void _QNLinkAccount::OnAddressUsedAnswer(void*)
+{
+    if (_form && _form->GetParent())
+        _form->GetEmailInput()->GetEditBox()->Focus();
 }
 
 bool _QNLinkAccount::OnServerText(_QNNetworkPacket* packet)

@@ -100,6 +100,7 @@ private:
     bool OnFieldKey(int32_t keyCode, _QNGUIComponent* sender);
     bool OnLinkAnswer(_QNNetworkPacket* packet);
     bool OnServerText(_QNNetworkPacket* packet);
+    void OnAddressUsedAnswer(void* button);
     void OnSocialResult(void* argument);
     void OnSocialTimeout(void* unused);
     void OnLogoutAnswer(void* button);

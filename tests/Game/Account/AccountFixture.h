@@ -1,8 +1,8 @@
 #pragma once
 // The menu signed in on the fake game server, with the application root's global handlers and
 // server manager answering through the root's own services: the options window, the account tab,
-// the alert queue and its views as the game wires them. The English table and short tones under
-// the effects' names come from an asset folder of the test's own; every clock is virtual.
+// the alert queue and its views as the game wires them, with the packaged English table and sounds
+// (playing into OpenAL's null output); every clock is virtual.
 
 #include "MenuScene.h"
 #include "NetworkFixture.h"
@@ -59,28 +59,17 @@ public:
         NetworkTest::SetUp();
         // The invitation link carries the device's language.
         setenv("LANGUAGE", "en", 1);
-        MakeAssets();
         files = std::make_unique<_QNFileManager>();
         g_QNFileManager = files.get();
-        {
-            // The test's own packs: the English table and the sounds.
-            const char* assets = std::getenv("VELMORA_ASSET_DIR");
-            const std::string packaged = assets ? assets : "";
-            setenv("VELMORA_ASSET_DIR", (fs::path(_folder) / "assets").c_str(), 1);
-            resources = std::make_unique<_QNResourceManager>();
-            g_QNResourceManager = resources.get();
-            resources->LoadPackLists();
-            texts = std::make_unique<_QNLocalization>(0);
-            g_QNLocalization = texts.get();
-            texts->Load();
-            sounds = std::make_unique<_QNSoundManager>();
-            g_QNSoundManager = sounds.get();
-            sounds->Load();
-            if (assets)
-                setenv("VELMORA_ASSET_DIR", packaged.c_str(), 1);
-            else
-                unsetenv("VELMORA_ASSET_DIR");
-        }
+        resources = std::make_unique<_QNResourceManager>();
+        g_QNResourceManager = resources.get();
+        resources->LoadPackLists();
+        texts = std::make_unique<_QNLocalization>(0);
+        g_QNLocalization = texts.get();
+        texts->Load();
+        sounds = std::make_unique<_QNSoundManager>();
+        g_QNSoundManager = sounds.get();
+        sounds->Load();
         settings = std::make_unique<_QNSettings>();
         g_QNSettings = settings.get();
         g_QNNetworkClient = _client;
@@ -176,14 +165,37 @@ public:
     std::vector<Bytes> Written(int32_t type)
     {
         Settle();
-        std::vector<Bytes> bodies;
         while (_server->PendingFrames() > 0)
-        {
-            const Bytes frame = Next();
+            held.push_back(Next());
+        std::vector<Bytes> bodies;
+        for (const Bytes& frame : held)
             if (FrameReader(frame, false).Type() == type)
                 bodies.emplace_back(frame.begin() + 12, frame.end());
-        }
+        held.clear();
         return bodies;
+    }
+    // Runs on while the server answers every ping, so that the connection lives through long
+    // waits; the other frames are kept for Written.
+    void RunAnswering(double seconds)
+    {
+        for (double done = 0; done < seconds - 1e-9; done += 0.5)
+        {
+            Run(std::min(0.5, seconds - done));
+            Settle(5);
+            while (_server->PendingFrames() > 0)
+            {
+                const Bytes frame = Next();
+                FrameReader reader(frame, false);
+                if (reader.Type() != 1010)
+                {
+                    held.push_back(frame);
+                    continue;
+                }
+                const int echo = reader.Byte();
+                const int32_t lastSent = reader.Int();
+                _server->SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(_serverSequence).Int(0));
+            }
+        }
     }
 
     // The menu's settings button, the server's answer and the window's show.
@@ -213,7 +225,10 @@ public:
     // The link form with "a@b.c" typed and its PIN asked for and mailed.
     void PinStage(_QNLinkAccount* panel, const char* address = "a@b.c")
     {
-        ui.TapOn(panel->GetLinkButton());
+        if (panel->GetShownPage() == _QNLinkAccount::kPromo)
+            ui.TapOn(panel->GetLinkButton());
+        else
+            panel->ShowPage(_QNLinkAccount::kLinkForm);
         Run(0.5);
         Type(panel->GetEmailInput(), address);
         ui.TapOn(panel->GetContinueButton());
@@ -292,26 +307,8 @@ public:
     std::unique_ptr<_QNNetworkHandlers> handlers;
     std::unique_ptr<_QNServerManager> serverManager;
     std::unique_ptr<_QNSocialNetworkManager> social;
-    AudioTestSounds tones;
     std::vector<std::string> links;
     std::vector<std::string> shared;
+    std::vector<Bytes> held;  // frames the client wrote, not yet looked at
 
-private:
-    void MakeAssets()
-    {
-        const fs::path assets = fs::path(_folder) / "assets";
-        fs::create_directories(assets);
-        fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "Resources/localization/locale_en.xml", assets / "locale_en.xml");
-        std::string xml = "<sounds>";
-        for (const char* name : {"button_sound", "request", "chip_denied", "magic_wind", "tab_sound"})
-        {
-            fs::copy_file(tones.Tone(std::string(name) + ".wav", 5.0), assets / (std::string(name) + ".wav"));
-            xml += std::string("<sound name=\"") + name + "\" file=\"" + name +
-                   ".wav\" volume=\"1\" rate=\"1\" loop=\"false\" samples=\"8\"/>";
-        }
-        std::ofstream(assets / "sounds.xml") << xml << "</sounds>";
-        std::ofstream(assets / _QNPackList::GetFileName())
-            << "<packlist version=\"1\"><pack name=\"game_localization\" file=\"l.zip\" hash=\"\" size=\"0\"/>"
-               "<pack name=\"sound_effects\" file=\"s.zip\" hash=\"\" size=\"0\"/></packlist>";
-    }
 };
