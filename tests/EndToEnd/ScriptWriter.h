@@ -48,9 +48,15 @@ protected:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
+        {
             _host->Frame();
+            AfterFrame();
+        }
         _sinceSync += count;
     }
+
+    // Runs after every frame the writer draws: a server the test runs in this process answers here.
+    virtual void AfterFrame() {}
 
     void Comment(const std::string& text) { Line("# " + text); }
 
@@ -63,6 +69,7 @@ protected:
             if (waited >= seconds * ScriptedInput::kFramesPerSecond)
                 return Fail("screen " + std::to_string(kind) + " was not shown");
             _host->Frame();
+            AfterFrame();
         }
         _sinceSync = 0;
         return true;
@@ -111,6 +118,13 @@ protected:
             Frames(1);
         }
         Release(toX, toY);
+    }
+
+    // A key by the name the window's keys have ("return", "escape", ...).
+    void Key(const std::string& name)
+    {
+        Line(std::to_string(_sinceSync) + " key " + name);
+        _host->Key(name);
     }
 
     bool Shot(const std::string& name)
