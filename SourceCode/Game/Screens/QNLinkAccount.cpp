@@ -16,6 +16,7 @@
 #include "QNGreenButton.h"
 #include "QNKeyCode.h"
 #include "QNKeyPressCallback.h"
+#include "QNLog.h"
 #include "QNMessageAlertObject.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkCallback.h"
@@ -57,6 +58,15 @@ constexpr struct
 bool IsNetwork(int network)
 {
     return network >= 1 && network <= 4;
+}
+
+// The e-mail address (0) or a network; the server names nothing else.
+bool IsLinkTarget(int network)
+{
+    if (network >= 0 && network <= 4)
+        return true;
+    _QNLog::Instance().WriteFormat(_QNLog::Error, "Account link answer for the unknown network %d; ignored", network);
+    return false;
 }
 
 // A panel's answer that does nothing once the panel is gone.
@@ -633,7 +643,10 @@ bool _QNLinkAccount::OnLinkAnswer(_QNNetworkPacket* packet)
         break;
     case 3:
     {
-        _network = packet->ReadByte();
+        const int network = packet->ReadByte();
+        if (!IsLinkTarget(network))
+            break;
+        _network = network;
         ShowCentreToast("YourAccountLinked");
         _QNMyPlayer* player = Player();
         if (IsNetwork(_network))
@@ -667,7 +680,10 @@ bool _QNLinkAccount::OnLinkAnswer(_QNNetworkPacket* packet)
     }
     case 5:
     {
-        _network = packet->ReadByte();
+        const int network = packet->ReadByte();
+        if (!IsLinkTarget(network))
+            break;
+        _network = network;
         if (IsNetwork(_network))
         {
             if (g_QNGUIManager)

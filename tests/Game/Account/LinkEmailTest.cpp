@@ -169,6 +169,33 @@ TEST_F(LinkEmail, AnUnlinkedAddressGoesBackToThePromo)
     EXPECT_EQ(Alert(), nullptr);
 }
 
+TEST_F(LinkEmail, CutOrUnknownAnswersChangeNothingAndTheSessionLives)
+{
+    PinSent();
+    _QNLog::Instance().Clear();
+    const RecordBody answers[] = {
+        RecordBody(),                              // no status
+        RecordBody().Byte(1),                      // a PIN sent to nobody
+        RecordBody().Byte(3).Byte(9),              // linked to no network there is
+        RecordBody().Byte(5).Byte(200),            // used by another account: no such network
+        RecordBody().Byte(4),                      // a wait without its seconds
+        RecordBody().Byte(255).Int(7).String("x"),
+    };
+    for (const RecordBody& answer : answers)
+        SendSequenced(16, answer);
+    SendSequenced(1002, RecordBody());  // a server text without its text
+    Run(0.5);
+    EXPECT_TRUE(_QNLog::Instance().Contains("unknown network 9"));
+    EXPECT_TRUE(_QNLog::Instance().Contains("unknown network 200"));
+    EXPECT_EQ(panel->GetShownPage(), _QNLinkAccount::kLinkForm);
+    EXPECT_EQ(Player()->GetLinkedAccount(0), nullptr);
+    // The answer that was right all along still links.
+    SendSequenced(16, RecordBody().Byte(3).Byte(0));
+    Run(0.5);
+    EXPECT_EQ(panel->GetShownPage(), _QNLinkAccount::kLinked);
+    EXPECT_TRUE(_client->_connected);
+}
+
 TEST_F(LinkEmail, AnUnknownAddressIsAToastOtherServerTextsAnAlert)
 {
     ui.TapOn(panel->GetLinkButton());
