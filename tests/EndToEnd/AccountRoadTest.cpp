@@ -8,8 +8,6 @@
 #include "FakeGameServer.h"
 #include "KeyboardController.h"
 #include "QNConfig.h"
-#include "QNCore.h"
-#include "QNCoreRoot.h"
 #include "QNFileManager.h"
 #include "QNGUIEditBox.h"
 #include "QNBackButton.h"
@@ -22,7 +20,6 @@
 #include "QNOptions.h"
 #include "QNPinForm.h"
 #include "QNPlayButton.h"
-#include "QNScreenFactory.h"
 #include "QNSettings.h"
 #include "QNTextInput.h"
 #include "QNVotingAlert.h"
@@ -33,7 +30,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -177,8 +173,9 @@ private:
         while (_server.PendingFrames() > 0)
         {
             const Bytes frame = _server.NextFrame(none, 0);
-            FrameReader reader(frame, false);
-            switch (reader.Type())
+            if (_server.AnswerPing(frame, _sequence))
+                continue;
+            switch (FrameReader(frame, false).Type())
             {
             case 1023:
                 _server.SendFrame(1024, ++_sequence, RecordBody().String(kDeviceId).Bool(true));
@@ -186,13 +183,6 @@ private:
             case 1:
                 _server.SendFrame(2, ++_sequence, LoginBody());
                 break;
-            case 1010:
-            {
-                const int echo = reader.Byte();
-                const int32_t lastSent = reader.Int();
-                _server.SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(_sequence).Int(0));
-                break;
-            }
             case 17:
                 _server.SendFrame(18, ++_sequence,
                                   RecordBody().String("").String("").String("").String("").String("").Bool(false).Bool(false));
@@ -225,37 +215,13 @@ private:
     int32_t _sequence = 0;
 };
 
-std::string FreshHome()
-{
-    std::string pattern = ::testing::TempDir() + "/velmora_account_road_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("no temporary folder for the account road: " + pattern);
-    return pattern;
-}
-
 TEST(AccountRoad, LinksAnAddressThenRatesTheGameAfterAWonMatch)
 {
-    const std::string home = FreshHome();
-    setenv("HOME", home.c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
-        unsetenv(name);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
+    const std::string home = FreshHome("account");
     FakeGameServer server;
     AppDelegate app;
     AccountRoad road(app, home, server);
-    AppDelegate::Options options;
-    options.headless = true;
-    options.seeded = true;
-    options.seed = kSeed;
-    options.driver = &road;
-    options.device = "phone";
-    options.scale = 1;
-    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << road.Failure();
+    EXPECT_EQ(RunInProcess(app, road, home, kSeed), 0) << road.Failure();
     ASSERT_TRUE(road.Failure().empty()) << road.Failure();
 
     const Bytes pinRequest = {0x00, 0x05, 0x00, 0x00, 0x00, 0x61, 0x40, 0x62, 0x2E, 0x63};

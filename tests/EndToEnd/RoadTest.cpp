@@ -112,15 +112,6 @@ private:
     }
 };
 
-// A fresh home for one run of the game, of its own: runs from two build trees may overlap.
-std::string FreshHome(const std::string& name)
-{
-    std::string pattern = ::testing::TempDir() + "/velmora_road_" + name + "_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("no temporary folder for the road: " + pattern);
-    return pattern;
-}
-
 std::vector<std::string> ShotsOf(const std::string& script)
 {
     std::vector<std::string> shots;
@@ -136,27 +127,9 @@ TEST(Road, WrittenByPlayingItInProcess)
     const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
     if (!update || std::string(update) != "1")
         GTEST_SKIP() << "writes the script and its references with VELMORA_UPDATE_REFERENCES=1";
-    const std::string home = FreshHome("writer");
-    setenv("HOME", home.c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
-        unsetenv(name);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
     AppDelegate app;
     Road road(app, kFolder + "/references");
-    AppDelegate::Options options;
-    options.headless = true;
-    options.seeded = true;
-    options.seed = kSeed;
-    options.driver = &road;
-    // The phone at its smallest scale, in both runs: the road is long and every frame is drawn.
-    options.device = "phone";
-    options.scale = 1;
-    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << road.Failure();
+    EXPECT_EQ(RunInProcess(app, road, FreshHome("writer"), kSeed), 0) << road.Failure();
     ASSERT_TRUE(road.Failure().empty()) << road.Failure();
     std::ofstream(kScript) << "# Written by test_end_to_end with VELMORA_UPDATE_REFERENCES=1 (seed "
                            << kSeed << "): do not edit by hand.\n"

@@ -2,24 +2,63 @@
 // What the roads share: choosing on the training page and playing a whole match against the
 // computer by mouse, the human taking the first legal sequence of each throw.
 
+#include "AppDelegate.h"
 #include "QNBoard.h"
 #include "QNBoardChip.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
 #include "QNCheckBox.h"
+#include "QNCore.h"
+#include "QNCoreRoot.h"
 #include "QNEventQueue.h"
 #include "QNFinishNotification.h"
 #include "QNGUIVBox.h"
 #include "QNGameRound.h"
 #include "QNMatch.h"
 #include "QNMenuScreen.h"
+#include "QNScreenFactory.h"
 #include "QNTrainAILobbyPage.h"
 #include "QNTurnStep.h"
 #include "ScriptWriter.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+// A fresh home for one run of the game, of its own: runs from two build trees may overlap.
+inline std::string FreshHome(const std::string& name)
+{
+    std::string pattern = ::testing::TempDir() + "/velmora_road_" + name + "_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary folder for the road: " + pattern);
+    return pattern;
+}
+
+// Plays a road in this process: the game in the home, silent, headless and seeded, on the phone at
+// its smallest scale (a road is long and every frame is drawn). The run's exit status.
+inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed)
+{
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
+        unsetenv(name);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
+    AppDelegate::Options options;
+    options.headless = true;
+    options.seeded = true;
+    options.seed = seed;
+    options.driver = &road;
+    options.device = "phone";
+    options.scale = 1;
+    return app.Run(options, &_QNCoreRoot::Create);
+}
 
 class TrainingRoad : public ScriptWriter
 {

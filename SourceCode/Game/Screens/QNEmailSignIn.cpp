@@ -411,14 +411,8 @@ void _QNEmailSignIn::OnNoAccountAnswer(void* button)
 
 bool _QNEmailSignIn::OnServerText(_QNNetworkPacket* packet)
 {
-    char* key = packet->ReadString();
-    const bool incorrect = key && std::string(key) == "IncorrectLogin";
-    delete[] key;
-    if (!incorrect)
-    {
-        packet->ResetOffset();
+    if (!_QNPinForm::IsIncorrectLogin(packet))
         return false;
-    }
     delete packet;
     _form->ShowIncorrectLogin(true);
     return true;
@@ -432,32 +426,19 @@ bool _QNEmailSignIn::OnSocialButton(_QNGUIComponent* sender)
 
 void _QNEmailSignIn::OnSocialTapped(int network)
 {
-    if (!IsInternetAvailable())
-    {
-        if (g_QNGUIManager)
-            g_QNGUIManager->ShowServerError(0);
-        return;
-    }
-    _network = network;
-    if (g_QNSocialNetworkManager && g_QNSocialNetworkManager->IsLoggedIn(network) &&
-        g_QNSocialNetworkManager->GetUserId(network))
-    {
-        OnSocialResult(reinterpret_cast<void*>(static_cast<intptr_t>(network + _QNSocialNetworkManager::kSignedIn)));
-        return;
-    }
-    if (g_QNGUIManager)
-        g_QNGUIManager->ShowBusyOverlay(
-            nullptr, new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnSocialTimeout),
-            _QNPinForm::kBusySeconds);
-    if (g_QNSocialNetworkManager)
-        g_QNSocialNetworkManager->LogIn(network);
-    else
-        OnSocialResult(reinterpret_cast<void*>(static_cast<intptr_t>(network + _QNSocialNetworkManager::kFailed)));
+    const SocialStart start = BeginSocialSignIn(
+        network, new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnSocialTimeout), _QNPinForm::kBusySeconds);
+    if (start != SocialStart::kNoInternet)
+        _network = network;
+    if (start == SocialStart::kSignedIn)
+        OnSocialResult(SocialCode(network, _QNSocialNetworkManager::kSignedIn));
+    else if (start == SocialStart::kFailed)
+        OnSocialResult(SocialCode(network, _QNSocialNetworkManager::kFailed));
 }
 
 void _QNEmailSignIn::OnSocialTimeout(void*)
 {
-    OnSocialResult(reinterpret_cast<void*>(static_cast<intptr_t>(_QNSocialNetworkManager::kTimedOut)));
+    OnSocialResult(SocialCode(0, _QNSocialNetworkManager::kTimedOut));
 }
 
 void _QNEmailSignIn::OnSocialResult(void* argument)

@@ -26,6 +26,7 @@
 #include "QNPlacement.h"
 #include "QNQuestionMark.h"
 #include "QNScreensCommon.h"
+#include "QNSignInSupport.h"
 #include "QNSocialNetworkManager.h"
 #include "QNText.h"
 #include "QNTextInput.h"
@@ -736,14 +737,8 @@ void _QNLinkAccount::OnAddressUsedAnswer(void*)
 
 bool _QNLinkAccount::OnServerText(_QNNetworkPacket* packet)
 {
-    char* key = packet->ReadString();
-    const bool incorrect = key && std::strcmp(key, "IncorrectLogin") == 0;
-    delete[] key;
-    if (!incorrect || !_form)
-    {
-        packet->ResetOffset();
+    if (!_form || !_QNPinForm::IsIncorrectLogin(packet))
         return false;
-    }
     delete packet;
     _form->ShowIncorrectLogin(false);
     return true;
@@ -762,24 +757,13 @@ void _QNLinkAccount::OnSocialTapped(int network)
     const _QNMyPlayer* player = Player();
     if (!IsNetwork(network) || (player && player->GetLinkedAccount(network)))
         return;
-    if (!IsInternetAvailable())
-    {
-        if (g_QNGUIManager)
-            g_QNGUIManager->ShowServerError(kServerErrorWeb);
-        return;
-    }
-    if (g_QNSocialNetworkManager && g_QNSocialNetworkManager->IsLoggedIn(network) &&
-        g_QNSocialNetworkManager->GetUserId(network))
-    {
-        OnSocialResult(reinterpret_cast<void*>(static_cast<intptr_t>(network + _QNSocialNetworkManager::kSignedIn)));
-        return;
-    }
-    if (g_QNGUIManager)
-        g_QNGUIManager->ShowBusyOverlay(nullptr, Answer(&_QNLinkAccount::OnSocialTimeout), _QNPinForm::kBusySeconds);
-    if (g_QNSocialNetworkManager)
-        g_QNSocialNetworkManager->LogIn(network);
-    else
-        OnSocialResult(reinterpret_cast<void*>(static_cast<intptr_t>(network + _QNSocialNetworkManager::kFailed)));
+    using signin::SocialStart;
+    const SocialStart start =
+        signin::BeginSocialSignIn(network, Answer(&_QNLinkAccount::OnSocialTimeout), _QNPinForm::kBusySeconds);
+    if (start == SocialStart::kSignedIn)
+        OnSocialResult(signin::SocialCode(network, _QNSocialNetworkManager::kSignedIn));
+    else if (start == SocialStart::kFailed)
+        OnSocialResult(signin::SocialCode(network, _QNSocialNetworkManager::kFailed));
 }
 
 void _QNLinkAccount::OnSocialTimeout(void*)

@@ -8,6 +8,7 @@
 #include "QNGUIHyperTextBox.h"
 #include "QNGUIManager.h"
 #include "QNGreenButton.h"
+#include "QNNetworkPacket.h"
 #include "QNPlacement.h"
 #include "QNSignInSupport.h"
 #include "QNText.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace signin;
 
@@ -277,6 +279,16 @@ void _QNPinForm::ShowIncorrectLogin(bool focus)
     PlaySound("chip_denied");
     ShowToastAt(_emailInput, "IncorrectLogin", 5.0f, 20.0f);
     StopBusy();
+}
+
+bool _QNPinForm::IsIncorrectLogin(_QNNetworkPacket* packet)
+{
+    char* key = packet->ReadString();
+    const bool incorrect = key && std::strcmp(key, "IncorrectLogin") == 0;
+    delete[] key;
+    if (!incorrect)
+        packet->ResetOffset();
+    return incorrect;
 }
 
 std::string _QNPinForm::EscapeMarkup(const char* text)

@@ -9,6 +9,7 @@
 class _QNCallback;
 class _QNGUIHyperTextBox;
 class _QNGreenButton;
+class _QNNetworkPacket;
 class _QNTextInput;
 
 // The e-mail and PIN form that signing in and linking an account share: the two fields with the
@@ -85,6 +86,9 @@ public:
     bool IsEmailEmpty() const;
     bool IsPinEmpty() const;
 
+    // Whether the server's text (packet 1002) is "IncorrectLogin", the one these forms take; any
+    // other is left, rewound, to the next handler.
+    static bool IsIncorrectLogin(_QNNetworkPacket* packet);
     // The e-mail text fit for markup: braces and hashes shown without forming a link.
     static std::string EscapeMarkup(const char* text);
 

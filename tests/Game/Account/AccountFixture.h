@@ -13,10 +13,12 @@
 #include "QNAccountSuspensionAlert.h"
 #include "QNBaseAlert.h"
 #include "QNBaseAlertObject.h"
+#include "QNBaseSignal.h"
 #include "QNBeggingAlert.h"
 #include "QNCheckBox.h"
 #include "QNEngineServices.h"
 #include "QNFileManager.h"
+#include "QNFormat.h"
 #include "QNGUIEditBox.h"
 #include "QNGUIManager.h"
 #include "QNGreenButton.h"
@@ -31,6 +33,7 @@
 #include "QNPackList.h"
 #include "QNPacket.h"
 #include "QNPinForm.h"
+#include "QNRewardVideoOffer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
 #include "QNSettings.h"
@@ -46,6 +49,26 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// Signal 0 as the shop's class will read it: end time, coins per video, money ready, next bonus.
+class TestVideoSignal : public _QNBaseSignal, public _QNRewardVideoOffer
+{
+public:
+    void Read(_QNPacket& record) override
+    {
+        _QNBaseSignal::Read(record);
+        _reward = record.ReadInt();
+        record.ReadInt();
+        _nextBonus = record.ReadLong();
+    }
+    int64_t GetSecondsUntilBonus() const override { return _nextBonus - CurrentTime(); }
+    int32_t GetVideoReward() const override { return _reward; }
+    static _QNBaseSignal* Make() { return new TestVideoSignal(); }
+
+private:
+    int32_t _reward = 0;
+    int64_t _nextBonus = 0;
+};
 
 class AccountTest : public NetworkTest
 {
@@ -185,15 +208,8 @@ public:
             while (_server->PendingFrames() > 0)
             {
                 const Bytes frame = Next();
-                FrameReader reader(frame, false);
-                if (reader.Type() != 1010)
-                {
+                if (!_server->AnswerPing(frame, _serverSequence))
                     held.push_back(frame);
-                    continue;
-                }
-                const int echo = reader.Byte();
-                const int32_t lastSent = reader.Int();
-                _server->SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(_serverSequence).Int(0));
             }
         }
     }
@@ -283,6 +299,13 @@ public:
     {
         _QNSoundData* sound = g_QNSoundManager ? g_QNSoundManager->Find(name) : nullptr;
         return sound ? AudioManager::sharedInstance()->GetPlayerStates(sound->GetSoundId()).size() : 0;
+    }
+    // Signal 0 (of the test's class, registered first) ready in the seconds (0: now) with the coins a video gives.
+    void VideoSignal(int32_t reward, int64_t inSeconds)
+    {
+        SendSequenced(132, RecordBody().Int(1).Nested(
+                               0, RecordBody().Int(0).Long(CurrentTime() + 600).Int(reward).Int(0).Long(CurrentTime() + inSeconds)));
+        Run(0.2);
     }
     // "ShareToFriendUrl" as the settings pack would give it; null: no such entry.
     void ShareTemplate(const char* path)

@@ -6,31 +6,10 @@
 #include "QNBaseSignal.h"
 #include "QNFormat.h"
 #include "QNGUIImage.h"
-#include "QNRewardVideoOffer.h"
 
 #include <algorithm>
 
 namespace {
-
-// Signal 0 as the shop's class will read it: end time, coins per video, money ready, next bonus.
-class TestVideoSignal : public _QNBaseSignal, public _QNRewardVideoOffer
-{
-public:
-    void Read(_QNPacket& record) override
-    {
-        _QNBaseSignal::Read(record);
-        _reward = record.ReadInt();
-        record.ReadInt();
-        _nextBonus = record.ReadLong();
-    }
-    int64_t GetSecondsUntilBonus() const override { return _nextBonus - CurrentTime(); }
-    int32_t GetVideoReward() const override { return _reward; }
-    static _QNBaseSignal* Make() { return new TestVideoSignal(); }
-
-private:
-    int32_t _reward = 0;
-    int64_t _nextBonus = 0;
-};
 
 class OfferAlerts : public AccountTest
 {
@@ -65,13 +44,6 @@ protected:
         ui.manager->EnqueueAlert(Invitation(record));
         Run(1.0);
         return dynamic_cast<_QNInviteFriendAlert*>(Alert());
-    }
-    // Signal 0 ready in the seconds (0: now) with the coins a video gives.
-    void VideoSignal(int32_t reward, int64_t inSeconds)
-    {
-        SendSequenced(132, RecordBody().Int(1).Nested(
-                               0, RecordBody().Int(0).Long(CurrentTime() + 600).Int(reward).Int(0).Long(CurrentTime() + inSeconds)));
-        Run(0.2);
     }
     _QNBeggingAlert* Begging()
     {

@@ -9,30 +9,9 @@
 #include "QNGUIImage.h"
 #include "QNGUIScroll.h"
 #include "QNMessageAlertObject.h"
-#include "QNRewardVideoOffer.h"
 #include "RenderHost.h"
 
 namespace {
-
-// Signal 0 as the shop's class will read it: end time, coins per video, money ready, next bonus.
-class TestVideoSignal : public _QNBaseSignal, public _QNRewardVideoOffer
-{
-public:
-    void Read(_QNPacket& record) override
-    {
-        _QNBaseSignal::Read(record);
-        _reward = record.ReadInt();
-        record.ReadInt();
-        _nextBonus = record.ReadLong();
-    }
-    int64_t GetSecondsUntilBonus() const override { return _nextBonus - CurrentTime(); }
-    int32_t GetVideoReward() const override { return _reward; }
-    static _QNBaseSignal* Make() { return new TestVideoSignal(); }
-
-private:
-    int32_t _reward = 0;
-    int64_t _nextBonus = 0;
-};
 
 class AccountPictures : public AccountTest
 {
@@ -102,9 +81,7 @@ public:
         ui.manager->ClearAlerts();
 
         SetSignalClass(0, &TestVideoSignal::Make);
-        SendSequenced(132, RecordBody().Int(1).Nested(
-                               0, RecordBody().Int(0).Long(CurrentTime() + 600).Int(25).Int(0).Long(CurrentTime())));
-        Run(0.2);
+        VideoSignal(25, 0);
         ui.manager->ShowNotEnoughMoneyAlert(Text("NoMoreGold"), kScreenNone);
         EXPECT_TRUE(Drawn("begging_watch"));
         ui.manager->ClearAlerts();

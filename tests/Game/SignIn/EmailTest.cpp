@@ -66,15 +66,8 @@ public:
             while (server->PendingFrames() > 0)
             {
                 const Bytes frame = Next();
-                FrameReader reader(frame, false);
-                if (reader.Type() != 1010)
-                {
+                if (!server->AnswerPing(frame, serverSequence))
                     held.push_back(frame);
-                    continue;
-                }
-                const int echo = reader.Byte();
-                const int32_t lastSent = reader.Int();
-                server->SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(serverSequence).Int(0));
             }
         }
     }

@@ -373,3 +373,14 @@ void FakeGameServer::EchoLoop(int32_t type, int ackEvery)
         }
     }
 }
+
+bool FakeGameServer::AnswerPing(const Bytes& frame, int32_t lastSequence)
+{
+    FrameReader reader(frame, false);
+    if (reader.Type() != 1010)
+        return false;
+    const int echo = reader.Byte();
+    const int32_t lastSent = reader.Int();
+    SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(lastSequence).Int(0));
+    return true;
+}

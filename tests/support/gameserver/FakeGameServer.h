@@ -93,6 +93,9 @@ public:
     void SendFrame(int32_t type, int32_t sequence, const RecordBody& body) { Send(MakeFrame(type, sequence, body.GetBytes())); }
     // Closes the client connection from the server's side.
     void DropClient();
+    // Answers the frame when it is the client's keep-alive ping (the pong acknowledges the server's
+    // sequence numbers up to `lastSequence`); false for every other frame.
+    bool AnswerPing(const Bytes& frame, int32_t lastSequence);
 
     // Benchmark mode on a thread of its own: every frame of `type` is echoed back with the server's
     // own sequence numbers, and every `ackEvery` frames a pong acknowledges them.
