@@ -140,7 +140,9 @@ TEST_F(LinkSocial, FailuresWithoutInternetAndTimeOutsSayErrorWebText)
         EXPECT_FALSE(Overlay());
         EXPECT_EQ(Alert() != nullptr, c.error);
         if (c.error)
+        {
             EXPECT_EQ(AlertText(), Text("ErrorWebText"));
+        }
         EXPECT_TRUE(Written(15).empty());
         ui.manager->ClearAlerts();
     }
