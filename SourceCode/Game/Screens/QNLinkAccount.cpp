@@ -34,7 +34,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using namespace screens;
 

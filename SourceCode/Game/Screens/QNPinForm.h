@@ -79,7 +79,6 @@ public:
     int GetSecondsLeft() const;
     bool IsBlocked() const;
     const std::optional<std::string>& GetSentEmail() const { return _sentEmail; }
-    void ForgetSentEmail() { _sentEmail.reset(); }
     // The fields' texts ("" when empty).
     const char* EmailText() const;
     const char* PinText() const;
