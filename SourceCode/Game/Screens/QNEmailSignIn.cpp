@@ -411,11 +411,7 @@ void _QNEmailSignIn::OnNoAccountAnswer(void* button)
 
 bool _QNEmailSignIn::OnServerText(_QNNetworkPacket* packet)
 {
-    if (!_QNPinForm::IsIncorrectLogin(packet))
-        return false;
-    delete packet;
-    _form->ShowIncorrectLogin(true);
-    return true;
+    return _form->TakeServerText(packet, true);
 }
 
 bool _QNEmailSignIn::OnSocialButton(_QNGUIComponent* sender)
@@ -426,14 +422,12 @@ bool _QNEmailSignIn::OnSocialButton(_QNGUIComponent* sender)
 
 void _QNEmailSignIn::OnSocialTapped(int network)
 {
-    const SocialStart start = BeginSocialSignIn(
-        network, new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnSocialTimeout), _QNPinForm::kBusySeconds);
-    if (start != SocialStart::kNoInternet)
-        _network = network;
-    if (start == SocialStart::kSignedIn)
-        OnSocialResult(SocialCode(network, _QNSocialNetworkManager::kSignedIn));
-    else if (start == SocialStart::kFailed)
-        OnSocialResult(SocialCode(network, _QNSocialNetworkManager::kFailed));
+    // The network is the one asked for before its result can come.
+    const int previous = _network;
+    _network = network;
+    if (!BeginSocialSignIn(network, new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnSocialTimeout),
+                           _QNPinForm::kBusySeconds, this, &_QNEmailSignIn::OnSocialResult))
+        _network = previous;
 }
 
 void _QNEmailSignIn::OnSocialTimeout(void*)
@@ -443,8 +437,8 @@ void _QNEmailSignIn::OnSocialTimeout(void*)
 
 void _QNEmailSignIn::OnSocialResult(void* argument)
 {
-    const int code = static_cast<int>(reinterpret_cast<intptr_t>(argument));
-    const int network = code & 7, outcome = code & ~7;
+    int network = 0, outcome = 0;
+    SplitSocialCode(argument, network, outcome);
     if (outcome & _QNSocialNetworkManager::kSignedIn)
     {
         const char* id = g_QNSocialNetworkManager ? g_QNSocialNetworkManager->GetUserId(network) : nullptr;

@@ -736,11 +736,7 @@ void _QNLinkAccount::OnAddressUsedAnswer(void*)
 
 bool _QNLinkAccount::OnServerText(_QNNetworkPacket* packet)
 {
-    if (!_form || !_QNPinForm::IsIncorrectLogin(packet))
-        return false;
-    delete packet;
-    _form->ShowIncorrectLogin(false);
-    return true;
+    return _form && _form->TakeServerText(packet, false);
 }
 
 // ---- social networks ----
@@ -756,13 +752,8 @@ void _QNLinkAccount::OnSocialTapped(int network)
     const _QNMyPlayer* player = Player();
     if (!IsNetwork(network) || (player && player->GetLinkedAccount(network)))
         return;
-    using signin::SocialStart;
-    const SocialStart start =
-        signin::BeginSocialSignIn(network, Answer(&_QNLinkAccount::OnSocialTimeout), _QNPinForm::kBusySeconds);
-    if (start == SocialStart::kSignedIn)
-        OnSocialResult(signin::SocialCode(network, _QNSocialNetworkManager::kSignedIn));
-    else if (start == SocialStart::kFailed)
-        OnSocialResult(signin::SocialCode(network, _QNSocialNetworkManager::kFailed));
+    signin::BeginSocialSignIn(network, Answer(&_QNLinkAccount::OnSocialTimeout), _QNPinForm::kBusySeconds, this,
+                              &_QNLinkAccount::OnSocialResult);
 }
 
 void _QNLinkAccount::OnSocialTimeout(void*)
@@ -776,8 +767,8 @@ void _QNLinkAccount::OnSocialTimeout(void*)
 
 void _QNLinkAccount::OnSocialResult(void* argument)
 {
-    const int code = static_cast<int>(reinterpret_cast<intptr_t>(argument));
-    const int network = code & 7, outcome = code & ~7;
+    int network = 0, outcome = 0;
+    signin::SplitSocialCode(argument, network, outcome);
     if (outcome & _QNSocialNetworkManager::kSignedIn)
     {
         const char* id = g_QNSocialNetworkManager ? g_QNSocialNetworkManager->GetUserId(network) : nullptr;

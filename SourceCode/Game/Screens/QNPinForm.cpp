@@ -281,14 +281,19 @@ void _QNPinForm::ShowIncorrectLogin(bool focus)
     StopBusy();
 }
 
-bool _QNPinForm::IsIncorrectLogin(_QNNetworkPacket* packet)
+bool _QNPinForm::TakeServerText(_QNNetworkPacket* packet, bool focus)
 {
     char* key = packet->ReadString();
     const bool incorrect = key && std::strcmp(key, "IncorrectLogin") == 0;
     delete[] key;
     if (!incorrect)
+    {
         packet->ResetOffset();
-    return incorrect;
+        return false;
+    }
+    delete packet;
+    ShowIncorrectLogin(focus);
+    return true;
 }
 
 std::string _QNPinForm::EscapeMarkup(const char* text)

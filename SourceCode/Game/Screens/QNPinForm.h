@@ -61,8 +61,6 @@ public:
     void ShowPinStage(const char* address, const char* caption);
     // A wrong PIN: Continue does nothing for the seconds; none at all ends the wait at once.
     void WaitAfterWrongPin(int32_t seconds);
-    // The server knows no account for the address: the toast at the e-mail field.
-    void ShowIncorrectLogin(bool focus);
     // A toast of the key at the target's centre, raised.
     void ShowToastAt(_QNGUIComponent* target, const char* key, float seconds, float raise);
 
@@ -85,13 +83,15 @@ public:
     bool IsEmailEmpty() const;
     bool IsPinEmpty() const;
 
-    // Whether the server's text (packet 1002) is "IncorrectLogin", the one these forms take; any
-    // other is left, rewound, to the next handler.
-    static bool IsIncorrectLogin(_QNNetworkPacket* packet);
+    // The server's text (packet 1002): "IncorrectLogin", the one these forms take, is shown at the
+    // e-mail field and the packet deleted (handled); any other is left, rewound, to the next handler.
+    bool TakeServerText(_QNNetworkPacket* packet, bool focus);
     // The e-mail text fit for markup: braces and hashes shown without forming a link.
     static std::string EscapeMarkup(const char* text);
 
 private:
+    // The server knows no account for the address: the toast at the e-mail field.
+    void ShowIncorrectLogin(bool focus);
     void ShowPinSent();
     void OnResendTick(void* unused);
     void OnResendLink(void* box);

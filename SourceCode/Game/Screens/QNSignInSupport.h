@@ -36,43 +36,49 @@ inline void PlaySound(const char* name)
         g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
 }
 
-// How a tap on a network's button of an account window begins.
-enum class SocialStart
+// The network number with an outcome bit, as bus event 69 carries it, and back.
+inline void* SocialCode(int network, int outcome)
 {
-    kNoInternet,  // the web error is shown
-    kSignedIn,    // signed in to the network with a user id already: go on as after a sign-in
-    kStarted,     // the busy overlay is up and the result comes as bus event 69
-    kFailed,      // no account table to sign in with
-};
-inline SocialStart BeginSocialSignIn(int network, _QNCallback* timeout, float seconds)
+    return reinterpret_cast<void*>(static_cast<intptr_t>(network + outcome));
+}
+inline void SplitSocialCode(void* code, int& network, int& outcome)
+{
+    const int value = static_cast<int>(reinterpret_cast<intptr_t>(code));
+    network = value & 7;
+    outcome = value & ~7;
+}
+
+// A tap on a network's button of an account window: without internet the web error and false.
+// Signed in to the network with a user id already, or without an account table to sign in with,
+// the result (signed in or failed) goes to `result` at once; otherwise the busy overlay comes up
+// (its time-out callback owned) and the network's sign-in answers later as bus event 69.
+template <class Window>
+bool BeginSocialSignIn(int network, _QNCallback* timeout, float seconds, Window* window,
+                       void (Window::*result)(void* code))
 {
     if (!IsInternetAvailable())
     {
         delete timeout;
         if (g_QNGUIManager)
             g_QNGUIManager->ShowServerError(kServerErrorWeb);
-        return SocialStart::kNoInternet;
+        return false;
     }
     if (g_QNSocialNetworkManager && g_QNSocialNetworkManager->IsLoggedIn(network) &&
         g_QNSocialNetworkManager->GetUserId(network))
     {
         delete timeout;
-        return SocialStart::kSignedIn;
+        (window->*result)(SocialCode(network, _QNSocialNetworkManager::kSignedIn));
+        return true;
     }
     if (g_QNGUIManager)
         g_QNGUIManager->ShowBusyOverlay(nullptr, timeout, seconds);
     else
         delete timeout;
-    if (!g_QNSocialNetworkManager)
-        return SocialStart::kFailed;
-    g_QNSocialNetworkManager->LogIn(network);
-    return SocialStart::kStarted;
-}
-
-// The network number with an outcome bit, as bus event 69 carries it.
-inline void* SocialCode(int network, int outcome)
-{
-    return reinterpret_cast<void*>(static_cast<intptr_t>(network + outcome));
+    if (g_QNSocialNetworkManager)
+        g_QNSocialNetworkManager->LogIn(network);
+    else
+        (window->*result)(SocialCode(network, _QNSocialNetworkManager::kFailed));
+    return true;
 }
 
 }  // namespace signin
