@@ -3,6 +3,7 @@
 #include "QNAccountSuspensionAlert.h"
 #include "QNAuthorization.h"
 #include "QNBeggingAlert.h"
+#include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
 #include "QNClock.h"
@@ -18,8 +19,11 @@
 #include "QNGame.h"
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
+#include "QNHelpController.h"
+#include "NavigationController.h"
 #include "QNInputManager.h"
 #include "QNInviteFriendAlert.h"
+#include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
@@ -210,6 +214,8 @@ void _QNCore::Init()
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
     RegisterStatisticsWindows();
+    _QNInternetPrefsWindow::Register();
+    _QNAwaitingMatchWindow::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
@@ -229,7 +235,7 @@ void _QNCore::Init()
     InstallSocialBackEnds(*_networkServices);
     g_QNUserTracker = new _QNUserTracker();
     // 28. _QNSharingManager: not built yet.
-    // 29. _QNHelpController: not built yet.
+    g_QNHelpController = new _QNHelpController();
     InstallGameServices(&g_gameServices);
     InstallAlertServices(&g_alertServices);
     _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
@@ -347,6 +353,8 @@ _QNCore::~_QNCore()
     InstallGameServices(nullptr);
     InstallAlertServices(nullptr);
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+    Destroy(g_QNHelpController);
+    NavigationController::dispose();  // its pages, while the GUI still holds them
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();

@@ -5,6 +5,7 @@
 #include "HTTPClient.h"
 #include "TCPClient.h"
 #include "ImageCodec.h"
+#include "X11WindowWatch.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -43,6 +44,7 @@ GLViewController::~GLViewController()
     _core.reset();
     s_viewTouches.clear();
     _surface.Destroy();
+    X11WindowWatch::Unwatch();
     if (_window)
     {
         SDL_GL_MakeCurrent(_window, nullptr);
@@ -159,6 +161,13 @@ bool GLViewController::OpenWindow(std::string& error)
         error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
         return false;
     }
+    // Closed by another program, the window ends the game as a close does; a lost display saves.
+    X11WindowWatch::Watch(
+        _window, [this] { _loop.Quit(); },
+        [this] {
+            if (_core)
+                _core->SaveState();
+        });
     windowDidResize();
     return true;
 }
@@ -275,6 +284,9 @@ void GLViewController::DrawFrame()
     }
     else if (_window)
     {
+        // A window another program destroyed takes no more drawing; the loop is ending.
+        if (X11WindowWatch::WindowGone())
+            return;
         SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
     }
     double now = _loop.Now();

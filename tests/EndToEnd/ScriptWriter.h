@@ -87,6 +87,13 @@ protected:
         return true;
     }
 
+    // A key by its script name (escape, return, ...).
+    void Key(const std::string& name)
+    {
+        Line(std::to_string(_sinceSync) + " key " + name);
+        _host->Key(name);
+    }
+
     void Press(float x, float y) { Mouse("down", 0, x, y); }
     void MoveTo(float x, float y) { Mouse("move", 1, x, y); }
     void Release(float x, float y) { Mouse("up", 2, x, y); }
@@ -118,13 +125,6 @@ protected:
             Frames(1);
         }
         Release(toX, toY);
-    }
-
-    // A key by the name the window's keys have ("return", "escape", ...).
-    void Key(const std::string& name)
-    {
-        Line(std::to_string(_sinceSync) + " key " + name);
-        _host->Key(name);
     }
 
     bool Shot(const std::string& name)

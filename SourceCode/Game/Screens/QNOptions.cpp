@@ -16,6 +16,7 @@
 #include "QNGUIVBox.h"
 #include "QNGame.h"
 #include "QNLinkAccount.h"
+#include "QNFormat.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNNetworkPacket.h"
@@ -33,8 +34,7 @@ _QNOptions::RestartHook g_restartHook = nullptr;
 
 const char* Text(const char* key)
 {
-    const char* text = g_QNLocalization ? g_QNLocalization->GetText(key) : nullptr;
-    return text ? text : key;
+    return LookupText(key);
 }
 
 float Pick(bool tablet, float tabletValue, float phoneValue)

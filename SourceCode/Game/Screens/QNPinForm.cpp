@@ -10,6 +10,7 @@
 #include "QNGreenButton.h"
 #include "QNNetworkPacket.h"
 #include "QNPlacement.h"
+#include "QNScreensCommon.h"
 #include "QNSignInSupport.h"
 #include "QNText.h"
 #include "QNTextInput.h"
@@ -353,8 +354,7 @@ void _QNPinForm::ShowPinSent()
     }
     _resendText->SetLinkColor(255, 255, 255, 200);
     _resendText->_tag = kResendSeconds;
-    const std::string again = g_QNLocalization ? g_QNLocalization->Format("PinCodeSendAgainIn", {kResendSeconds})
-                                               : std::string("PinCodeSendAgainIn");
+    const std::string again = screens::Format("PinCodeSendAgainIn", {kResendSeconds});
     _resendText->SetText(again.c_str());
     _resendText->FitToWidth(GetWidth());
     _resendText->SetAlignment(kLayoutTop | kLayoutCenterX, 0,
@@ -379,8 +379,7 @@ void _QNPinForm::OnResendTick(void*)
         _resendTimer.Cancel();
         return;
     }
-    const std::string again = g_QNLocalization ? g_QNLocalization->Format("PinCodeSendAgainIn", {_resendText->_tag})
-                                               : std::string("PinCodeSendAgainIn");
+    const std::string again = screens::Format("PinCodeSendAgainIn", {_resendText->_tag});
     _resendText->SetText(again.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include "DeviceClass.h"
 #include "QNCallback.h"
 #include "QNGUIManager.h"
+#include "QNFormat.h"
 #include "QNLocalization.h"
 #include "QNNetworkClient.h"
 #include "QNSocialNetworkManager.h"
@@ -27,7 +28,7 @@ T PhoneTablet(T phone, T tablet)
 // The localised text of the key; the key itself without a localisation.
 inline const char* Text(const char* key)
 {
-    return g_QNLocalization ? g_QNLocalization->GetText(key) : key;
+    return LookupText(key);
 }
 
 inline void PlaySound(const char* name)

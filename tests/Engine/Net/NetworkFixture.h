@@ -315,23 +315,13 @@ protected:
         ASSERT_EQ(FrameReader(reply, false).Type(), 999);
     }
 
-    static RecordBody SuccessBody(int32_t status = 1, int32_t id = 4242, const std::string& name = "Player")
+    static RecordBody SuccessBody(int32_t status = 1, int32_t playerId = 4242, const std::string& name = "Player")
     {
-        RecordBody body;
-        body.Int(status).Int(1700000000).Int(id).String(name).String("photo1").Byte(3).Byte(12);
-        body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
-        body.Int(2).Int(11).Int(12);                              // black list
-        body.Byte(1);                                             // account value C
-        body.Int(1).Int(55).String("Mate").String("p55").Byte(4).Int(56).Bool(false); // friends
-        body.Int(3001).Int(2002).Int(17);                         // dice, board, checkers
-        body.Byte(7);
-        for (int i = 1; i <= 7; ++i)
-            body.Int(4000 + i);
-        return body;
+        return LoginSuccessBody(status, playerId, name);
     }
 
     // Hello, login with a stored identity, and a successful answer: a session exists afterwards.
-    void LogIn(const std::string& session = "S1", int32_t id = 4242, const std::string& name = "Player")
+    void LogIn(const std::string& session = "S1", int32_t playerId = 4242, const std::string& name = "Player")
     {
         StoreDeviceId(kDeviceId);
         _serverSequence = 0; // a new session numbers from 1 again
@@ -339,7 +329,7 @@ protected:
         HelloWith(session);
         const Bytes login = Next();
         ASSERT_EQ(FrameReader(login, true).Type(), 1);
-        _server->SendFrame(2, ++_serverSequence, SuccessBody(1, id, name));
+        _server->SendFrame(2, ++_serverSequence, SuccessBody(1, playerId, name));
         const Bytes state = Next();
         ASSERT_EQ(FrameReader(state, true).Type(), 10);
         ASSERT_NE(_client->_session, nullptr);

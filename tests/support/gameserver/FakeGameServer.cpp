@@ -82,6 +82,21 @@ RecordBody& RecordBody::Raw(const Bytes& bytes)
     return *this;
 }
 
+RecordBody LoginSuccessBody(int32_t status, int32_t playerId, const std::string& name)
+{
+    RecordBody body;
+    body.Int(status).Int(1700000000).Int(playerId).String(name).String("photo1").Byte(3).Byte(12);
+    body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
+    body.Int(2).Int(11).Int(12);                                                   // black list
+    body.Byte(1);                                                                  // account value C
+    body.Int(1).Int(55).String("Mate").String("p55").Byte(4).Int(56).Bool(false);  // friends
+    body.Int(3001).Int(2002).Int(17);                                              // dice, board, checkers
+    body.Byte(7);
+    for (int i = 1; i <= 7; ++i)
+        body.Int(4000 + i);
+    return body;
+}
+
 Bytes MakeFrame(int32_t type, int32_t sequence, const Bytes& body)
 {
     Bytes frame;

@@ -31,6 +31,10 @@ private:
     Bytes _bytes;
 };
 
+// A login answer (packet 2) of that status for the player of that id and name, one friend and
+// seven emotes.
+RecordBody LoginSuccessBody(int32_t status = 1, int32_t playerId = 4242, const std::string& name = "Player");
+
 // A whole frame: Int type, Int total length, [Int sequence number when not 0], body.
 Bytes MakeFrame(int32_t type, int32_t sequence, const Bytes& body);
 
