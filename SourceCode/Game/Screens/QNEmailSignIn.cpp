@@ -61,16 +61,8 @@ void _QNEmailSignIn::BuildLayout()
     picture->SetImage("background_orvaneid.jpg");
     _form->AddSubviewAtBottom(picture);
     picture->FillParent();
-    for (_QNTextInput* input : {_form->GetEmailInput(), _form->GetPinInput()})
-    {
-        _QNGUIEditBox* box = input->GetEditBox();
-        box->SetChangeCallback(new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnFieldChanged));
-        box->SetKeyboardCallback(new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnFieldKeyboard));
-        box->SetKeyPressCallback(new _QNDefaultKeyPressCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnFieldKey));
-    }
-    _form->GetContinueButton()->SetTouchUpInsideCallback(
-        new _QNDefaultTouchCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::OnContinueButton));
-    _form->SetResendCallback(new _QNDefaultCallback<_QNEmailSignIn>(this, &_QNEmailSignIn::RequestPin));
+    _form->Wire(this, &_QNEmailSignIn::OnFieldChanged, &_QNEmailSignIn::OnFieldKeyboard, &_QNEmailSignIn::OnFieldKey,
+                &_QNEmailSignIn::OnContinueButton, &_QNEmailSignIn::RequestPin);
 
     auto* separator = new _QNGUIImage();
     separator->SetImage("deco_delimeter.png");

@@ -345,16 +345,8 @@ void _QNLinkAccount::BuildPromo(_QNGUIComponent* page)
 
 void _QNLinkAccount::BuildLinkForm()
 {
-    for (_QNTextInput* input : {_form->GetEmailInput(), _form->GetPinInput()})
-    {
-        _QNGUIEditBox* box = input->GetEditBox();
-        box->SetChangeCallback(new _QNDefaultCallback<_QNLinkAccount>(this, &_QNLinkAccount::OnFieldChanged));
-        box->SetKeyboardCallback(new _QNDefaultCallback<_QNLinkAccount>(this, &_QNLinkAccount::OnFieldKeyboard));
-        box->SetKeyPressCallback(new _QNDefaultKeyPressCallback<_QNLinkAccount>(this, &_QNLinkAccount::OnFieldKey));
-    }
-    _form->GetContinueButton()->SetTouchUpInsideCallback(
-        new _QNDefaultTouchCallback<_QNLinkAccount>(this, &_QNLinkAccount::OnContinueButton));
-    _form->SetResendCallback(new _QNDefaultCallback<_QNLinkAccount>(this, &_QNLinkAccount::RequestPin));
+    _form->Wire(this, &_QNLinkAccount::OnFieldChanged, &_QNLinkAccount::OnFieldKeyboard, &_QNLinkAccount::OnFieldKey,
+                &_QNLinkAccount::OnContinueButton, &_QNLinkAccount::RequestPin);
 }
 
 void _QNLinkAccount::BuildLinked(_QNGUIComponent* page)

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "QNCallback.h"
 #include "QNGUIComponent.h"
+#include "QNGUIEditBox.h"
+#include "QNGreenButton.h"
+#include "QNKeyPressCallback.h"
+#include "QNTextInput.h"
 #include "QNTimer.h"
+#include "QNTouchCallback.h"
 
 #include <optional>
 #include <string>
 
-class _QNCallback;
 class _QNGUIHyperTextBox;
-class _QNGreenButton;
 class _QNNetworkPacket;
-class _QNTextInput;
 
 // The e-mail and PIN form that signing in and linking an account share: the two fields with the
 // Continue button on a box, the PIN stage (the fields move apart, the "PIN sent" line and a 60 s
@@ -44,6 +47,23 @@ public:
 
     // Owned; run when the resend link is tapped once the countdown is over.
     void SetResendCallback(_QNCallback* callback);
+    // Both fields' change, keyboard and key callbacks, Continue's tap and the resend link go to
+    // the owner's handlers.
+    template <class Owner>
+    void Wire(Owner* owner, void (Owner::*changed)(void*), void (Owner::*keyboard)(void*),
+              bool (Owner::*key)(int32_t, _QNGUIComponent*), bool (Owner::*tapped)(_QNGUIComponent*),
+              void (Owner::*resend)(void*))
+    {
+        for (_QNTextInput* input : {_emailInput, _pinInput})
+        {
+            _QNGUIEditBox* box = input->GetEditBox();
+            box->SetChangeCallback(new _QNDefaultCallback<Owner>(owner, changed));
+            box->SetKeyboardCallback(new _QNDefaultCallback<Owner>(owner, keyboard));
+            box->SetKeyPressCallback(new _QNDefaultKeyPressCallback<Owner>(owner, key));
+        }
+        _continueButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<Owner>(owner, tapped));
+        SetResendCallback(new _QNDefaultCallback<Owner>(owner, resend));
+    }
 
     // Back to the e-mail stage with empty, enabled fields; the button shows the look.
     void Reset(int look);
