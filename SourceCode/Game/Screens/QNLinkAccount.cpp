@@ -278,6 +278,9 @@ void _QNLinkAccount::BuildSocialSection(float top)
 
     _logoutButton = new _QNGreenButton(kGreenStandard | kGreenLookDimmed);
     _logoutButton->SetText(Text("LogoutButtonTitle"), 1, 1);
+    // The dimmed gold is light: a firmer outline keeps the white caption readable.
+    if (_QNGUITextBox* caption = _logoutButton->GetCaptionLayer())
+        Outline(caption, 160);
     _logoutButton->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNLinkAccount>(this, &_QNLinkAccount::OnLogoutButton));
     _scroll->AddSubview(_logoutButton);
@@ -337,6 +340,9 @@ void _QNLinkAccount::BuildPromo(_QNGUIComponent* page)
     text->FitToWidth(ByDevice(300.0f, 500.0f));
     _linkButton = new _QNGreenButton(kGreenMenu);
     _linkButton->SetText(Text("LinkAccount"), 1, 1);
+    // Also while the button's shine passes behind the caption.
+    if (_QNGUITextBox* caption = _linkButton->GetCaptionLayer())
+        Outline(caption, 160);
     _linkButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNLinkAccount>(this, &_QNLinkAccount::OnLinkTapped));
     page->AddSubview(text);
     text->SetAlignment(kLayoutCenterX | kLayoutCenterY, 0, ByDevice(-5.0f, 0.0f));

@@ -337,8 +337,6 @@ void _QNPinForm::ShowPinSent()
     const std::optional<std::string> sent = _QNCheckedFormat::Fill(Text("PinCodeHasBeenSent"), {address.c_str()});
     _pinSentText->SetText(sent ? sent->c_str() : Text("PinCodeHasBeenSent"));
     _pinSentText->FitToWidth(std::trunc(GetWidth() * 0.9f));
-    const float below = GetHeight() / 2 + _pinInput->GetHeight() * 1.5f;
-    _pinSentText->SetAlignment(kLayoutTop | kLayoutCenterX, 0, below);
     _pinSentText->_visible = true;
     _pinSentText->FadeIn(nullptr, true, 0.15f);
 
@@ -357,8 +355,12 @@ void _QNPinForm::ShowPinSent()
     const std::string again = screens::Format("PinCodeSendAgainIn", {kResendSeconds});
     _resendText->SetText(again.c_str());
     _resendText->FitToWidth(GetWidth());
-    _resendText->SetAlignment(kLayoutTop | kLayoutCenterX, 0,
-                              _pinSentText->GetMarginY() + _pinSentText->GetHeight() + PhoneTablet(0.0f, 5.0f));
+    // Both lines stay on the box: drawn across its edge they do not read.
+    const float gap = PhoneTablet(0.0f, 5.0f);
+    const float lines = _pinSentText->GetHeight() + gap + _resendText->GetHeight();
+    const float below = std::min(GetHeight() / 2 + _pinInput->GetHeight() * 1.5f, GetHeight() - lines - 2);
+    _pinSentText->SetAlignment(kLayoutTop | kLayoutCenterX, 0, below);
+    _resendText->SetAlignment(kLayoutTop | kLayoutCenterX, 0, below + _pinSentText->GetHeight() + gap);
     _resendText->_visible = true;
     _resendText->FadeIn(nullptr, true, 0.15f);
     _resendTimer.Cancel();

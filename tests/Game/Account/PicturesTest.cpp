@@ -3,6 +3,7 @@
 // reference pictures.
 
 #include "AccountFixture.h"
+#include "../ShownTexts.h"
 
 #include "QNBaseSignal.h"
 #include "QNFormat.h"
@@ -25,13 +26,23 @@ public:
         StartMenu();
     }
 
+    // The frame settled and drawn matches its reference and every text in it reads (ShownTexts.h).
     ::testing::AssertionResult Drawn(const std::string& name, double settle = 1.5)
+    {
+        ::testing::AssertionResult picture = DrawnAlone(name, settle);
+        return picture ? Reads() : picture;
+    }
+    ::testing::AssertionResult DrawnAlone(const std::string& name, double settle)
     {
         Run(settle);
         ui.gui->Update(0);
         ui.Draw();
         return MatchesReference(ui.host.Pixels(), ui.host.Render().PixelWidth(), ui.host.Render().PixelHeight(),
                                 "Game/Account", name + _suffix);
+    }
+    ::testing::AssertionResult Reads()
+    {
+        return ReadsWell(ui.Layers(), ui.host.Render(), [this] { ui.Redraw(); });
     }
 
     void TheAccountPages()
@@ -48,7 +59,11 @@ public:
         SendSequenced(16, RecordBody().Byte(1).String("ann@example.org"));
         Run(0.5);
         Type(panel->GetPinInput(), "12");
-        EXPECT_TRUE(Drawn("link_pin"));
+        EXPECT_TRUE(DrawnAlone("link_pin", 1.5));
+        // The blinking caret is no text, yet the contrast measure would count it among the PIN's
+        // glyphs: the texts are measured without it.
+        panel->GetPinInput()->GetEditBox()->Unfocus();
+        EXPECT_TRUE(Reads());
         Type(panel->GetPinInput(), "1234");
         ui.TapOn(panel->GetContinueButton());
         Run(0.1);
