@@ -596,10 +596,7 @@ bool _QNLinkAccount::OnFieldKey(int32_t keyCode, _QNGUIComponent*)
     switch (keyCode)
     {
     case kKeyKeyboardHidden:
-        if (IsTablet())
-            _form->DropFocus();
-        if (_keyboardCallback)
-            _keyboardCallback->Invoke(nullptr);
+        _form->KeyboardHidden(_keyboardCallback);
         return true;
     case kKeyReturn:
         if (_form->IsPinStage())

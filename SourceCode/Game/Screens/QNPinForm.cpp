@@ -127,6 +127,14 @@ void _QNPinForm::DropFocus()
     _pinInput->GetEditBox()->Unfocus();
 }
 
+void _QNPinForm::KeyboardHidden(_QNCallback* keyboardCallback)
+{
+    if (IsTablet())
+        DropFocus();
+    if (keyboardCallback)
+        keyboardCallback->Invoke(nullptr);
+}
+
 void _QNPinForm::SetBusy(float seconds, bool pinWait)
 {
     _busy = true;

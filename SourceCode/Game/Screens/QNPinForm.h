@@ -86,6 +86,9 @@ public:
 
     void EnableBoxes(bool email, bool pin);
     void DropFocus();
+    // The on-screen keyboard went away (key 2): on tablets both fields let go of the focus; the
+    // owner's keyboard callback, when it has one, hears of it.
+    void KeyboardHidden(_QNCallback* keyboardCallback);
 
     _QNTextInput* GetEmailInput() const { return _emailInput; }
     _QNTextInput* GetPinInput() const { return _pinInput; }
