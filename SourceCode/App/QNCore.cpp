@@ -3,6 +3,7 @@
 #include "QNAccountSuspensionAlert.h"
 #include "QNAdvertisement.h"
 #include "QNAuthorization.h"
+#include "QNBeggingAlert.h"
 #include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
@@ -24,6 +25,7 @@
 #include "QNHelpController.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
+#include "QNInviteFriendAlert.h"
 #include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
@@ -52,6 +54,7 @@
 #include "QNTimerEffect.h"
 #include "QNTimerManager.h"
 #include "QNUserTracker.h"
+#include "QNVotingAlert.h"
 #include "SocialSignIn.h"
 
 #include <algorithm>
@@ -221,6 +224,9 @@ void _QNCore::Init()
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     RegisterDoublingAlert();
+    _QNVotingAlert::Register();
+    _QNInviteFriendAlert::Register();
+    _QNBeggingAlert::Register();
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

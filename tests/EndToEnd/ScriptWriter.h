@@ -48,9 +48,15 @@ protected:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
+        {
             _host->Frame();
+            AfterFrame();
+        }
         _sinceSync += count;
     }
+
+    // Runs after every frame the writer draws: a server the test runs in this process answers here.
+    virtual void AfterFrame() {}
 
     void Comment(const std::string& text) { Line("# " + text); }
 
@@ -63,6 +69,7 @@ protected:
             if (waited >= seconds * ScriptedInput::kFramesPerSecond)
                 return Fail("screen " + std::to_string(kind) + " was not shown");
             _host->Frame();
+            AfterFrame();
         }
         _sinceSync = 0;
         return true;

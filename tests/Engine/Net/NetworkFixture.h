@@ -334,16 +334,16 @@ protected:
         ASSERT_EQ(FrameReader(reply, false).Type(), 999);
     }
 
-    static RecordBody SuccessBody(int32_t status = 1, int32_t playerId = 4242)
+    static RecordBody SuccessBody(int32_t status = 1, int32_t playerId = 4242, const std::string& name = "Player")
     {
-        return LoginSuccessBody(status, playerId);
+        return LoginSuccessBody(status, playerId, name);
     }
 
     // Hello, login with a stored identity, and a successful answer: a session exists afterwards,
     // and _channelState holds the packet 10 the login sent.
-    void LogIn(const std::string& session = "S1", int32_t playerId = 4242)
+    void LogIn(const std::string& session = "S1", int32_t playerId = 4242, const std::string& name = "Player")
     {
-        LogIn(session, SuccessBody(1, playerId));
+        LogIn(session, SuccessBody(1, playerId, name));
     }
     void LogIn(const std::string& session, const RecordBody& answer)
     {

@@ -31,9 +31,9 @@ private:
     Bytes _bytes;
 };
 
-// A login answer (packet 2) of that status for the player "Player" with that id, one friend and
+// A login answer (packet 2) of that status for the player of that id and name, one friend and
 // seven emotes.
-RecordBody LoginSuccessBody(int32_t status = 1, int32_t playerId = 4242);
+RecordBody LoginSuccessBody(int32_t status = 1, int32_t playerId = 4242, const std::string& name = "Player");
 
 // A whole frame: Int type, Int total length, [Int sequence number when not 0], body.
 Bytes MakeFrame(int32_t type, int32_t sequence, const Bytes& body);
@@ -101,6 +101,9 @@ public:
     void SendFrame(int32_t type, int32_t sequence, const RecordBody& body) { Send(MakeFrame(type, sequence, body.GetBytes())); }
     // Closes the client connection from the server's side.
     void DropClient();
+    // Answers the frame when it is the client's keep-alive ping (the pong acknowledges the server's
+    // sequence numbers up to `lastSequence`); false for every other frame.
+    bool AnswerPing(const Bytes& frame, int32_t lastSequence);
 
     // Benchmark mode on a thread of its own: every frame of `type` is echoed back with the server's
     // own sequence numbers, and every `ackEvery` frames a pong acknowledges them.
