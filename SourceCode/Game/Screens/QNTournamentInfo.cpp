@@ -127,13 +127,13 @@ void _QNTournamentInfo::AddHeaderRow(const char* text)
 void _QNTournamentInfo::AddPrizeRow(const char* left, const char* right)
 {
     _QNGUIComponent* row = AppendRow(TabletOrPhone(18.0f, 16.0f));
+    _QNGUITextBox* name = MakeText("1", left, 0);
+    row->AddSubview(name);
     _QNGUITextBox* prize = MakeText("2", right, 2);
     row->AddSubview(prize);
     const float prizeWidth = prize->FitToWidth(9999.0f).first;
     prize->SetSize(prizeWidth, row->GetHeight());
     prize->SetAlignment(kLayoutRight | kLayoutCenterY, 15.0f, 0.0f);
-    _QNGUITextBox* name = MakeText("1", left, 0);
-    row->AddSubview(name);
     name->SetSize(row->GetWidth(), row->GetHeight());
     name->SetAlignment(kLayoutLeft | kLayoutCenterY, 5.0f, 0.0f);
     Shorten(name, row->GetWidth() - prizeWidth - 15.0f - 10.0f);
