@@ -43,6 +43,8 @@ constexpr float kInfoColour[4] = {252, 230, 163, 255};
 constexpr int kPlayableBalance = 9;
 constexpr float kBalanceDelay = 1.0f;
 constexpr float kEffectLife = 3.3f;
+// How often the last second before a deadline is looked at: a frame.
+constexpr float kBoundaryWatch = 1.0f / 60.0f;
 
 int64_t Now()
 {
@@ -322,7 +324,11 @@ void _QNWeeklyMatchPanel::UpdateState()
         _variantChooser->SelectById(chosen);
     }
 
-    _stack->RemoveAllSubviews(false);
+    // Taken out one by one, so that each part knows it is out of the stack.
+    for (_QNGUIComponent* part : {_variantRow, static_cast<_QNGUIComponent*>(_infoText),
+                                  static_cast<_QNGUIComponent*>(_variantChooser), static_cast<_QNGUIComponent*>(_mainButton),
+                                  static_cast<_QNGUIComponent*>(_countdown), _standingsPart})
+        part->RemoveFromParent();
     _stack->SetContentOffset(0.0f, 0.0f);
     _playAreaOffset = 0;
     const bool beforeRegistrationEnd = now < record.GetRegistrationEnd();
@@ -421,20 +427,21 @@ void _QNWeeklyMatchPanel::ScheduleBoundary()
     if (boundary == 0)
         return;
     _boundary = boundary;
+    // The wall clock reads whole seconds, so up to one of them has already gone: wake a second
+    // early and watch for the boundary itself.
     _boundaryTimer = g_QNTimerManager->Schedule(
         new _QNDefaultCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnBoundary), nullptr, false,
-        static_cast<float>(boundary - now));
+        static_cast<float>(std::max<int64_t>(boundary - now - 1, 0)));
 }
 
 void _QNWeeklyMatchPanel::OnBoundary(void*)
 {
     _boundaryTimer.Reset();
-    // The frame clock and the wall clock may part by a frame: wait for the second itself.
     if (Now() < _boundary && g_QNTimerManager)
     {
         _boundaryTimer = g_QNTimerManager->Schedule(
             new _QNDefaultCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnBoundary), nullptr, false,
-            std::max(0.01f, static_cast<float>(_boundary - Now())));
+            kBoundaryWatch);
         return;
     }
     UpdateState();
