@@ -187,7 +187,8 @@ void _QNChallengeWindow::BuildContent(_QNNetworkPacket& packet)
 
     _number = new _QNGUITextBox();
     _number->SetFont("1", TabletOrPhone(15, 11));
-    _number->SetColor(255, 255, 255, 60);
+    // Faint, but readable on the darker felt.
+    _number->SetColor(255, 255, 255, 170);
     _number->SetHorizontalAlignment(1);
     char text[32];
     std::snprintf(text, sizeof text, "#%d", number);

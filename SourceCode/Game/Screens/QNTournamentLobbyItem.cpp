@@ -118,6 +118,9 @@ _QNGUITextBox* _QNTournamentLobbyItem::MakeText(const char* font, int alignment)
     auto* text = new _QNGUITextBox();
     text->SetFont(font, TabletOrPhone(18, 12));
     text->SetColor(255, 255, 255, kTextAlpha);
+    // The registration and running tints lighten the row: an outline keeps the texts readable.
+    text->SetOutline(true);
+    text->SetOutlineColor(0, 0, 0, 150);
     text->SetHorizontalAlignment(alignment);
     text->SetVerticalAlignment(1);
     AddSubview(text);

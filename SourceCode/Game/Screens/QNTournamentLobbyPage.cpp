@@ -308,6 +308,8 @@ _QNGUITableCell* _QNTournamentLobbyPage::TableHeader(_QNGUITable* table, std::in
     _header->_touchable = true;
     _header->_swallowTouches = false;
     _header->SetSize(table->GetUsableWidth(), static_cast<float>(TableHeaderHeight(table, 0)));
+    // A shade under the title, which would otherwise stand on the frame's light ornament.
+    _header->SetBackgroundColor(0, 0, 0, 100);
     AddTitle(screens::Text("Tournaments"), _header);
     auto* mark = new _QNQuestionMark(2);
     mark->SetTouchUpInsideCallback(

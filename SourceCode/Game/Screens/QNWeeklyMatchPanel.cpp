@@ -245,6 +245,12 @@ void _QNWeeklyMatchPanel::BuildStackParts()
     _mainButton = new _QNGreenButton(kGreenMenu);
     _mainButton->_swallowTouches = false;
     _mainButton->SetText(screens::Text("Continue"), 1, 1);
+    // Long captions reach the button's light edge: an outline keeps them readable.
+    if (_QNGUITextBox* caption = _mainButton->GetCaptionLayer())
+    {
+        caption->SetOutline(true);
+        caption->SetOutlineColor(0, 0, 0, 120);
+    }
     _mainButton->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnMainButton));
 

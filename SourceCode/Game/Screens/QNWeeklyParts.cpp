@@ -30,8 +30,9 @@ _QNGUITextBox* RowText(int size, int alignment)
     auto* text = new _QNGUITextBox();
     text->SetFont("2", size);
     text->SetColor(255, 255, 255, 255);
+    // A strong outline: the row's glass is light, and names come in every colour.
     text->SetOutline(true);
-    text->SetOutlineColor(0, 0, 0, 100);
+    text->SetOutlineColor(0, 0, 0, 230);
     text->SetHorizontalAlignment(alignment);
     text->SetVerticalAlignment(1);
     return text;
@@ -92,6 +93,9 @@ _QNGUIButton* MakeRankingRow(const _QNOnlinePlayer& entry, int index, float widt
     const float sizes[6] = {part, TabletOrPhone(9.0f, 5.0f), part, part, TabletOrPhone(9.0f, 5.0f), part};
     std::copy(std::begin(sizes), std::end(sizes), frame.frameSizes);
     frame.colorMode = _QNButtonStateDescription::kStateBrightness;
+    // Darker glass, so that the pale rank and the coloured names read on it.
+    frame.brightness[_QNGUIButton::kNormal] = -0.45f;
+    frame.brightness[_QNGUIButton::kPressed] = -0.25f;
     row->AddFrameState(frame);
 
     if (look.own)
@@ -114,7 +118,8 @@ _QNGUIButton* MakeRankingRow(const _QNOnlinePlayer& entry, int index, float widt
 
     const float edge = TabletOrPhone(10.0f, 5.0f);
     _QNGUITextBox* rank = RowText(size, 0);
-    rank->SetColor(255, 255, 255, 130);
+    // Paler than the name, yet readable on the own row's yellow.
+    rank->SetColor(255, 255, 255, 190);
     char text[32];
     std::snprintf(text, sizeof text, "%d.", index + 1);
     rank->SetText(text);
@@ -292,6 +297,8 @@ _QNPhoto* AddWinnerPortrait(_QNGUIComponent* card, float photoSide, float ringSi
     card->AddSubview(crown);
     crown->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, photoTop - std::floor(crown->GetHeight() * 0.6f));
     *name = MakeGoldText(TabletOrPhone(23, 16));
+    // Over the photo's light lower edge the name needs a strong outline.
+    (*name)->SetOutlineColor(0, 0, 0, 240);
     (*name)->SetSize(card->GetWidth() - 8.0f, static_cast<float>(TabletOrPhone(26, 18)));
     card->AddSubview(*name);
     (*name)->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, photoTop + photoSide - (*name)->GetHeight() / 2.0f);

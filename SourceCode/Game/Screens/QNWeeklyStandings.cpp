@@ -146,7 +146,8 @@ void _QNWeeklyMatchPanel::BuildChestStrip()
     caption.SetColor(_QNGUIButton::kPressed, 200, 200, 200, 255);
     _QNGUITextBox* text = _barButton->AddCaptionState(caption);
     text->SetOutline(true);
-    text->SetOutlineColor(0, 0, 0, 100);
+    // The caption stands on the green fill as well as on the dark frame.
+    text->SetOutlineColor(0, 0, 0, 230);
     _barButton->SetSize(_barFrame->GetWidth(), _barFrame->GetHeight());
     _barButton->SetPosition(_barFrame->GetX(), _barFrame->GetY());
     _barButton->_enabled = false;

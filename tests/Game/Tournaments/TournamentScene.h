@@ -108,15 +108,17 @@ protected:
     // manager as the root opens them, and the handlers see which are open.
     void Run(double seconds)
     {
-        OnlineScene::Run(seconds);
-        for (auto& [type, packet] : _online.windows)
-            _online.root.OpenWindow(type, std::move(packet));
-        _online.windows.clear();
-        _online.openWindows.clear();
-        for (int type : {kWindowTournamentInfo, kWindowTournamentSchedule, kWindowChallenge})
-            if (Manager().FindWindow(type))
-                _online.openWindows.insert(type);
-        OnlineScene::Run(0.05);
+        for (double done = 0; done < seconds - 1e-9; done += 0.05)
+        {
+            OnlineScene::Run(0.05);
+            for (auto& [type, packet] : _online.windows)
+                _online.root.OpenWindow(type, std::move(packet));
+            _online.windows.clear();
+            _online.openWindows.clear();
+            for (int type : {kWindowTournamentInfo, kWindowTournamentSchedule, kWindowChallenge})
+                if (Manager().FindWindow(type))
+                    _online.openWindows.insert(type);
+        }
     }
 
     // The lobby's tournaments tab, tapped after the online section.
