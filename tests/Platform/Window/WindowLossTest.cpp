@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,9 +46,10 @@ TEST_P(WindowLoss, TheGameSavesAndEndsWithoutAborting)
     if (!OnPath("Xvfb") || !OnPath("xdotool"))
         GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt)";
     const Loss& loss = GetParam();
-    const std::filesystem::path home = ::testing::TempDir() + "/velmora_window_loss_" + loss.name;
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
+    // A folder of this run's own: other checkouts may run the same test at the same time.
+    std::string pattern = ::testing::TempDir() + "/velmora_window_loss_" + loss.name + "_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path home = pattern;
     const std::filesystem::path config = home / ".local/share/velmora/config.bin";
 
     // A server on a free display (-displayfd), the game on it with a fresh home, its window
