@@ -375,7 +375,7 @@ TEST_F(WeeklyPanel, TheWinsBarMovesFromProgressToRewardToCompleted)
     panel->RefreshStandings();
     Written();
     SendSequenced(193, Standings(1, 0, 0, 0, 5, 5, 0, 2, {}));
-    Run(1.0);
+    Run(1.1);  // the packet's frame, then a second
     EXPECT_EQ(Shown(panel->GetBarButton()->GetCaptionLayer()), "5/5") << "the bar fills first";
     EXPECT_FALSE(panel->IsRewardReady());
     Run(1.0);
