@@ -29,22 +29,6 @@
 #include <ctime>
 #include <vector>
 
-namespace {
-
-_QNGUIStretchedImage* DatesFrame()
-{
-    auto* frame = new _QNGUIStretchedImage();
-    _QNStretchedImageDescription look;
-    look.SetImage("frame_textbox_alert.png");
-    const float inset = TabletOrPhone(8.0f, 4.0f);
-    look.leftWidth = look.rightWidth = look.topHeight = look.bottomHeight = inset;
-    look.middleWidth = look.middleHeight = inset;
-    frame->Apply(look);
-    return frame;
-}
-
-}  // namespace
-
 _QNChallengeWindow::_QNChallengeWindow(_QNNetworkPacket* packet) : _packet(packet)
 {
     _type = kWindowChallenge;
@@ -96,12 +80,7 @@ bool _QNChallengeWindow::OnBackTapped(_QNGUIComponent*)
 
 bool _QNChallengeWindow::OnPlayerTap(_QNGUIComponent* sender)
 {
-    screens::PlaySound("button_sound");
-    if (!sender || !g_QNNetworkClient)
-        return true;
-    auto* packet = new _QNNetworkPacket(64);
-    packet->WriteInt(sender->_tag);
-    g_QNNetworkClient->Send(kPacketProfile, packet);
+    RequestProfile(sender);
     return true;
 }
 
@@ -159,7 +138,7 @@ void _QNChallengeWindow::BuildContent(_QNNetworkPacket& packet)
     _dates->SetText(DatesText(record.GetStartTime(), record.GetEndTime()).c_str());
     const auto [textWidth, textHeight] = _dates->FitToWidth(9999.0f);
     const float inset = TabletOrPhone(8.0f, 4.0f);
-    _QNGUIStretchedImage* datesFrame = DatesFrame();
+    _QNGUIStretchedImage* datesFrame = MakeAlertField();
     datesFrame->SetSize(textWidth + 2.0f * inset, textHeight + 2.0f * inset);
     over->AddSubview(datesFrame);
     datesFrame->SetAlignment(kLayoutRight | kLayoutCenterY, TabletOrPhone(20.0f, 10.0f), 0.0f);

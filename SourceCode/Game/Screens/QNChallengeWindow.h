@@ -16,7 +16,6 @@ class _QNNetworkPacket;
 class _QNChallengeWindow : public _QNBaseAlertWindow
 {
 public:
-    static constexpr int kPacketProfile = 21;
 
     // Takes the packet.
     explicit _QNChallengeWindow(_QNNetworkPacket* packet);

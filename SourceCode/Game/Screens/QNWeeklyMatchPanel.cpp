@@ -30,6 +30,7 @@
 #include "QNStretchedImageDescription.h"
 #include "QNTimerBox.h"
 #include "QNTimerManager.h"
+#include "QNWeeklyParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,13 +176,7 @@ void _QNWeeklyMatchPanel::BuildHeader()
     _header->AddSubview(_questionMark);
     _questionMark->SetAlignment(kLayoutRight | kLayoutCenterY, TabletOrPhone(10.0f, 2.0f), 0.0f);
 
-    _balanceFrame = new _QNGUIStretchedImage();
-    _QNStretchedImageDescription frame;
-    frame.SetImage("frame_textbox_alert.png");
-    const float inset = TabletOrPhone(8.0f, 4.0f);
-    frame.leftWidth = frame.rightWidth = frame.topHeight = frame.bottomHeight = inset;
-    frame.middleWidth = frame.middleHeight = inset;
-    _balanceFrame->Apply(frame);
+    _balanceFrame = MakeAlertField();
     _balanceFrame->SetSize(TabletOrPhone(100.0f, 80.0f), TabletOrPhone(28.0f, 22.0f));
     _balanceFrame->_visible = false;
     _header->AddSubview(_balanceFrame);

@@ -7,6 +7,8 @@
 #include "QNGUIPulseAnimation.h"
 #include "QNGUIStretchedImage.h"
 #include "QNGUITextBox.h"
+#include "QNNetworkClient.h"
+#include "QNNetworkPacket.h"
 #include "QNOnlinePlayer.h"
 #include "QNPacket.h"
 #include "QNPhoto.h"
@@ -50,6 +52,35 @@ float PlaceRight(_QNGUIButton* row, _QNGUITextBox* text, const char* value, floa
 }
 
 }  // namespace
+
+// The profile request.
+constexpr int kPacketProfile = 21;
+
+_QNGUIStretchedImage* NinePart(const char* image, float inset)
+{
+    auto* frame = new _QNGUIStretchedImage();
+    _QNStretchedImageDescription look;
+    look.SetImage(image);
+    look.leftWidth = look.rightWidth = look.topHeight = look.bottomHeight = inset;
+    look.middleWidth = look.middleHeight = inset;
+    frame->Apply(look);
+    return frame;
+}
+
+_QNGUIStretchedImage* MakeAlertField()
+{
+    return NinePart("frame_textbox_alert.png", TabletOrPhone(8.0f, 4.0f));
+}
+
+void RequestProfile(const _QNGUIComponent* sender)
+{
+    screens::PlaySound("button_sound");
+    if (!sender || !g_QNNetworkClient)
+        return;
+    auto* packet = new _QNNetworkPacket(64);
+    packet->WriteInt(sender->_tag);
+    g_QNNetworkClient->Send(kPacketProfile, packet);
+}
 
 _QNGUITextBox* MakeGoldText(int size)
 {
@@ -236,13 +267,7 @@ void AddLeaderboardValues(_QNGUIComponent* parent, float left, float right, floa
         title->SetSize(room, static_cast<float>(TabletOrPhone(18, 12)));
         title->SetPosition(left, y - title->GetHeight());
         parent->AddSubview(title);
-        auto* frame = new _QNGUIStretchedImage();
-        _QNStretchedImageDescription look;
-        look.SetImage("frame_textbox_alert.png");
-        const float inset = TabletOrPhone(8.0f, 4.0f);
-        look.leftWidth = look.rightWidth = look.topHeight = look.bottomHeight = inset;
-        look.middleWidth = look.middleHeight = inset;
-        frame->Apply(look);
+        _QNGUIStretchedImage* frame = MakeAlertField();
         frame->SetSize(valueW, valueH);
         frame->SetPosition(x, y);
         parent->AddSubview(frame);

@@ -4,6 +4,7 @@
 
 class _QNGUIButton;
 class _QNGUIComponent;
+class _QNGUIStretchedImage;
 class _QNGUITextBox;
 class _QNOnlinePlayer;
 class _QNPacket;
@@ -14,6 +15,14 @@ class _QNTouchCallback;
 
 // Font "2" in the pale gold of captions, outlined, centred both ways.
 _QNGUITextBox* MakeGoldText(int size);
+
+// A stretched image of nine parts with the same inset on every side.
+_QNGUIStretchedImage* NinePart(const char* image, float inset);
+// The dark field the weekly numbers, the balance and the dates stand in.
+_QNGUIStretchedImage* MakeAlertField();
+
+// Asks the server for the profile of the player whose id is the sender's tag (packet 21).
+void RequestProfile(const _QNGUIComponent* sender);
 
 // One row of a weekly ranking: rank, photo (first five rows), name in its colour, balance and
 // chests on the right, and what each place adds.

@@ -47,16 +47,6 @@ constexpr float kBarResize = 0.7f;
 // A reward's call to the player: three pulses every five seconds.
 constexpr float kRewardPulseEvery = 5.0f;
 
-_QNGUIStretchedImage* NinePart(const char* image, float inset)
-{
-    auto* frame = new _QNGUIStretchedImage();
-    _QNStretchedImageDescription look;
-    look.SetImage(image);
-    look.leftWidth = look.rightWidth = look.topHeight = look.bottomHeight = inset;
-    look.middleWidth = look.middleHeight = inset;
-    frame->Apply(look);
-    return frame;
-}
 
 _QNGUIStretchedImage* ThreePart(const char* image, float cap, float height)
 {
@@ -101,7 +91,7 @@ void _QNWeeklyMatchPanel::BuildStandingsPart()
 void _QNWeeklyMatchPanel::BuildChestStrip()
 {
     const float width = GetWidth() - TabletOrPhone(255.0f, 60.0f);
-    _chestStrip = NinePart("frame_textbox_alert.png", TabletOrPhone(8.0f, 4.0f));
+    _chestStrip = MakeAlertField();
     _chestStrip->_enabled = true;
     _chestStrip->_touchable = true;
     _chestStrip->_swallowTouches = false;
@@ -422,12 +412,7 @@ bool _QNWeeklyMatchPanel::OnPreviousWinnerTap(_QNGUIComponent*)
 
 bool _QNWeeklyMatchPanel::OnPlayerTap(_QNGUIComponent* sender)
 {
-    screens::PlaySound("button_sound");
-    if (!sender || !g_QNNetworkClient)
-        return true;
-    auto* packet = new _QNNetworkPacket(64);
-    packet->WriteInt(sender->_tag);
-    g_QNNetworkClient->Send(kPacketProfile, packet);
+    RequestProfile(sender);
     return true;
 }
 
