@@ -237,18 +237,6 @@ void _QNWeeklyMatchPanel::BuildStackParts()
     _variantChooser->SetChangeCallback(
         new _QNDefaultCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnVariantChosen));
 
-    _mainButton = new _QNGreenButton(kGreenMenu);
-    _mainButton->_swallowTouches = false;
-    _mainButton->SetText(screens::Text("Continue"), 1, 1);
-    // Long captions reach the button's light edge: an outline keeps them readable.
-    if (_QNGUITextBox* caption = _mainButton->GetCaptionLayer())
-    {
-        caption->SetOutline(true);
-        caption->SetOutlineColor(0, 0, 0, 120);
-    }
-    _mainButton->SetTouchUpInsideCallback(
-        new _QNDefaultTouchCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnMainButton));
-
     _countdown = new _QNTimerBox();
     _countdown->SetFont("2", TabletOrPhone(16, 12));
     _countdown->SetColor(255, 255, 255, 230);
@@ -274,6 +262,25 @@ void _QNWeeklyMatchPanel::ShowInfo(const char* text, float gap)
     _infoText->FitToBox(_stack->GetWidth(), 9999.0f);
     _infoText->SetSize(_stack->GetWidth(), _infoText->GetHeight());
     AppendCentred(_infoText, gap);
+}
+
+void _QNWeeklyMatchPanel::MakeMainButton()
+{
+    // Made with the first challenge, not with the page: its sparkles draw from the random sequence,
+    // which a page without a challenge leaves as it was.
+    if (_mainButton)
+        return;
+    _mainButton = new _QNGreenButton(kGreenMenu);
+    _mainButton->_swallowTouches = false;
+    _mainButton->SetText(screens::Text("Continue"), 1, 1);
+    // Long captions reach the button's light edge: an outline keeps them readable.
+    if (_QNGUITextBox* caption = _mainButton->GetCaptionLayer())
+    {
+        caption->SetOutline(true);
+        caption->SetOutlineColor(0, 0, 0, 120);
+    }
+    _mainButton->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnMainButton));
 }
 
 void _QNWeeklyMatchPanel::SetMainButton(const char* key, bool enabled, float gap)
@@ -325,6 +332,7 @@ void _QNWeeklyMatchPanel::UpdateState()
         _variantChooser->SelectById(chosen);
     }
 
+    MakeMainButton();
     // Taken out one by one, so that each part knows it is out of the stack.
     for (_QNGUIComponent* part : {_variantRow, static_cast<_QNGUIComponent*>(_infoText),
                                   static_cast<_QNGUIComponent*>(_variantChooser), static_cast<_QNGUIComponent*>(_mainButton),
@@ -461,6 +469,8 @@ void _QNWeeklyMatchPanel::Refuse(const char* key)
 {
     screens::PlaySound("chip_denied");
     if (!g_QNGUIManager)
+        return;
+    if (!_mainButton)
         return;
     const float* b = _mainButton->GetBounds();
     g_QNGUIManager->ShowToast(screens::Text(key), false, (b[0] + b[2]) / 2.0f, (b[1] + b[3]) / 2.0f - 30.0f, 5.0f, 255,

@@ -138,6 +138,7 @@ private:
     // Appends a stack part centred across the stack.
     void AppendCentred(_QNGUIComponent* part, float gap);
     void ShowInfo(const char* text, float gap);
+    void MakeMainButton();
     void SetMainButton(const char* key, bool enabled, float gap);
     void AppendCountdown(float gap);
     void ScheduleBoundary();
