@@ -7,6 +7,7 @@
 #include "QNBoardScreen.h"
 #include "QNChallengeWindow.h"
 #include "QNClock.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
 #include "QNDoublingAlert.h"
@@ -227,7 +228,7 @@ void _QNCore::Init()
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
     // 21. _QNStoreProcessor: not built yet.
-    // 22. _QNCommunicationManager: not built yet.
+    g_QNCommunicationManager = new _QNCommunicationManager();
     // 23. _QNAdvertisement: not built yet.
     // 24. _QNTransferingManager: not built yet.
     // 25. _QNMeetManager: not built yet.
@@ -311,7 +312,8 @@ void _QNCore::Draw()
 
 void _QNCore::OnEnterBackground()
 {
-    // _QNCommunicationManager::SaveMessages: not built yet.
+    if (g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SaveMessages();
     SaveState();
     _backgroundStamp = _QNClock::Now();
     if (g_QNEventBus != nullptr)
@@ -358,6 +360,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();
+    Destroy(g_QNCommunicationManager);  // saves the message store
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
     _QNResourceManager::SetScreens(nullptr);

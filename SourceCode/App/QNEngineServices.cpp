@@ -4,6 +4,7 @@
 #include "QNEventId.h"
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
+#include "QNCommunicationManager.h"
 #include "QNFormat.h"
 #include "QNGUI.h"
 #include "QNGUIManager.h"
@@ -85,6 +86,10 @@ _QNMyPlayer* _QNEngineServices::CreateSession(const _QNLoginAccount& account)
 
 void _QNEngineServices::DeleteSession(_QNMyPlayer* session)
 {
+    // The conversations are still this session's: what changed since the last save (read marks,
+    // pending texts) is kept before the channels are rebuilt without it.
+    if (session != nullptr && g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SaveMessages(*session);
     delete session;
 }
 

@@ -122,9 +122,13 @@ void WarnWithoutPackagedPacks()
 class ScriptHost : public ScriptedInput::Host
 {
 public:
-    ScriptHost(AppDelegate& app, std::function<void()> frame) : _app(app), _frame(std::move(frame)) {}
+    ScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended)
+        : _app(app), _frame(std::move(frame)), _ended(ended)
+    {
+    }
 
     void Frame() override { _frame(); }
+    bool Ended() override { return _ended; }
 
     int ShownScreen() override
     {
@@ -174,6 +178,7 @@ public:
 private:
     AppDelegate& _app;
     std::function<void()> _frame;
+    const bool& _ended;
 };
 
 }  // namespace
@@ -386,9 +391,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     ClassifyDevice();
     WarnWithoutPackagedPacks();
 
-    // SIGINT and SIGTERM end the window build like closing the window; they are caught from the
-    // start, so one that arrives while the view is still being built is not lost.
-    if (!options.headless && pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+    // SIGINT and SIGTERM end the run like closing the window (a headless run at its next frame);
+    // they are caught from the start, so one that arrives while the view is still being built is
+    // not lost.
+    if (pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
     {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
@@ -431,23 +437,29 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     int status = 0;
     if (options.headless)
     {
-        auto frame = [&loop] {
+        bool ended = false;
+        auto frame = [&loop, &ended] {
+            char signals[16];
+            if (s_signalPipe[0] >= 0 && read(s_signalPipe[0], signals, sizeof signals) > 0)
+                ended = true;
+            if (ended)
+                return;
             loop.AdvanceClock(1.0 / 60.0);
             PlatformAdvanceVirtualClock(1.0 / 60.0);
             loop.RunOnce(0.0);
         };
         if (options.driver || !script.Steps().empty())
         {
-            ScriptHost host(*this, frame);
+            ScriptHost host(*this, frame, ended);
             if (options.driver ? !options.driver->Drive(host, error) : !script.Run(host, error))
             {
                 std::fprintf(stderr, "velmora: %s\n", error.c_str());
                 status = 1;
             }
         }
-        for (int i = 0; i < options.frames; ++i)
+        for (int i = 0; i < options.frames && !ended; ++i)
             frame();
-        if (!options.screenshot.empty() && status == 0)
+        if (!options.screenshot.empty() && status == 0 && !ended)
         {
             std::error_code failed;
             std::filesystem::path where = std::filesystem::absolute(options.screenshot, failed);
