@@ -7,6 +7,7 @@
 #include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
+#include "QNChallengeWindow.h"
 #include "QNClock.h"
 #include "QNCommerceBackEnds.h"
 #include "QNCommunicationManager.h"
@@ -53,6 +54,8 @@
 #include "QNTextureManager.h"
 #include "QNTimerEffect.h"
 #include "QNTimerManager.h"
+#include "QNTournamentInfo.h"
+#include "QNTournamentSchedule.h"
 #include "QNUserTracker.h"
 #include "QNVotingAlert.h"
 #include "SocialSignIn.h"
@@ -220,6 +223,9 @@ void _QNCore::Init()
     RegisterStatisticsWindows();
     _QNInternetPrefsWindow::Register();
     _QNAwaitingMatchWindow::Register();
+    _QNTournamentInfo::Register();
+    _QNTournamentSchedule::Register();
+    _QNChallengeWindow::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
