@@ -2,6 +2,7 @@
 
 #include "QNBackground.h"
 #include "QNCallback.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -288,6 +289,8 @@ void _QNMenuScreen::OnShown()
         g_QNServerManager->NotifySignal(_QNBaseSignal::kSignalRequest);
     if (g_QNEventBus)
         g_QNEventBus->Post(kEventMeetsChanged, nullptr);
+    if (g_QNCommunicationManager)
+        g_QNCommunicationManager->CheckNews();
     if (g_QNSoundManager)
         g_QNSoundManager->PlayMusic("menu_theme", 1.0f);
 }
@@ -300,6 +303,8 @@ void _QNMenuScreen::OnReplace(int nextKind)
                           kEventDisconnected, kEventPlayOffline})
             g_QNEventBus->Unsubscribe(event, this);
     ListenToRequests(false);
+    if (g_QNGUIManager)
+        g_QNGUIManager->ClosePresenter();
     if (s_authorization && s_authorization->IsShown())
         s_authorization->Hide();
     if (g_QNGUIManager)
@@ -556,6 +561,8 @@ void _QNMenuScreen::OnSignedIn(void*)
 
 void _QNMenuScreen::OnDisconnected(void*)
 {
+    if (g_QNCommunicationManager)
+        g_QNCommunicationManager->CheckNews();
     if (s_authorization && s_authorization->IsShown())
         return;
     _buttonSet->SetSignedIn(false);
