@@ -40,6 +40,7 @@
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNShowPresenter.h"
 #include "QNSocialNetworkManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
@@ -218,6 +219,11 @@ void _QNCore::Init()
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     RegisterDoublingAlert();
+    _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
+    _QNGUIManager::SetPresenterClosedHook([] {
+        if (g_QNCommunicationManager != nullptr)
+            g_QNCommunicationManager->ShowNextPresentation();
+    });
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
