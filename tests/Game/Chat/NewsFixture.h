@@ -57,6 +57,10 @@ protected:
     void SetUp() override
     {
         ChatTest::SetUp();
+        // Downloaded pictures go to a caches folder of this test's own.
+        setenv("VELMORA_CACHE_DIR", (_folder + "/cache").c_str(), 1);
+        delete g_QNFileManager;
+        g_QNFileManager = new _QNFileManager();
         localization = std::make_unique<_QNLocalization>(0);
         g_QNLocalization = localization.get();
         SetTextLookup(&ChatText);
@@ -85,6 +89,7 @@ protected:
         g_QNLocalization = nullptr;
         localization.reset();
         ChatTest::TearDown();
+        unsetenv("VELMORA_CACHE_DIR");
     }
 
     struct Source
