@@ -24,6 +24,7 @@
 #include "QNSoundManager.h"
 
 #include <memory>
+#include <vector>
 
 using screens::ByDevice;
 using screens::IsSignedIn;
@@ -94,6 +95,18 @@ int SavedMatchKind()
 {
     return _QNLobby::CurrentPage() == _QNLobby::kTwoPlayers ? 1 : 0;
 }
+
+// A page action that runs a plain function: the gift page's confirmation.
+class PlainCallback : public _QNCallback
+{
+public:
+    explicit PlainCallback(void (*function)()) : _function(function) {}
+    void Invoke(void*) override { _function(); }
+    void* GetTarget() const override { return nullptr; }
+
+private:
+    void (*_function)();
+};
 
 }  // namespace
 
@@ -486,8 +499,18 @@ void _QNMenuScreen::OnServerRequest(void* argument)
                                   screens::Text("Get"), "", kChallengeWonFlags, answer);
         break;
     }
+    case _QNRequestSignal::kGift: {
+        const std::unique_ptr<char[]> image(data.ReadString());
+        std::vector<_QNPresenterPage> pages(1);
+        pages[0].image = image ? image.get() : "";
+        pages[0].hasButton = true;
+        pages[0].caption = screens::Text("GetGift");
+        pages[0].action = std::make_unique<PlainCallback>(&_QNMenuScreen::ConfirmServerRequest);
+        if (!g_QNGUIManager || !g_QNGUIManager->ShowPresenter(std::move(pages)))
+            return;
+        break;
+    }
     default:
-        // The gift page comes with the page presenter; other kinds are not the menu's.
         return;
     }
     request->SetShown();
