@@ -292,9 +292,9 @@ void _QNCommunicationManager::OnVoteReply(_QNHTTPQuery* query, int status)
 {
     if (status == _QNHTTPQuery::kProgress)
         return;
-    // The ids of finished votes are dropped; the running ones stay cancellable by the destructor.
+    // This query's votes are over; the others stay cancellable by the destructor.
     _voteQueries.erase(std::remove_if(_voteQueries.begin(), _voteQueries.end(),
-                                      [query](int64_t id) { return !query->HasCallback(id); }),
+                                      [query](int64_t id) { return query->HasCallback(id); }),
                        _voteQueries.end());
     if (status != _QNHTTPQuery::kDone || !_newsChannel)
         return;

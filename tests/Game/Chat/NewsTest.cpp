@@ -2,6 +2,7 @@
 // service's replies into the news channel, presentations and votes.
 
 #include "NewsFixture.h"
+#include "QNLog.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,7 @@ TEST_F(NewsTest, PagesAddToTheChannelAndCarryTheDeviceId)
     Chat().RequestNews(5);
     ASSERT_TRUE(Idle());
     EXPECT_EQ(statuses, (std::vector<intptr_t>{0, 0, 1}));
+    EXPECT_FALSE(_QNLog::Instance().Contains(kDevice));
     g_QNEventBus->Unsubscribe(kEventNewsFinished, &sink);
 }
 
@@ -214,6 +216,22 @@ TEST_F(NewsTest, AVoteIsAcceptedOnlyForASurvey)
     EXPECT_EQ(Toasts(), (std::vector<std::string>{LookupText("YourVoteAccepted")}));
 }
 
+TEST_F(NewsTest, AVoteStillRunningWhenTheManagerGoesIsNeverHeard)
+{
+    StoreDeviceId(kDevice);
+    News().AddSurveyUnit(71, "poll", 1700000000, 100);
+    web.Stall("/vote?u=DEV-1234&s=71&a=1");
+    web.Serve("/vote?u=DEV-1234&s=71&a=0", "{\"vote\":0,\"news_id\":71}");
+    Chat().VoteSurvey(71, 1);
+    Chat().VoteSurvey(71, 0);
+    // The answered vote must not take the running one's id with it.
+    ASSERT_TRUE(queue.PumpUntil([&] { return static_cast<_QNSurveyMessage&>(*News().FindUnit(71)).IsVoted(); }));
+    delete g_QNCommunicationManager;
+    g_QNCommunicationManager = nullptr;
+    web.Release();
+    ASSERT_TRUE(Idle());
+}
+
 TEST_F(NewsTest, BrokenVoteRepliesChangeNothing)
 {
     StoreDeviceId(kDevice);
@@ -256,6 +274,9 @@ TEST_F(NewsTest, MissingOrMismatchedTemplatesMakeNoRequest)
         EXPECT_EQ(g_QNHTTPManager->GetLiveQueryCount(), 0u) << c.name;
     }
     EXPECT_TRUE(web.Requests().empty());
+    // The refusal names the entry, never an address that may carry the device id.
+    EXPECT_TRUE(_QNLog::Instance().Contains("VoteSurveyUrl"));
+    EXPECT_FALSE(_QNLog::Instance().Contains(kDevice));
 }
 
 TEST_F(NewsTest, NoLanguageNoNews)
