@@ -45,6 +45,7 @@
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNShowPresenter.h"
 #include "QNSocialNetworkManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
@@ -233,6 +234,11 @@ void _QNCore::Init()
     _QNVotingAlert::Register();
     _QNInviteFriendAlert::Register();
     _QNBeggingAlert::Register();
+    _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
+    _QNGUIManager::SetPresenterClosedHook([] {
+        if (g_QNCommunicationManager != nullptr)
+            g_QNCommunicationManager->ShowNextPresentation();
+    });
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();

@@ -224,7 +224,8 @@ void _QNEngineServices::CloseEverythingOnDisconnect()
 {
     if (g_QNGUIManager == nullptr)
         return;
-    // The chat and the page presenter close here once they exist.
+    // The chat closes here once it exists.
+    g_QNGUIManager->ClosePresenter();
     g_QNGUIManager->HideBusyOverlay();
     g_QNGUIManager->SetConnectionState(0);
     g_QNGUIManager->ClearAlerts();

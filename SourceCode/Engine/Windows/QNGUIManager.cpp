@@ -106,6 +106,7 @@ _QNGUIManager::~_QNGUIManager()
     }
     DestroyAuthorization();
     DestroyAwaitingMatchWindow();
+    ClosePresenter();
     // The chat and the bulletin board go with their owners.
     if (_connectionIcon)
     {

@@ -5,6 +5,7 @@
 #include "QNCallback.h"
 #include "QNCheckBox.h"
 #include "QNCloud.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -436,6 +437,9 @@ bool _QNOptions::OnLanguageChosen(_QNGUIComponent* sender)
     if (id == CurrentLanguage() || !g_QNConfig)
         return true;
     g_QNConfig->SetLanguage(id);
+    // News are in the old language: the next check fetches them again.
+    if (g_QNCommunicationManager && g_QNCommunicationManager->GetNewsChannel())
+        g_QNCommunicationManager->GetNewsChannel()->ClearUnits();
     // The restart saves the options and builds everything again in the new language.
     if (g_restartHook)
         g_restartHook();

@@ -37,6 +37,7 @@ _QNCommunicationManager::_QNCommunicationManager()
 _QNCommunicationManager::~_QNCommunicationManager()
 {
     _retireTimer.Cancel();
+    DropNewsQueries();
     if (g_QNEventBus != nullptr) {
         g_QNEventBus->Unsubscribe(kEventFriendChanged, this);
         g_QNEventBus->Unsubscribe(kEventBlackListChanged, this);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class _QNCommunicationMessage;
+class _QNHTTPQuery;
 class _QNMyPlayer;
 class _QNNetworkClient;
 class _QNNetworkPacket;
@@ -115,6 +116,27 @@ public:
     // so views that still point at it stay valid until then.
     void RetireChannel(std::unique_ptr<_QNCommunicationChannel> channel);
 
+    // ---- news, surveys and presentations from the web service ----
+    static constexpr float kNewsCheckSeconds = 60.0f;
+    static constexpr int kNewsCheckDays = 7;
+    // Replies beyond this size are not read, and elements beyond this count of one reply are
+    // not looked at: a page holds ten.
+    static constexpr int64_t kMaxNewsReply = 8 << 20;
+    static constexpr size_t kMaxNewsItems = 1000;
+    // The periodic check: at most once a minute, it replaces the news channel with what the
+    // service has since the newest known item and shows waiting presentations.
+    void CheckNews();
+    // One page of the bulletin board from the time given (0 for the first), added to the channel.
+    void RequestNews(int64_t time);
+    void CancelNewsRequest();
+    // Hands the oldest presentation not shown yet to the GUI manager's presenter.
+    void ShowNextPresentation();
+    void VoteSurvey(int32_t surveyId, int32_t answer);
+    // Adds the items of a news reply that the channel does not hold yet and sorts it. Elements
+    // lacking "type", "id" or "published_date" as numbers, or of an unknown type, are skipped.
+    void ReadNewsReply(const char* bytes, int64_t length);
+    int64_t GetNewsQuery() const { return _newsQuery; }
+
     // "messages-<id>.bin".
     static std::string GetStoreName(int32_t playerId);
 
@@ -123,6 +145,12 @@ public:
     bool OnStoredMessages(_QNNetworkPacket* packet);
 
 private:
+    void OnCheckReply(_QNHTTPQuery* query, int status);
+    void OnPageReply(_QNHTTPQuery* query, int status);
+    void OnVoteReply(_QNHTTPQuery* query, int status);
+    // The news request and the votes, unheard from now on.
+    void DropNewsQueries();
+    void IssueNewsRequest(const std::string& url, void (_QNCommunicationManager::*reply)(_QNHTTPQuery*, int));
     void OnFriendChanged(void* player);
     void OnBlackListChanged(void* unused);
     void OnRetireTimer(void* unused);
@@ -151,6 +179,11 @@ private:
     // When the newest line of _history was sent, on the monotonic clock: the flood pause is timed
     // on it, so a wall clock set back does not refuse every line until it catches up.
     uint64_t _newestLineTicks = 0;
+    // The running news request's callback id, 0 when none.
+    int64_t _newsQuery = 0;
+    // Votes cannot be cancelled by the player, only dropped when the manager goes.
+    std::vector<int64_t> _voteQueries;
+    float _lastNewsCheck = 0.0f;
     // The client the packet handlers were added to.
     _QNNetworkClient* _client = nullptr;
 };
