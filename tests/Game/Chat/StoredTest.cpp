@@ -96,7 +96,8 @@ TEST_F(Stored151, BannersFollowTheNotificationBitsAndTheUnitKind)
         guiManager->DestroyNotifications();
         Deliver(151, RecordBody().Int(1).Raw(Stored(c.channel, true, {{1, c.sender, 1700000000, c.text}}).GetBytes()));
         EXPECT_EQ(Banners().size(), c.banner != nullptr ? 1u : 0u);
-        if (c.banner != nullptr && !Banners().empty()) {
+        if (c.banner != nullptr && !Banners().empty())
+        {
             EXPECT_EQ(Banners()[0], std::string(kMessage) + c.banner);
         }
         _client->Disconnect();

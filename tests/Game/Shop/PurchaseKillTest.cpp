@@ -215,7 +215,9 @@ TEST_F(PurchaseKill, NothingIsLostOrDoubledWhereverTheClientDies)
         CheckReceipts();
         EXPECT_TRUE(StoreQueueEmpty()) << Queue().dump();
         if (step.killAtReport)
+        {
             EXPECT_GT(book.reportsWithReceipt, receiptsBefore) << "the receipt was not sent again";
+        }
         // Nothing is kept in the secret store.
         std::ifstream keychain(folder + "/keychain/keychain.json");
         std::stringstream secrets;

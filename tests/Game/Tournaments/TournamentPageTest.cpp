@@ -273,7 +273,9 @@ TEST_F(TournamentsPage, AConfirmationGoesOnlyToTheTournamentStillListedAsItWasAs
     for (_QNGUITableCell* cell : page->GetTable()->GetPool())
         if (cell->GetSubviewCount() > 0)
             if (auto* item = dynamic_cast<_QNTournamentLobbyItem*>(cell->GetSubview(0)))
+            {
                 EXPECT_EQ(item->GetTournament(), nullptr);
+            }
     AnswerAlert(true);
     EXPECT_TRUE(Written().empty());
 }

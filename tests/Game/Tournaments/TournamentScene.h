@@ -52,14 +52,14 @@ struct Image
     bool finished = false;
     int32_t finalPlayers = 0;
     int32_t winnerId = 0;
-    std::string winner;
+    std::string winner{};
     int colour = 0;
     int32_t reward = 0;
     bool started = false;
     int32_t round = 0, rounds = 0;
     bool paused = false;
-    std::vector<int32_t> registered;
-    std::vector<int32_t> pairs;  // flat, two a game
+    std::vector<int32_t> registered{};
+    std::vector<int32_t> pairs{};  // flat, two a game
 
     void Write(RecordBody& body) const
     {

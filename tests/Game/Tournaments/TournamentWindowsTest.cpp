@@ -167,7 +167,9 @@ TEST_F(TournamentWindows, AFinishedTournamentListsItsPrizesAndEveryRoundsGames)
         for (int j = 0; j < window->GetList()->GetSubview(i)->GetSubviewCount(); ++j)
             if (auto* text = dynamic_cast<_QNGUITextBox*>(window->GetList()->GetSubview(i)->GetSubview(j));
                 text && Shown(text).find(':') == 1)
+            {
                 EXPECT_EQ(text->GetAlpha(), Shown(text) == "0:0" ? 100.0f : 255.0f) << Shown(text);
+            }
     std::vector<int> tags;
     for (const _QNGUIButton* eye : Eyes(window->GetList()))
         tags.push_back(eye->_tag);

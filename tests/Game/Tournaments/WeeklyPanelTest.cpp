@@ -201,7 +201,9 @@ TEST_F(WeeklyPanel, EachStateOffersWhatTheDeadlinesAndTheBalanceAllow)
         panel->UpdateState();
         EXPECT_EQ(InStack(panel->GetMainButton()) ? Caption() : "", c.caption);
         if (!c.caption.empty())
+        {
             EXPECT_EQ(Grey(panel->GetMainButton()), c.grey);
+        }
         EXPECT_EQ(Info(), c.info);
         EXPECT_EQ(panel->GetPlayAreaOffset() > 0, c.playArea);
         EXPECT_EQ(panel->GetBalanceFrame()->_visible, c.week.registered);
