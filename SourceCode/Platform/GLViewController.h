@@ -4,6 +4,7 @@
 #include "FramePlacement.h"
 #include "HeadlessSurface.h"
 #include "MainLoop.h"
+#include "PlatformOverlay.h"
 #include "SplashOverlay.h"
 #include "WheelPanGesture.h"
 
@@ -91,6 +92,10 @@ private:
     bool OpenWindow(std::string& error);
     void DrawFrame();
     bool InsideView(float x, float y) const;
+    // A platform sheet is shown: it takes the touches and keys. Points to frame pixels.
+    bool RoutesToSheet() const { return PlatformOverlay::Top() != nullptr; }
+    float PointsToPixels(float points) const;
+    void DrawSheets();
 
     MainLoop& _loop;
     EngineFactory _factory;
@@ -112,6 +117,7 @@ private:
     FramePlacement _placement;
     bool _viewportDirty = true;  // the root has not been told the current placement
     SplashOverlay _overlay;
+    PlatformOverlayDrawer _sheets;
 };
 
 // The one view controller, set while it exists.

@@ -68,6 +68,8 @@ public:
         // Between the frames of an "until" wait: the other program moves in real time, so the
         // waiting one lets a frame's worth of it pass rather than run its own clock ahead.
         virtual void Pause() {}
+        // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
+        virtual bool Ended() { return false; }
     };
 
     // Decides the steps as the frames go, in place of a file: the tools that write scripts run the
@@ -87,7 +89,8 @@ public:
     bool Parse(const std::string& text, const std::string& name, std::string& error);
     bool Load(const std::string& path, std::string& error);
 
-    // Runs every step; false with the reason when a sync point never came or a shot failed.
+    // Runs every step; false with the reason when a sync point never came or a shot failed. A run
+    // the host reports ended stops there, as a quit step would.
     bool Run(Host& host, std::string& error) const;
 
     const std::vector<Step>& Steps() const { return _steps; }
