@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -196,11 +197,108 @@ public:
         return _app.Controller() && _app.Controller()->Screenshot(file);
     }
 
-private:
+protected:
     AppDelegate& _app;
+
+private:
     std::function<void()> _frame;
     std::chrono::steady_clock::time_point _lastPause{};
     const bool& _ended;
+};
+
+// A script played in a window: its sync points, frame counts and shots run here as headless, but
+// its presses, moves, releases and keys are not made up: each is announced on standard output
+// ("velmora: awaiting down X Y") and the run goes on once the window system brought it (a test's
+// xdotool), so the game reads real input at the moment the script's state holds. The window's
+// frames come at the pace of real time, which also paces the waits.
+class WindowScriptHost : public ScriptHost
+{
+public:
+    WindowScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended)
+        : ScriptHost(app, std::move(frame), ended)
+    {
+        _app.SetInputWatch([this](const SDL_Event& event) {
+            _arrived = _arrived || Matches(event);
+            if (event.type == SDL_MOUSEMOTION)
+                _pointer = {event.motion.x, event.motion.y};
+            else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+                _pointer = {event.button.x, event.button.y};
+        });
+    }
+    ~WindowScriptHost() override { _app.SetInputWatch(nullptr); }
+
+    void Pause() override {}
+
+    void Mouse(int phase, int x, int y) override
+    {
+        static const char* const kWords[] = {"down", "move", "up"};
+        _awaited = {phase, x, y, 0};
+        const std::string step = std::string(kWords[phase]) + " " + std::to_string(x) + " " + std::to_string(y);
+        // A move to where the pointer already is brings no event: announced, not awaited.
+        if (phase == 1 && _pointer == std::pair<int, int>(x, y))
+            Announce(step);
+        else
+            Await(step);
+    }
+
+    void Key(const std::string& name) override
+    {
+        _awaited = {kKey, 0, 0, ScriptKey(name)};
+        Await("key " + name);
+    }
+
+private:
+    static constexpr int kKey = 3;
+    // Window pixels the arriving pointer may stand off the script's (the window may be scaled).
+    static constexpr int kSlack = 2;
+
+    struct Awaited
+    {
+        int phase;
+        int x, y;
+        SDL_Keycode key;
+    };
+
+    bool Near(int x, int y) const
+    {
+        return std::abs(x - _awaited.x) <= kSlack && std::abs(y - _awaited.y) <= kSlack;
+    }
+
+    bool Matches(const SDL_Event& event) const
+    {
+        switch (event.type)
+        {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return event.button.button == SDL_BUTTON_LEFT &&
+                   _awaited.phase == (event.type == SDL_MOUSEBUTTONDOWN ? 0 : 2) && Near(event.button.x, event.button.y);
+        case SDL_MOUSEMOTION:
+            return _awaited.phase == 1 && (event.motion.state & SDL_BUTTON_LMASK) != 0 &&
+                   Near(event.motion.x, event.motion.y);
+        case SDL_KEYDOWN:
+            return _awaited.phase == kKey && event.key.keysym.sym == _awaited.key;
+        default:
+            return false;
+        }
+    }
+
+    static void Announce(const std::string& step)
+    {
+        std::printf("velmora: awaiting %s\n", step.c_str());
+        std::fflush(stdout);
+    }
+
+    void Await(const std::string& step)
+    {
+        _arrived = false;
+        Announce(step);
+        while (!_arrived && !Ended())
+            Frame();
+    }
+
+    Awaited _awaited{-1, 0, 0, 0};
+    bool _arrived = false;
+    std::pair<int, int> _pointer{-1, -1};
 };
 
 }  // namespace
@@ -208,7 +306,7 @@ private:
 const char* AppDelegate::Usage()
 {
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
-           "               [--headless [--frames N] [--screenshot FILE.png] [--script FILE]] [--seed N]\n"
+           "               [--headless [--frames N] [--screenshot FILE.png]] [--script FILE] [--seed N]\n"
            "               [--help] [--version]\n";
 }
 
@@ -258,7 +356,9 @@ std::string AppDelegate::Help()
         "                          a second, then quit\n"
         "  --frames N              headless: frames to draw after the first (default 0)\n"
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
-        "  --script FILE           headless: play scripted mouse, key and screenshot steps (tests)\n"
+        "  --script FILE           play scripted mouse, key and screenshot steps (tests); in a window the\n"
+        "                          mouse and key steps are awaited from the window system, each announced\n"
+        "                          on standard output\n"
         "  --seed N                seed the game's random sources, for repeatable runs (tests)\n"
         "  --dev                   development configuration: simulated social sign-in, and with\n"
         "                          dev_commerce.json a simulated store and ad networks; honoured only\n"
@@ -376,9 +476,9 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
             return false;
         }
     }
-    if (!options.headless && (options.frames > 0 || !options.screenshot.empty() || !options.script.empty()))
+    if (!options.headless && (options.frames > 0 || !options.screenshot.empty()))
     {
-        error = "--frames, --screenshot and --script need --headless";
+        error = "--frames and --screenshot need --headless";
         return false;
     }
     DeviceProfile profile;
@@ -516,7 +616,24 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
             while (SDL_PollEvent(&event))
                 HandleEvent(event);
         });
-        loop.Run();
+        if (!script.Steps().empty())
+        {
+            bool ended = false;
+            // One frame drawn, at the window's pace; a quit (the window closed, a signal) ends the run.
+            auto frame = [&loop, &ended] {
+                const uint64_t before = loop.FrameTicks();
+                while (!ended && loop.FrameTicks() == before)
+                    ended = !loop.RunOnce(0.1);
+            };
+            WindowScriptHost host(*this, frame, ended);
+            if (!script.Run(host, error))
+            {
+                std::fprintf(stderr, "velmora: %s\n", error.c_str());
+                status = 1;
+            }
+        }
+        else
+            loop.Run();
         loop.SetEventPump(nullptr);
         if (signalWatch)
             loop.UnwatchFd(signalWatch);
@@ -599,6 +716,8 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     GLViewController* view = _controller;
     if (!view)
         return;
+    if (_inputWatch)
+        _inputWatch(event);
     // While a text input has the keyboard, typing and editing keys are the field's.
     if (KeyboardController* keyboard = KeyboardController::existingInstance(); keyboard && keyboard->handleEvent(event))
         return;

@@ -4,6 +4,7 @@
 #include "ScriptedInput.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 union SDL_Event;
@@ -61,6 +62,8 @@ public:
 
     // One SDL event of the window build.
     void HandleEvent(const SDL_Event& event);
+    // Sees every event HandleEvent gets, before it is handled (a script played in a window).
+    void SetInputWatch(std::function<void(const SDL_Event&)> watch) { _inputWatch = std::move(watch); }
 
     GLViewController* Controller() const { return _controller; }
     bool Backgrounded() const { return _backgrounded; }
@@ -71,6 +74,7 @@ private:
     GLViewController* _controller = nullptr;
     bool _backgrounded = false;
     bool _mouseDown = false;
+    std::function<void(const SDL_Event&)> _inputWatch;
 };
 
 // Whether the application is active: false from resigning active until it is active again.
