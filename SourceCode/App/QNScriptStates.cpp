@@ -4,10 +4,14 @@
 //   menu                the menu, signed in or not, with no panel over it
 //   nopanel             no sign-in panel is shown
 //   button=CAPTION      the topmost button showing CAPTION ("_" for a space) is fully shown and live
+//   text=TEXT           the topmost text showing TEXT ("_" for a space) is fully shown and a tap on
+//                       it reaches what holds it (a section's title on its button)
 //   throw               the board's throw button (this device's side) is live and a tap would throw
 //   endturn             the board's end-turn button is live
 //   cube                the cube may be offered now, and its button is live
-//   move                this device's side has a move left and nothing on the board is on its way
+//   move                this device's side has a move left, nothing on the board is on its way and
+//                       a touch on a checker would take it (a throw button still fading out would
+//                       take the touch as a throw)
 //   board               the board screen is shown with a match
 //   back                the finish notification's back button is live
 //   ingame              the board's button of the in-game menu is live
@@ -73,18 +77,24 @@ bool Live(const _QNGUIComponent* component)
     return true;
 }
 
-// A tap on the button's centre reaches it, not something laid over it.
-bool Reached(const _QNGUIComponent* component)
+// What a tap on the component's centre reaches, over every layer.
+const _QNGUIComponent* HitAtCentre(const _QNGUIComponent* component)
 {
-    if (component == nullptr || g_QNGUI == nullptr)
-        return false;
     const _QNPoint* quad = component->GetQuad();
     const float x = (quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4.0f;
     const float y = (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4.0f;
     const _QNGUIComponent* hit = nullptr;
     for (int layer = _QNGUI::kLayerCount; layer-- > 0 && hit == nullptr;)
         hit = TouchTarget(g_QNGUI->GetLayer(layer), x, y);
-    for (; hit != nullptr; hit = hit->GetParent())
+    return hit;
+}
+
+// A tap on the button's centre reaches it, not something laid over it.
+bool Reached(const _QNGUIComponent* component)
+{
+    if (component == nullptr || g_QNGUI == nullptr)
+        return false;
+    for (const _QNGUIComponent* hit = HitAtCentre(component); hit != nullptr; hit = hit->GetParent())
         if (hit == component)
             return true;
     return false;
@@ -103,6 +113,27 @@ bool ButtonLive(const std::string& caption)
                 found = button;
         });
     return Live(found) && Reached(found);
+}
+
+// A tap on the text's centre reaches the text or one of the components that hold it.
+bool TextLive(const std::string& shown)
+{
+    if (g_QNGUI == nullptr)
+        return false;
+    _QNGUITextBox* found = nullptr;
+    for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+        Visit(g_QNGUI->GetLayer(layer), [&](_QNGUIComponent* component) {
+            auto* text = dynamic_cast<_QNGUITextBox*>(component);
+            if (text != nullptr && text->GetText() != nullptr && shown == text->GetText())
+                found = text;
+        });
+    if (found == nullptr || found->GetEffectiveAlpha() < 255.0f)
+        return false;
+    const _QNGUIComponent* hit = HitAtCentre(found);
+    for (const _QNGUIComponent* holder = found; holder != nullptr; holder = holder->GetParent())
+        if (holder == hit)
+            return true;
+    return false;
 }
 
 // Whether a legal sequence of the turn goes on from the moves made.
@@ -172,7 +203,7 @@ bool BoardState(const std::string& what)
     if (what == "move")
         return round->GetSideToMove() == 0 &&
                (round->GetTurnStep() == _QNTurnStep::MovesKnown || round->GetTurnStep() == _QNTurnStep::Moving) &&
-               !BoardBusy(board, *match) && MovesLeft(*round);
+               !BoardBusy(board, *match) && MovesLeft(*round) && !board.GetThrowButton(0)->_visible;
     return false;
 }
 
@@ -191,11 +222,11 @@ bool _QNCoreRoot::IsReady(const std::string& state) const
     }
     if (what == "nopanel")
         return g_QNGUIManager != nullptr && g_QNGUIManager->GetAuthorization() == nullptr;
-    if (what.rfind("button=", 0) == 0) {
-        std::string caption = what.substr(std::strlen("button="));
+    if (what.rfind("button=", 0) == 0 || what.rfind("text=", 0) == 0) {
+        std::string caption = what.substr(what.find('=') + 1);
         for (char& c : caption)
             c = c == '_' ? ' ' : c;
-        return ButtonLive(caption);
+        return what[0] == 'b' ? ButtonLive(caption) : TextLive(caption);
     }
     return BoardState(what);
 }

@@ -46,6 +46,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -136,9 +139,10 @@ public:
             waitpid(_pid, nullptr, 0);
         }
     }
-    // Runs in `folder`, where its screenshots go.
+    // Runs in `folder`, where its screenshots go; standard output goes to `stdoutFd` when one is
+    // given (kept open in the child), else with standard error to the file.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& folder, const std::string& output)
+               const std::string& folder, const std::string& output, int stdoutFd = -1)
     {
         _pid = fork();
         if (_pid != 0)
@@ -151,14 +155,14 @@ public:
         }
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
-            dup2(out, 1);
+            dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
             dup2(out, 2);
         }
         std::vector<char*> args;
         for (const std::string& arg : argv)
             args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     // The exit status once it ended; -1 while it runs.
@@ -186,60 +190,218 @@ std::string Contents(const std::string& path)
     return text.str();
 }
 
-// A's friendly invitation to B, a few seconds after B left the lobby (packet 32) once B left the
-// revenge match: B's board of a game against the computer is up by then. At the menu an invitation
-// waits for the friends page, which is not the story here.
+// The shot B takes once the board of its game against the computer is up: A's friendly invitation
+// goes out when it is there (at the menu an invitation waits for the friends page, which is not the
+// story here). B's program says so only through the file; no packet of its own tells the room.
+constexpr const char* kComputerBoardShot = "online_b_computer";
+
+// A's friendly invitation to B, once B's shot of the computer game's board is in B's folder.
 class InviteOnceBPlaysTheComputer
 {
 public:
+    explicit InviteOnceBPlaysTheComputer(std::string folderOfB) : _shot(folderOfB + "/" + kComputerBoardShot + ".png") {}
+
     void operator()(FakeGameRoom& room)
     {
-        using Clock = std::chrono::steady_clock;
-        if (_sent)
+        if (_sent || !std::filesystem::exists(_shot))
             return;
-        if (_due == Clock::time_point{}) {
-            const auto& received = room.Received(kB);
-            const Bytes leftRevenge = {0x5A, 0x1B, 0, 0};
-            const auto left = std::find(received.begin(), received.end(), std::make_pair(int32_t(39), leftRevenge));
-            if (left != received.end() && std::find_if(left, received.end(), [](const auto& packet) {
-                                              return packet.first == 32;
-                                          }) != received.end())
-                _due = Clock::now() + std::chrono::seconds(5);
-            return;
-        }
-        if (Clock::now() >= _due) {
-            _sent = true;
-            room.Invite(kA, kB, 1, 1);
-        }
+        _sent = true;
+        room.Invite(kA, kB, 1, 1);
     }
 
 private:
-    std::chrono::steady_clock::time_point _due{};
+    std::string _shot;
     bool _sent = false;
 };
 
-// Serves the room until both children ended (or the time ran out): their exit statuses.
-std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, int seconds)
+// Serves the room until both children ended (or the time ran out): their exit statuses. B runs in
+// `folderOfB`, where its shots go. `alsoEachTurn` (when given) runs between the room's turns; its
+// false ends the run as a failed child would.
+std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& folderOfB, int seconds,
+                                      const std::function<bool()>& alsoEachTurn = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1;
     int second = -1;
-    InviteOnceBPlaysTheComputer invite;
+    InviteOnceBPlaysTheComputer invite(folderOfB);
     // One that failed leaves the other waiting for it: the run ends there.
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         room.Poll(5);
         invite(room);
+        if (alsoEachTurn && !alsoEachTurn())
+            break;
         first = a.Poll();
         second = b.Poll();
     }
     return {first, second};
 }
 
+// --- A in a window under a virtual X server, played by xdotool -----------------------------------
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// Runs a program of the PATH on the display and waits for it: its standard output when it
+// succeeded.
+std::optional<std::string> RunOn(const std::string& display, const std::vector<std::string>& argv)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// A virtual X server on a free display number (it writes the number it took), ended with the
+// object.
+class VirtualDisplay
+{
+public:
+    bool Start(const std::string& folder)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const bool started = _server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                            "-nolisten", "tcp", "-noreset"},
+                                           {}, folder, folder + "/xvfb.txt");
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (started && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        _name = number.empty() ? "" : ":" + number;
+        return !_name.empty();
+    }
+    const std::string& Name() const { return _name; }
+
+private:
+    Child _server;
+    std::string _name;
+};
+
+// Plays the input A's window program awaits, as it announces it on its standard output
+// ("velmora: awaiting down X Y", "... move X Y", "... up X Y", "... key NAME"), with xdotool on
+// the display: the pointer moves relative to the game's window, so nothing depends on where the
+// window stands.
+class XdotoolPlayer
+{
+public:
+    XdotoolPlayer(int fd, std::string display) : _fd(fd), _display(std::move(display))
+    {
+        fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    // Reads what came and plays what it can; false (with Failure) when xdotool failed.
+    bool operator()()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(_fd, buffer, sizeof buffer)) > 0;)
+            _pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = _pending.find('\n')) != std::string::npos;) {
+            const std::string line = _pending.substr(0, end);
+            _pending.erase(0, end + 1);
+            _output += line + "\n";
+            static const std::string kAwaiting = "velmora: awaiting ";
+            if (line.rfind(kAwaiting, 0) == 0)
+                _steps.push_back(line.substr(kAwaiting.size()));
+        }
+        while (!_steps.empty() && _failure.empty()) {
+            if (!FindWindow())
+                return true;  // the window is not mapped yet: the step waits
+            if (!Play(_steps.front()))
+                _failure = "xdotool failed for \"" + _steps.front() + "\"";
+            _steps.erase(_steps.begin());
+        }
+        return _failure.empty();
+    }
+
+    const std::string& Failure() const { return _failure; }
+    // What the program wrote to its standard output so far.
+    const std::string& Output() const { return _output; }
+
+private:
+    bool FindWindow()
+    {
+        if (_window.empty()) {
+            const std::optional<std::string> found =
+                RunOn(_display, {"xdotool", "search", "--onlyvisible", "--name", "^Velmora$"});
+            if (found && !found->empty())
+                _window = found->substr(0, found->find('\n'));
+        }
+        return !_window.empty();
+    }
+
+    bool Play(const std::string& step)
+    {
+        std::istringstream words(step);
+        std::string verb;
+        words >> verb;
+        if (verb == "key") {
+            std::string name;
+            words >> name;
+            static const std::map<std::string, std::string> kKeys = {
+                {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
+            const auto key = kKeys.find(name);
+            return key != kKeys.end() && RunOn(_display, {"xdotool", "key", key->second}).has_value();
+        }
+        int x = 0, y = 0;
+        if (!(words >> x >> y))
+            return false;
+        std::vector<std::string> command = {"xdotool", "mousemove", "--window", _window, std::to_string(x), std::to_string(y)};
+        if (verb == "down")
+            command.insert(command.end(), {"mousedown", "1"});
+        else if (verb == "up")
+            command.insert(command.end(), {"mouseup", "1"});
+        else if (verb != "move")
+            return false;
+        return RunOn(_display, command).has_value();
+    }
+
+    int _fd;
+    std::string _display;
+    std::string _window;
+    std::string _pending;
+    std::string _output;
+    std::vector<std::string> _steps;
+    std::string _failure;
+};
+
 // One side of the story, played in this process by mouse; A is the room's first player.
 class OnlineSide : public ScriptWriter
 {
 public:
-    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, kFolder + "/references"), _side(side) {}
+    // Shots go to the working folder, as the program's own do; the writer test keeps them.
+    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _side(side) {}
 
 private:
     std::string Name(const std::string& shot) const { return std::string("online_") + _side + "_" + shot; }
@@ -248,7 +410,8 @@ private:
     {
         if (Story())
             return true;
-        std::fprintf(stderr, "the buttons shown: %s\n", Captions().c_str());
+        std::fprintf(stderr, "the buttons shown: %s (the frame: failure.png)\n", Captions().c_str());
+        Host().Screenshot("failure.png");
         return false;
     }
 
@@ -300,7 +463,13 @@ private:
         Comment("the training page, and a game against the computer");
         if (!WaitScreen(kScreenMenuKind, 120))
             return false;
-        Frames(60);
+        // A first match B won brings the rating alert over the menu: B cancels it.
+        if (!WaitUntil([this] { return Ready("text=Training") || Ready("button=Cancel"); }, "the menu", 120))
+            return false;
+        if (Ready("button=Cancel") && !(WaitReady("button=Cancel", 30) && Tap(FindButton("Cancel"), "Cancel")))
+            return false;
+        if (!WaitReady("text=Training", 120))
+            return false;
         if (!Tap(FindText("Training"), "the training section") ||
             !WaitUntil([] { return FindTop<_QNTrainAILobbyPage>() != nullptr; }, "the training page"))
             return false;
@@ -309,6 +478,12 @@ private:
         if (start == nullptr || !start->TakesPartInInput())
             return Fail("the training page's start button is out of reach");
         if (!Tap(start, "StartGame"))
+            return false;
+        Comment("the computer game's board: its shot tells the room to send A's invitation");
+        if (!WaitReady("board", 120))
+            return false;
+        Frames(30);
+        if (!Shot(kComputerBoardShot))
             return false;
         Comment("A's invitation over the computer game's board");
         if (!WaitReady("button=Yes", 300))
@@ -343,9 +518,9 @@ private:
                 if (!Tap(FindButton("Leave the match"), "Leave the match") || !WaitReady("button=Yes", 30))
                     return false;
                 Frames(30);
-                if (!Tap(FindButton("Yes"), "Yes"))
-                    return false;
-                continue;
+                // The match ends on the room's answer, at a pace of its own: nothing more is
+                // tapped on this board (the caller waits for the result's back button).
+                return Tap(FindButton("Yes"), "Yes");
             }
             if (!Step())
                 Frames(1);
@@ -360,7 +535,7 @@ private:
             // The session ended: signing in again brings the match back.
             _rebuilt = true;
             // The panel comes whatever the match's events; one tap once it has settled, then its going.
-            if (!WaitReady("button=Connect", 30))
+            if (!WaitReady("button=Connect", 300))
                 return false;
             Frames(30);
             return Tap(FindButton("Connect"), "Connect") && WaitReady("nopanel", 300);
@@ -535,6 +710,19 @@ void ExpectTheStory(const FakeGameRoom& room)
     EXPECT_EQ(room.MatchById(kRevengeMatch + 1)->GetSettings().length, 1);
 }
 
+// The shots one side's program took in `work`, against the references.
+void ExpectTheShots(const std::string& work, char side)
+{
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf(side)))) {
+        SCOPED_TRACE(shot);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
+        // A menu's sparkles follow frame counts, which the waits for the other program shift.
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+    }
+}
+
 TEST(OnlineRoad, WrittenByPlayingBothSides)
 {
     const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
@@ -558,12 +746,18 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     ASSERT_TRUE(start(a, 'a'));
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/writer_a.txt");
     ASSERT_TRUE(start(b, 'b'));
-    const auto [first, second] = ServeUntilBothEnd(*room, a, b, 3000);
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
     ExpectTheStory(*room);
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(work);
+    if (::testing::Test::HasFailure())
+        return;
+    // The shots of a story that held become the references.
+    for (char side : {'a', 'b'})
+        for (const std::string& shot : ShotsOf(Contents(ScriptOf(side))))
+            std::filesystem::copy_file(work + "/home_" + side + "/" + shot + ".png", kFolder + "/references/" + shot + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(work);
 }
 
 TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
@@ -585,23 +779,68 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     ASSERT_TRUE(start(a, 'a'));
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
     ASSERT_TRUE(start(b, 'b'));
-    const auto [first, second] = ServeUntilBothEnd(*room, a, b, 3000);
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
     ExpectTheStory(*room);
     if (first != 0 || second != 0)
         return;
-    for (char side : {'a', 'b'}) {
-        for (const std::string& shot : ShotsOf(Contents(ScriptOf(side)))) {
-            SCOPED_TRACE(shot);
-            int width = 0, height = 0;
-            std::vector<std::uint8_t> rgba;
-            ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
-            // A menu's sparkles follow frame counts, which the waits for the other program shift.
-            EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
-        }
-    }
+    for (char side : {'a', 'b'})
+        ExpectTheShots(work, side);
     // A failed run's folder stays for its shots and outputs.
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// The same story with A in a window under a virtual X server: A's program plays its script's sync
+// points itself and announces each press, move, release and key, which xdotool then plays on the
+// display; B runs headless.
+TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
+{
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    std::unique_ptr<FakeGameRoom> room = MakeRoom();
+    const std::string work = FreshFolder("window");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+    int announced[2];
+    ASSERT_EQ(pipe(announced), 0);
+    Child a;
+    Child b;
+    const std::vector<std::string> environment = {"XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                                  "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets};
+    const auto folder = [&](char side) {
+        const std::string home = work + "/home_" + side;
+        std::filesystem::create_directories(home);
+        return home;
+    };
+    std::vector<std::string> windowEnvironment = environment;
+    windowEnvironment.insert(windowEnvironment.end(),
+                             {"HOME=" + folder('a'), "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11"});
+    ASSERT_TRUE(a.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed), "--script",
+                         ScriptOf('a')},
+                        windowEnvironment, folder('a'), folder('a') + "/err.txt", announced[1]));
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    const auto played = [&player] { return player(); };
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/err.txt");
+    std::vector<std::string> headlessEnvironment = environment;
+    headlessEnvironment.push_back("HOME=" + folder('b'));
+    ASSERT_TRUE(b.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
+                         "--script", ScriptOf('b')},
+                        headlessEnvironment, folder('b'), folder('b') + "/out.txt"));
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000, played);
+    close(announced[0]);
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(*room);
+    if (first != 0 || second != 0)
+        return;
+    // The window's own shots go at the pace of real time: they are there; B's match the references.
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
+        EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/" + shot + ".png")) << shot;
+    ExpectTheShots(work, 'b');
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(work);
 }
