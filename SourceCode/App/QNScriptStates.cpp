@@ -100,33 +100,35 @@ bool Reached(const _QNGUIComponent* component)
     return false;
 }
 
+// The topmost shown component of the kind that `pick` accepts.
+template <class T>
+T* Topmost(const std::function<bool(T*)>& pick)
+{
+    T* found = nullptr;
+    for (int layer = 0; g_QNGUI != nullptr && layer < _QNGUI::kLayerCount; ++layer)
+        Visit(g_QNGUI->GetLayer(layer), [&](_QNGUIComponent* component) {
+            if (auto* candidate = dynamic_cast<T*>(component); candidate != nullptr && pick(candidate))
+                found = candidate;
+        });
+    return found;
+}
+
+bool Shows(const _QNGUITextBox* text, const std::string& shown)
+{
+    return text != nullptr && text->GetText() != nullptr && shown == text->GetText();
+}
+
 bool ButtonLive(const std::string& caption)
 {
-    if (g_QNGUI == nullptr)
-        return false;
-    _QNGUIButton* found = nullptr;
-    for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-        Visit(g_QNGUI->GetLayer(layer), [&](_QNGUIComponent* component) {
-            auto* button = dynamic_cast<_QNGUIButton*>(component);
-            const _QNGUITextBox* text = button != nullptr ? button->GetCaptionLayer() : nullptr;
-            if (text != nullptr && text->GetText() != nullptr && caption == text->GetText())
-                found = button;
-        });
+    _QNGUIButton* found =
+        Topmost<_QNGUIButton>([&caption](_QNGUIButton* button) { return Shows(button->GetCaptionLayer(), caption); });
     return Live(found) && Reached(found);
 }
 
 // A tap on the text's centre reaches the text or one of the components that hold it.
 bool TextLive(const std::string& shown)
 {
-    if (g_QNGUI == nullptr)
-        return false;
-    _QNGUITextBox* found = nullptr;
-    for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
-        Visit(g_QNGUI->GetLayer(layer), [&](_QNGUIComponent* component) {
-            auto* text = dynamic_cast<_QNGUITextBox*>(component);
-            if (text != nullptr && text->GetText() != nullptr && shown == text->GetText())
-                found = text;
-        });
+    _QNGUITextBox* found = Topmost<_QNGUITextBox>([&shown](_QNGUITextBox* text) { return Shows(text, shown); });
     if (found == nullptr || found->GetEffectiveAlpha() < 255.0f)
         return false;
     const _QNGUIComponent* hit = HitAtCentre(found);

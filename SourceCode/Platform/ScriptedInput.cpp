@@ -65,6 +65,22 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
         _steps.clear();
         return false;
     };
+    // A sync point's optional "within SECONDS", then nothing; the step counts from frame 0.
+    auto syncEnd = [&](std::istringstream& in, Step& step, const std::string& after) {
+        int seconds = kDefaultWaitSeconds;
+        std::string within;
+        if (in >> within)
+        {
+            if (within != "within" || !ReadInt(in, 1, 36000, seconds))
+                return fail("expected \"within SECONDS\" after " + after);
+        }
+        if (!AtEnd(in))
+            return fail("unexpected text after the sync point");
+        step.waitFrames = seconds * kFramesPerSecond;
+        lastFrame = 0;
+        _steps.push_back(step);
+        return true;
+    };
     while (std::getline(lines, line))
     {
         ++number;
@@ -79,39 +95,19 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
         if (first == "screen")
         {
             step.kind = Step::kScreen;
-            int seconds = kDefaultWaitSeconds;
             if (!ReadInt(in, 0, 99, step.screen))
                 return fail("\"screen\" needs a screen kind");
-            std::string within;
-            if (in >> within)
-            {
-                if (within != "within" || !ReadInt(in, 1, 36000, seconds))
-                    return fail("expected \"within SECONDS\" after the screen kind");
-            }
-            if (!AtEnd(in))
-                return fail("unexpected text after the sync point");
-            step.waitFrames = seconds * kFramesPerSecond;
-            lastFrame = 0;
-            _steps.push_back(step);
+            if (!syncEnd(in, step, "the screen kind"))
+                return false;
             continue;
         }
         if (first == "until")
         {
             step.kind = Step::kUntil;
-            int seconds = kDefaultWaitSeconds;
             if (!(in >> step.text))
                 return fail("\"until\" needs a state");
-            std::string within;
-            if (in >> within)
-            {
-                if (within != "within" || !ReadInt(in, 1, 36000, seconds))
-                    return fail("expected \"within SECONDS\" after the state");
-            }
-            if (!AtEnd(in))
-                return fail("unexpected text after the sync point");
-            step.waitFrames = seconds * kFramesPerSecond;
-            lastFrame = 0;
-            _steps.push_back(step);
+            if (!syncEnd(in, step, "the state"))
+                return false;
             continue;
         }
         std::istringstream offset(first);

@@ -128,6 +128,17 @@ std::string FreshFolder(const std::string& name)
     return pattern;
 }
 
+// In a forked child: becomes the program of the PATH, or ends with 127.
+[[noreturn]] void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 // A child process, ended when it goes out of scope.
 class Child
 {
@@ -158,12 +169,7 @@ public:
             dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
             dup2(out, 2);
         }
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     // The exit status once it ended; -1 while it runs.
     int Poll()
@@ -261,12 +267,7 @@ std::optional<std::string> RunOn(const std::string& display, const std::vector<s
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     close(fds[1]);
     std::string out;
