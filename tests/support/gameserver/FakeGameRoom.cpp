@@ -444,9 +444,12 @@ void FakeGameRoom::Search(int32_t account, int betIndex, const std::vector<int>&
         _searching.emplace_back(account, betIndex);
     if (_searching.size() < 2)
         return;
-    const int32_t a = _searching[0].first;
-    const int aBet = _searching[0].second;
-    const int32_t b = _searching[1].first;
+    // Seated by account, whichever asked first: a run of two programs does not depend on which
+    // was quicker to search.
+    const bool inOrder = _searching[0].first < _searching[1].first;
+    const int32_t a = _searching[inOrder ? 0 : 1].first;
+    const int aBet = _searching[inOrder ? 0 : 1].second;
+    const int32_t b = _searching[inOrder ? 1 : 0].first;
     _searching.erase(_searching.begin(), _searching.begin() + 2);
     const int stake = kQuickBets[std::clamp(aBet, 0, 4)];
     for (int32_t player : {a, b})
