@@ -5,6 +5,7 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "MultipeerConectivity.h"
 #include "KeyboardController.h"
 #include "LinkOpener.h"
 #include "MainLoop.h"
@@ -426,6 +427,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     MainLoop& loop = *MainLoop::sharedInstance();
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
+    MultipeerConectivity::sharedInstance();
     if (options.headless)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
@@ -531,6 +533,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    MultipeerConectivity::dispose();
     HTTPClient::dispose();
     TCPClient::dispose();
     AdvertisementController::dispose();
