@@ -263,6 +263,11 @@ bool MultipeerConectivity::OpenSockets() {
   return true;
 }
 
+void MultipeerConectivity::SetBeaconTargets(std::vector<sockaddr_in> targets) {
+  _config.beaconTargets = targets;
+  if (_udp >= 0 && !targets.empty()) _targets = std::move(targets);
+}
+
 void MultipeerConectivity::CloseSockets() {
   MainLoop* loop = MainLoop::sharedInstance();
   if (_udpWatch) loop->UnwatchFd(_udpWatch);

@@ -92,6 +92,9 @@ public:
   void SetDelegate(MultipeerConectivityDelegate* delegate) { _delegate = delegate; }
   MultipeerConectivityDelegate* GetDelegate() const { return _delegate; }
 
+  // Where beacons go from the next one on (tests point two links at each other's ports).
+  void SetBeaconTargets(std::vector<sockaddr_in> targets);
+
   // Drops any session, starts advertising and browsing.
   void start();
   // Ends the session and stops advertising and browsing.
