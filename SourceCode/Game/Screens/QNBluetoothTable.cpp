@@ -93,8 +93,7 @@ void _QNBluetoothTable::BuildUI()
     _table = new _QNGUITable();
     _table->SetSize(TabletOrPhone(494.0f, 247.0f), TabletOrPhone(264.0f, 132.0f));
     _table->SetPosition(TabletOrPhone(86.0f, 43.0f), TabletOrPhone(48.0f, 24.0f));
-    const float margin = TabletOrPhone(10.0f, 5.0f);
-    _table->SetMargins(margin, margin, margin, margin);
+    _table->_topSpace = _table->_bottomSpace = TabletOrPhone(10.0f, 5.0f);
     _table->_enabled = true;
     _table->_touchable = true;
     _table->SetDataSource(new _QNDefaultTableCallback<_QNBluetoothTable>(

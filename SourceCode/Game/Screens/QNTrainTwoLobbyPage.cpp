@@ -8,6 +8,7 @@
 #include "QNScreensCommon.h"
 #include "QNTouchCallback.h"
 
+#include <algorithm>
 #include <cmath>
 
 using screens::ByDevice;
@@ -28,7 +29,9 @@ void _QNTrainTwoLobbyPage::Build()
     const float y = statistics->GetMarginY() + statistics->GetHeight() + ByDevice(10.0f, 20.0f);
     _searchButton->SetPosition(std::floor((_scroll->GetUsableWidth() - _searchButton->GetWidth()) / 2.0f), y);
     _scroll->AddSubview(_searchButton);
-    _scroll->SetContentSize(_scroll->GetWidth(), ContentHeight() + ByDevice(10.0f, 20.0f));
+    // The rows fixed the content's size: it grows by the new button.
+    const float bottom = y + _searchButton->GetHeight() + ByDevice(10.0f, 20.0f);
+    _scroll->SetContentSize(_scroll->GetWidth(), std::max(_scroll->GetContentHeight(), bottom));
 }
 
 bool _QNTrainTwoLobbyPage::OnSearchTapped(_QNGUIComponent*)
