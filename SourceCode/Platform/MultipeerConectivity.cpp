@@ -187,6 +187,15 @@ bool MultipeerConectivity::ReadBeacon(const uint8_t* bytes, size_t length, Beaco
   return true;
 }
 
+MultipeerConectivity::Frame MultipeerConectivity::NextFrame(const uint8_t* bytes, size_t size, int32_t limit,
+                                                           int32_t& length) {
+  length = 0;
+  if (size < 8) return Frame::kIncomplete;
+  length = GetInt(bytes + 4);
+  if (length < 8 || length > limit) return Frame::kBad;
+  return size < size_t(length) ? Frame::kIncomplete : Frame::kWhole;
+}
+
 std::vector<std::string> MultipeerConectivity::GetFoundPeerNames() const {
   std::vector<std::string> names;
   for (const Peer& peer : _foundPeers) names.push_back(peer.name);
@@ -507,19 +516,19 @@ void MultipeerConectivity::ReadFrom(Connection& connection) {
     Connection* live = FindConnection(serial);
     if (!live) return;
     std::vector<uint8_t>& in = live->in;
-    if (in.size() < at + 8) break;
-    const int32_t length = GetInt(in.data() + at + 4);
     const int32_t limit = live->admitted ? kMaxRecordLength : kMaxControlLength;
-    if (length < 8 || length > limit) {
+    int32_t length = 0;
+    const Frame frame = NextFrame(in.data() + at, in.size() - at, limit, length);
+    if (frame == Frame::kBad) {
       Log("A frame of %d bytes is out of range (8 to %d); the connection is closed.", int(length), int(limit));
       DropConnection(serial, nullptr);
       return;
     }
-    if (in.size() < at + size_t(length)) break;
+    if (frame == Frame::kIncomplete) break;
     // The frame is copied out: handling it may end this connection.
-    const std::vector<uint8_t> frame(in.begin() + long(at), in.begin() + long(at) + length);
+    const std::vector<uint8_t> whole(in.begin() + long(at), in.begin() + long(at) + length);
     at += size_t(length);
-    OnFrame(*live, frame.data(), length);
+    OnFrame(*live, whole.data(), length);
   }
   if (Connection* live = FindConnection(serial); live && at > 0) live->in.erase(live->in.begin(), live->in.begin() + long(at));
 }

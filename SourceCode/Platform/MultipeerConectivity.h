@@ -129,6 +129,10 @@ public:
     std::string name;  // valid UTF-8, no control characters, at most kMaxNameBytes
   };
   static bool ReadBeacon(const uint8_t* bytes, size_t length, Beacon& beacon);
+  // The frame at the start of a received stream: its length, once whole; a length word outside
+  // 8..limit makes the stream unusable.
+  enum class Frame { kIncomplete, kWhole, kBad };
+  static Frame NextFrame(const uint8_t* bytes, size_t size, int32_t limit, int32_t& length);
   // A name from outside as the link keeps it: invalid UTF-8 replaced, control characters dropped,
   // cut to kMaxNameBytes at a character boundary.
   static std::string CleanName(const std::string& name);
