@@ -121,16 +121,25 @@ protected:
         return done();
     }
 
-    // The link finds the peer, invites it and the peer answers yes: connected, the link's wait read.
-    Bytes Connect(MultipeerConectivity& link, RecordingDelegate& delegate, RawNearbyPeer& peer, const char* name)
+    // The link finds the peer and invites it; the invitation's token.
+    static RawNearbyPeer::Id Invite(MultipeerConectivity& link, RecordingDelegate& delegate, RawNearbyPeer& peer,
+                                    const std::string& name)
     {
         peer.Announce(link.GetDiscoveryPort());
-        EXPECT_TRUE(Until([&] { return delegate.Count(std::string("add ") + name) > 0; }));
+        EXPECT_TRUE(Until([&] { return delegate.Count("add " + name) > 0; }));
         link.invitePeer(name);
         RawNearbyPeer::Id inviter{}, token{};
         std::string inviterName;
         EXPECT_TRUE(peer.AcceptInvitation(inviter, token, inviterName));
         EXPECT_EQ(inviter, link.GetMyPeerId());
+        EXPECT_EQ(inviterName, link.GetDisplayName());
+        return token;
+    }
+
+    // Invited, and the peer answers yes: connected, the link's wait read.
+    Bytes Connect(MultipeerConectivity& link, RecordingDelegate& delegate, RawNearbyPeer& peer, const char* name)
+    {
+        const RawNearbyPeer::Id token = Invite(link, delegate, peer, name);
         peer.Answer(true, token);
         Bytes wait;
         EXPECT_TRUE(peer.ReadFrame(wait));
@@ -334,12 +343,7 @@ TEST_F(NearbyLinkTest, AnUnansweredInvitationEndsAfterThirtySeconds)
     RecordingDelegate delegate;
     RawNearbyPeer peer("Bob");
     MultipeerConectivity& link = Link(delegate, "Ann", peer.UdpPort());
-    peer.Announce(link.GetDiscoveryPort());
-    ASSERT_TRUE(Until([&] { return delegate.Count("add Bob") == 1; }));
-    link.invitePeer("Bob");
-    RawNearbyPeer::Id inviter{}, token{};
-    std::string name;
-    ASSERT_TRUE(peer.AcceptInvitation(inviter, token, name));
+    Invite(link, delegate, peer, "Bob");
     // Still beaconing, so the peer stays found.
     for (int i = 0; i < 29; ++i)
     {
@@ -352,6 +356,8 @@ TEST_F(NearbyLinkTest, AnUnansweredInvitationEndsAfterThirtySeconds)
     EXPECT_TRUE(peer.SessionClosed());
     EXPECT_EQ(link.GetSessionState(), MultipeerConectivity::kNotConnected);
     // The window's "Connect" invites again.
+    RawNearbyPeer::Id inviter{}, token{};
+    std::string name;
     link.invitePeer("Bob");
     EXPECT_TRUE(peer.AcceptInvitation(inviter, token, name));
 }
@@ -564,13 +570,7 @@ TEST_F(NearbyLinkTest, AnAnswerMustCarryTheInvitationsToken)
     RecordingDelegate delegate;
     RawNearbyPeer peer("Bob");
     MultipeerConectivity& link = Link(delegate, "Ann", peer.UdpPort());
-    peer.Announce(link.GetDiscoveryPort());
-    ASSERT_TRUE(Until([&] { return delegate.Count("add Bob") == 1; }));
-    link.invitePeer("Bob");
-    RawNearbyPeer::Id inviter{}, token{};
-    std::string name;
-    ASSERT_TRUE(peer.AcceptInvitation(inviter, token, name));
-    RawNearbyPeer::Id wrong = token;
+    RawNearbyPeer::Id wrong = Invite(link, delegate, peer, "Bob");
     wrong[0] ^= 1;
     peer.Answer(true, wrong);
     EXPECT_TRUE(peer.SessionClosed());
