@@ -15,6 +15,7 @@
 #include "ImageCodec.h"
 #include "QNGUIManager.h"
 #include "QNGame.h"
+#include "QNBackButton.h"
 #include "QNGreenButton.h"
 #include "QNLobby.h"
 #include "QNPlayButton.h"
@@ -185,16 +186,28 @@ struct Pair
 };
 
 // One side of the story, played in this process by mouse. A invites, B accepts.
+// The stories: the whole match and then a second meeting; or, for A, the match until its second
+// throw, when the test kills B.
+enum class Story { kWhole, kKilled };
+
+std::string ScriptOf(char side, Story story)
+{
+    return story == Story::kKilled ? kFolder + "/nearby_killed_" + side + ".script" : ScriptOf(side);
+}
+
 class NearbySide : public TrainingRoad
 {
 public:
-    NearbySide(AppDelegate& app, char side, std::string report)
-        : TrainingRoad(app, kFolder + "/references"), _side(side), _report(std::move(report))
+    NearbySide(AppDelegate& app, char side, Story story, std::string report)
+        : TrainingRoad(app, kFolder + "/references"), _side(side), _story(story), _report(std::move(report))
     {
     }
 
 private:
-    std::string Name(const std::string& shot) const { return std::string("nearby_") + _side + "_" + shot; }
+    std::string Name(const std::string& shot) const
+    {
+        return std::string(_story == Story::kKilled ? "nearby_killed_" : "nearby_") + _side + "_" + shot;
+    }
 
     bool Walk() override
     {
@@ -225,29 +238,7 @@ private:
         // A hosts: its one-point match is the one both play.
         if (_side == 'a' && !Choose(page, page->GetLengthBox(0), true))
             return false;
-        if (!ScrollToEnd(page))
-            return false;
-        if (!Tap(page->GetSearchButton(), "Nearby player"))
-            return false;
-
-        if (_side == 'a') {
-            Comment("the search lists B: connect");
-            if (!WaitReady("button=Connect", 300))
-                return false;
-            Frames(30);
-            if (!Shot(Name("search")) || !Tap(FindButton("Connect"), "Connect"))
-                return false;
-        } else {
-            Comment("A's invitation: yes");
-            if (!WaitReady("button=Yes", 300))
-                return false;
-            Frames(30);
-            if (!Shot(Name("invitation")) || !Tap(FindButton("Yes"), "Yes"))
-                return false;
-        }
-
-        Comment("both boards, then the whole match");
-        if (!WaitScreen(kScreenBoard, 300) || !WaitReady("board", 120))
+        if (!Meet(page, ""))
             return false;
         const _QNMatch* match = GetCurrentMatch();
         if (match == nullptr)
@@ -261,7 +252,48 @@ private:
         if (!Shot(Name("finish")))
             return false;
         report << "winner " << match->_winner << "\nreason " << match->_finishReason << "\n";
-        return true;
+        if (_story == Story::kKilled)
+            return true;
+
+        Comment("leaving the board closes the game and stops the link; a new search meets again");
+        _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
+        if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back") || !WaitScreen(kScreenMenu, 120) ||
+            !WaitUntil([] { return FindTop<_QNTrainTwoLobbyPage>() != nullptr; }, "the two-player page"))
+            return false;
+        Frames(60);
+        if (!Meet(FindTop<_QNTrainTwoLobbyPage>(), "again_"))
+            return false;
+        Frames(60);
+        report << "again " << (GetCurrentMatch() != nullptr && !GetCurrentMatch()->_finished ? g_QNGame->GetMode() : -1)
+               << "\n";
+        return Shot(Name("again"));
+    }
+
+    // From the two-player page to the board of a nearby match: the search, A's "Connect", B's "Yes".
+    bool Meet(_QNTrainTwoLobbyPage* page, const std::string& shot)
+    {
+        if (!ScrollToEnd(page))
+            return false;
+        if (!Tap(page->GetSearchButton(), "Nearby player"))
+            return false;
+
+        if (_side == 'a') {
+            Comment("the search lists B: connect");
+            if (!WaitReady("button=Connect", 300))
+                return false;
+            Frames(30);
+            if (!Shot(Name(shot + "search")) || !Tap(FindButton("Connect"), "Connect"))
+                return false;
+        } else {
+            Comment("A's invitation: yes");
+            if (!WaitReady("button=Yes", 300))
+                return false;
+            Frames(30);
+            if (!Shot(Name(shot + "invitation")) || !Tap(FindButton("Yes"), "Yes"))
+                return false;
+        }
+        Comment("both boards");
+        return WaitScreen(kScreenBoard, 300) && WaitReady("board", 120);
     }
 
     // The search button stands last on the page: one long drag up the page's left margin, held
@@ -306,8 +338,16 @@ private:
         _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
         if (board == nullptr || round == nullptr)
             return false;
-        if (Ready("throw"))
+        if (Ready("throw")) {
+            if (_story == Story::kKilled && ++_throws == 2) {
+                // The test kills B once this shot is there; the match then ends for B's leaving.
+                return Act("throw", [this] {
+                    Frames(30);
+                    return Shot(Name("midmatch")) && WaitReady("back", 300);
+                });
+            }
             return Act("throw", [this, board] { return Tap(board->GetThrowButton(0), "the throw button"); });
+        }
         if (Ready("endturn"))
             return Act("endturn", [this, board] { return Tap(board->GetEndTurnButton(), "the end-turn button"); });
         if (Ready("move"))
@@ -349,7 +389,9 @@ private:
     bool Ready(const std::string& state) { return Host().IsReady(state); }
 
     char _side;
+    Story _story;
     std::string _report;
+    int _throws = 0;
 };
 
 std::map<std::string, int> ReportOf(const std::string& path)
@@ -369,13 +411,44 @@ TEST(NearbyRoad, WriterPlaysOneSide)
     const char* side = std::getenv("VELMORA_NEARBY_SIDE");
     if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
         GTEST_SKIP() << "run by NearbyRoad.WrittenByPlayingBothSides";
+    const char* killed = std::getenv("VELMORA_NEARBY_KILLED");
+    const Story story = killed != nullptr && side[0] == 'a' ? Story::kKilled : Story::kWhole;
     AppDelegate app;
-    NearbySide player(app, side[0], std::string(std::getenv("HOME")) + "/report.txt");
+    NearbySide player(app, side[0], story, std::string(std::getenv("HOME")) + "/report.txt");
     EXPECT_EQ(RunInProcess(app, player, std::getenv("HOME"), kSeed), 0) << player.Failure();
     ASSERT_TRUE(player.Failure().empty()) << player.Failure();
-    std::ofstream(ScriptOf(side[0])) << "# Written by test_end_to_end_nearby with VELMORA_UPDATE_REFERENCES=1 (seed "
+    // B's script of the killed story is the whole one, cut short by the kill: only A's is written.
+    if (killed != nullptr && story == Story::kWhole)
+        return;
+    std::ofstream(ScriptOf(side[0], story)) << "# Written by test_end_to_end_nearby with VELMORA_UPDATE_REFERENCES=1 (seed "
                                      << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
                                      << player.Script();
+}
+
+// Kills `victim` once the file is there (newer than `since`), then waits for `survivor` to end: its
+// exit status, or -1 when either did not happen in time.
+int KillOnceThere(Program& victim, Program& survivor, const std::string& file,
+                  std::filesystem::file_time_type since, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::error_code failed;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(file, failed) && std::filesystem::last_write_time(file, failed) > since)
+            break;
+        if (survivor.Poll() >= 0 || victim.Poll() >= 0)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The shot is written whole before the next frame: a moment more, and B goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    victim.Kill();
+    while (std::chrono::steady_clock::now() < end) {
+        const int status = survivor.Poll();
+        if (status >= 0)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
 }
 
 TEST(NearbyRoad, WrittenByPlayingBothSides)
@@ -383,31 +456,75 @@ TEST(NearbyRoad, WrittenByPlayingBothSides)
     const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
     if (!update || std::string(update) != "1")
         GTEST_SKIP() << "writes the scripts and their references with VELMORA_UPDATE_REFERENCES=1";
-    Pair pair("writers");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    Program a, b;
-    for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
-        auto environment = pair.Environment(side);
-        environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
-        ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
+    {
+        Pair pair("writers");
+        Program a, b;
+        for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
+            auto environment = pair.Environment(side);
+            environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
+            ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
+        }
+        const auto [first, second] = WaitForBoth(a, b, 3000);
+        EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
+        EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
+        const auto ann = ReportOf(pair.Home('a') + "/report.txt");
+        const auto bob = ReportOf(pair.Home('b') + "/report.txt");
+        ASSERT_TRUE(ann.count("again") && bob.count("again"));
+        // Both in mode 2, A's one-point match; A hosts, B the guest; one winner, named alike.
+        EXPECT_EQ(ann.at("mode"), 2);
+        EXPECT_EQ(bob.at("mode"), 2);
+        EXPECT_EQ(ann.at("length"), 1);
+        EXPECT_EQ(bob.at("length"), 1);
+        EXPECT_EQ(ann.at("variant"), bob.at("variant"));
+        EXPECT_EQ(ann.at("local"), 0);
+        EXPECT_EQ(bob.at("local"), 1);
+        EXPECT_EQ(ann.at("reason"), bob.at("reason"));
+        EXPECT_NE(ann.at("winner"), bob.at("winner")) << "each names the winner from its own side";
+        // The second meeting reached both boards again.
+        EXPECT_EQ(ann.at("again"), 2);
+        EXPECT_EQ(bob.at("again"), 2);
+        if (!::testing::Test::HasFailure())
+            std::filesystem::remove_all(pair.work);
     }
-    const auto [first, second] = WaitForBoth(a, b, 3000);
-    EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
-    EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
-    const auto ann = ReportOf(pair.Home('a') + "/report.txt");
-    const auto bob = ReportOf(pair.Home('b') + "/report.txt");
-    // Both in mode 2, A's one-point match; A hosts, B the guest; one winner, named alike.
-    EXPECT_EQ(ann.at("mode"), 2);
-    EXPECT_EQ(bob.at("mode"), 2);
-    EXPECT_EQ(ann.at("length"), 1);
-    EXPECT_EQ(bob.at("length"), 1);
-    EXPECT_EQ(ann.at("variant"), bob.at("variant"));
-    EXPECT_EQ(ann.at("local"), 0);
-    EXPECT_EQ(bob.at("local"), 1);
-    EXPECT_EQ(ann.at("reason"), bob.at("reason"));
-    EXPECT_NE(ann.at("winner"), bob.at("winner")) << "each names the winner from its own side";
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(pair.work);
+    {
+        // A's story of the killed B: B plays the whole story until the test kills it.
+        Pair pair("killed");
+        Program a, b;
+        const auto since = std::filesystem::file_time_type::clock::now();
+        for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
+            auto environment = pair.Environment(side);
+            environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
+            environment["VELMORA_NEARBY_KILLED"] = "1";
+            ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
+        }
+        EXPECT_EQ(KillOnceThere(b, a, kFolder + "/references/nearby_killed_a_midmatch.png", since, 3000), 0)
+            << Read(pair.Home('a') + "/out.txt");
+        const auto ann = ReportOf(pair.Home('a') + "/report.txt");
+        ASSERT_TRUE(ann.count("reason"));
+        EXPECT_EQ(ann.at("reason"), 2);  // the match was left
+        EXPECT_EQ(ann.at("winner"), 0);  // by the other device: this one wins
+        if (!::testing::Test::HasFailure())
+            std::filesystem::remove_all(pair.work);
+    }
+}
+
+// Each program's shots against the references.
+void ExpectShots(const Pair& pair, char side, const std::string& script)
+{
+    for (const std::string& shot : ShotsOf(Read(script))) {
+        SCOPED_TRACE(shot);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+    }
+}
+
+std::vector<std::string> ProgramArguments(const std::string& script)
+{
+    return {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
+            "--script", script};
 }
 
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
@@ -415,9 +532,7 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     Pair pair("programs");
     Program a, b;
     for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}})
-        ASSERT_TRUE(program->Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed",
-                                    std::to_string(kSeed), "--script", ScriptOf(side)},
-                                   pair.Environment(side), pair.Home(side)));
+        ASSERT_TRUE(program->Start(ProgramArguments(ScriptOf(side)), pair.Environment(side), pair.Home(side)));
     const auto [first, second] = WaitForBoth(a, b, 3000);
     EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
     EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
@@ -426,14 +541,23 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     for (char side : {'a', 'b'}) {
         // A nearby match keeps no statistics.
         EXPECT_FALSE(std::filesystem::exists(pair.Home(side) + "/.local/share/velmora/statistics.bin"));
-        for (const std::string& shot : ShotsOf(Read(ScriptOf(side)))) {
-            SCOPED_TRACE(shot);
-            int width = 0, height = 0;
-            std::vector<std::uint8_t> rgba;
-            ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
-            EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
-        }
+        ExpectShots(pair, side, ScriptOf(side));
     }
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(pair.work);
+}
+
+TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
+{
+    Pair pair("killed");
+    Program a, b;
+    const auto since = std::filesystem::file_time_type::clock::now();
+    ASSERT_TRUE(a.Start(ProgramArguments(ScriptOf('a', Story::kKilled)), pair.Environment('a'), pair.Home('a')));
+    ASSERT_TRUE(b.Start(ProgramArguments(ScriptOf('b')), pair.Environment('b'), pair.Home('b')));
+    EXPECT_EQ(KillOnceThere(b, a, pair.Home('a') + "/nearby_killed_a_midmatch.png", since, 3000), 0)
+        << Read(pair.Home('a') + "/out.txt");
+    // Its finish names this program the winner of a match left by the other.
+    ExpectShots(pair, 'a', ScriptOf('a', Story::kKilled));
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(pair.work);
 }
