@@ -340,8 +340,9 @@ bool Unreadable(const char* why)
     return false;
 }
 
-// Steps over a record's fields by their widths without keeping them: a field that does not fit
-// before the end means the record was cut short.
+// Steps over a record's fields by their widths without keeping them, by the packet's own rules:
+// a field that does not fit reads as 0 and leaves the position where it was, so the next field
+// reads the same bytes ReadRecord will see. Any such field means the record was cut short.
 class FieldWalk
 {
 public:
@@ -366,8 +367,7 @@ public:
         if (length <= 0)
             return;
         if (static_cast<uint64_t>(length) > _left) {
-            _fits = false;
-            _left = 0;
+            _fits = false; // the packet stays behind the length
             return;
         }
         _at += length;
@@ -379,7 +379,6 @@ private:
     {
         if (_left < static_cast<uint64_t>(width)) {
             _fits = false;
-            _left = 0;
             return 0;
         }
         uint64_t value = 0;
