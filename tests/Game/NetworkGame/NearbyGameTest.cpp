@@ -204,7 +204,9 @@ TEST_F(NearbyGameTest, OfThePeersFinishEventsOnlyItsGivingUpCounts)
         const auto& pending = match->GetEventQueue().GetPending();
         ASSERT_EQ(pending.size(), before + (c.queued ? 1 : 0));
         if (c.queued)
+        {
             EXPECT_EQ(pending.back()->_side, 0);  // this device wins
+        }
     }
 }
 
