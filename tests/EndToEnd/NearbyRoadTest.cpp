@@ -16,6 +16,7 @@
 #include "QNGUIManager.h"
 #include "QNGame.h"
 #include "QNBackButton.h"
+#include "QNDefaultAIPlayer.h"
 #include "QNGreenButton.h"
 #include "QNLobby.h"
 #include "QNPlayButton.h"
@@ -355,9 +356,15 @@ private:
         return false;
     }
 
+    // The next move of the Apprentice's choice for this turn: a match of first legal moves can hit
+    // back and forth for a long time.
     bool DragNext(const _QNBoard& board, const _QNGameRound& round)
     {
-        const _QNMove* next = hands::NextMove(round);
+        _chooser.SetAILevel(1);
+        const _QNMoveList chosen = _chooser.ChooseMove(round.GetTurnStart(), round.GetLegalEnds()).GetMoves();
+        const std::vector<_QNMove>& made = round.GetMovesMade();
+        const _QNMove* next = static_cast<size_t>(chosen.Size()) > made.size() ? &chosen[static_cast<int>(made.size())]
+                                                                               : hands::NextMove(round);
         if (next == nullptr)
             return Fail("no move to make");
         const int variant = GetCurrentMatch()->_variant;
@@ -388,6 +395,7 @@ private:
 
     bool Ready(const std::string& state) { return Host().IsReady(state); }
 
+    _QNDefaultAIPlayer _chooser;
     char _side;
     Story _story;
     std::string _report;
