@@ -322,9 +322,11 @@ private:
                 return WaitReady("back", 30);
             if (!Step()) {
                 // Waiting for the other device goes at its pace, as the script's waits do: a clock
-                // that raced ahead would date this side's events far into the other's future.
+                // that raced ahead would date this side's events far into the other's future. Its
+                // events dated ahead of this clock are caught up with at once.
                 Host().Frame();
-                Host().Pause();
+                if (match == nullptr || match->GetEventQueue().GetPending().empty())
+                    Host().Pause();
             }
         }
         return Fail("the match did not end within an hour of game time");
