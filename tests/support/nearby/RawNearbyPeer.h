@@ -90,14 +90,15 @@ public:
 
     Bytes Beacon(const std::string& name, const Id& id, uint16_t tcpPort) const
     {
-        Bytes out(MultipeerConectivity::kServiceType, MultipeerConectivity::kServiceType + 11);
-        out.push_back(uint8_t(MultipeerConectivity::kProtocolVersion));
-        out.insert(out.end(), id.begin(), id.end());
-        out.push_back(uint8_t(tcpPort & 0xFF));
-        out.push_back(uint8_t(tcpPort >> 8));
-        out.push_back(uint8_t(name.size()));
-        out.insert(out.end(), name.begin(), name.end());
-        return out;
+        // Built as text: gcc sees bounds trouble where a byte vector grows from a literal.
+        std::string text(MultipeerConectivity::kServiceType, 11);
+        text += char(MultipeerConectivity::kProtocolVersion);
+        text.append(reinterpret_cast<const char*>(id.data()), id.size());
+        text += char(tcpPort & 0xFF);
+        text += char(tcpPort >> 8);
+        text += char(name.size());
+        text += name;
+        return Bytes(text.begin(), text.end());
     }
     void SendDatagram(uint16_t port, const Bytes& bytes) const
     {
