@@ -261,7 +261,7 @@ private:
         if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back") || !WaitScreen(kScreenMenu, 120) ||
             !WaitUntil([] { return FindTop<_QNTrainTwoLobbyPage>() != nullptr; }, "the two-player page"))
             return false;
-        Frames(60);
+        Frames(120);
         if (!Meet(FindTop<_QNTrainTwoLobbyPage>(), "again_"))
             return false;
         Frames(60);
@@ -301,10 +301,13 @@ private:
     // still before the release so the page rests.
     bool ScrollToEnd(_QNTrainTwoLobbyPage* page)
     {
+        float x = 0, y = 0;
+        Centre(page->GetSearchButton(), x, y);
+        if (page->GetSearchButton()->TakesPartInInput() && y <= _QNGUIComponent::ScreenHeight() - 8.0f)
+            return true;  // the page came back where it was left
         const float px = page->GetScroll()->GetBounds()[0] + 4.0f;
         Drag(px, 260.0f, px, 40.0f, 30, 30);
         Frames(30);
-        float x = 0, y = 0;
         Centre(page->GetSearchButton(), x, y);
         if (!page->GetSearchButton()->TakesPartInInput() || y > _QNGUIComponent::ScreenHeight() - 8.0f)
             return Fail("the search button is out of reach");
@@ -537,8 +540,19 @@ std::vector<std::string> ProgramArguments(const std::string& script)
             "--script", script};
 }
 
+// The scripts come from the writers; without them there is nothing to play.
+bool Written(const std::vector<std::string>& scripts)
+{
+    for (const std::string& script : scripts)
+        if (!std::filesystem::exists(script))
+            return false;
+    return true;
+}
+
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
+    if (!Written({ScriptOf('a'), ScriptOf('b')}))
+        GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("programs");
     Program a, b;
     for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}})
@@ -559,6 +573,8 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 
 TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 {
+    if (!Written({ScriptOf('a', Story::kKilled), ScriptOf('b')}))
+        GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("killed");
     Program a, b;
     const auto since = std::filesystem::file_time_type::clock::now();
