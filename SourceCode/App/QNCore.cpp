@@ -7,6 +7,7 @@
 #include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
+#include "QNBluetoothTable.h"
 #include "QNChallengeWindow.h"
 #include "QNClock.h"
 #include "QNCommerceBackEnds.h"
@@ -227,6 +228,7 @@ void _QNCore::Init()
     _QNTournamentInfo::Register();
     _QNTournamentSchedule::Register();
     _QNChallengeWindow::Register();
+    _QNBluetoothTable::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);

@@ -5,6 +5,7 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "MultipeerConectivity.h"
 #include "KeyboardController.h"
 #include "LinkOpener.h"
 #include "MainLoop.h"
@@ -375,6 +376,12 @@ std::string AppDelegate::Help()
         "          VELMORA_ASSET_DIR, else share/velmora beside the program (a build), else\n"
         "          ../share/velmora from it (an installation)\n"
         "\n"
+        "Nearby play (the two-player page's \"Nearby player\") finds other games on the local network:\n"
+        "  VELMORA_NEARBY_NAME      the name others see (default: the host name)\n"
+        "  VELMORA_NEARBY_PORT      the UDP port of the search (default 47999)\n"
+        "  VELMORA_NEARBY_BEACONS   host:port,... to announce to in place of the local multicast group,\n"
+        "                           so that two games on one machine find each other on loopback\n"
+        "\n"
         "To quit, close the window, or press Ctrl+C in the terminal that started the game;\n"
         "either way the game saves first.\n";
     return text;
@@ -526,6 +533,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     MainLoop& loop = *MainLoop::sharedInstance();
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
+    MultipeerConectivity::sharedInstance();
     if (options.headless)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
@@ -648,6 +656,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    MultipeerConectivity::dispose();
     HTTPClient::dispose();
     TCPClient::dispose();
     AdvertisementController::dispose();

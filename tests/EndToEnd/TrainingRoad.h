@@ -68,7 +68,7 @@ public:
 
 protected:
     // Scrolls the page until the component sits inside the screen, by dragging the page's rows.
-    bool Reveal(_QNTrainAILobbyPage* page, _QNGUIComponent* component)
+    bool Reveal(_QNBaseTrainLobbyPage* page, _QNGUIComponent* component)
     {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
@@ -91,7 +91,7 @@ protected:
     }
 
     // Brings a check box to the wanted state with a tap (nothing when it is there already).
-    bool Choose(_QNTrainAILobbyPage* page, _QNCheckBox* box, bool checked)
+    bool Choose(_QNBaseTrainLobbyPage* page, _QNCheckBox* box, bool checked)
     {
         if (!box)
             return Fail("a training choice is missing");
