@@ -24,6 +24,8 @@
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
 #include "QNHelpController.h"
+#include "ImagePicker.h"
+#include "QNSelectPhoto.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
 #include "QNInviteFriendAlert.h"
@@ -260,6 +262,9 @@ void _QNCore::Init()
     InstallGameServices(&g_gameServices);
     InstallAlertServices(&g_alertServices);
     _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
+    _QNSelectPhoto::SetPickerOpener([](float x, float y, float width, float height) {
+        ImagePicker::sharedInstance()->showPicker(x, y, width, height);
+    });
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
     g_QNGUIManager->Start();
@@ -377,6 +382,7 @@ _QNCore::~_QNCore()
     InstallGameServices(nullptr);
     InstallAlertServices(nullptr);
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+    _QNSelectPhoto::SetPickerOpener(nullptr);
     Destroy(g_QNHelpController);
     NavigationController::dispose();  // its pages, while the GUI still holds them
     Destroy(g_QNUserTracker);
