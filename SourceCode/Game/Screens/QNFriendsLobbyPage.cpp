@@ -272,7 +272,12 @@ _QNGUITableCell* _QNFriendsLobbyPage::TableHeader(_QNGUITable* table, std::int32
     _header->_touchable = true;
     _header->_swallowTouches = false;
     _header->SetSize(table->GetUsableWidth(), static_cast<float>(TableHeaderHeight(table, 0)));
+    // A shade under the title, which would otherwise stand on the frame's light ornament.
+    _header->SetBackgroundColor(0, 0, 0, 100);
     AddTitle(screens::Text("MyFriends"), _header);
+    // The title's outline darkened: the pulsing shine behind it is at times nearly as light.
+    if (auto* title = dynamic_cast<_QNGUITextBox*>(_header->GetSubview(1)))
+        title->SetOutlineColor(0, 0, 0, 220);
     return _header;
 }
 
@@ -335,6 +340,9 @@ _QNGUITableCell* _QNFriendsLobbyPage::MakeFriendCell(_QNGUITable* table)
     const float sizes[6] = {part, TabletOrPhone(9.0f, 5.0f), part, part, TabletOrPhone(9.0f, 5.0f), part};
     std::copy(std::begin(sizes), std::end(sizes), frame.frameSizes);
     frame.colorMode = _QNButtonStateDescription::kStateBrightness;
+    // Darker glass, so that the names in every colour read on it.
+    frame.brightness[_QNGUIButton::kNormal] = -0.8f;
+    frame.brightness[_QNGUIButton::kPressed] = -0.6f;
     row->AddFrameState(frame);
 
     const float marker = TabletOrPhone(15.0f, 10.0f);
@@ -394,7 +402,8 @@ void _QNFriendsLobbyPage::FillFriendCell(_QNGUITableCell* cell, const _QNOnlineP
     auto* name = static_cast<_QNGUITextBox*>(row->GetSubview(3));
     auto* eye = row->GetSubview(4);
     const std::array<float, 4> colour = _QNOnlinePlayer::GetColorRGBA(player.GetColor());
-    name->SetColor(colour[0], colour[1], colour[2], 230.0f);
+    // Opaque: the darkest colours (red) need every bit of contrast on the glass.
+    name->SetColor(colour[0], colour[1], colour[2], 255.0f);
     name->SetText(player.GetName() ? player.GetName() : "");
     online->_visible = player.HasFlag(_QNOnlinePlayer::kFlagOnline);
     eye->_tag = player.GetMoney();
@@ -433,6 +442,7 @@ _QNGUITableCell* _QNFriendsLobbyPage::MakeInviteCell(_QNGUITable* table)
 
     auto* delimiter = new _QNGUIImage();
     delimiter->SetImage("deco_delimeter.png");
+    delimiter->SizeToImage();
     cell->AddSubview(delimiter);
     const float delimiterTop = TabletOrPhone(20.0f, 15.0f);
     delimiter->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, delimiterTop);
@@ -454,6 +464,7 @@ _QNGUITableCell* _QNFriendsLobbyPage::MakeInviteCell(_QNGUITable* table)
 
     auto* item = new _QNGUIImage();
     item->SetImage("item_2.png");
+    item->SizeToImage();
     const float scale = TabletOrPhone(0.75f, 0.6f);
     item->SetSize(std::floor(item->GetWidth() * scale), std::floor(item->GetHeight() * scale));
     frame->AddSubview(item);
