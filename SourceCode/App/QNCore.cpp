@@ -25,6 +25,7 @@
 #include "QNHTTPManager.h"
 #include "QNHelpController.h"
 #include "ImagePicker.h"
+#include "QNProfile.h"
 #include "QNSelectPhoto.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
@@ -229,6 +230,7 @@ void _QNCore::Init()
     _QNTournamentInfo::Register();
     _QNTournamentSchedule::Register();
     _QNChallengeWindow::Register();
+    _QNProfile::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);

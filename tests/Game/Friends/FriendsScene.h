@@ -8,6 +8,7 @@
 #include "QNGUITable.h"
 #include "QNGUITableCell.h"
 #include "QNOnlinePlayer.h"
+#include "QNProfile.h"
 
 #include <memory>
 #include <string>
@@ -24,10 +25,67 @@ struct FriendState
     int32_t match = 0;
 };
 
+// Packet 22 as the server writes it.
+struct ProfileState
+{
+    int32_t id = 900;
+    std::string name = "Vera";
+    int colour = 2;
+    int64_t joined = 0;  // Unix seconds
+    float rating = 1512.25f;
+    int32_t winShare = 57;
+    std::string photo;
+    int32_t minutes = 125;
+    int relation = 0;
+    int32_t points[4] = {0, 0, 0, 0};  // sit and go, classic, weekly, custom
+
+    RecordBody Body() const
+    {
+        RecordBody body;
+        body.Int(id).String(name).Byte(colour).Long(joined).Byte(0).Int(0).Int(0).Float(rating).Int(winShare);
+        body.String(photo).Int(minutes).Byte(relation);
+        for (int32_t count : points)
+            body.Int(count);
+        return body;
+    }
+};
+
 class FriendsScene : public OnlineScene
 {
 protected:
     explicit FriendsScene(bool tablet = false) : OnlineScene(tablet) {}
+
+    void SetUp() override
+    {
+        OnlineScene::SetUp();
+        _QNProfile::Register();
+    }
+    void TearDown() override
+    {
+        _QNBaseWindow::SetWindowFactory(_QNProfile::kWindowProfile, nullptr);
+        OnlineScene::TearDown();
+    }
+
+    // Frames as the scene runs them; the windows the global handlers asked for open in the GUI
+    // manager as the root opens them.
+    void Run(double seconds)
+    {
+        for (double done = 0; done < seconds - 1e-9; done += 0.05)
+        {
+            OnlineScene::Run(0.05);
+            for (auto& [type, packet] : _online.windows)
+                _online.root.OpenWindow(type, std::move(packet));
+            _online.windows.clear();
+        }
+    }
+
+    // The profile window the server's packet 22 opens.
+    _QNProfile* OpenProfile(const ProfileState& state)
+    {
+        SendSequenced(22, state.Body());
+        Run(1.0);
+        return dynamic_cast<_QNProfile*>(Manager().FindWindow(_QNProfile::kWindowProfile));
+    }
 
     // A friend of the account, as the login or packet 114 adds one.
     _QNOnlinePlayer* AddFriend(int32_t id, const std::string& name)
