@@ -470,7 +470,7 @@ _QNGUITableCell* _QNFriendsLobbyPage::MakeInviteCell(_QNGUITable* table)
     frame->AddSubview(item);
     item->SetAlignment(kLayoutCenterX | kLayoutCenterY, 0.0f, 0.0f);
 
-    auto* invite = new _QNGreenButton(0x2002);
+    auto* invite = new _QNGreenButton(kGreenFrame | kGreenStandard);
     invite->SetText(screens::Text("FriendInviteButton"), 1, 1);
     invite->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNFriendsLobbyPage>(this, &_QNFriendsLobbyPage::OnInviteTapped));

@@ -66,6 +66,16 @@ T TabletOrPhone(T tablet, T phone)
     return ByDevice(phone, tablet);
 }
 
+// Where a component scaled about its centre ends on its parent.
+float VisualRight(const _QNGUIComponent* c)
+{
+    return c->GetX() + c->GetWidth() * (0.5f + 0.5f * c->GetScaleX());
+}
+float VisualBottom(const _QNGUIComponent* c)
+{
+    return c->GetY() + c->GetHeight() * (0.5f + 0.5f * c->GetScaleY());
+}
+
 _QNMyPlayer* Account()
 {
     return screens::IsSignedIn() ? g_QNNetworkClient->_session : nullptr;
@@ -320,7 +330,7 @@ void _QNProfile::BuildMainPage()
     _mainPage->AddSubview(_plate);
     _plate->SetPosition(TabletOrPhone(50.0f, 15.0f), TabletOrPhone(31.0f, _editable ? 11.0f : 16.0f));
     _photoButton = _plate->GetPhoto();
-    const float plateRight = _plate->GetX() + _plate->GetWidth() * _plate->GetScaleX();
+    const float plateRight = VisualRight(_plate);
 
     _stats = new _QNGUIVBox();
     _stats->SetSize(220.0f, _mainPage->GetHeight());
@@ -349,14 +359,13 @@ void _QNProfile::BuildMainPage()
 
     if (_editable)
     {
-        _changeName = new _QNGreenButton(4);
+        _changeName = new _QNGreenButton(kGreenAlert);
         _changeName->SetText(Text("ChangeName"), 1, 1);
         _changeName->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNProfile>(this, &_QNProfile::OnChangeName));
         _mainPage->AddSubview(_changeName);
-        const float plateBottom = _plate->GetY() + _plate->GetHeight() * _plate->GetScaleY();
-        const float plateCentre = _plate->GetX() + _plate->GetWidth() * _plate->GetScaleX() / 2.0f;
+        const float plateCentre = _plate->GetX() + _plate->GetWidth() / 2.0f;
         _changeName->SetPosition(std::floor(plateCentre - _changeName->GetWidth() / 2.0f),
-                                 plateBottom + TabletOrPhone(0.0f, -14.0f));
+                                 VisualBottom(_plate) + TabletOrPhone(0.0f, -14.0f));
     }
 }
 
@@ -403,7 +412,7 @@ void _QNProfile::BuildRenamePage()
     _renamePage = screens::MakeContainer();
     _renamePage->SetSize(_mainPage->GetWidth(), _mainPage->GetHeight());
     _renamePage->SetPosition(_mainPage->GetX(), _mainPage->GetY());
-    const float plateRight = _plate->GetX() + _plate->GetWidth() * _plate->GetScaleX();
+    const float plateRight = VisualRight(_plate);
     const float width = _content->GetWidth() - plateRight - TabletOrPhone(70.0f, 30.0f);
     const float left = plateRight + TabletOrPhone(10.0f, 2.0f);
 
@@ -456,14 +465,14 @@ void _QNProfile::BuildRenamePage()
     note->SetPosition(left, y + TabletOrPhone(10.0f, 0.0f));
     y = note->GetY() + note->GetHeight();
 
-    auto* proceed = new _QNGreenButton(4);
+    auto* proceed = new _QNGreenButton(kGreenAlert);
     proceed->SetText(Text("Continue"), 1, 1);
     proceed->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNProfile>(this, &_QNProfile::OnContinue));
     _renamePage->AddSubview(proceed);
     proceed->SetPosition(std::floor(left + (width - proceed->GetWidth()) / 2.0f), y + TabletOrPhone(30.0f, 20.0f));
     y = proceed->GetY() + proceed->GetHeight();
 
-    auto* cancel = new _QNGreenButton(0x104);
+    auto* cancel = new _QNGreenButton(kGreenAlert | kGreenLookDisabled);
     cancel->SetText(Text("Cancel"), 1, 1);
     cancel->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNProfile>(this, &_QNProfile::OnCancelRename));
     _renamePage->AddSubview(cancel);
@@ -481,7 +490,8 @@ void _QNProfile::ShowPage(int index)
         return;
     if (_plate->GetParent())
         _plate->RemoveFromParent();
-    page->AddSubview(_plate);
+    // Behind the page's own parts: the rename button overlaps its lower edge on phones.
+    page->AddSubview(_plate, 0);
     AddContent(page);
 }
 
