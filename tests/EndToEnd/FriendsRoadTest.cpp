@@ -96,63 +96,63 @@ private:
     {
         Comment("signed in on the fake game server, on the menu");
         if (!WaitScreen(kScreenMenu) ||
-            !Until([] { return g_QNNetworkClient && g_QNNetworkClient->_session; }, "the sign-in") ||
-            !Until([] { return !g_QNGUIManager->IsAuthorizationShown(); }, "the sign-in panel to go"))
+            !WaitUntil([] { return g_QNNetworkClient && g_QNNetworkClient->_session; }, "the sign-in") ||
+            !WaitUntil([] { return !g_QNGUIManager->IsAuthorizationShown(); }, "the sign-in panel to go"))
             return false;
         Frames(30);
 
         Comment("the play button, the online section and the friends tab");
         if (!Tap(FindTop<_QNPlayButton>(), "the play button") ||
-            !Until([] { return Lobby() && Lobby()->GetOnlineSection()->TakesPartInInput(); }, "the lobby"))
+            !WaitUntil([] { return Lobby() && Lobby()->GetOnlineSection()->TakesPartInInput(); }, "the lobby"))
             return false;
         Frames(30);
         if (!Tap(Lobby()->GetOnlineSection(), "the online section"))
             return false;
         Frames(30);
         if (!Tap(Lobby()->GetTab(_QNLobby::kFriends), "the friends tab") ||
-            !Until([] { return FriendRow() != nullptr; }, "the friend's row"))
+            !WaitUntil([] { return FriendRow() != nullptr; }, "the friend's row"))
             return false;
         Frames(30);
 
         Comment("the friend's row, its menu and Profile: window 7");
-        if (!Tap(FriendRow(), "the friend's row") || !Until([] { return FindText("Profile") != nullptr; }, "the menu"))
+        if (!Tap(FriendRow(), "the friend's row") || !WaitUntil([] { return FindText("Profile") != nullptr; }, "the menu"))
             return false;
         Frames(20);
-        if (!Tap(FindText("Profile"), "Profile") || !Until([] { return Window() != nullptr; }, "the friend's profile"))
+        if (!Tap(FindText("Profile"), "Profile") || !WaitUntil([] { return Window() != nullptr; }, "the friend's profile"))
             return false;
         Frames(40);
         if (Window()->IsEditable())
             return Fail("a friend's profile is editable");
         Key("escape");
-        if (!Until([] { return Window() == nullptr; }, "the profile to close"))
+        if (!WaitUntil([] { return Window() == nullptr; }, "the profile to close"))
             return false;
         Frames(20);
 
         Comment("the own profile (packet 22 of the own id), editable on the menu screen");
         _server.SendFrame(22, ++_sequence, Profile(kPlayer, "Player", 3, ""));
-        if (!Until([] { return Window() != nullptr && Window()->IsEditable(); }, "the own profile"))
+        if (!WaitUntil([] { return Window() != nullptr && Window()->IsEditable(); }, "the own profile"))
             return false;
         Frames(40);
 
         Comment("the rename: a new name typed, Continue, Yes");
-        if (!Tap(Window()->GetChangeNameButton(), "ChangeName") || !Until([] { return Window()->GetPage() == 1; }, "page 1"))
+        if (!Tap(Window()->GetChangeNameButton(), "ChangeName") || !WaitUntil([] { return Window()->GetPage() == 1; }, "page 1"))
             return false;
         Frames(20);
         if (!Tap(Window()->GetNameInput(), "the name input") ||
-            !Until([] { return Window()->GetNameInput()->GetEditBox()->IsFocused(); }, "the keyboard"))
+            !WaitUntil([] { return Window()->GetNameInput()->GetEditBox()->IsFocused(); }, "the keyboard"))
             return false;
         KeyboardController::sharedInstance()->typeText("Ann");
         Frames(40);
-        if (!Tap(FindButton("Continue"), "Continue") || !Until([] { return FindButton("Yes") != nullptr; }, "the question"))
+        if (!Tap(FindButton("Continue"), "Continue") || !WaitUntil([] { return FindButton("Yes") != nullptr; }, "the question"))
             return false;
         Frames(30);
-        if (!Tap(FindButton("Yes"), "Yes") || !Until([] { return Window()->GetPage() == 0; }, "the answer 161"))
+        if (!Tap(FindButton("Yes"), "Yes") || !WaitUntil([] { return Window()->GetPage() == 0; }, "the answer 161"))
             return false;
         Frames(30);
 
         Comment("the photo: a tap, the desktop's chooser, the upload and the server's yes");
         if (!Tap(Window()->GetPhotoButton(), "the photo") ||
-            !Until([] {
+            !WaitUntil([] {
                 const _QNMyPlayer* me = g_QNNetworkClient->_session;
                 return me && me->GetPhoto() && me->GetPhoto() == kPhotoName;
             }, "the new photo on the account", 120))
@@ -181,21 +181,9 @@ private:
         return nullptr;
     }
 
-    bool Until(const std::function<bool()>& condition, const std::string& what, int seconds = 60)
-    {
-        for (int waited = 0; !condition(); ++waited)
-        {
-            if (waited >= seconds * ScriptedInput::kFramesPerSecond)
-                return Fail("waited in vain for " + what);
-            Frames(1);
-            Answer();
-        }
-        return true;
-    }
-
     // The server's side: the hello, the login as player 42 with friend 77, pongs, and the answers of
     // this road's requests.
-    void Answer()
+    void AfterFrame() override
     {
         _server.Poll(0);
         if (_server.Connections() > _greeted && _server.HasClient())

@@ -4,6 +4,8 @@
 
 #include "OnlineScene.h"
 
+#include "Legibility.h"
+
 #include "QNFriendsLobbyPage.h"
 #include "QNGUITable.h"
 #include "QNGUITableCell.h"
@@ -149,6 +151,18 @@ protected:
     static _QNGUIComponent* EyeOf(_QNGUIComponent* row)
     {
         return row ? row->GetSubview(row->GetSubviewCount() - 1) : nullptr;
+    }
+
+    // The picture against its reference (name_phone / name_tablet); every text reads on what is
+    // behind it.
+    ::testing::AssertionResult Shows(const std::string& name)
+    {
+        ui.Draw();
+        const std::string device = ui.width == 569 ? "phone" : "tablet";
+        ::testing::AssertionResult picture = ui.host.Matches("Game/Friends", name + "_" + device, 8, 400);
+        if (!picture)
+            return picture;
+        return AllLegible(MeasureTextContrast(ui.Layers(), ui.host.Render(), [this] { ui.Redraw(); }));
     }
 
     bool OverlayShown(const _QNFriendsLobbyPage& page) const
