@@ -528,8 +528,13 @@ void _QNFriendsLobbyPage::StartFriendlyMatch(void*)
     if (!mate || !g_QNGUIManager)
         return;
     screens::PlaySound("button_sound");
-    // The friendly window copies what it needs of the friend at once and keeps no pointer.
-    g_QNGUIManager->ShowAwaitingMatchWindow(1, mate);
+    // A copy: the account may release the entry while the window is up (the window reads it at once).
+    _QNOnlinePlayer copy;
+    copy.SetId(mate->GetId());
+    copy.SetName(mate->GetName());
+    copy.SetPhoto(mate->GetPhoto());
+    copy.SetColor(mate->GetColor());
+    g_QNGUIManager->ShowAwaitingMatchWindow(1, &copy);
     if (g_QNEventBus)
         g_QNEventBus->Post(kEventAwaitingMatchOpened, nullptr);
 }

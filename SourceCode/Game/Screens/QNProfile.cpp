@@ -121,6 +121,9 @@ _QNProfile::~_QNProfile()
 {
     _photoTimer.Cancel();
     _nameTimer.Cancel();
+    // The overlay's time-out is bound to this window.
+    if (_renameWaiting && g_QNGUIManager)
+        g_QNGUIManager->HideBusyOverlay();
     if (g_QNEventBus)
         g_QNEventBus->Unsubscribe(kEventPhotoPicked, this);
     if (g_QNNetworkClient)
@@ -134,6 +137,12 @@ _QNProfile::~_QNProfile()
 
 _QNBaseWindow* _QNProfile::Make(_QNNetworkPacket* packet)
 {
+    // Only a received packet 22 makes a profile.
+    if (!packet || packet->GetMode() != _QNPacket::Mode::Read)
+    {
+        delete packet;
+        return nullptr;
+    }
     return new _QNProfile(packet);
 }
 
@@ -821,6 +830,7 @@ void _QNProfile::OnConfirmRename(void* button)
     if (!button || static_cast<_QNGUIComponent*>(button)->_tag != 1)
         return;
     // With a time-out: a lost answer would otherwise leave the overlay over every screen.
+    _renameWaiting = g_QNGUIManager != nullptr && g_QNGUIManager->GetBusyOverlay() == nullptr;
     if (g_QNGUIManager)
         g_QNGUIManager->ShowBusyOverlay(nullptr, new _QNDefaultCallback<_QNProfile>(this, &_QNProfile::OnRenameTimeout),
                                         kRenameTimeout);
@@ -832,6 +842,7 @@ void _QNProfile::OnConfirmRename(void* button)
 
 void _QNProfile::OnRenameTimeout(void*)
 {
+    _renameWaiting = false;
     if (!g_QNGUIManager)
         return;
     g_QNGUIManager->HideBusyOverlay();
@@ -856,6 +867,7 @@ bool _QNProfile::OnRenamed(_QNNetworkPacket* packet)
     }
     _photoButton->SetEnabled(true);
     ShowPlayer();
+    _renameWaiting = false;
     if (g_QNGUIManager)
         g_QNGUIManager->HideBusyOverlay();
     PlaySound("magic_wind");

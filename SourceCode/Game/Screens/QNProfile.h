@@ -119,6 +119,7 @@ private:
     _QNGUITextBox* _nameStatus = nullptr;
     int _relation = 0;
     int _page = 0;
+    bool _renameWaiting = false;  // the busy overlay with this window's time-out is up
     _QNTimer _photoTimer;
     _QNTimer _nameTimer;
     // The picture waiting for its upload; a newer pick or the window's end frees it.

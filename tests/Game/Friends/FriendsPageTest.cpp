@@ -7,6 +7,7 @@
 #include "QNBaseAlert.h"
 #include "QNBaseAlertObject.h"
 #include "QNBeggingAlert.h"
+#include "QNFriendlyMatchWindow.h"
 #include "QNInviteFriendAlert.h"
 #include "QNIntent.h"
 #include "QNMessageAlertObject.h"
@@ -166,6 +167,16 @@ TEST_F(FriendsPage, ARowOpensFiveActionsForThatFriend)
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].first, 21);
     EXPECT_EQ(frames[0].second, IntBody(8));
+
+    BusCount& opened = Count(kEventAwaitingMatchOpened);
+    page->StartFriendlyMatch(nullptr);
+    auto* friendly = dynamic_cast<_QNFriendlyMatchWindow*>(Manager().GetAwaitingMatchWindow());
+    ASSERT_NE(friendly, nullptr);
+    EXPECT_EQ(friendly->GetFriendId(), 8);
+    EXPECT_EQ(friendly->GetFriendName(), "carl");
+    EXPECT_EQ(opened.count, 1);
+    Manager().DestroyAwaitingMatchWindow();
+    Run(0.3);
 
     page->WriteToFriend(nullptr);
     bool chat = false;

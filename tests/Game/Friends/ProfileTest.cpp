@@ -318,6 +318,15 @@ TEST_F(Profile, CancelRestoresTheColourAndALostAnswerEndsTheOverlay)
     EXPECT_TRUE(!overlay || !overlay->_visible);
     ASSERT_NE(AlertShown(), nullptr);
     EXPECT_STREQ(AlertShown()->GetText(), "ErrorWebText");
+    Manager().CloseCurrentAlert();
+    Run(0.5);
+
+    // The window goes while the overlay waits: the overlay goes with it, its time-out never fires.
+    window->OnConfirmRename(&yes);
+    Manager().DestroyWindow(_QNProfile::kWindowProfile);
+    Run(61.0);
+    overlay = Manager().GetBusyOverlay();
+    EXPECT_TRUE(!overlay || !overlay->_visible);
 }
 
 TEST_F(Profile, HostileProfilesAreReadSafely)
