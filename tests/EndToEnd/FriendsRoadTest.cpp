@@ -294,9 +294,7 @@ TEST(FriendsRoad, AFriendsProfileThenTheOwnRenameAndPhoto)
     EXPECT_FALSE(sent(110).empty());
     EXPECT_EQ(sent(21), (std::vector<Bytes>{{kFriend, 0, 0, 0}}));
     EXPECT_EQ(sent(160), (std::vector<Bytes>{{3, 0, 0, 0, 'A', 'n', 'n', 3}}));
-    Bytes named = {32, 0, 0, 0};
-    named.insert(named.end(), kPhotoName.begin(), kPhotoName.end());
-    EXPECT_EQ(sent(23), std::vector<Bytes>{named});
+    EXPECT_EQ(sent(23), std::vector<Bytes>{RecordBody().String(kPhotoName).GetBytes()});
     // The upload: "%09d" of the player's id, then the 512 x 512 JPEG.
     ASSERT_EQ(web.Hits("/upload"), 1);
     const std::string body = web.Requests().back().body;

@@ -421,9 +421,7 @@ TEST_F(OwnPhoto, APickedPhotoIsUploadedNamedAndTakenByTheAccount)
     for (const auto& frame : Written())
         if (frame.first == 23)
             named = frame.second;
-    Bytes expected = {32, 0, 0, 0};
-    expected.insert(expected.end(), name.begin(), name.end());
-    EXPECT_EQ(named, expected);
+    EXPECT_EQ(named, RecordBody().String(name).GetBytes());
     SendSequenced(24, RecordBody());
     Run(0.3);
     EXPECT_STREQ(Me().GetPhoto(), name.c_str());

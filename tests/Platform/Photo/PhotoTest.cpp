@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <iterator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,8 +117,10 @@ Bytes ExifBlock(int orientation, bool little)
     put16(tiff, static_cast<unsigned>(orientation));
     put16(tiff, 0);
     put32(tiff, 0);
-    Bytes block = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    block.insert(block.end(), tiff.begin(), tiff.end());
+    static const std::uint8_t kHead[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    Bytes block(sizeof kHead + tiff.size());
+    std::copy(std::begin(kHead), std::end(kHead), block.begin());
+    std::copy(tiff.begin(), tiff.end(), block.begin() + sizeof kHead);
     const std::size_t length = block.size() - 2;
     block[2] = static_cast<std::uint8_t>(length >> 8);
     block[3] = static_cast<std::uint8_t>(length);
