@@ -25,6 +25,9 @@
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
 #include "QNHelpController.h"
+#include "ImagePicker.h"
+#include "QNProfile.h"
+#include "QNSelectPhoto.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
 #include "QNInviteFriendAlert.h"
@@ -229,6 +232,7 @@ void _QNCore::Init()
     _QNTournamentSchedule::Register();
     _QNChallengeWindow::Register();
     _QNBluetoothTable::Register();
+    _QNProfile::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
@@ -262,6 +266,9 @@ void _QNCore::Init()
     InstallGameServices(&g_gameServices);
     InstallAlertServices(&g_alertServices);
     _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
+    _QNSelectPhoto::SetPickerOpener([](float x, float y, float width, float height) {
+        ImagePicker::sharedInstance()->showPicker(x, y, width, height);
+    });
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
     g_QNGUIManager->Start();
@@ -379,6 +386,7 @@ _QNCore::~_QNCore()
     InstallGameServices(nullptr);
     InstallAlertServices(nullptr);
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+    _QNSelectPhoto::SetPickerOpener(nullptr);
     Destroy(g_QNHelpController);
     NavigationController::dispose();  // its pages, while the GUI still holds them
     Destroy(g_QNUserTracker);

@@ -5,6 +5,7 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "ImagePicker.h"
 #include "MultipeerConectivity.h"
 #include "KeyboardController.h"
 #include "LinkOpener.h"
@@ -660,6 +661,7 @@ void AppDelegate::Shutdown(bool headless)
     HTTPClient::dispose();
     TCPClient::dispose();
     AdvertisementController::dispose();
+    ImagePicker::dispose();  // before the loop its worker posts to
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);

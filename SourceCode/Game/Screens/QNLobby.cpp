@@ -9,6 +9,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFlakesEffect.h"
+#include "QNFriendsLobbyPage.h"
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
@@ -309,6 +310,7 @@ void _QNLobby::MakePage(int page)
                              : page == kTwoPlayers   ? static_cast<_QNBaseLobbyPage*>(new _QNTrainTwoLobbyPage())
                              : page == kQuick        ? static_cast<_QNBaseLobbyPage*>(new _QNQuickLobbyPage())
                              : page == kTournaments  ? static_cast<_QNBaseLobbyPage*>(new _QNTournamentLobbyPage())
+                             : page == kFriends      ? static_cast<_QNBaseLobbyPage*>(new _QNFriendsLobbyPage())
                                                      : new _QNBaseLobbyPage();
     const float y = ByDevice(28.0f, 42.0f);
     made->SetSize(_pageHolder->GetWidth(), _pageHolder->GetHeight() - y);
