@@ -770,7 +770,7 @@ void _QNChat::FitInputBar()
     if (_inputBox->GetText() != nullptr) {
         _QNTextMetrics metrics;
         _QNGUITextBox::MeasureText(metrics, _inputBox->GetText(), _inputBox->GetFont(), _inputBox->GetFontSize(),
-                                   kLineBreakWord, true, boxWidth, 0.0f, 0.0f, 0.0f);
+                                   kLineBreakWord, true, boxWidth, 9999.0f, 0.0f, 0.0f);
         textHeight = metrics.height;
         textWidth = metrics.width;
     }

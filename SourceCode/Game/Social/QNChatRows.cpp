@@ -76,7 +76,7 @@ float TextHeight(const char* text, float width)
         return 0.0f;
     _QNFont* font = FindFont("1");
     _QNTextMetrics metrics;
-    _QNGUITextBox::MeasureText(metrics, text, font, TabletOrPhone(22, 16), kLineBreakWord, true, width, 0.0f, 0.0f, 0.0f);
+    _QNGUITextBox::MeasureText(metrics, text, font, TabletOrPhone(22, 16), kLineBreakWord, true, width, 9999.0f, 0.0f, 0.0f);
     return metrics.height;
 }
 
