@@ -531,7 +531,11 @@ void _QNChat::ToggleSmilePanel()
         _smilePanel->_tag = kSmilePanelTag;
         _smilePanel->SetEmojiCallback(new _QNDefaultCallback<_QNChat>(this, &_QNChat::OnEmojiPicked));
         _smilePanel->SetEmoteCallback(new _QNDefaultCallback<_QNChat>(this, &_QNChat::OnEmotePicked));
+        _smilePanel->SetOwnerSlot(&_smilePanel);
     }
+    // A smile popover still fading out would take the panel for its own second tap and delete it.
+    if (popover != nullptr && popover->_tag == kSmilePanelTag)
+        g_QNGUIManager->DestroyPopover();
     _QNPopoverDescription description = CloudAt(_smileButton, _QNPopoverDescription::kSmile);
     description.closed = new _QNDefaultCallback<_QNChat>(this, &_QNChat::OnSmileClosed);
     _smileSelected = true;

@@ -195,6 +195,8 @@ _QNSmilePanel::_QNSmilePanel()
 
 _QNSmilePanel::~_QNSmilePanel()
 {
+    if (_ownerSlot != nullptr && *_ownerSlot == this)
+        *_ownerSlot = nullptr;
     _cooldown.Cancel();
     delete _emojiCallback;
     delete _emoteCallback;

@@ -40,6 +40,8 @@ public:
     // Owned; set once by the chat.
     void SetEmojiCallback(_QNCallback* callback);
     void SetEmoteCallback(_QNCallback* callback);
+    // The owner's pointer to the panel, cleared when a popover deletes the panel with itself.
+    void SetOwnerSlot(_QNSmilePanel** slot) { _ownerSlot = slot; }
     // Each time the panel is shown.
     void Refresh();
 
@@ -71,4 +73,5 @@ private:
     _QNCallback* _emojiCallback = nullptr;
     _QNCallback* _emoteCallback = nullptr;
     _QNTimer _cooldown;
+    _QNSmilePanel** _ownerSlot = nullptr;
 };
