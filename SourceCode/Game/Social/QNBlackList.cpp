@@ -69,8 +69,6 @@ void _QNFriendList::BuildUI()
     _table->_touchable = true;
     _table->SetPosition(TabletOrPhone(92.0f, 46.0f), TabletOrPhone(52.0f, 25.0f));
     _table->SetSize(TabletOrPhone(590.0f, 295.0f), TabletOrPhone(429.0f, 216.0f));
-    _table->SetMargins(TabletOrPhone(10.0f, 5.0f), TabletOrPhone(10.0f, 5.0f), TabletOrPhone(10.0f, 5.0f),
-                       TabletOrPhone(10.0f, 5.0f));
     _table->SetScrollbarStyle(0);
     _table->ShowScrollbar(true);
     for (_QNGUIComponent* part : {static_cast<_QNGUIComponent*>(_editButton), static_cast<_QNGUIComponent*>(_emptyText),
@@ -267,7 +265,8 @@ _QNGUITableCell* _QNBlackList::Cell(_QNGUITable* table, int32_t, int32_t row)
         cell->_touchable = true;
         cell->_swallowTouches = false;
         cell->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBlackList>(this, &_QNBlackList::OnRowTapped));
-        cell->AddSubview(MakeText("1", 100));
+        // The faint brown that still reads at 4.5:1 on the paper and the tinted rows.
+        cell->AddSubview(MakeText("1", kStatisticsFaintBrown[3]));
         cell->AddSubview(MakeText("2", 255));
         if (_editMode)
         {
@@ -284,9 +283,11 @@ _QNGUITableCell* _QNBlackList::Cell(_QNGUITable* table, int32_t, int32_t row)
             frame.frameSizes[1] = frame.frameSizes[4] = 2.0f;
             frame.colorMode = _QNButtonStateDescription::kStateBrightness;
             remove->AddFrameState(frame);
-            remove->SetText(_QNStatisticsText::Text("Remove").c_str(), 1, 1);
-            if (remove->GetCaptionLayer() != nullptr)
-                remove->GetCaptionLayer()->SetFont("2", TabletOrPhone(18, 16));
+            _QNGUITextBox* caption = MakeText("2", 255);
+            caption->SetHorizontalAlignment(1);
+            caption->SetText(_QNStatisticsText::Text("Remove").c_str());
+            caption->FillParent();
+            remove->AddSubview(caption);
             remove->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBlackList>(this, &_QNBlackList::OnRemoveTapped));
             cell->AddSubview(remove);
         }

@@ -249,7 +249,11 @@ void _QNChat::BuildTree()
     _inputBox->SetColor(0, 0, 0, 255);
     _inputBox->SetMultiline(true);
     _inputBox->SetLineBreakMode(kLineBreakWord);
-    _inputBox->SetPlaceholder(Text("ChatTextFieldPlaceholder").c_str(), 100, 100, 100, 100);
+    // Opaque grey: the translucent grey of old reads at under 2:1 on the white bar.
+    _inputBox->SetPlaceholder(Text("ChatTextFieldPlaceholder").c_str(), 100, 100, 100, 255);
+    // Its own grey, not the box's black.
+    if (_inputBox->GetPlaceholder() != nullptr)
+        _inputBox->GetPlaceholder()->SetInheritColor(false);
     _inputBox->SetMaxLength(kMaxInput);
     _inputBox->_enabled = true;
     _inputBox->_touchable = true;

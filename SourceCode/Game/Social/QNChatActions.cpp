@@ -6,6 +6,7 @@
 #include "QNBlueButton.h"
 #include "QNCallback.h"
 #include "QNCheckBox.h"
+#include "QNCloud.h"
 #include "QNCommunicationChannel.h"
 #include "QNCommunicationManager.h"
 #include "QNConfig.h"
@@ -82,9 +83,10 @@ _QNGUITextBox* Label(const char* key, float y)
 _QNBlueButton* Button(const std::string& caption)
 {
     auto* button = new _QNBlueButton();
+    button->SetTextAndFit(caption.c_str());
     button->SetFrameColors(kBrown, kBrownPressed);
     button->SetCaptionColors(kWhite, kWhite);
-    button->SetTextAndFit(caption.c_str());
+    button->ApplyState();
     button->_enabled = true;
     button->_touchable = true;
     return button;
@@ -117,6 +119,7 @@ _QNPopoverDescription CloudAt(_QNGUIComponent* anchor, int kind)
 {
     _QNPopoverDescription description;
     description.kind = kind;
+    description.bubbleKind = _QNCloud::kGrit;
     description.anchor = anchor;
     description.placement = _QNPopoverDescription::kPreferAbove | _QNPopoverDescription::kPreferLeft;
     description.offsets[1] = -10.0f;
@@ -337,6 +340,9 @@ void _QNChat::ShowRoomChoice()
         button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNChat>(this, &_QNChat::OnRoomTapped));
         button->SetPosition(0.0f, y);
         button->SetEnabled(room != current);
+        // Disabled, the room still reads: a lighter shade than the engine's half grey.
+        if (room == current)
+            button->SetColor(200, 200, 200, 255);
         content->AddSubview(button);
         y += button->GetHeight() + 5.0f;
     }

@@ -64,6 +64,18 @@ _QNGUITextBox* MakeText(const char* font, int size, bool multiline)
     return box;
 }
 
+// The stretched glass of invitation cards and conversation rows.
+_QNButtonStateDescription GlassFrame()
+{
+    _QNButtonStateDescription glass;
+    glass.SetName("button_glass.png", 0);
+    const float part = TabletOrPhone(17.0f, 9.0f);
+    const float frameSizes[6] = {part, TabletOrPhone(9.0f, 5.0f), part, part, part, part};
+    std::copy(std::begin(frameSizes), std::end(frameSizes), glass.frameSizes);
+    glass.colorMode = _QNButtonStateDescription::kStateBrightness;
+    return glass;
+}
+
 float PhotoSize()
 {
     return TabletOrPhone(40.0f, 30.0f);
@@ -409,10 +421,7 @@ _QNGUITableCell* _QNChat::InvitationCell(_QNGUITable* table, _QNBaseCommunicatio
         card->_enabled = true;
         card->_touchable = true;
         card->SetTapThrottle(true);
-        _QNButtonStateDescription glass;
-        glass.SetName("button_glass.png", 0);
-        glass.colorMode = _QNButtonStateDescription::kStateBrightness;
-        card->AddFrameState(glass);
+        card->AddFrameState(GlassFrame());
         card->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNChat>(this, &_QNChat::OnCardTapped));
         cell->AddSubview(card);
         auto* photo = new _QNPhoto();
@@ -424,7 +433,7 @@ _QNGUITableCell* _QNChat::InvitationCell(_QNGUITable* table, _QNBaseCommunicatio
         name->SetColor(255, 255, 255, 230);
         name->SetVerticalAlignment(1);
         cell->AddSubview(name);
-        auto* accept = new _QNGreenButton(0x2);
+        auto* accept = new _QNGreenButton(kGreenAlert);
         accept->SetText(Text("Accept").c_str(), 1, 1);
         accept->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNChat>(this, &_QNChat::OnAcceptTapped));
         cell->AddSubview(accept);
@@ -507,10 +516,7 @@ _QNGUITableCell* _QNChat::ConversationCell(_QNGUITable* table, int32_t, int32_t 
         button->_enabled = true;
         button->_touchable = true;
         button->SetTapThrottle(true);
-        _QNButtonStateDescription glass;
-        glass.SetName("button_glass.png", 0);
-        glass.colorMode = _QNButtonStateDescription::kStateBrightness;
-        button->AddFrameState(glass);
+        button->AddFrameState(GlassFrame());
         button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNChat>(this, &_QNChat::OnConversationTapped));
         cell->AddSubview(button);
         auto* photo = new _QNPhoto();
