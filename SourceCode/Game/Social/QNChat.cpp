@@ -374,7 +374,12 @@ bool _QNChat::OnKeyPress(int keyCode)
     case kKeyClose:
         return OnExitTapped(nullptr);
     case kKeyKeyboardHidden:
-        LowerContent();
+        // Only a keyboard that covered the panel takes the popover with it when it goes: the
+        // desktop's undocked one also reports going after a tap that opened a popover.
+        if (_keyboardUp)
+            LowerContent();
+        else
+            DropFocus();
         return true;
     case kKeyReturn:
         if (!_inputBox->IsFocused()) {
@@ -691,12 +696,15 @@ void _QNChat::RefreshMessages(bool force)
 
 void _QNChat::PlaceMessageTable()
 {
-    const float available = _contentPanel->GetHeight() - _tableOrigin[1];
-    _messageTable->SetSize(GetWidth() - _inputMetrics[0], std::max(0.0f, available));
-    float y = 0.0f;
+    // Short of rows, the table is as high as its rows and sits on the input bar, never over it.
+    const float available = std::max(0.0f, _contentPanel->GetHeight() - _tableOrigin[1]);
+    _messageTable->SetSize(GetWidth() - _inputMetrics[0], available);
     const float rows = _messageTable->GetContentHeight();
-    if (rows < available)
+    float y = 0.0f;
+    if (rows < available) {
         y = available - rows;
+        _messageTable->SetSize(GetWidth() - _inputMetrics[0], rows);
+    }
     if (_messageTable->GetMarginY() != y)
         _messageTable->MoveTo(nullptr, _tableOrigin[0], y, 0.2f);
 }
@@ -729,8 +737,10 @@ std::string _QNChat::GetInputText() const
 
 void _QNChat::OnKeyboard(void*)
 {
-    if (!_shown)
+    // An undocked keyboard (the desktop's, height 0) covers nothing: the bar stays as it is.
+    if (!_shown || GetKeyboardHeight() <= 0.0f)
         return;
+    _keyboardUp = true;
     _contentPanel->StopAllAnimations();
     _contentPanel->MoveTo(nullptr, 0.0f, -GetKeyboardHeight(), 0.3f);
     _smileButton->MoveTo(nullptr, 3.0f, _smileHome[1], kSlideSeconds);
@@ -745,6 +755,7 @@ void _QNChat::OnKeyboard(void*)
 
 void _QNChat::LowerContent()
 {
+    _keyboardUp = false;
     if (_shown) {
         _contentPanel->StopAllAnimations();
         _contentPanel->MoveTo(nullptr, 0.0f, 0.0f, 0.3f);

@@ -223,6 +223,8 @@ private:
     // The player of the open player menu.
     int32_t _menuPlayer = 0;
     bool _smileSelected = false;
+    // A docked keyboard moved the content up.
+    bool _keyboardUp = false;
     // The exit button: closes the chat.
     _QNGUIButton* _exitButton = nullptr;
 };

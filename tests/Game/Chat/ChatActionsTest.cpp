@@ -54,8 +54,6 @@ TEST_F(ChatActions, ColourZeroGoesOutAsTheCommandAndHidesTheDot)
 TEST_F(ChatActions, TheSettingsOfferTheRoomOnlyInTheRoomAndNotificationsOnlyInAConversation)
 {
     OpenSignedIn();
-    Window().ShowSettings();
-    ASSERT_NE(guiManager->GetPopover(), nullptr);
     auto texts = [&] {
         std::vector<std::string> shown;
         for (_QNGUITextBox* box : Find<_QNGUITextBox>(guiManager->GetPopover()))
@@ -66,6 +64,9 @@ TEST_F(ChatActions, TheSettingsOfferTheRoomOnlyInTheRoomAndNotificationsOnlyInAC
     auto has = [](const std::vector<std::string>& all, const std::string& text) {
         return std::find(all.begin(), all.end(), text) != all.end();
     };
+    // The settings button opens them.
+    Tap(Window().GetSettingsButton());
+    ASSERT_NE(guiManager->GetPopover(), nullptr);
     std::vector<std::string> room = texts();
     EXPECT_TRUE(has(room, "Room:"));
     EXPECT_TRUE(has(room, "Room 1"));

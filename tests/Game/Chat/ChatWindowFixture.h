@@ -92,5 +92,18 @@ protected:
         return nullptr;
     }
 
+    // A finger down and up at the component's centre, through the input manager and the layers.
+    void Tap(const _QNGUIComponent* component)
+    {
+        const _QNPoint* quad = component->GetQuad();
+        const float x = (quad[0].x + quad[1].x + quad[2].x + quad[3].x) / 4.0f;
+        const float y = (quad[0].y + quad[1].y + quad[2].y + quad[3].y) / 4.0f;
+        static int finger;
+        for (int phase : {kTouchBegan, kTouchEnded})
+            if (input.OnTouch(phase, &finger, x, y))
+                input.DispatchTouches(phase);
+        Frames(0.05);
+    }
+
     SoundLog sounds;
 };
