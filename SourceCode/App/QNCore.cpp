@@ -34,6 +34,8 @@
 #include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
+#include "QNChat.h"
+#include "QNChatButton.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNEngineAlertServices.h"
@@ -233,6 +235,9 @@ void _QNCore::Init()
     _QNChallengeWindow::Register();
     _QNBluetoothTable::Register();
     _QNProfile::Register();
+    // The chat panel, its black list window, and the chat buttons' question whether it is shown.
+    _QNChat::Register();
+    _QNChatButton::SetChatShownQuery([] { return g_QNGUIManager != nullptr && g_QNGUIManager->IsChatShown(); });
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);

@@ -224,7 +224,7 @@ void _QNEngineServices::CloseEverythingOnDisconnect()
 {
     if (g_QNGUIManager == nullptr)
         return;
-    // The chat closes here once it exists.
+    g_QNGUIManager->HideChat();
     g_QNGUIManager->ClosePresenter();
     g_QNGUIManager->HideBusyOverlay();
     g_QNGUIManager->SetConnectionState(0);

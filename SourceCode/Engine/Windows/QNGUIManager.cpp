@@ -107,7 +107,8 @@ _QNGUIManager::~_QNGUIManager()
     DestroyAuthorization();
     DestroyAwaitingMatchWindow();
     ClosePresenter();
-    // The chat and the bulletin board go with their owners.
+    DestroyChat();
+    // The bulletin board goes with its owner.
     if (_connectionIcon)
     {
         _connectionIcon->RemoveFromParent();

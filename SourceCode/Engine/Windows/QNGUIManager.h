@@ -18,6 +18,7 @@ class _QNLoading;
 class _QNTimerBox;
 class _QNBaseScreen;
 class _QNCallback;
+class _QNChatPanel;
 class _QNIntent;
 class _QNLoadingView;
 class _QNBaseWindow;
@@ -239,6 +240,23 @@ public:
     void ClosePresenter();
     _QNGUIComponent* GetPresenter() const { return _presenter; }
 
+    // ---- chat panel: one, on layer 1 ----
+    // Made by the feature that owns it, on first use.
+    using ChatFactory = _QNChatPanel* (*)();
+    static void SetChatFactory(ChatFactory factory);
+    // Makes the panel once (hidden) and appends it to layer 1, which also brings an existing one
+    // to the top; null when no factory is registered.
+    _QNChatPanel* CreateChat();
+    // Creates it when needed and opens it with the intent (not taken) or null.
+    void ShowChat(_QNIntent* intent);
+    // Closes it when it is shown; the panel or null.
+    _QNChatPanel* HideChat();
+    // It exists, is attached and visible.
+    bool IsChatShown() const;
+    // Removes and deletes it; the popover goes at once in every case.
+    void DestroyChat();
+    _QNChatPanel* GetChat() const { return _chat; }
+
     // ---- overlays ----
     // A second call only changes the caption (its callback is deleted).
     void ShowBusyOverlay(const char* caption, _QNCallback* timeout, float seconds);
@@ -324,6 +342,7 @@ private:
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2
     _QNGUIComponent* _presenter = nullptr;         // on layer 2
+    _QNChatPanel* _chat = nullptr;                 // owned, on layer 1 once created
     std::vector<_QNGUITextBox*> _toasts;           // owned, on layer 1 until faded
     std::vector<_QNTimerBox*> _notifications;      // owned; detached once faded, for reuse
     _QNGUIImage* _connectionIcon = nullptr;        // owned; on layer 2 while a state is shown

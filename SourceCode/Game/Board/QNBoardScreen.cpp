@@ -19,6 +19,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
+#include "QNCommunicationManager.h"
 #include "QNGUIManager.h"
 #include "QNGUIMoveAnimation.h"
 #include "QNGUIPulseAnimation.h"
@@ -448,6 +449,11 @@ void _QNBoardScreen::OnReplace(int nextKind)
     DestroyGame();
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->DestroyStatistics();
+    // The chat leaves emotes mode with the board.
+    if (g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SetChatMode(_QNCommunicationManager::kModeBack);
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->DestroyChat();
 }
 
 void _QNBoardScreen::HandleIntent(_QNIntent* intent)

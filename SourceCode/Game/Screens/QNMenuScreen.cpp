@@ -3,6 +3,7 @@
 #include "QNAdvertisement.h"
 #include "QNBackground.h"
 #include "QNCallback.h"
+#include "QNChatButton.h"
 #include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
@@ -16,6 +17,7 @@
 #include "QNKeyCode.h"
 #include "QNLobby.h"
 #include "QNMenuButtonSet.h"
+#include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNPlayButton.h"
@@ -180,6 +182,12 @@ void _QNMenuScreen::BuildUI()
     _buttonSet->_visible = false;
     _buttonSet->SetSignedIn(IsSignedIn());
 
+    _chatButton = new _QNChatButton();
+    _chatButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNMenuScreen>(this, &_QNMenuScreen::OnChatButton));
+    _chatButton->SetAlignment(kLayoutRight | kLayoutBottom, ByDevice(15.0f, 2.0f), 0.0f);
+    AddSubview(_chatButton);
+    _chatButton->SetActive(IsSignedIn());
+
     _lobby = new _QNLobby();
 
     if (g_QNEventBus)
@@ -237,7 +245,11 @@ void _QNMenuScreen::SetState(int state)
     // The menu profile, the chat panel and the statistics window follow the state here with the
     // social features.
     if (state != kAwaitingMatch && g_QNGUIManager)
+    {
+        g_QNGUIManager->HideChat();
         g_QNGUIManager->CloseAwaitingMatchWindow();
+    }
+    PlaceChatButton(state);
     if (state == kMenu)
     {
         SlideIn(_playButton, 0.0f, 10.0f);
@@ -262,6 +274,20 @@ void _QNMenuScreen::SetState(int state)
         if (s_authorization)
             s_authorization->Show();
     }
+}
+
+void _QNMenuScreen::PlaceChatButton(int state)
+{
+    // While waiting for an opponent the button stays where it is: the waiting window deletes its
+    // children when it goes, so the button is not lent to it.
+    if (state == kAwaitingMatch)
+        return;
+    const float x = _chatButton->GetMarginX();
+    _chatButton->BringToFront();
+    if (state == kMenu || state == kLobby)
+        SlideIn(_chatButton, x, 0.0f);
+    else
+        SlideOut(_chatButton, x, -2.0f * _chatButton->GetHeight());
 }
 
 void _QNMenuScreen::SetZoomed(bool zoomed)
@@ -325,6 +351,8 @@ void _QNMenuScreen::OnReplace(int nextKind)
         s_authorization->Hide();
     if (g_QNGUIManager)
         g_QNGUIManager->DestroyAwaitingMatchWindow();
+    if (g_QNGUIManager)
+        g_QNGUIManager->DestroyChat();
 }
 
 void _QNMenuScreen::HandleIntent(_QNIntent* intent)
@@ -435,6 +463,18 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
                                       menu->OnContinueGameAnswer(button);
                               });
     }
+    else if (code & kIntentFriendChat)
+    {
+        // Only a friend's conversation opens; the intent is done either way.
+        intent->Consume();
+        const _QNMyPlayer* player = g_QNNetworkClient ? g_QNNetworkClient->_session : nullptr;
+        if (player && player->IsFriend(static_cast<int>(payload(0))) && g_QNGUIManager)
+        {
+            if (_state == kSignIn)
+                SetState(kMenu);
+            g_QNGUIManager->ShowChat(intent);
+        }
+    }
     else if (code & kIntentInvitation)
     {
         if (code & kIntentAskFirst)
@@ -539,8 +579,10 @@ bool _QNMenuScreen::OnChatButton(_QNGUIComponent*)
 {
     if (IsSignedIn())
     {
-        // The chat panel opens here with the chat.
+        _chatButton->SetHighlight(false);
         screens::PlaySound("button_sound");
+        if (g_QNGUIManager)
+            g_QNGUIManager->ShowChat(nullptr);
         return true;
     }
     if (g_QNGUIManager)
@@ -582,6 +624,7 @@ void _QNMenuScreen::OnSignedIn(void*)
     if (_state == kSignIn)
         SetState(kMenu);
     _buttonSet->SetSignedIn(true);
+    _chatButton->SetActive(true);
     PostContinueIfSaved();
 }
 
@@ -592,6 +635,7 @@ void _QNMenuScreen::OnDisconnected(void*)
     if (s_authorization && s_authorization->IsShown())
         return;
     _buttonSet->SetSignedIn(false);
+    _chatButton->SetActive(false);
     if (!_lobby->GetParent())
         SetState(kMenu);
 }

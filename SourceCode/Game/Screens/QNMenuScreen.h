@@ -5,6 +5,7 @@
 #include <functional>
 
 class _QNBackground;
+class _QNChatButton;
 class _QNLobby;
 class _QNMenuButtonSet;
 class _QNPlayButton;
@@ -86,6 +87,7 @@ public:
     _QNLobby* GetLobby() const { return _lobby; }
     _QNPlayButton* GetPlayButton() const { return _playButton; }
     _QNMenuButtonSet* GetButtonSet() const { return _buttonSet; }
+    _QNChatButton* GetChatButton() const { return _chatButton; }
 
     // The sign-in panel the menu shows (not owned); null until the sign-in panel exists.
     static void SetAuthorization(_QNMenuSignIn* authorization);
@@ -104,6 +106,8 @@ private:
     bool IsAnimated() const { return _shown && !_leaving; }
     void SlideIn(_QNGUIComponent* component, float x, float y);
     void SlideOut(_QNGUIComponent* component, float x, float y);
+    // In, out, or onto the waiting window with the state.
+    void PlaceChatButton(int state);
     void OnSlidOut(void* animation);
     void SetWindowClosedState(int state);
     void PostContinueIfSaved();
@@ -115,6 +119,7 @@ private:
     // The chat button, the meets viewer and the menu profile join the menu with the social
     // features.
     _QNMenuButtonSet* _buttonSet = nullptr;
+    _QNChatButton* _chatButton = nullptr;
 };
 
 // The current screen when it is the menu, else null.
