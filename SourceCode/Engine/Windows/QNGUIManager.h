@@ -80,6 +80,14 @@ public:
     virtual bool IsHiding() const = 0;
 };
 
+// The full-screen inbox, made by the feature that owns it (registered like the screens).
+class _QNBulletinBoardPanel : public _QNGUIComponent
+{
+public:
+    // Shows the board and loads it; nothing while it is shown.
+    virtual void Open() = 0;
+};
+
 // Owns what the player looks at: one screen at a time, the switch to the next one behind the
 // loading view, and the queue of intents the current screen carries out. Exists once, created by
 // the application root after the GUI root.
@@ -239,6 +247,15 @@ public:
     void ClosePresenter();
     _QNGUIComponent* GetPresenter() const { return _presenter; }
 
+    // ---- bulletin board ----
+    using BulletinBoardFactory = _QNBulletinBoardPanel* (*)();
+    static void SetBulletinBoardFactory(BulletinBoardFactory factory);
+    // Made on first use on layer 1, then opened every time.
+    void ShowBulletinBoard();
+    // Removes and deletes it: the next opening builds a fresh board.
+    void DestroyBulletinBoard();
+    _QNBulletinBoardPanel* GetBulletinBoard() const { return _bulletinBoard; }
+
     // ---- overlays ----
     // A second call only changes the caption (its callback is deleted).
     void ShowBusyOverlay(const char* caption, _QNCallback* timeout, float seconds);
@@ -324,6 +341,7 @@ private:
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2
     _QNGUIComponent* _presenter = nullptr;         // on layer 2
+    _QNBulletinBoardPanel* _bulletinBoard = nullptr;  // on layer 1
     std::vector<_QNGUITextBox*> _toasts;           // owned, on layer 1 until faded
     std::vector<_QNTimerBox*> _notifications;      // owned; detached once faded, for reuse
     _QNGUIImage* _connectionIcon = nullptr;        // owned; on layer 2 while a state is shown
