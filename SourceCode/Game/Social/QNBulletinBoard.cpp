@@ -397,7 +397,7 @@ void _QNBulletinBoard::UpdateTabs()
             badge->_visible = !selected && unread != 0;
             if (badge->_visible) {
                 badge->SetCount(unread);
-                badge->SetPosition(button->GetWidth() - badge->GetWidth() * 0.5f, -badge->GetHeight() * 0.25f);
+                badge->SetPosition(button->GetWidth() - badge->GetWidth() * 0.2f, -badge->GetHeight() * 0.3f);
             }
         }
     }
@@ -779,6 +779,9 @@ void _QNBulletinBoard::AddSurvey(_QNGUIComponent* content, _QNSurveyMessage& sur
     auto* button = new _QNGreenButton(kGreenStandard);
     button->_tag = static_cast<int>(survey.GetId());
     button->SetText(LookupText(result ? "ShowResult" : "Vote"), 1, 1);
+    // White on the lighter green reads only with a dark rim.
+    button->GetCaptionLayer()->SetOutline(true);
+    button->GetCaptionLayer()->SetOutlineColor(0, 0, 0, 150);
     if (result)
         button->SetTouchUpInsideCallback(
             new _QNDefaultTouchCallback<_QNBulletinBoard>(this, &_QNBulletinBoard::RequestSurveyResults));

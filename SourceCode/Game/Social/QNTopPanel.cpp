@@ -47,8 +47,8 @@ _QNGUIButton* MakeTopPanelTab(_QNGUIComponent* panel, const char* caption, const
     button->_enabled = true;
     button->_touchable = true;
     panel->AddSubview(button);
-    button->SetPosition(std::round(centreX - button->GetWidth() / 2.0f),
-                        std::round((panel->GetHeight() - button->GetHeight()) / 2.0f));
+    // At the panel's top, on its darker band, as the lobby's sections are.
+    button->SetPosition(std::round(centreX - button->GetWidth() / 2.0f), 0.0f);
 
     auto* shine = new _QNGUIImage();
     shine->SetImage("lobby_top_pannel_active_shine.png");
