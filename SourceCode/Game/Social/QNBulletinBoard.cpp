@@ -538,10 +538,14 @@ namespace
 _QNGUITableCell* Reuse(_QNGUITable* table, int32_t reuseId)
 {
     _QNGUITableCell* cell = table->DequeueReusableCell(reuseId);
-    if (cell == nullptr)
-        return table->CreateCell(reuseId);
     // Cells are filled anew for every unit they show.
-    cell->RemoveAllSubviews(true);
+    if (cell == nullptr)
+        cell = table->CreateCell(reuseId);
+    else
+        cell->RemoveAllSubviews(true);
+    // Answers and buttons in the row take taps; the row itself leaves drags to the table.
+    cell->_enabled = true;
+    cell->_touchable = false;
     return cell;
 }
 } // namespace
@@ -771,8 +775,9 @@ void _QNBulletinBoard::AddSurvey(_QNGUIComponent* content, _QNSurveyMessage& sur
         countdown->SetSize(_contentWidth, layout.statusHeight);
         countdown->SetPosition(0.0f, layout.statusTop);
         countdown->SetFinishCallback(new _QNDefaultCallback<_QNBulletinBoard>(this, &_QNBulletinBoard::OnSurveyOver));
-        countdown->StartCountdown(static_cast<float>(SecondsUntil(survey.GetTime() + survey.GetDuration())), 2,
-                                  LookupText("EstimatedSurveyTime"));
+        // A service's time far ahead must not overflow the countdown's whole seconds.
+        const int64_t left = std::min<int64_t>(SecondsUntil(survey.GetTime() + survey.GetDuration()), kMaxCountdown);
+        countdown->StartCountdown(static_cast<float>(left), 2, LookupText("EstimatedSurveyTime"));
         content->AddSubview(countdown);
     }
 

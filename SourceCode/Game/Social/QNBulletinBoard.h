@@ -30,6 +30,8 @@ public:
     static constexpr int kTabNotifications = 1;
     static constexpr int kBadgeTag = 333;
     static constexpr int32_t kLoadingRowHeight = 20;
+    // About 31 years: longer survey countdowns show this.
+    static constexpr int64_t kMaxCountdown = 999999999;
 
     _QNBulletinBoard();
     ~_QNBulletinBoard() override;

@@ -169,6 +169,8 @@ void _QNShowPresenter::BuildPage(int index, const _QNPresenterPage& page, float 
     holder->_tag = index;
     holder->_enabled = true;
     holder->_touchable = true;
+    // The carousel behind takes the drag: the page only hears its tap.
+    holder->_swallowTouches = false;
     holder->SetSize(_pageWidth, _carousel->GetHeight());
     holder->SetPosition(x, 0.0f);
     holder->SetTouchUpInsideCallback(

@@ -412,3 +412,14 @@ TEST_F(Board, AFailedPageShowsTheErrorAndDisconnectingCloses)
     g_QNEventBus->Post(kEventNewsFinished, nullptr);
     EXPECT_EQ(closed.count, 1);
 }
+
+TEST_F(Board, ASurveyEndingFarAheadCountsDownFromTheLongestCountdown)
+{
+    SignInAndJoin();
+    StoreDeviceId(kDevice);
+    _QNBulletinBoard* board = OpenWith({Survey(7, now, 2147483647)});
+    ASSERT_EQ(board->GetShownUnits().size(), 1u);
+    const auto countdowns = All<_QNTimerBox>(Row(board, 0));
+    ASSERT_EQ(countdowns.size(), 1u);
+    EXPECT_FLOAT_EQ(countdowns[0]->GetSecondsLeft(), float(_QNBulletinBoard::kMaxCountdown));
+}
