@@ -366,10 +366,12 @@ void _QNBulletinBoard::BuildTabs()
 
 _QNGUIButton* _QNBulletinBoard::MakeTab(int tab, const char* caption, float centre)
 {
-    _QNGUIButton* button = MakeTopPanelTab(_topPanel, LookupText(caption),
-                                           tab == kTabNews ? "icon_news_chat_inactive.png"
-                                                           : "icon_news_notice_inactive.png",
-                                           centre);
+    auto* button = new _QNGUIButton();
+    FillTopPanelTab(button, LookupText(caption),
+                    tab == kTabNews ? "icon_news_chat_inactive.png" : "icon_news_notice_inactive.png");
+    _topPanel->AddSubview(button);
+    // At the panel's top, on its darker band, as the lobby's sections are.
+    button->SetPosition(std::round(centre - button->GetWidth() / 2.0f), 0.0f);
     button->_tag = tab;
     button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNBulletinBoard>(this, &_QNBulletinBoard::OnTabTapped));
     auto* badge = new _QNBadge();

@@ -40,15 +40,11 @@ const char* TopPanelPicture()
 }
 
 // Children: the shine (0) holding its icon, then the container (1) of the caption and the icon.
-_QNGUIButton* MakeTopPanelTab(_QNGUIComponent* panel, const char* caption, const char* icon, float centreX)
+void FillTopPanelTab(_QNGUIButton* button, const char* caption, const char* icon)
 {
-    auto* button = new _QNGUIButton();
     button->SetSize(Pick(220.0f, 110.0f), Pick(37.0f, 24.0f));
     button->_enabled = true;
     button->_touchable = true;
-    panel->AddSubview(button);
-    // At the panel's top, on its darker band, as the lobby's sections are.
-    button->SetPosition(std::round(centreX - button->GetWidth() / 2.0f), 0.0f);
 
     auto* shine = new _QNGUIImage();
     shine->SetImage("lobby_top_pannel_active_shine.png");
@@ -81,7 +77,6 @@ _QNGUIButton* MakeTopPanelTab(_QNGUIComponent* panel, const char* caption, const
     picture->SetAlignment(kLayoutLeft | kLayoutCenterY, left, 0.0f);
     text->SetAlignment(kLayoutLeft | kLayoutCenterY, left + picture->GetWidth() + 3.0f, 0.0f);
     container->SetAnchor(0.5f, 0.5f);
-    return button;
 }
 
 void SetTopPanelTabLook(_QNGUIButton* tab, bool selected, const char* icon)
