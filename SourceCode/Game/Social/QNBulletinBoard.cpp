@@ -29,6 +29,7 @@
 #include "QNLoading.h"
 #include "QNNetworkClient.h"
 #include "QNNewsMessage.h"
+#include "QNPhoto.h"
 #include "QNPopover.h"
 #include "QNSoundManager.h"
 #include "QNSurveyMessage.h"
@@ -300,7 +301,7 @@ void _QNBulletinBoard::StopListening()
 
 void _QNBulletinBoard::HideBusy()
 {
-    if (_loading->_visible && !_loading->IsTimeoutPending())
+    if (!_loading->_visible && !_loading->IsTimeoutPending())
         return;
     _loading->Hide(nullptr);
 }
@@ -718,7 +719,9 @@ _QNGUITableCell* _QNBulletinBoard::UnitCell(_QNGUITable* table, _QNBaseCommunica
                                  layout.thumbsTop + static_cast<float>(slot / layout.thumbsPerLine) * (height + spacing));
         }
         content->AddSubview(picture);
-        picture->SetUrl(news->GetImageUrl(i, true).c_str(), news->GetImageUrl(i, false).c_str());
+        // Names from the service reach addresses only when they cannot leave the asset folder.
+        if (_QNPhoto::IsSafeServerName(news->GetImages()[static_cast<size_t>(i)].c_str()))
+            picture->SetUrl(news->GetImageUrl(i, true).c_str(), news->GetImageUrl(i, false).c_str());
     }
     if (kind == _QNBaseCommunicationUnit::kSurvey)
         AddSurvey(content, static_cast<_QNSurveyMessage&>(unit), layout);

@@ -11,6 +11,7 @@
 #include "QNGUITable.h"
 #include "QNGUITableCell.h"
 #include "QNGreenButton.h"
+#include "QNHttpImage.h"
 #include "QNKeyCode.h"
 #include "QNLoading.h"
 #include "QNPopover.h"
@@ -422,4 +423,19 @@ TEST_F(Board, ASurveyEndingFarAheadCountsDownFromTheLongestCountdown)
     const auto countdowns = All<_QNTimerBox>(Row(board, 0));
     ASSERT_EQ(countdowns.size(), 1u);
     EXPECT_FLOAT_EQ(countdowns[0]->GetSecondsLeft(), float(_QNBulletinBoard::kMaxCountdown));
+}
+
+TEST_F(Board, PictureNamesThatCouldLeaveTheAssetFolderAreNeverAskedFor)
+{
+    WriteSources({{"AssetsUrl", web.Url("/assets/")}, {"RequestNewsUrl", web.Url("/list?l=%s&t=%lld")}});
+    _QNBulletinBoard* board =
+        OpenWith({Item(0, 5, now, "\"title\":\"Pictures\",\"images\":[\"../../etc/x\",\"fine_pic\",\"a/b\"]")});
+    const auto pictures = All<_QNHttpImage>(Row(board, 0));
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_TRUE(pictures[0]->GetCacheFileName().empty());
+    EXPECT_FALSE(pictures[1]->GetCacheFileName().empty());
+    EXPECT_TRUE(pictures[2]->GetCacheFileName().empty());
+    ASSERT_TRUE(Idle());
+    for (const auto& request : web.Requests())
+        EXPECT_EQ(request.target.find(".."), std::string::npos) << request.target;
 }
