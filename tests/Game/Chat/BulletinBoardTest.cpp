@@ -439,3 +439,18 @@ TEST_F(Board, PictureNamesThatCouldLeaveTheAssetFolderAreNeverAskedFor)
     for (const auto& request : web.Requests())
         EXPECT_EQ(request.target.find(".."), std::string::npos) << request.target;
 }
+
+TEST_F(Board, SignedOutASurveyOnlyOffersResultsAndWithoutADeviceIdNothingIsAsked)
+{
+    _QNBulletinBoard* board = OpenWith({Survey(7, now - 60, 86400)});
+    _QNGUITableCell* cell = Row(board, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(All<_QNCheckBox>(cell).size(), 3u);
+    EXPECT_EQ(All<_QNTimerBox>(cell).size(), 1u);
+    _QNGreenButton* button = All<_QNGreenButton>(cell)[0];
+    EXPECT_STREQ(button->GetCaptionLayer()->GetText(), "Result");
+    SimulateClick(button);
+    EXPECT_EQ(guiManager->GetBusyOverlay(), nullptr);
+    ASSERT_TRUE(Idle());
+    EXPECT_TRUE(Targets("/results").empty());
+}
