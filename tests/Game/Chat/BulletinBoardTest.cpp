@@ -256,7 +256,9 @@ TEST_F(Board, SurveyRowsOfferVotesOrResults)
         EXPECT_EQ(All<_QNCheckBox>(cell).size(), c.answers);
         EXPECT_EQ(All<_QNTimerBox>(cell).size(), c.countdown ? 1u : 0u);
         if (c.status != nullptr)
+        {
             EXPECT_TRUE(Has(Texts(cell), c.status));
+        }
         EXPECT_EQ(cell->GetHeight(), board->GetTable()->GetRowHeight(0, c.row));
     }
 
