@@ -52,6 +52,7 @@
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
 #include "QNShowPresenter.h"
+#include "QNBulletinBoard.h"
 #include "QNSocialNetworkManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
@@ -246,6 +247,7 @@ void _QNCore::Init()
     _QNInviteFriendAlert::Register();
     _QNBeggingAlert::Register();
     _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
+    _QNGUIManager::SetBulletinBoardFactory(&_QNBulletinBoard::Create);
     _QNGUIManager::SetPresenterClosedHook([] {
         if (g_QNCommunicationManager != nullptr)
             g_QNCommunicationManager->ShowNextPresentation();

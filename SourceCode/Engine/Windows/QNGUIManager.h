@@ -81,6 +81,14 @@ public:
     virtual bool IsHiding() const = 0;
 };
 
+// The full-screen inbox, made by the feature that owns it (registered like the screens).
+class _QNBulletinBoardPanel : public _QNGUIComponent
+{
+public:
+    // Shows the board and loads it; nothing while it is shown.
+    virtual void Open() = 0;
+};
+
 // Owns what the player looks at: one screen at a time, the switch to the next one behind the
 // loading view, and the queue of intents the current screen carries out. Exists once, created by
 // the application root after the GUI root.
@@ -256,6 +264,14 @@ public:
     // Removes and deletes it; the popover goes at once in every case.
     void DestroyChat();
     _QNChatPanel* GetChat() const { return _chat; }
+    // ---- bulletin board ----
+    using BulletinBoardFactory = _QNBulletinBoardPanel* (*)();
+    static void SetBulletinBoardFactory(BulletinBoardFactory factory);
+    // Made on first use on layer 1, then opened every time.
+    void ShowBulletinBoard();
+    // Removes and deletes it: the next opening builds a fresh board.
+    void DestroyBulletinBoard();
+    _QNBulletinBoardPanel* GetBulletinBoard() const { return _bulletinBoard; }
 
     // ---- overlays ----
     // A second call only changes the caption (its callback is deleted).
@@ -343,6 +359,7 @@ private:
     _QNLoading* _busyOverlay = nullptr;            // on layer 2
     _QNGUIComponent* _presenter = nullptr;         // on layer 2
     _QNChatPanel* _chat = nullptr;                 // owned, on layer 1 once created
+    _QNBulletinBoardPanel* _bulletinBoard = nullptr;  // on layer 1
     std::vector<_QNGUITextBox*> _toasts;           // owned, on layer 1 until faded
     std::vector<_QNTimerBox*> _notifications;      // owned; detached once faded, for reuse
     _QNGUIImage* _connectionIcon = nullptr;        // owned; on layer 2 while a state is shown
