@@ -39,6 +39,7 @@ public:
 
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
+    void SendInvitationKeys() override;
     void ClearSignals() override;
     void OpenReplay(int mode, const std::string& path) override;
 

@@ -105,6 +105,7 @@ _QNGUIManager::~_QNGUIManager()
         _loadingView = nullptr;
     }
     DestroyAuthorization();
+    DestroyMenuProfile();
     DestroyAwaitingMatchWindow();
     ClosePresenter();
     // The chat and the bulletin board go with their owners.
