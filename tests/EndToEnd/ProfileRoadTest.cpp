@@ -5,7 +5,7 @@
 
 #include "AppDelegate.h"
 #include "DeviceIdentity.h"
-#include "FakeGameServer.h"
+#include "RoadGameServer.h"
 #include "QNFileManager.h"
 #include "QNGUIManager.h"
 #include "QNGreenButton.h"
@@ -31,7 +31,7 @@ class ProfileRoad : public TrainingRoad
 {
 public:
     ProfileRoad(AppDelegate& app, std::string shots, FakeGameServer& server)
-        : TrainingRoad(app, std::move(shots)), _server(server)
+        : TrainingRoad(app, std::move(shots)), _server(server), _port(server.Port())
     {
     }
 
@@ -45,7 +45,7 @@ private:
         const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
         std::filesystem::create_directories(downloads.get());
         std::ofstream(std::filesystem::path(downloads.get()) / "hosts.xml")
-            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _server.Port() << "\"/></hosts>";
+            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _port << "\"/></hosts>";
         g_QNSettings->LoadDocument(_QNSettings::kHosts, _QNFileManager::kLocationDownloads);
         StoreDeviceId(kDeviceId);
 
@@ -84,36 +84,22 @@ private:
         return true;
     }
 
-    // The test's game server: hello, sign-in as 42 "Ann", keep-alive; the rest is recorded.
+    // The test's game server: sign-in as 42 "Ann"; the rest is recorded.
     void AfterFrame() override
     {
-        _server.Poll(0);
-        if (_server.HasClient() && _server.Connections() != _helloed)
-        {
-            _helloed = _server.Connections();
-            _sequence = 0;
-            _server.SendFrame(1000, 0, RecordBody().String("S1"));
-        }
-        const FakeGameServer::Pump none = [] {};
-        while (_server.PendingFrames() > 0)
-        {
-            const Bytes frame = _server.NextFrame(none, 0);
-            if (_server.AnswerPing(frame, _sequence))
-                continue;
-            const int32_t type = FrameReader(frame, false).Type();
+        _server.Serve([this](const Bytes& frame, int32_t type) {
             typesSent.push_back(type);
             if (type == 1)
-                _server.SendFrame(2, ++_sequence, LoginSuccessBody(1, 42, "Ann"));
+                _server.Send(2, LoginSuccessBody(1, 42, "Ann"));
             else if (type == 115)
                 keyReports.emplace_back(frame.begin() + 12, frame.end());
             else if (type == 21)
                 profileAsks.emplace_back(frame.begin() + 12, frame.end());
-        }
+        });
     }
 
-    FakeGameServer& _server;
-    int _helloed = 0;
-    int32_t _sequence = 0;
+    RoadGameServer _server;
+    int _port;
 };
 
 TEST(ProfileRoad, TheLinkKeyReachesTheServerAndThePanelLeadsToProfileAndStatistics)

@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include "FileSizeLimit.h"
 #include "HTTPMainQueue.h"
 #include "LoopbackHttpServer.h"
 #include "QNHTTPManager.h"
@@ -158,6 +159,22 @@ TEST_F(SharingTest, ALinkKeyIsSavedAsItsExactImageAndOnceOnly)
     sharing.Save();
     manager.reset();
     EXPECT_EQ(Started().GetKeys(), (std::vector<Key>{{"ABCDEFGH", false}}));
+}
+
+TEST_F(SharingTest, AFailedSaveKeepsTheOldFileWholeAndIsLogged)
+{
+    _QNSharingManager& sharing = Started();
+    sharing.HandleURL("velmora://addlink?key=ABCDEFGH");
+    ASSERT_EQ(ReadFile(FilePath()), kOneLinkKeyFile);
+    // Files may not grow past 30 bytes now: the image with a second key cannot be written whole.
+    {
+        const FileSizeLimit limit(30);
+        ASSERT_TRUE(limit.IsSet());
+        sharing.HandleURL("velmora://addlink?key=IJKLMNOP");
+    }
+    EXPECT_EQ(sharing.GetKeys().size(), 2u);
+    EXPECT_EQ(ReadFile(FilePath()), kOneLinkKeyFile);
+    EXPECT_TRUE(_QNLog::Instance().Contains("Cannot save sharing.bin"));
 }
 
 TEST_F(SharingTest, BeforeTheStartOnlyTheLastLinkIsKeptAndHandledByTheStart)
