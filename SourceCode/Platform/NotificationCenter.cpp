@@ -3,6 +3,7 @@
 #include "MainLoop.h"
 #include "QNLog.h"
 #include "QNPlatformClock.h"
+#include "SocialSignIn.h"
 
 #include <libnotify/notify.h>
 #include <nlohmann/json.hpp>
@@ -178,8 +179,10 @@ void NotificationCenter::SetPresenter(std::unique_ptr<NotificationPresenter> pre
 
 void NotificationCenter::registerRemoteNotifications()
 {
-    _QNLog::Instance().Write(_QNLog::Warning,
-                             "[NotificationCenter] No push service serves a desktop: nothing is registered");
+    // Every log line reaches the player's terminal: said only where a developer looks for it.
+    if (IsDevelopmentConfigurationRequested())
+        _QNLog::Instance().Write(_QNLog::Warning,
+                                 "[NotificationCenter] No push service serves a desktop: nothing is registered");
 }
 
 // ---- local reminders ----

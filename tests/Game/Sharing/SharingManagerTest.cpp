@@ -3,6 +3,9 @@
 #include "FileSizeLimit.h"
 #include "HTTPMainQueue.h"
 #include "LoopbackHttpServer.h"
+#include "QNGUIAnimationManager.h"
+#include "QNGUIManager.h"
+#include "QNGUITextBox.h"
 #include "QNHTTPManager.h"
 #include "QNSettings.h"
 #include "QNSharingManager.h"
@@ -322,6 +325,22 @@ TEST_F(SharingTest, OldAndDamagedFilesLoadWhatTheyHoldAndNoMore)
         many[4 + i] = uint8_t(size >> (8 * i));
     WriteFile(many);
     EXPECT_EQ(Started().GetKeys().size(), 10000u);
+}
+
+TEST_F(SharingTest, TheShareSheetSaysWhetherTheClipboardTookTheInvitation)
+{
+    // A headless run has no clipboard: the player is told, and nothing claims success.
+    _QNGUIAnimationManager animations;
+    g_QNGUIAnimationManager = &animations;
+    _QNGUIManager gui;
+    g_QNGUIManager = &gui;
+    Started().ShowShareSheet("Play with me\nvelmora://addlink?key=ABCDEFGH", 10.0f, 20.0f, 30.0f, 40.0f);
+    ASSERT_EQ(gui.GetToasts().size(), 1u);
+    EXPECT_STREQ(gui.GetToasts()[0]->GetText(), "InvitationNotCopied");
+    EXPECT_TRUE(_QNLog::Instance().Contains("could not be put on the clipboard"));
+    gui.DestroyToasts();
+    g_QNGUIManager = nullptr;
+    g_QNGUIAnimationManager = nullptr;
 }
 
 TEST_F(SharingTest, HostileLinksAreAnsweredWithoutHarm)
