@@ -144,8 +144,8 @@ void _QNMenuProfile::Build()
 {
     SetSize(TabletOrPhone(345.0f, 217.0f), TabletOrPhone(434.0f, 249.0f));
     _collapsedX = TabletOrPhone(-278.0f, -185.0f);
+    // Only the touch area takes taps: around it, a collapsed panel lets them through.
     _enabled = true;
-    _touchable = true;
 
     _background = new _QNGUIImage();
     _background->SetImage("background_menu_profile.png");
