@@ -10,7 +10,9 @@
 #include "KeyboardController.h"
 #include "LinkOpener.h"
 #include "MainLoop.h"
+#include "NotificationCenter.h"
 #include "QNFileManager.h"
+#include "QNLog.h"
 #include "QNPlatformClock.h"
 #include "RandomSeed.h"
 #include "ScriptedInput.h"
@@ -40,6 +42,7 @@
 namespace {
 
 int s_signalPipe[2] = {-1, -1};
+AppDelegate::URLHandler s_urlHandler = nullptr;
 
 void OnSignal(int)
 {
@@ -309,7 +312,7 @@ const char* AppDelegate::Usage()
 {
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
            "               [--headless [--frames N] [--screenshot FILE.png]] [--script FILE] [--seed N]\n"
-           "               [--help] [--version]\n";
+           "               [--help] [--version] [LINK]\n";
 }
 
 int AppDelegate::EngineKeyCode(int sdlKey, int modifiers)
@@ -367,6 +370,8 @@ std::string AppDelegate::Help()
         "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
+        "  LINK                    an invitation link (velmora://addlink?key=...), as the desktop\n"
+        "                          hands it over when one is opened\n"
         "\n"
         "Folders (environment variables override them):\n"
         "  data    " + ShownFolder(_QNFileManager::DocumentsFolder()) + "\n"
@@ -478,6 +483,13 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
                 return false;
             }
         }
+        else if (!arg.empty() && arg[0] != '-' && options.link.empty())
+            options.link = arg;
+        else if (!arg.empty() && arg[0] != '-')
+        {
+            error = "only one link can be opened, got \"" + arg + "\" after \"" + options.link + "\"";
+            return false;
+        }
         else
         {
             error = "unknown argument \"" + arg + "\"";
@@ -491,6 +503,11 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
     }
     DeviceProfile profile;
     return MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error);
+}
+
+void AppDelegate::SetURLHandler(URLHandler handler)
+{
+    s_urlHandler = handler;
 }
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
@@ -535,6 +552,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
     MultipeerConectivity::sharedInstance();
+    NotificationCenter::sharedInstance();
+    // A link the program was started with: kept by its taker until the engine can act on it.
+    if (!options.link.empty() && !(s_urlHandler && s_urlHandler(options.link.c_str())))
+        _QNLog::Instance().Write(_QNLog::Warning, "The link the game was started with is not one it opens");
     if (options.headless)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
@@ -662,6 +683,7 @@ void AppDelegate::Shutdown(bool headless)
     TCPClient::dispose();
     AdvertisementController::dispose();
     ImagePicker::dispose();  // before the loop its worker posts to
+    NotificationCenter::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -689,11 +711,15 @@ void AppDelegate::applicationWillResignActive()
         return;
     root->SetActive(false);
     root->MuteSound();
+    // No icon badge on a desktop: setBadge: has nothing to set.
+    NotificationCenter::registerBonusNotification();
+    NotificationCenter::registerWeeklyNotification();
 }
 
 void AppDelegate::applicationDidBecomeActive()
 {
     s_applicationActive = true;
+    NotificationCenter::clearNotifications();
     if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
     {
         root->SetActive(true);

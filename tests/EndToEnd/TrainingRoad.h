@@ -41,7 +41,8 @@ inline std::string FreshHome(const std::string& name)
 
 // Plays a road in this process: the game in the home, silent, headless and seeded, on the phone at
 // its smallest scale (a road is long and every frame is drawn). The run's exit status.
-inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed)
+inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed,
+                        const std::string& link = "")
 {
     setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
@@ -58,6 +59,7 @@ inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std
     options.driver = &road;
     options.device = "phone";
     options.scale = 1;
+    options.link = link;
     return app.Run(options, &_QNCoreRoot::Create);
 }
 

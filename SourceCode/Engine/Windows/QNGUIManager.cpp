@@ -105,6 +105,7 @@ _QNGUIManager::~_QNGUIManager()
         _loadingView = nullptr;
     }
     DestroyAuthorization();
+    DestroyMenuProfile();
     DestroyAwaitingMatchWindow();
     ClosePresenter();
     DestroyChat();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QNGUIComponent.h"
+#include "QNMenuProfilePanel.h"
 #include "QNPresenterPage.h"
 #include "QNTimer.h"
 
@@ -181,6 +182,14 @@ public:
     void DestroyAuthorization();
     bool IsAuthorizationShown() const;
     _QNAuthorizationPanel* GetAuthorization() const { return _authorization; }
+    // The menu profile panel: made once, hidden, on layer 1; shown collapsed (animated) or hidden;
+    // nothing without a panel. The factory is the feature's.
+    using MenuProfileFactory = _QNMenuProfilePanel* (*)();
+    static void SetMenuProfileFactory(MenuProfileFactory factory);
+    void CreateMenuProfile();
+    void ShowMenuProfile(bool show);
+    void DestroyMenuProfile();
+    _QNMenuProfilePanel* GetMenuProfile() const { return _menuProfile; }
     // ---- alerts: one shown at a time on layer 2, the others queued ----
     // The view classes of the flag bits other than the toolkit's (0x10 chest, 0x1000 begging,
     // 0x2000 voting, 0x8000 doubling, 0x40000 invite a friend, 0x80000 account suspension) are
@@ -264,6 +273,7 @@ public:
     // Removes and deletes it; the popover goes at once in every case.
     void DestroyChat();
     _QNChatPanel* GetChat() const { return _chat; }
+
     // ---- bulletin board ----
     using BulletinBoardFactory = _QNBulletinBoardPanel* (*)();
     static void SetBulletinBoardFactory(BulletinBoardFactory factory);
@@ -354,6 +364,7 @@ private:
     _QNAwaitingMatchPanel* _awaitingWindow = nullptr;  // owned, on layer 0 once shown
     void OnAwaitingWindowClosed(void* animation);
     _QNAuthorizationPanel* _authorization = nullptr;  // owned, on layer 1
+    _QNMenuProfilePanel* _menuProfile = nullptr;      // owned, on layer 1
     std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2

@@ -16,6 +16,7 @@
 #include "QNIntent.h"
 #include "QNKeyCode.h"
 #include "QNLobby.h"
+#include "QNMeetsViewer.h"
 #include "QNMenuButtonSet.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
@@ -176,6 +177,9 @@ void _QNMenuScreen::BuildUI()
     _playButton->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, -_playButton->GetHeight());
     _playButton->_visible = false;
 
+    _meetsViewer = new _QNMeetsViewer();
+    InsertSubviewBefore(_meetsViewer, _playButton);
+
     _buttonSet = new _QNMenuButtonSet();
     AddSubview(_buttonSet);
     _buttonSet->SetPosition(_QNMenuButtonSet::kRightRoom, -_buttonSet->GetHeight());
@@ -250,9 +254,22 @@ void _QNMenuScreen::SetState(int state)
         g_QNGUIManager->CloseAwaitingMatchWindow();
     }
     PlaceChatButton(state);
+    if (g_QNGUIManager)
+    {
+        // The menu profile shows on the menu and in the lobby only.
+        if (state == kMenu || state == kLobby)
+        {
+            g_QNGUIManager->CreateMenuProfile();
+            g_QNGUIManager->ShowMenuProfile(true);
+        }
+        else
+            g_QNGUIManager->ShowMenuProfile(false);
+    }
     if (state == kMenu)
     {
         SlideIn(_playButton, 0.0f, 10.0f);
+        _meetsViewer->SetAlignment(kLayoutBottom | kLayoutCenterX, 0.0f,
+                                   _playButton->GetHeight() + 10.0f - ByDevice(13.0f, 25.0f));
         SlideIn(_buttonSet, _QNMenuButtonSet::kRightRoom, 0.0f);
     }
     else
@@ -260,6 +277,7 @@ void _QNMenuScreen::SetState(int state)
         SlideOut(_playButton, 0.0f, -_playButton->GetHeight());
         SlideOut(_buttonSet, _QNMenuButtonSet::kRightRoom, -_buttonSet->GetHeight());
     }
+    _meetsViewer->SetShown(state == kMenu);
     if (state == kLobby)
     {
         if (!_lobby->GetParent())
@@ -353,6 +371,7 @@ void _QNMenuScreen::OnReplace(int nextKind)
         g_QNGUIManager->DestroyAwaitingMatchWindow();
     if (g_QNGUIManager)
         g_QNGUIManager->DestroyChat();
+        g_QNGUIManager->DestroyMenuProfile();
 }
 
 void _QNMenuScreen::HandleIntent(_QNIntent* intent)

@@ -8,6 +8,7 @@ class _QNBackground;
 class _QNChatButton;
 class _QNLobby;
 class _QNMenuButtonSet;
+class _QNMeetsViewer;
 class _QNPlayButton;
 
 // The sign-in panel as the menu drives it: shown over the zoomed menu, hidden when the menu leaves
@@ -88,6 +89,7 @@ public:
     _QNPlayButton* GetPlayButton() const { return _playButton; }
     _QNMenuButtonSet* GetButtonSet() const { return _buttonSet; }
     _QNChatButton* GetChatButton() const { return _chatButton; }
+    _QNMeetsViewer* GetMeetsViewer() const { return _meetsViewer; }
 
     // The sign-in panel the menu shows (not owned); null until the sign-in panel exists.
     static void SetAuthorization(_QNMenuSignIn* authorization);
@@ -116,6 +118,7 @@ private:
     int _state = kNone;
     _QNLobby* _lobby = nullptr;  // owned; a child only while the lobby is open
     _QNPlayButton* _playButton = nullptr;
+    _QNMeetsViewer* _meetsViewer = nullptr;
     // The chat button, the meets viewer and the menu profile join the menu with the social
     // features.
     _QNMenuButtonSet* _buttonSet = nullptr;
