@@ -370,8 +370,10 @@ void _QNMenuScreen::OnReplace(int nextKind)
     if (g_QNGUIManager)
         g_QNGUIManager->DestroyAwaitingMatchWindow();
     if (g_QNGUIManager)
+    {
         g_QNGUIManager->DestroyChat();
         g_QNGUIManager->DestroyMenuProfile();
+    }
 }
 
 void _QNMenuScreen::HandleIntent(_QNIntent* intent)
