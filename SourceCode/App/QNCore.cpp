@@ -230,6 +230,10 @@ void _QNCore::Init()
                                      [](int code) {
                                          if (g_QNInputManager != nullptr)
                                              g_QNInputManager->OnKey(code);
+                                     },
+                                     [](int index) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnCursor(index);
                                      }});
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();

@@ -128,9 +128,11 @@ TEST_F(ChatPickers, AnEmojiGoesInAtTheCursorButNotIntoAFullInput)
     OpenSignedIn();
     const std::string smile = "\xF0\x9F\x98\x80";
     Window().GetInputBox()->SetText("abc");
-    // Arrows moved the field's cursor one glyph to the left.
     Frames(0.05);
-    Window().GetInputBox()->SetCursorPosition(1);
+    // The keyboard's arrows moved its cursor one character to the left: the box follows.
+    Window().GetInputBox()->Focus();
+    input.OnCursor(1);
+    EXPECT_EQ(Window().GetInputBox()->GetCursorFromEnd(), 1);
     Window().PickEmoji(smile.c_str());
     EXPECT_EQ(Input(), "ab" + smile + "c");
     const std::string full(256, 'z');
