@@ -3,6 +3,7 @@
 #include "QNGUIComponent.h"
 
 #include <cstdint>
+#include <string>
 
 class _QNGUIButton;
 class _QNGUIImage;
