@@ -13,6 +13,7 @@ public:
     void StopSound(const char* name) override;
     const _QNMyPlayer* GetSignedInPlayer() override;
     float GetServerTimeSince(float serverSeconds) override;
+    void OnGameCreated() override;
 
     // Statistics store.
     bool HasStatisticsStore() override;

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +142,21 @@ public:
         return root ? root->ShownScreen() : -1;
     }
 
+    bool IsReady(const std::string& state) override
+    {
+        EngineRoot* root = _app.Controller() ? _app.Controller()->Core() : nullptr;
+        return root != nullptr && root->IsReady(state);
+    }
+
+    void Pause() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = _lastPause + std::chrono::microseconds(1000000 / ScriptedInput::kFramesPerSecond);
+        if (now < due)
+            std::this_thread::sleep_for(due - now);
+        _lastPause = std::chrono::steady_clock::now();
+    }
+
     void Mouse(int phase, int x, int y) override
     {
         SDL_Event event{};
@@ -182,6 +199,7 @@ public:
 private:
     AppDelegate& _app;
     std::function<void()> _frame;
+    std::chrono::steady_clock::time_point _lastPause{};
     const bool& _ended;
 };
 

@@ -95,6 +95,25 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
             _steps.push_back(step);
             continue;
         }
+        if (first == "until")
+        {
+            step.kind = Step::kUntil;
+            int seconds = kDefaultWaitSeconds;
+            if (!(in >> step.text))
+                return fail("\"until\" needs a state");
+            std::string within;
+            if (in >> within)
+            {
+                if (within != "within" || !ReadInt(in, 1, 36000, seconds))
+                    return fail("expected \"within SECONDS\" after the state");
+            }
+            if (!AtEnd(in))
+                return fail("unexpected text after the sync point");
+            step.waitFrames = seconds * kFramesPerSecond;
+            lastFrame = 0;
+            _steps.push_back(step);
+            continue;
+        }
         std::istringstream offset(first);
         if (!ReadInt(offset, 0, kMaxFrame, step.frame))
             return fail("a step starts with a frame offset or \"screen\", got \"" + first + "\"");
@@ -157,6 +176,25 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             frame = 0;
             continue;
         }
+        if (step.kind == Step::kUntil)
+        {
+            int waited = 0;
+            while (!host.IsReady(step.text))
+            {
+                if (host.Ended())
+                    return true;
+                if (waited++ >= step.waitFrames)
+                {
+                    error = _name + ":" + std::to_string(step.line) + ": " + step.text + " was not reached within " +
+                            std::to_string(step.waitFrames / kFramesPerSecond) + " s";
+                    return false;
+                }
+                host.Frame();
+                host.Pause();
+            }
+            frame = 0;
+            continue;
+        }
         for (; frame < step.frame && !host.Ended(); ++frame)
             host.Frame();
         if (host.Ended())
@@ -185,6 +223,7 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
         case Step::kQuit:
             return true;
         case Step::kScreen:
+        case Step::kUntil:
             break;
         }
     }

@@ -188,9 +188,12 @@ TEST_F(MatchRules, SetUpByMode)
         EXPECT_EQ(match._roundCount, 1);
         EXPECT_EQ(Round().GetState(), _QNRoundState::Created);
     }
-    // Network games are not built: nothing replaces the current game.
+    // No online game without the server's record, and nearby games are not built: nothing
+    // replaces the current game.
     _QNGame* current = g_QNGame;
     EXPECT_EQ(CreateGame(3), nullptr);
+    EXPECT_EQ(CreateGame(7), nullptr);
+    EXPECT_EQ(CreateGame(2), nullptr);
     EXPECT_EQ(g_QNGame, current);
 }
 
