@@ -105,6 +105,22 @@ bool ButtonLive(const std::string& caption)
     return Live(found) && Reached(found);
 }
 
+// A text shown in full, such as a row's status that no button carries.
+bool TextShown(const std::string& shown)
+{
+    if (g_QNGUI == nullptr)
+        return false;
+    bool found = false;
+    for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+        Visit(g_QNGUI->GetLayer(layer), [&](_QNGUIComponent* component) {
+            auto* text = dynamic_cast<_QNGUITextBox*>(component);
+            if (text != nullptr && text->GetText() != nullptr && shown == text->GetText() && text->_visible &&
+                text->GetAlpha() >= 255.0f)
+                found = true;
+        });
+    return found;
+}
+
 // Whether a legal sequence of the turn goes on from the moves made.
 bool MovesLeft(const _QNGameRound& round)
 {
@@ -196,6 +212,12 @@ bool _QNCoreRoot::IsReady(const std::string& state) const
         for (char& c : caption)
             c = c == '_' ? ' ' : c;
         return ButtonLive(caption);
+    }
+    if (what.rfind("text=", 0) == 0) {
+        std::string shown = what.substr(std::strlen("text="));
+        for (char& c : shown)
+            c = c == '_' ? ' ' : c;
+        return TextShown(shown);
     }
     return BoardState(what);
 }

@@ -33,6 +33,7 @@
 #include "QNGreenButton.h"
 #include "RenderHost.h"
 #include "ScriptWriter.h"
+#include "TwoPrograms.h"
 
 #include <gtest/gtest.h>
 
@@ -99,91 +100,6 @@ std::unique_ptr<FakeGameRoom> MakeRoom()
         }
     };
     return room;
-}
-
-// The program's packaged packs with a "hosts.xml" that names the room.
-std::string AssetsFor(const FakeGameRoom& room, const std::string& folder)
-{
-    const char* packaged = std::getenv("VELMORA_ASSET_DIR");
-    if (packaged == nullptr)
-        throw std::runtime_error("VELMORA_ASSET_DIR is not set");
-    std::filesystem::create_directories(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(packaged))
-        if (entry.path().filename() != "hosts.xml")
-            std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
-    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n"
-                                            "    <host name=\"GameServer\" host=\"127.0.0.1\" port=\""
-                                         << room.Port() << "\" />\n</hosts>\n";
-    return folder;
-}
-
-std::string FreshFolder(const std::string& name)
-{
-    std::string pattern = ::testing::TempDir() + "/velmora_online_" + name + "_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("no temporary folder: " + pattern);
-    return pattern;
-}
-
-// A child process, ended when it goes out of scope.
-class Child
-{
-public:
-    ~Child()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    // Runs in `folder`, where its screenshots go.
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& folder, const std::string& output)
-    {
-        _pid = fork();
-        if (_pid != 0)
-            return _pid > 0;
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        for (const std::string& pair : environment) {
-            const size_t at = pair.find('=');
-            setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
-        }
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    // The exit status once it ended; -1 while it runs.
-    int Poll()
-    {
-        if (_pid <= 0)
-            return _status;
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) != _pid)
-            return -1;
-        _pid = -1;
-        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return _status;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _status = -1;
-};
-
-std::string Contents(const std::string& path)
-{
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
 }
 
 // A's friendly invitation to B, a few seconds after B left the lobby (packet 32) once B left the
