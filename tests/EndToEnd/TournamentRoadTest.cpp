@@ -18,6 +18,7 @@
 #include "QNChallenge.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
+#include "QNEventQueue.h"
 #include "QNFinishNotification.h"
 #include "QNGUIManager.h"
 #include "QNGameRound.h"
@@ -219,6 +220,26 @@ private:
             _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
             _QNBoard* board = screen != nullptr ? screen->GetBoard() : nullptr;
             _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
+            // Every ten seconds of game time, where the match stands: a writer that waits in vain says why.
+            if (frame % 600 == 599)
+            {
+                std::string captions;
+                Visit([&captions](_QNGUIComponent* component) {
+                    auto* button = dynamic_cast<_QNGUIButton*>(component);
+                    const _QNGUITextBox* text = button != nullptr ? button->GetCaptionLayer() : nullptr;
+                    if (text != nullptr && text->GetText() != nullptr)
+                        captions += std::string(" \"") + text->GetText() + "\"";
+                });
+                std::fprintf(stderr, "frame %d: match %d finished %d round %d state %d; throw %d move %d endturn %d back %d;%s\n",
+                             frame, match != nullptr ? int(match->GetMatchId()) : 0, match != nullptr && match->_finished,
+                             round != nullptr, round != nullptr ? round->GetState() : -1, Ready("throw"), Ready("move"),
+                             Ready("endturn"), Ready("back"), captions.c_str());
+                if (match != nullptr && round != nullptr && screen != nullptr)
+                    std::fprintf(stderr, "  start %d pending %zu ready %zu side %d step %d canthrow %d\n",
+                                 screen->GetStartNotification() != nullptr, match->GetEventQueue().GetPending().size(),
+                                 match->GetEventQueue().GetReady().size(), round->GetSideToMove(),
+                                 int(round->GetTurnStep()), round->CanRequestThrow(0));
+            }
             if (board == nullptr || round == nullptr || !Act(*board, *round))
                 Frames(1);
         }
