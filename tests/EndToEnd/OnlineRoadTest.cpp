@@ -399,24 +399,11 @@ TEST(OnlineRoad, WriterPlaysOneSide)
     const char* side = std::getenv("VELMORA_ONLINE_SIDE");
     if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
         GTEST_SKIP() << "run by OnlineRoad.WrittenByPlayingBothSides";
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
     AppDelegate app;
     OnlineSide player(app, side[0]);
-    AppDelegate::Options options;
-    options.headless = true;
-    options.seeded = true;
-    options.seed = kSeed;
-    options.driver = &player;
-    options.device = "phone";
-    options.scale = 1;
-    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << player.Failure();
-    ASSERT_TRUE(player.Failure().empty()) << player.Failure();
-    std::ofstream(ScriptOf(side[0])) << "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed "
-                                     << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
-                                     << player.Script();
+    PlayOneSide(app, player, kSeed, ScriptOf(side[0]),
+                std::string("# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed ") +
+                    std::to_string(kSeed) + ", side " + side[0] + "): do not edit by hand.");
 }
 
 // The room, its record of what happened and the two sides' checks, the same for both runs.
@@ -459,16 +446,10 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("writers");
     const std::string assets = AssetsFor(*room, work + "/assets");
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Child a;
     Child b;
     const auto start = [&](Child& child, char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return child.Start({self, "--gtest_filter=OnlineRoad.WriterPlaysOneSide"},
-                           {std::string("VELMORA_ONLINE_SIDE=") + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
-                            "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                           home, work + "/writer_" + side + ".txt");
+        return StartWriter(child, "OnlineRoad.WriterPlaysOneSide", "VELMORA_ONLINE_SIDE", side, work, assets);
     };
     // A signs in first and is the room's first player; B follows.
     ASSERT_TRUE(start(a, 'a'));

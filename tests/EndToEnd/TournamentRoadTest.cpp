@@ -235,10 +235,10 @@ private:
                              round != nullptr, round != nullptr ? round->GetState() : -1, Ready("throw"), Ready("move"),
                              Ready("endturn"), Ready("back"), captions.c_str());
                 if (match != nullptr && round != nullptr && screen != nullptr)
-                    std::fprintf(stderr, "  start %d pending %zu ready %zu side %d step %d canthrow %d\n",
+                    std::fprintf(stderr, "  start %d pending %zu ready %zu side %d step %d canthrow %d local %d view %d\n",
                                  screen->GetStartNotification() != nullptr, match->GetEventQueue().GetPending().size(),
                                  match->GetEventQueue().GetReady().size(), round->GetSideToMove(),
-                                 int(round->GetTurnStep()), round->CanRequestThrow(0));
+                                 int(round->GetTurnStep()), round->CanRequestThrow(0), match->_localSide, match->_viewOnly);
             }
             if (board == nullptr || round == nullptr || !Act(*board, *round))
                 Frames(1);
@@ -290,24 +290,11 @@ TEST(TournamentRoad, WriterPlaysOneSide)
     const char* side = std::getenv("VELMORA_TOURNAMENT_SIDE");
     if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
         GTEST_SKIP() << "run by TournamentRoad.WrittenByPlayingBothSides";
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
     AppDelegate app;
     TournamentSide player(app, side[0]);
-    AppDelegate::Options options;
-    options.headless = true;
-    options.seeded = true;
-    options.seed = kSeed;
-    options.driver = &player;
-    options.device = "phone";
-    options.scale = 1;
-    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << player.Failure();
-    ASSERT_TRUE(player.Failure().empty()) << player.Failure();
-    std::ofstream(ScriptOf(side[0])) << "# Written by test_end_to_end_tournament with VELMORA_UPDATE_REFERENCES=1 (seed "
-                                     << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
-                                     << player.Script();
+    PlayOneSide(app, player, kSeed, ScriptOf(side[0]),
+                std::string("# Written by test_end_to_end_tournament with VELMORA_UPDATE_REFERENCES=1 (seed ") +
+                    std::to_string(kSeed) + ", side " + side[0] + "): do not edit by hand.");
 }
 
 // What the room saw, byte for byte: both registrations and game requests for tournament 42, the
@@ -346,17 +333,10 @@ TEST(TournamentRoad, WrittenByPlayingBothSides)
     Room served;
     const std::string work = FreshFolder("tournament_writers");
     const std::string assets = AssetsFor(*served.room, work + "/assets");
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Child a;
     Child b;
     const auto start = [&](Child& child, char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return child.Start({self, "--gtest_filter=TournamentRoad.WriterPlaysOneSide"},
-                           {std::string("VELMORA_TOURNAMENT_SIDE=") + side, "HOME=" + home, "XDG_DATA_HOME=",
-                            "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null",
-                            "VELMORA_ASSET_DIR=" + assets},
-                           home, work + "/writer_" + side + ".txt");
+        return StartWriter(child, "TournamentRoad.WriterPlaysOneSide", "VELMORA_TOURNAMENT_SIDE", side, work, assets);
     };
     ASSERT_TRUE(start(a, 'a'));
     ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))

@@ -2,7 +2,12 @@
 // Two whole programs against the fake game room: their packs, their folders and the child
 // processes they run in.
 
+#include "AppDelegate.h"
 #include "FakeGameRoom.h"
+#include "QNCore.h"
+#include "QNCoreRoot.h"
+#include "QNScreenFactory.h"
+#include "ScriptWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -102,4 +107,39 @@ inline std::string Contents(const std::string& path)
     std::stringstream text;
     text << std::ifstream(path).rdbuf();
     return text.str();
+}
+
+// Plays one side in this process, headless on the phone at scale 1, by the writer's hand, and
+// writes its script with the header line `header`.
+inline void PlayOneSide(AppDelegate& app, ScriptWriter& player, uint32_t seed, const std::string& script,
+                        const std::string& header)
+{
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
+    AppDelegate::Options options;
+    options.headless = true;
+    options.seeded = true;
+    options.seed = seed;
+    options.driver = &player;
+    options.device = "phone";
+    options.scale = 1;
+    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << player.Failure();
+    ASSERT_TRUE(player.Failure().empty()) << player.Failure();
+    std::ofstream(script) << header << "\n" << player.Script();
+}
+
+// This test program run again as one side's writer (its test `filter`, the side in `sideVariable`),
+// at home in `work`/home_<side>, its output in `work`/writer_<side>.txt.
+inline bool StartWriter(Child& child, const std::string& filter, const std::string& sideVariable, char side,
+                        const std::string& work, const std::string& assets)
+{
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string home = work + "/home_" + side;
+    std::filesystem::create_directories(home);
+    return child.Start({self, "--gtest_filter=" + filter},
+                       {sideVariable + "=" + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                        "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
+                       home, work + "/writer_" + side + ".txt");
 }
