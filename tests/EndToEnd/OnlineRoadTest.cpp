@@ -464,7 +464,9 @@ private:
         Comment("the training page, and a game against the computer");
         if (!WaitScreen(kScreenMenuKind, 120))
             return false;
-        // A first match B won brings the rating alert over the menu: B cancels it.
+        // A first match B won brings the rating alert over the menu a few frames after the menu
+        // shows (queued alerts wait for the switch to end): B lets it come, then cancels it.
+        Frames(60);
         if (!WaitUntil([this] { return Ready("text=Training") || Ready("button=Cancel"); }, "the menu", 120))
             return false;
         if (Ready("button=Cancel") && !(WaitReady("button=Cancel", 30) && Tap(FindButton("Cancel"), "Cancel")))

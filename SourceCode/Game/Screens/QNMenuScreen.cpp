@@ -8,6 +8,7 @@
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
+#include "QNGUIButton.h"
 #include "QNGUIManager.h"
 #include "QNGUIMoveAnimation.h"
 #include "QNGUIScaleAnimation.h"
@@ -389,6 +390,18 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
         return;
     }
     auto payload = [intent](int i) { return intent->_words[i]; };
+    // A lobby already shown on another page turns to the tournaments; storing the tab alone would
+    // leave the player where he was.
+    auto showTournaments = [this] {
+        if (_lobby->GetParent())
+            _lobby->SelectPage(_lobby->GetTab(_QNLobby::kTournaments));
+        else
+        {
+            if (g_QNConfig)
+                g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
+            SetState(kLobby);
+        }
+    };
     if (code & kIntentLobby)
     {
         SetState(kLobby);
@@ -398,10 +411,7 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     {
         if (code & kIntentAskFirst)
             return;  // the tournament start alert comes with the tournaments
-        if (g_QNConfig)
-            g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
-        if (!_lobby->GetParent())
-            SetState(kLobby);
+        showTournaments();
         if (g_QNNetworkClient)
         {
             auto* packet = new _QNNetworkPacket(64);
@@ -412,10 +422,7 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     }
     else if (code & kIntentTournaments)
     {
-        if (g_QNConfig)
-            g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
-        if (!_lobby->GetParent())
-            SetState(kLobby);
+        showTournaments();
         intent->Consume();
     }
     else if (code & kIntentStartGame)
