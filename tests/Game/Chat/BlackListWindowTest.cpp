@@ -67,10 +67,14 @@ TEST_F(BlackListWindow, ThreePlayersAreNumberedInPacketOrderWithTheSecondRowTint
         EXPECT_EQ(cell->_tag, 13 + row);
         const float* corners = cell->GetCornerColors();
         if (row == 1)
+        {
             EXPECT_EQ((std::vector<float>{corners[0], corners[1], corners[2], corners[3]}),
                       (std::vector<float>{255, 244, 180, 76}));
+        }
         else
+        {
             EXPECT_FLOAT_EQ(corners[3], 0.0f) << row;
+        }
     }
     // A row tap outside edit mode asks for the player's profile.
     Written({21});

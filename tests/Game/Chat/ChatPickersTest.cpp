@@ -85,9 +85,13 @@ TEST_F(ChatPickers, PhrasesAreNumberedLeftToRightAndTopToBottom)
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->_tag, number);
         if (number > 1 && (number - 1) % 4 != 0)
+        {
             EXPECT_GT(cell->GetMarginX(), picker.GetPhraseCell(number - 1)->GetMarginX()) << number;
+        }
         if (number > 4)
+        {
             EXPECT_GT(cell->GetMarginY(), picker.GetPhraseCell(number - 4)->GetMarginY()) << number;
+        }
     }
     EXPECT_EQ(picker.GetPhraseCell(0), nullptr);
     EXPECT_EQ(picker.GetPhraseCell(21), nullptr);
