@@ -7,6 +7,7 @@
 #include "QNBaseAlert.h"
 #include "QNBaseAlertObject.h"
 #include "QNBeggingAlert.h"
+#include "QNChat.h"
 #include "QNFriendlyMatchWindow.h"
 #include "QNInviteFriendAlert.h"
 #include "QNIntent.h"
@@ -178,11 +179,14 @@ TEST_F(FriendsPage, ARowOpensFiveActionsForThatFriend)
     Manager().DestroyAwaitingMatchWindow();
     Run(0.3);
 
+    // The menu takes the intent at once and opens the friend's conversation in the chat.
+    _QNChat::Register();
     page->WriteToFriend(nullptr);
-    bool chat = false;
-    for (std::size_t i = 0; i < Manager().GetIntentCount(); ++i)
-        chat |= Manager().GetIntent(i)->GetCode() == kIntentFriendChat && Manager().GetIntent(i)->_words[0] == 8;
-    EXPECT_TRUE(chat);
+    Run(0.3);
+    EXPECT_TRUE(Manager().IsChatShown());
+    Manager().DestroyChat();
+    _QNGUIManager::SetChatFactory(nullptr);
+    Written();  // what the chat asked the server for on opening
 
     page->AskRemoveFriend(nullptr);
     Run(0.5);
