@@ -232,9 +232,13 @@ TEST_F(NotificationTest, BonusRemindersNeedTheSignalAndEachItsOwnFact)
         EXPECT_EQ(time != nullptr, c.time);
         EXPECT_EQ(money != nullptr, c.moneyReminder);
         if (time)
+        {
             EXPECT_EQ(time->fireTime, now + int64_t(c.seconds));
+        }
         if (money)
+        {
             EXPECT_EQ(money->fireTime, now + 86400);
+        }
     }
 }
 
