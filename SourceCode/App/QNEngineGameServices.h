@@ -34,6 +34,7 @@ public:
     void ShowNotEnoughMoneyAlert(const char* text) override;
     void ShowVoteAlert() override;
     void ShowPlayOnlineOffer() override;
+    void HideChat() override;
     bool EnqueueAlert(_QNGameAlert alert) override;
     bool ShowMessageAlert(_QNGameAlert alert) override;
 };

@@ -42,6 +42,7 @@ public:
 
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
+    void SendInvitationKeys() override;
     void ClearSignals() override;
     void OpenReplay(int mode, const std::string& path) override;
 

@@ -4,6 +4,8 @@
 #include "QNEngineServices.h"
 
 #include "QNBaseNetworkGame.h"
+#include "QNChat.h"
+#include "QNGame.h"
 #include "QNGUIManager.h"
 #include "QNGameMode.h"
 #include "QNLog.h"
@@ -34,4 +36,6 @@ void _QNEngineGameServices::OnGameCreated()
 {
     if (g_QNNetworkHandlers != nullptr)
         g_QNNetworkHandlers->DeliverKeptRoomEvents();
+    if (g_QNGame != nullptr && g_QNGame->GetMatch() != nullptr)
+        _QNChat::FollowMatch(*g_QNGame->GetMatch());
 }

@@ -5,10 +5,14 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "ImagePicker.h"
+#include "MultipeerConectivity.h"
 #include "KeyboardController.h"
 #include "LinkOpener.h"
 #include "MainLoop.h"
+#include "NotificationCenter.h"
 #include "QNFileManager.h"
+#include "QNLog.h"
 #include "QNPlatformClock.h"
 #include "RandomSeed.h"
 #include "ScriptedInput.h"
@@ -38,6 +42,7 @@
 namespace {
 
 int s_signalPipe[2] = {-1, -1};
+AppDelegate::URLHandler s_urlHandler = nullptr;
 
 void OnSignal(int)
 {
@@ -307,7 +312,7 @@ const char* AppDelegate::Usage()
 {
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
            "               [--headless [--frames N] [--screenshot FILE.png]] [--script FILE] [--seed N]\n"
-           "               [--help] [--version]\n";
+           "               [--help] [--version] [LINK]\n";
 }
 
 int AppDelegate::EngineKeyCode(int sdlKey, int modifiers)
@@ -365,6 +370,8 @@ std::string AppDelegate::Help()
         "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
+        "  LINK                    an invitation link (velmora://addlink?key=...), as the desktop\n"
+        "                          hands it over when one is opened\n"
         "\n"
         "Folders (environment variables override them):\n"
         "  data    " + ShownFolder(_QNFileManager::DocumentsFolder()) + "\n"
@@ -374,6 +381,12 @@ std::string AppDelegate::Help()
         "  packs   " + ShownFolder(_QNFileManager::AssetsFolder()) + "\n"
         "          VELMORA_ASSET_DIR, else share/velmora beside the program (a build), else\n"
         "          ../share/velmora from it (an installation)\n"
+        "\n"
+        "Nearby play (the two-player page's \"Nearby player\") finds other games on the local network:\n"
+        "  VELMORA_NEARBY_NAME      the name others see (default: the host name)\n"
+        "  VELMORA_NEARBY_PORT      the UDP port of the search (default 47999)\n"
+        "  VELMORA_NEARBY_BEACONS   host:port,... to announce to in place of the local multicast group,\n"
+        "                           so that two games on one machine find each other on loopback\n"
         "\n"
         "To quit, close the window, or press Ctrl+C in the terminal that started the game;\n"
         "either way the game saves first.\n";
@@ -470,6 +483,13 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
                 return false;
             }
         }
+        else if (!arg.empty() && arg[0] != '-' && options.link.empty())
+            options.link = arg;
+        else if (!arg.empty() && arg[0] != '-')
+        {
+            error = "only one link can be opened, got \"" + arg + "\" after \"" + options.link + "\"";
+            return false;
+        }
         else
         {
             error = "unknown argument \"" + arg + "\"";
@@ -483,6 +503,11 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
     }
     DeviceProfile profile;
     return MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error);
+}
+
+void AppDelegate::SetURLHandler(URLHandler handler)
+{
+    s_urlHandler = handler;
 }
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
@@ -526,6 +551,11 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     MainLoop& loop = *MainLoop::sharedInstance();
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
+    MultipeerConectivity::sharedInstance();
+    NotificationCenter::sharedInstance();
+    // A link the program was started with: kept by its taker until the engine can act on it.
+    if (!options.link.empty() && !(s_urlHandler && s_urlHandler(options.link.c_str())))
+        _QNLog::Instance().Write(_QNLog::Warning, "The link the game was started with is not one it opens");
     if (options.headless)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
@@ -648,9 +678,12 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    MultipeerConectivity::dispose();
     HTTPClient::dispose();
     TCPClient::dispose();
     AdvertisementController::dispose();
+    ImagePicker::dispose();  // before the loop its worker posts to
+    NotificationCenter::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -678,11 +711,15 @@ void AppDelegate::applicationWillResignActive()
         return;
     root->SetActive(false);
     root->MuteSound();
+    // No icon badge on a desktop: setBadge: has nothing to set.
+    NotificationCenter::registerBonusNotification();
+    NotificationCenter::registerWeeklyNotification();
 }
 
 void AppDelegate::applicationDidBecomeActive()
 {
     s_applicationActive = true;
+    NotificationCenter::clearNotifications();
     if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
     {
         root->SetActive(true);

@@ -32,6 +32,7 @@ public:
         bool version = false;
         bool dev = false;        // development configuration (loopback game server only)
         std::string program = "velmora";  // as it was started: the command the messages name
+        std::string link;        // an opened link ("velmora://..."), handed to the URL handler at launch
     };
 
     // False with a message for an unknown flag, a bad value or a device profile that cannot be.
@@ -50,6 +51,10 @@ public:
     // training sections (9, 10), C opens the chat (15). Keys held with Ctrl, Alt or Super are not
     // the game's.
     static int EngineKeyCode(int sdlKey, int modifiers);
+
+    // Who takes an opened link first (the invitation links): true when it was handled.
+    using URLHandler = bool (*)(const char* url);
+    static void SetURLHandler(URLHandler handler);
 
     // Runs the application; the process exit code.
     int Run(const Options& options, EngineFactory factory);

@@ -50,6 +50,10 @@ enum class BandResult
 // transparency chunk or colour-space conversion. Every other file answers kNotBanded.
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha);
 
+// Encodes 8-bit RGB rows, top row first, as a baseline JPEG of the given quality (1 to 100).
+// False, with `out` empty, for a size that is not positive or over kMaxSide.
+bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, std::vector<std::uint8_t>& out);
+
 // Writes straight (not premultiplied) RGBA rows, top row first, as an 8-bit RGBA PNG.
 bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 // Reads any PNG as straight RGBA 8-bit rows (for image comparison; no premultiplication).

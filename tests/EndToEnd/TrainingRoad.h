@@ -41,7 +41,8 @@ inline std::string FreshHome(const std::string& name)
 
 // Plays a road in this process: the game in the home, silent, headless and seeded, on the phone at
 // its smallest scale (a road is long and every frame is drawn). The run's exit status.
-inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed)
+inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed,
+                        const std::string& link = "")
 {
     setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
@@ -58,6 +59,7 @@ inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std
     options.driver = &road;
     options.device = "phone";
     options.scale = 1;
+    options.link = link;
     return app.Run(options, &_QNCoreRoot::Create);
 }
 
@@ -68,7 +70,7 @@ public:
 
 protected:
     // Scrolls the page until the component sits inside the screen, by dragging the page's rows.
-    bool Reveal(_QNTrainAILobbyPage* page, _QNGUIComponent* component)
+    bool Reveal(_QNBaseTrainLobbyPage* page, _QNGUIComponent* component)
     {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
@@ -91,7 +93,7 @@ protected:
     }
 
     // Brings a check box to the wanted state with a tap (nothing when it is there already).
-    bool Choose(_QNTrainAILobbyPage* page, _QNCheckBox* box, bool checked)
+    bool Choose(_QNBaseTrainLobbyPage* page, _QNCheckBox* box, bool checked)
     {
         if (!box)
             return Fail("a training choice is missing");

@@ -27,7 +27,7 @@ void _QNBaseNetworkGame::ReceivePacket(_QNPacket& packet)
     if (_match == nullptr)
         return;
     std::unique_ptr<_QNBaseGameEvent> event = ReceiveGameEvent(packet, static_cast<int>(_match->GetMatchId()));
-    if (event == nullptr)
+    if (event == nullptr || !TakesEvent(*event))
         return;
     // Events apply in the order they came, when this clock passes theirs: one dated far ahead would
     // hold back every event behind it for good. A match still catching up counts from its seek point.

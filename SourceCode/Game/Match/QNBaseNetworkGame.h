@@ -23,4 +23,8 @@ public:
     // the match, which translates its side, due at most _QNMatch::kMostEventLead ahead of this
     // device's clock.
     virtual void ReceivePacket(_QNPacket& packet);
+
+protected:
+    // Whether a decoded event of the other side goes to the match.
+    virtual bool TakesEvent(const _QNBaseGameEvent& event) const { (void)event; return true; }
 };

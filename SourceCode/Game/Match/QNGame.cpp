@@ -1,5 +1,6 @@
 #include "QNGame.h"
 
+#include "QNBluetoothGame.h"
 #include "QNConfig.h"
 #include "QNFileManager.h"
 #include "QNFormat.h"
@@ -121,11 +122,8 @@ _QNGame* CreateGame(int mode, std::unique_ptr<_QNNetworkPacket> record, bool pos
         }
         return CreateGame([] { return std::make_unique<_QNInternetGame>(); }, mode, std::move(record), positionEditor);
     }
-    if (mode == _QNGameMode::Nearby) {
-        // _QNBluetoothGame is not built yet.
-        _QNLog::Instance().WriteFormat(_QNLog::Error, "Nearby games are not built yet: no game of mode %d", mode);
-        return nullptr;
-    }
+    if (mode == _QNGameMode::Nearby)
+        return CreateGame([] { return std::make_unique<_QNBluetoothGame>(); }, mode, std::move(record), positionEditor);
     return CreateGame([] { return std::make_unique<_QNGame>(); }, mode, std::move(record), positionEditor);
 }
 

@@ -10,7 +10,7 @@ namespace {
 const std::string kBinary = VELMORA_BINARY;
 const std::string kUsage = "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
                            "               [--headless [--frames N] [--screenshot FILE.png]] [--script FILE] [--seed N]\n"
-                           "               [--help] [--version]\n";
+                           "               [--help] [--version] [LINK]\n";
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -70,6 +70,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsageAndExit2)
         {"--aspect ar43", "a phone cannot have the aspect class \"ar43\" (a tablet can: --device tablet)"},
         {"--device tablet --aspect ar1959", "a tablet cannot have the aspect class \"ar1959\" (a phone can: --device phone)"},
         {"--help --scale 0", "--scale must be 1, 2 or 3"},  // an error wins over --help
+        {"velmora://addlink?key=A velmora://addlink?key=B",
+         "only one link can be opened, got \"velmora://addlink?key=B\" after \"velmora://addlink?key=A\""},
     };
     for (const Case& c : cases)
     {

@@ -334,6 +334,8 @@ void FakeGameRoom::OnPacket(Session& session, int32_t type, const Bytes& body)
 {
     if (session.account != 0)
         _received[session.account].emplace_back(type, body);
+    if (takePacket && session.account != 0 && takePacket(session.account, type, body))
+        return;
     const Bytes frame = MakeFrame(type, 0, body);
     FrameReader reader(frame, false);
     switch (type) {

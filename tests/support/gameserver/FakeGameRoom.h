@@ -102,6 +102,10 @@ public:
     // Runs after each client packet the room has taken (account, type, body): a test's own turns
     // of the story, such as dropping a connection at a given point of a match.
     std::function<void(int32_t account, int32_t type, const Bytes& body)> afterPacket;
+    // Sees each client packet of a signed-in account before the room does (account, type, body);
+    // true when it answered the packet itself (a script of tournaments or challenges, say), and the
+    // room leaves it alone.
+    std::function<bool(int32_t account, int32_t type, const Bytes& body)> takePacket;
 
 private:
     struct Session;
