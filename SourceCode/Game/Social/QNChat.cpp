@@ -171,6 +171,7 @@ void _QNChat::BuildTree()
 {
     const float width = ScreenWidth();
     const float height = ScreenHeight();
+    const float topBarHeight = TabletOrPhone(76.0f, 39.0f);
     SetSize(width, height);
     _enabled = true;
     _touchable = true;
@@ -200,7 +201,9 @@ void _QNChat::BuildTree()
     _conversationTable = new _QNGUITable();
     _conversationTable->_enabled = true;
     _conversationTable->_touchable = true;
-    _conversationTable->FillParent();
+    // The top bar's curved lower edge hangs over the content panel; the first row starts below it.
+    const float barOverhang = topBarHeight - (height - _contentPanel->GetHeight());
+    _conversationTable->SetLayout(kLayoutFill, 0.0f, barOverhang, 0.0f, 0.0f);
     _conversationTable->SetDataSource(new _QNDefaultTableCallback<_QNChat>(
         this, &_QNChat::ConversationSections, &_QNChat::ConversationHeaderHeight, &_QNChat::ConversationHeader,
         &_QNChat::ConversationRows, &_QNChat::ConversationRowHeight, &_QNChat::ConversationCell));
@@ -302,7 +305,7 @@ void _QNChat::BuildTree()
     _topBar = new _QNGUIImage();
     static_cast<_QNGUIImage*>(_topBar)->SetImage(TopBarImage());
     _topBar->_enabled = true;
-    _topBar->SetSize(width, TabletOrPhone(76.0f, 39.0f));
+    _topBar->SetSize(width, topBarHeight);
     _topBar->SetPosition(0.0f, -_topBar->GetHeight());
     _rootPanel->AddSubview(_topBar);
     _exitButton = ImageButton("exit_button.png", TabletOrPhone(64.0f, 32.0f), TabletOrPhone(64.0f, 32.0f));
