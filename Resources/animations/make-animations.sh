@@ -60,7 +60,7 @@ for device in tablet phone; do
     chest=$factor
     [ "$device" = phone ] && chest=$(awk -v f="$factor" 'BEGIN { printf "%.6f", f * 2 / 3.8873239 }')
     args=()
-    for part in face eye mouth shine blush; do
+    for part in face eye mouth shine blush eye_shut heart tear brow glasses mouth_o zzz; do
       raster "$src/emote_$part.svg" "$factor" "$work/emote_$part~$v.png"
       args+=("$work/emote_$part~$v.png=emote_$part.png")
     done
@@ -179,7 +179,8 @@ JSON
 
 # The emote skeleton, y up from its feet: a face (region), cheek glows (additive), eyes (one region
 # on two slots), a mouth band bent into a smile (mesh) and a light stripe clipped to the face
-# (clipping polygon). "idle" loops (bob, blink, sweep, glow); "laugh" plays once.
+# (clipping polygon). "idle" loops (bob, blink, sweep, glow); "laugh" plays once, and so does
+# "emote", the catalogue's animation: a laugh that starts from idle's first pose.
 cat >"$data/emote.json" <<'JSON'
 {
   "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
@@ -248,6 +249,318 @@ cat >"$data/emote.json" <<'JSON'
           "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.1, "y": 1.1 }, { "time": 0.6 } ]
         },
         "mouth": { "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.2, "y": 2.2, "curve": "stepped" }, { "time": 0.6 } ] }
+      }
+    },
+    "emote": {
+      "bones": {
+        "head": {
+          "rotate": [ { "time": 0 }, { "time": 0.15, "angle": 8 }, { "time": 0.3, "angle": -8 }, { "time": 0.45, "angle": 6 }, { "time": 0.6 } ],
+          "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.1, "y": 1.1 }, { "time": 0.6 } ]
+        },
+        "mouth": { "scale": [ { "time": 0 }, { "time": 0.3, "x": 1.2, "y": 2.2, "curve": "stepped" }, { "time": 0.6 } ] },
+        "shine": { "translate": [ { "time": 0, "x": -100 }, { "time": 1, "x": 100 } ] }
+      },
+      "slots": {
+        "blush": { "color": [ { "time": 0, "color": "ffffff80" }, { "time": 0.3, "color": "ffffffff" }, { "time": 1, "color": "ffffff80" } ] }
+      }
+    }
+  }
+}
+JSON
+
+# The catalogue's other emotes (items 4002-4008), each a skeleton of the same face with one
+# one-shot animation named after the skeleton (the catalogue plays an item by its source name and
+# holds it at its "pausedTime" for a still pose). Units and axes as in "emote.json". The mouth is
+# a bent band: SMILE and FROWN are its vertices.
+SMILE='[ -32, 18.24, -32, 2.24, -16, 10.56, -16, -5.44, 0, 8, 0, -8, 16, 10.56, 16, -5.44, 32, 18.24, 32, 2.24 ]'
+FROWN='[ -32, -2.24, -32, -18.24, -16, 5.44, -16, -10.56, 0, 8, 0, -8, 16, 5.44, 16, -10.56, 32, -2.24, 32, -18.24 ]'
+FLAT='[ -24, 8, -24, -8, -12, 8, -12, -8, 0, 8, 0, -8, 12, 8, 12, -8, 24, 8, 24, -8 ]'
+mouth() {  # the mouth band's mesh attachment over VERTICES
+  printf '"emote_mouth": { "type": "mesh", "width": 64, "height": 16, "hull": 10,
+            "uvs": [ 0, 0, 0, 1, 0.25, 0, 0.25, 1, 0.5, 0, 0.5, 1, 0.75, 0, 0.75, 1, 1, 0, 1, 1 ],
+            "triangles": [ 0, 1, 2, 1, 3, 2, 2, 3, 4, 3, 5, 4, 4, 5, 6, 5, 7, 6, 6, 7, 8, 7, 9, 8 ],
+            "vertices": %s }' "$1"
+}
+
+# A wink: the right eye shuts while the head tilts.
+cat >"$data/emote_wink.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    { "name": "mouth", "parent": "head", "y": -32 }, { "name": "blush", "parent": "head", "y": -14 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "blush", "bone": "blush", "attachment": "emote_blush", "blend": "additive" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "blush": { "emote_blush": { "width": 132, "height": 40 } },
+    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
+    "eye_r": { "emote_eye": { "width": 20, "height": 28 }, "emote_eye_shut": { "width": 24, "height": 12 } },
+    "mouth": { $(mouth "$SMILE") }
+  } } ],
+  "animations": {
+    "emote_wink": {
+      "bones": {
+        "head": { "rotate": [ { "time": 0 }, { "time": 0.25, "angle": -10 }, { "time": 0.9, "angle": -10 }, { "time": 1.1 } ] },
+        "mouth": { "scale": [ { "time": 0 }, { "time": 0.25, "x": 1.15 }, { "time": 0.9, "x": 1.15 }, { "time": 1.1 } ] }
+      },
+      "slots": {
+        "eye_r": { "attachment": [ { "time": 0.2, "name": "emote_eye_shut" }, { "time": 0.9, "name": "emote_eye" } ] }
+      }
+    }
+  }
+}
+JSON
+
+# In love: heart eyes beat and a heart floats up.
+cat >"$data/emote_love.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 200 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 16 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 16 },
+    { "name": "mouth", "parent": "head", "y": -32 }, { "name": "blush", "parent": "head", "y": -14 },
+    { "name": "heart", "parent": "head", "x": 52, "y": 56 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "blush", "bone": "blush", "attachment": "emote_blush", "blend": "additive" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_heart" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_heart" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
+    { "name": "heart", "bone": "heart", "color": "ffffff00", "attachment": "emote_heart" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "blush": { "emote_blush": { "width": 132, "height": 40 } },
+    "eye_l": { "emote_heart": { "width": 40, "height": 36 } },
+    "eye_r": { "emote_heart": { "width": 40, "height": 36 } },
+    "mouth": { $(mouth "$SMILE") },
+    "heart": { "emote_heart": { "width": 40, "height": 36 } }
+  } } ],
+  "animations": {
+    "emote_love": {
+      "bones": {
+        "eye_l": { "scale": [ { "time": 0 }, { "time": 0.15, "x": 1.35, "y": 1.35 }, { "time": 0.3 }, { "time": 0.45, "x": 1.35, "y": 1.35 }, { "time": 0.6 } ] },
+        "eye_r": { "scale": [ { "time": 0 }, { "time": 0.15, "x": 1.35, "y": 1.35 }, { "time": 0.3 }, { "time": 0.45, "x": 1.35, "y": 1.35 }, { "time": 0.6 } ] },
+        "heart": {
+          "translate": [ { "time": 0 }, { "time": 1.2, "x": 10, "y": 50 } ],
+          "rotate": [ { "time": 0, "angle": -15 }, { "time": 0.6, "angle": 15 }, { "time": 1.2, "angle": -5 } ]
+        }
+      },
+      "slots": {
+        "heart": { "color": [ { "time": 0, "color": "ffffff00" }, { "time": 0.2, "color": "ffffffff" }, { "time": 0.8, "color": "ffffffff" }, { "time": 1.2, "color": "ffffff00" } ] },
+        "blush": { "color": [ { "time": 0, "color": "ffffff80" }, { "time": 0.4, "color": "ffffffff" } ] }
+      }
+    }
+  }
+}
+JSON
+
+# Tears: a frown, and a tear runs down under each eye.
+cat >"$data/emote_tears.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    { "name": "mouth", "parent": "head", "y": -36 },
+    { "name": "tear_l", "parent": "head", "x": -34, "y": -2 }, { "name": "tear_r", "parent": "head", "x": 34, "y": -2 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
+    { "name": "tear_l", "bone": "tear_l", "attachment": "emote_tear" },
+    { "name": "tear_r", "bone": "tear_r", "attachment": "emote_tear" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
+    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+    "mouth": { $(mouth "$FROWN") },
+    "tear_l": { "emote_tear": { "width": 20, "height": 28 } },
+    "tear_r": { "emote_tear": { "width": 20, "height": 28 } }
+  } } ],
+  "animations": {
+    "emote_tears": {
+      "bones": {
+        "head": { "translate": [ { "time": 0 }, { "time": 0.3, "y": -4 }, { "time": 0.6 }, { "time": 0.9, "y": -4 }, { "time": 1.2 } ] },
+        "tear_l": { "translate": [ { "time": 0 }, { "time": 0.6, "y": -44 }, { "time": 0.6001 }, { "time": 1.2, "y": -44 } ] },
+        "tear_r": { "translate": [ { "time": 0, "y": -22 }, { "time": 0.3, "y": -44 }, { "time": 0.3001 }, { "time": 0.9, "y": -44 }, { "time": 0.9001 }, { "time": 1.2, "y": -22 } ] }
+      }
+    }
+  }
+}
+JSON
+
+# Anger: brows turned in, the face reddens and shakes.
+cat >"$data/emote_angry.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 12 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 12 },
+    { "name": "brow_l", "parent": "head", "x": -26, "y": 36, "rotation": -22 },
+    { "name": "brow_r", "parent": "head", "x": 26, "y": 36, "rotation": 22 },
+    { "name": "mouth", "parent": "head", "y": -36 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    { "name": "brow_l", "bone": "brow_l", "attachment": "emote_brow" },
+    { "name": "brow_r", "bone": "brow_r", "attachment": "emote_brow" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
+    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+    "brow_l": { "emote_brow": { "width": 36, "height": 10 } },
+    "brow_r": { "emote_brow": { "width": 36, "height": 10 } },
+    "mouth": { $(mouth "$FROWN") }
+  } } ],
+  "animations": {
+    "emote_angry": {
+      "bones": {
+        "head": { "translate": [ { "time": 0 }, { "time": 0.1, "x": -6 }, { "time": 0.2, "x": 6 }, { "time": 0.3, "x": -6 }, { "time": 0.4, "x": 6 }, { "time": 0.5 } ] },
+        "brow_l": { "translate": [ { "time": 0 }, { "time": 0.2, "y": -5 }, { "time": 1 } ] },
+        "brow_r": { "translate": [ { "time": 0 }, { "time": 0.2, "y": -5 }, { "time": 1 } ] }
+      },
+      "slots": {
+        "face": { "color": [ { "time": 0, "color": "ffffffff" }, { "time": 0.3, "color": "ff8c7aff" }, { "time": 0.8, "color": "ff8c7aff" }, { "time": 1.1, "color": "ffffffff" } ] }
+      }
+    }
+  }
+}
+JSON
+
+# Cool: dark glasses slide down onto the eyes, then a nod.
+cat >"$data/emote_cool.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    { "name": "glasses", "parent": "head", "y": 16 },
+    { "name": "mouth", "parent": "head", "x": 6, "y": -32, "rotation": 8 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
+    { "name": "glasses", "bone": "glasses", "attachment": "emote_glasses" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
+    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+    "mouth": { $(mouth "$FLAT") },
+    "glasses": { "emote_glasses": { "width": 128, "height": 36 } }
+  } } ],
+  "animations": {
+    "emote_cool": {
+      "bones": {
+        "glasses": { "translate": [ { "time": 0, "y": 90 }, { "time": 0.5 } ] },
+        "head": { "rotate": [ { "time": 0 }, { "time": 0.5 }, { "time": 0.7, "angle": 6 }, { "time": 0.9 } ] }
+      },
+      "slots": {
+        "glasses": { "color": [ { "time": 0, "color": "ffffff00" }, { "time": 0.2, "color": "ffffffff" } ] }
+      }
+    }
+  }
+}
+JSON
+
+# Surprise: brows and eyes go up, the mouth opens and the head jumps.
+cat >"$data/emote_wow.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    { "name": "brow_l", "parent": "head", "x": -28, "y": 46, "rotation": 10 },
+    { "name": "brow_r", "parent": "head", "x": 28, "y": 46, "rotation": -10 },
+    { "name": "mouth", "parent": "head", "y": -34 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    { "name": "brow_l", "bone": "brow_l", "attachment": "emote_brow" },
+    { "name": "brow_r", "bone": "brow_r", "attachment": "emote_brow" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth_o" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
+    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+    "brow_l": { "emote_brow": { "width": 36, "height": 10 } },
+    "brow_r": { "emote_brow": { "width": 36, "height": 10 } },
+    "mouth": { "emote_mouth_o": { "width": 28, "height": 32 } }
+  } } ],
+  "animations": {
+    "emote_wow": {
+      "bones": {
+        "head": { "translate": [ { "time": 0 }, { "time": 0.15, "y": 18 }, { "time": 0.35 } ] },
+        "mouth": { "scale": [ { "time": 0, "x": 0.6, "y": 0.4 }, { "time": 0.15, "x": 1.1, "y": 1.25 }, { "time": 0.8 } ] },
+        "eye_l": { "scale": [ { "time": 0 }, { "time": 0.15, "x": 1.2, "y": 1.35 }, { "time": 0.8 } ] },
+        "eye_r": { "scale": [ { "time": 0 }, { "time": 0.15, "x": 1.2, "y": 1.35 }, { "time": 0.8 } ] },
+        "brow_l": { "translate": [ { "time": 0, "y": -10 }, { "time": 0.15, "y": 4 }, { "time": 0.8 } ] },
+        "brow_r": { "translate": [ { "time": 0, "y": -10 }, { "time": 0.15, "y": 4 }, { "time": 0.8 } ] }
+      }
+    }
+  }
+}
+JSON
+
+# Sleepy: shut eyes, a slow nod, and letters Z drifting up.
+cat >"$data/emote_sleepy.json" <<JSON
+{
+  "skeleton": { "spine": "3.8-subset", "width": 190, "height": 210 },
+  "bones": [
+    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    { "name": "eye_l", "parent": "head", "x": -28, "y": 14 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 14 },
+    { "name": "mouth", "parent": "head", "y": -34 },
+    { "name": "z1", "parent": "head", "x": 58, "y": 52 }, { "name": "z2", "parent": "head", "x": 70, "y": 70, "scaleX": 0.7, "scaleY": 0.7 }
+  ],
+  "slots": [
+    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye_shut" },
+    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye_shut" },
+    { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
+    { "name": "z1", "bone": "z1", "attachment": "emote_zzz" },
+    { "name": "z2", "bone": "z2", "color": "ffffff00", "attachment": "emote_zzz" }
+  ],
+  "skins": [ { "name": "default", "attachments": {
+    "face": { "emote_face": { "width": 160, "height": 160 } },
+    "eye_l": { "emote_eye_shut": { "width": 24, "height": 12 } },
+    "eye_r": { "emote_eye_shut": { "width": 24, "height": 12 } },
+    "mouth": { $(mouth "$FLAT") },
+    "z1": { "emote_zzz": { "width": 28, "height": 32 } },
+    "z2": { "emote_zzz": { "width": 28, "height": 32 } }
+  } } ],
+  "animations": {
+    "emote_sleepy": {
+      "bones": {
+        "head": { "rotate": [ { "time": 0 }, { "time": 0.6, "angle": 7 }, { "time": 1.2 } ] },
+        "mouth": { "scale": [ { "time": 0, "x": 0.5 }, { "time": 0.6, "x": 0.6, "y": 1.4 }, { "time": 1.2, "x": 0.5 } ] },
+        "z1": { "translate": [ { "time": 0 }, { "time": 1.2, "x": 14, "y": 30 } ] },
+        "z2": { "translate": [ { "time": 0.3 }, { "time": 1.2, "x": 18, "y": 34 } ] }
+      },
+      "slots": {
+        "z1": { "color": [ { "time": 0, "color": "ffffffff" }, { "time": 0.9, "color": "ffffffff" }, { "time": 1.2, "color": "ffffff00" } ] },
+        "z2": { "color": [ { "time": 0.3, "color": "ffffff00" }, { "time": 0.6, "color": "ffffffff" }, { "time": 1.2, "color": "ffffff40" } ] }
       }
     }
   }

@@ -366,7 +366,7 @@ _QNGUITableCell* _QNChat::EmoteCell(_QNGUITable* table, _QNBaseCommunicationUnit
     if (item != nullptr && !item->_source.empty()) {
         auto* holder = new _QNGUIComponent();
         holder->SetSize(TabletOrPhone(140.0f, 80.0f), 2.0f * cloud->GetHeight());
-        holder->SetAlignment(kLayoutCenterX | kLayoutBottom, 0.0f, -TabletOrPhone(17.0f, 8.5f));
+        holder->SetAlignment(kLayoutCenterX | kLayoutBottom, 0.0f, TabletOrPhone(17.0f, 8.5f));
         cloud->AddSubview(holder);
         auto* emote = new _QNGUISkeletalAnimation();
         emote->SetAnchor(0.5f, 1.0f);

@@ -83,7 +83,7 @@ _QNEmoPreviews::_QNEmoPreviews()
         _strip->AddSubview(frame);
         auto* holder = new _QNGUIComponent();
         holder->SetSize(cell, 2.0f * cell);
-        holder->SetLayout(kLayoutLeft | kLayoutBottom, 0.0f, 0.0f, 0.0f, TabletOrPhone(17.0f, 8.5f));
+        holder->SetAlignment(kLayoutLeft | kLayoutBottom, 0.0f, TabletOrPhone(17.0f, 8.5f));
         frame->AddSubview(holder);
         auto* figure = new _QNGUISkeletalAnimation();
         figure->SetAnchor(0.5f, 1.0f);

@@ -6,8 +6,11 @@
 
 #include "QNBlackList.h"
 #include "QNContentCatalog.h"
+#include "QNEmoteContentInfo.h"
+#include "QNGUISkeletalAnimation.h"
 #include "QNInvitationMessage.h"
 #include "QNSmilePanel.h"
+#include "Skeleton.h"
 
 #include <memory>
 
@@ -98,13 +101,17 @@ private:
         EXPECT_TRUE(Shows("chat_conversations"));
         Window().OpenConversation(kAnnChannel);
         EXPECT_TRUE(Shows("chat_conversation"));
+        // The player's six emote slots, each figure held at its still pose.
+        for (int slot = 0; slot < 6; ++slot)
+            Me().SetCounter(slot, 4003 + slot);
         Window().SetMode(8);
         EXPECT_TRUE(Shows("chat_emotes"));
     }
     TEST_P(ChatRender, PopoversOfTheChat)
     {
         FillRoom();
-        Deliver(68, RecordBody().Int(3).Int(4001).Int(4001).Int(4001));
+        // Every emote of the catalogue, each held at its still pose.
+        Deliver(68, RecordBody().Int(8).Int(4001).Int(4002).Int(4003).Int(4004).Int(4005).Int(4006).Int(4007).Int(4008));
         guiManager->ShowChat(nullptr);
         Frames(0.5);
         Window().ToggleSmilePanel();
@@ -123,6 +130,52 @@ private:
         Window().OpenConversation(kAnnChannel);
         Window().ShowSettings();
         EXPECT_TRUE(Shows("chat_settings_conversation"));
+    }
+    // Counts the completions of an animation.
+    class Completions : public _QNCallback
+    {
+    public:
+        void Invoke(void*) override { ++count; }
+        void* GetTarget() const override { return nullptr; }
+        int count = 0;
+    };
+
+    // Each emote of the shipped catalogue loads from "atlas_emotes", holds still at its "pausedTime"
+    // and plays its own animation (named by its skeleton) once.
+    TEST_P(ChatRender, EveryCatalogueEmotePosesAndPlaysOnce)
+    {
+        for (int id = 4001; id <= 4008; ++id) {
+            SCOPED_TRACE(id);
+            const auto* item = dynamic_cast<const _QNEmoteContentInfo*>(catalog->FindContent(id));
+            ASSERT_NE(item, nullptr);
+            auto figure = std::make_unique<_QNGUISkeletalAnimation>();
+            figure->Load(item->_source.c_str(), "atlas_emotes");
+            ASSERT_NE(figure->GetSkeleton(), nullptr);
+            const skel::Animation* own = figure->GetSkeleton()->GetData()->FindAnimation(item->_source);
+            ASSERT_NE(own, nullptr);
+            EXPECT_GE(item->_pausedTime, 0.0);
+            EXPECT_LT(item->_pausedTime, own->GetDuration());
+
+            _QNSkeletalAnimationDescription pose(item->_source.c_str());
+            pose.fixedTime = float(item->_pausedTime);
+            auto held = std::make_shared<Completions>();
+            pose.completionCallback = held;
+            ASSERT_NE(figure->Play(pose), nullptr);
+            for (int i = 0; i < 40; ++i)
+                figure->Update(0.1f);
+            EXPECT_EQ(held->count, 0);
+            EXPECT_EQ(figure->GetPlaying().size(), 1u);
+
+            figure->ClearTracks();
+            _QNSkeletalAnimationDescription once(item->_source.c_str());
+            auto played = std::make_shared<Completions>();
+            once.completionCallback = played;
+            ASSERT_NE(figure->Play(once), nullptr);
+            for (int i = 0; i < 40; ++i)
+                figure->Update(0.1f);
+            EXPECT_EQ(played->count, 1);
+            EXPECT_TRUE(figure->GetPlaying().empty());
+        }
     }
     TEST_P(ChatRender, BlackListFullInEditModeAndEmpty)
     {
