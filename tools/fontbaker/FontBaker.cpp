@@ -12,6 +12,7 @@
 // the same at every scale and text lines up alike on every device.
 
 #include "AtlasPack.h"
+#include "EmojiClusters.h"
 #include "OwnGlyphs.h"
 #include "QNSkinTone.h"
 #include "XmlEscape.h"
@@ -276,6 +277,7 @@ struct EmojiEntry
 {
     std::vector<std::uint32_t> sequence;  // the glyph's id
     std::uint32_t picture;                // the code point whose picture it shows
+    unsigned glyph = 0;                   // else the face's glyph that shaping gave the sequence
     bool operator==(const EmojiEntry& other) const { return sequence == other.sequence; }
 };
 
@@ -301,7 +303,8 @@ std::vector<EmojiEntry> EmojiSet()
     return set;
 }
 
-bool BakeEmoji(FT_Library lib, const std::string& path, Baked& out, std::string& error)
+bool BakeEmoji(FT_Library lib, const std::string& path, const std::vector<std::string>& emojiTexts, Baked& out,
+               std::string& error)
 {
     FT_Face face = nullptr;
     if (FT_New_Face(lib, path.c_str(), 0, &face) != 0)
@@ -312,9 +315,28 @@ bool BakeEmoji(FT_Library lib, const std::string& path, Baked& out, std::string&
     if (face->num_fixed_sizes > 0)
         FT_Select_Size(face, 0);
     const int cell1x = EmojiCellHeight();
-    for (const EmojiEntry& e : EmojiSet())
+    std::vector<EmojiEntry> set = EmojiSet();
+    // Every emoji of the lists, shaped: a sequence of the fixed set takes its real glyph.
+    emoji_clusters::Result shaped;
+    for (const std::string& file : emojiTexts)
+        if (!emoji_clusters::ShapeFile(face, file, shaped, error))
+        {
+            FT_Done_Face(face);
+            return false;
+        }
+    for (const std::string& refused : shaped.refused)
+        std::fprintf(stderr, "velmora_fontbaker: the emoji face draws \"%s\" with no single glyph\n", refused.c_str());
+    for (const emoji_clusters::Cluster& c : shaped.clusters)
     {
-        if (FT_Get_Char_Index(face, e.picture) == 0)
+        auto known = std::find(set.begin(), set.end(), EmojiEntry{c.codePoints, 0});
+        if (known != set.end())
+            known->glyph = c.glyph;
+        else
+            set.push_back({c.codePoints, 0, c.glyph});
+    }
+    for (const EmojiEntry& e : set)
+    {
+        if (e.glyph == 0 && FT_Get_Char_Index(face, e.picture) == 0)
         {
             std::fprintf(stderr, "velmora_fontbaker: the emoji face lacks U+%04X\n", e.picture);
             continue;
@@ -329,7 +351,9 @@ bool BakeEmoji(FT_Library lib, const std::string& path, Baked& out, std::string&
             // A square cell with a small margin: the picture fills 88 % of the line, centred.
             int h = cell1x * scale, side = static_cast<int>(std::lround(h * 0.88));
             Image cell(h, h);
-            if (FT_Load_Char(face, e.picture, FT_LOAD_COLOR) == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
+            const FT_Error loaded = e.glyph != 0 ? FT_Load_Glyph(face, e.glyph, FT_LOAD_COLOR)
+                                                 : FT_Load_Char(face, e.picture, FT_LOAD_COLOR);
+            if (loaded == 0 && face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
                 ScaleEmoji(face->glyph->bitmap, side, (h - side) / 2, cell);
             out.spritesByScale[scale].push_back(atlas::MakeSprite(g.sprite + ".png", cell.rgba, cell.w, cell.h, false, false));
         }
@@ -352,7 +376,7 @@ void WriteFont(std::ostream& xml, const std::string& name, const std::string& at
 int Bake(FT_Library lib, int argc, char** argv)
 {
     std::string out, glyphs, regular, bold, display, emoji;
-    std::vector<std::string> texts;
+    std::vector<std::string> texts, emojiTexts;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         std::string arg = argv[i], value = argv[i + 1];
@@ -370,6 +394,8 @@ int Bake(FT_Library lib, int argc, char** argv)
             emoji = value;
         else if (arg == "--text")
             texts.push_back(value);
+        else if (arg == "--emoji-text")
+            emojiTexts.push_back(value);
         else
         {
             std::fprintf(stderr, "velmora_fontbaker: unknown option %s\n", arg.c_str());
@@ -380,7 +406,7 @@ int Bake(FT_Library lib, int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --display TTF --emoji TTF "
-                     "[--text FILE]...\n");
+                     "[--text FILE]... [--emoji-text FILE]...\n");
         return 2;
     }
     TextFace regularFace(lib, regular), boldFace(lib, bold), displayFace(lib, display);
@@ -449,7 +475,7 @@ int Bake(FT_Library lib, int argc, char** argv)
     BakeText(boldFace, "o_", codePoints, boldAdvances, 1.5, font3);
     BakeText(displayFace, "d_", displayPoints, displayAdvances, 0.0, font4);
     std::string error;
-    if (!BakeEmoji(lib, emoji, font5, error))
+    if (!BakeEmoji(lib, emoji, emojiTexts, font5, error))
     {
         std::fprintf(stderr, "velmora_fontbaker: %s\n", error.c_str());
         return 1;

@@ -2,9 +2,11 @@
 
 #include "DeviceClass.h"
 #include "QNCallback.h"
+#include "QNChatLookups.h"
 #include "QNContentCatalog.h"
 #include "QNDevicePair.h"
 #include "QNEmoteContentInfo.h"
+#include "QNFileManager.h"
 #include "QNFont.h"
 #include "QNFormat.h"
 #include "QNGUIButton.h"
@@ -15,8 +17,10 @@
 #include "QNGUIVBox.h"
 #include "QNGameServices.h"
 #include "QNInputManager.h"
+#include "QNLog.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
+#include "QNResourceManager.h"
 #include "QNSkeletalAnimationDescription.h"
 #include "QNStretchedImageDescription.h"
 #include "QNTimerManager.h"
@@ -25,7 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -38,7 +42,8 @@ constexpr const char* kTabGlyphs[_QNSmilePanel::kCategories] = {
     "", "\xF0\x9F\x98\x9C", "\xF0\x9F\x90\xB6", "\xF0\x9F\x8D\x8E", "\xE2\x9A\xBD\xEF\xB8\x8F",
     "\xF0\x9F\x9A\x97", "\xE2\x8F\xB3", "\xF0\x9F\x8E\xB6", "\xF0\x9F\x8F\x81"};
 // A category file longer than this is not ours.
-constexpr std::streamoff kMaxCategoryFile = 1 << 20;
+constexpr uint64_t kMaxCategoryFile = 1 << 20;
+constexpr const char* kCategoryFile = "emoji_categories.txt";
 
 std::array<std::string, 8>& Categories()
 {
@@ -53,28 +58,39 @@ bool IsTablet()
     return (DeviceClassFlags & kDeviceClassTablet) != 0;
 }
 
-_QNMyPlayer* LocalPlayer()
-{
-    return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
-}
+using chat_lookups::LocalPlayer;
 
 }  // namespace
 
 bool _QNSmilePanel::LoadCategories(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    _QNFileBytes bytes;
+    const auto status = _QNFileManager::ReadWholeFile(path.c_str(), kMaxCategoryFile, _QNFileManager::kFollowLinks, bytes);
+    if (status != _QNFileManager::kReadOk) {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "%s: the emoji categories cannot be read", path.c_str());
         return false;
-    file.seekg(0, std::ios::end);
-    if (file.tellg() > kMaxCategoryFile)
-        return false;
-    file.seekg(0);
+    }
+    std::istringstream file(std::string(bytes.Data(), bytes.Size()));
     std::array<std::string, 8> read;
     for (std::string& line : read)
-        if (!std::getline(file, line))
+        if (!std::getline(file, line)) {
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "%s: fewer than eight emoji categories", path.c_str());
             return false;
+        }
     Categories() = std::move(read);
     return true;
+}
+
+bool _QNSmilePanel::LoadShippedCategories()
+{
+    if (g_QNFileManager == nullptr)
+        return false;
+    // The categories travel in the pack of the content catalogue, packaged or downloaded.
+    const int location = g_QNResourceManager != nullptr ? g_QNResourceManager->GetPackLocation("cards") : 1;
+    const std::string folder = location == _QNFileManager::kLocationDownloads
+                                   ? std::string(g_QNFileManager->GetDownloadsPath().get())
+                                   : std::string(g_QNFileManager->GetAssetsDirectory());
+    return LoadCategories(folder + "/" + kCategoryFile);
 }
 
 void _QNSmilePanel::SetCategories(const std::array<std::string, 8>& categories)
@@ -108,6 +124,9 @@ _QNSmilePanel::_QNSmilePanel()
     const float height = tablet ? 420.0f : 140.0f;
     SetSize(width, height);
     const float tabColumn = tablet ? 50.0f + 7.0f + 5.0f : 0.0f;
+    // Read when a tablet panel first needs them (a test may have given its own).
+    if (tablet && std::all_of(Categories().begin(), Categories().end(), [](const std::string& c) { return c.empty(); }))
+        LoadShippedCategories();
     _list = new _QNGUIVBox();
     _list->_enabled = true;
     _list->_touchable = true;

@@ -26,6 +26,8 @@ public:
     // The emoji of categories 1 to 8, one user-perceived character after another; empty until
     // loaded. Read from a UTF-8 file of eight lines; false (nothing changed) when it is not.
     static bool LoadCategories(const std::string& path);
+    // "emoji_categories.txt" of the pack "cards"; what a tablet panel reads when none are loaded.
+    static bool LoadShippedCategories();
     static void SetCategories(const std::array<std::string, 8>& categories);
     static const std::string& GetCategory(int category);
     // Shared by every panel and kept across them.

@@ -12,6 +12,10 @@
 #include "QNSmilePanel.h"
 #include "QNText.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 struct PickLog
@@ -209,6 +213,56 @@ TEST_F(ChatPickers, TheCategoryNearestTheTopLightsItsTabAndTheNextPanelOpensTher
     EXPECT_FLOAT_EQ(next.GetList()->GetOffsetY(), float(next.GetTitle(3)->_tag));
     EXPECT_FLOAT_EQ(next.GetTab(3)->GetAlpha(), 255.0f);
     _QNSmilePanel::SetCategories({});
+}
+
+// The categories file: eight lines or nothing; a missing, short or oversized file is logged and
+// leaves the categories as they were.
+TEST_F(ChatPickers, TheCategoriesFileIsReadWholeOrNotAtAll)
+{
+    const std::array<std::string, 8> kept = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    _QNSmilePanel::SetCategories(kept);
+    const std::string folder = _folder + "/categories";
+    std::filesystem::create_directories(folder);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;  // empty: no such file
+        bool read;
+    };
+    const Case cases[] = {
+        {"missing.txt", "", false},
+        {"seven.txt", "1\n2\n3\n4\n5\n6\n7\n", false},
+        {"huge.txt", std::string((1 << 20) + 1, 'x'), false},
+        {"eight.txt", "1\n2\n3\n4\n5\n6\n7\n\xF0\x9F\x8F\x81\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        _QNLog::Instance().Clear();
+        EXPECT_EQ(_QNSmilePanel::LoadCategories(path), c.read);
+        EXPECT_EQ(_QNLog::Instance().Contains(c.name), !c.read);
+        EXPECT_EQ(_QNSmilePanel::GetCategory(8), c.read ? "\xF0\x9F\x8F\x81" : "h");
+    }
+    EXPECT_EQ(_QNSmilePanel::GetCategory(1), "1");
+    _QNSmilePanel::SetCategories({});
+}
+
+// The shipped categories are what the generator makes of the system's emoji data.
+TEST_F(ChatPickers, TheShippedCategoriesAreTheGeneratorsOutput)
+{
+    const std::string source = VELMORA_TEST_SOURCE_DIR;
+    const std::string made = _folder + "/made.txt";
+    const std::string command = "'" + source + "/tools/emoji/make-categories.sh' > '" + made + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string shipped = read(source + "/Resources/cards/emoji_categories.txt");
+    EXPECT_FALSE(shipped.empty());
+    EXPECT_TRUE(read(made) == shipped);
 }
 
 }  // namespace

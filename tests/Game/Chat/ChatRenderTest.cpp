@@ -7,6 +7,7 @@
 #include "QNBlackList.h"
 #include "QNContentCatalog.h"
 #include "QNEmoteContentInfo.h"
+#include "QNFont.h"
 #include "QNGUISkeletalAnimation.h"
 #include "QNInvitationMessage.h"
 #include "QNSmilePanel.h"
@@ -30,12 +31,8 @@ protected:
         catalog = std::make_unique<_QNContentCatalog>();
         catalog->LoadItems();
         g_QNContentCatalog = catalog.get();
-        std::array<std::string, 8> categories;
-        const char* faces[] = {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x82", "\xF0\x9F\x98\x89", "\xF0\x9F\x98\x8D", "\xF0\x9F\x98\xA2"};
-        for (size_t i = 0; i < categories.size(); ++i)
-            for (int j = 0; j < 24; ++j)
-                categories[i] += faces[(i + size_t(j)) % 5];
-        _QNSmilePanel::SetCategories(categories);
+        // The shipped emoji, as a tablet panel reads them.
+        _QNSmilePanel::SetCategories({});
     }
     void TearDown() override
     {
@@ -176,6 +173,32 @@ private:
             EXPECT_EQ(played->count, 1);
             EXPECT_TRUE(figure->GetPlaying().empty());
         }
+    }
+    // The shipped categories: eight lines without skin tones, each emoji of them one glyph of the
+    // baked emoji font (its clusters shaped when the font was baked).
+    TEST_P(ChatRender, TheShippedEmojiAreOneGlyphEach)
+    {
+        _QNSmilePanel::SetCategories({});
+        ASSERT_TRUE(_QNSmilePanel::LoadShippedCategories());
+        const _QNFont* emoji = FindFont("5");
+        ASSERT_NE(emoji, nullptr);
+        size_t total = 0;
+        for (int category = 1; category <= 8; ++category) {
+            SCOPED_TRACE(category);
+            const std::string& text = _QNSmilePanel::GetCategory(category);
+            EXPECT_FALSE(text.empty());
+            for (const char* tone : {"\xF0\x9F\x8F\xBB", "\xF0\x9F\x8F\xBC", "\xF0\x9F\x8F\xBD", "\xF0\x9F\x8F\xBE", "\xF0\x9F\x8F\xBF"})
+                EXPECT_EQ(text.find(tone), std::string::npos);
+            const _QNGlyphList glyphs = emoji->GetGlyphs(text.c_str());
+            std::string drawn;
+            AppendGlyphIds(glyphs, 0, int(glyphs.size()), drawn);
+            EXPECT_EQ(drawn, text);
+            for (const _QNGlyph* glyph : glyphs)
+                EXPECT_TRUE(glyph->emoji && glyph->size[0] > 0.0f) << glyph->id;
+            total += glyphs.size();
+        }
+        // Emoji 12.0 and earlier without skin tones: well over a thousand.
+        EXPECT_GT(total, 1500u);
     }
     TEST_P(ChatRender, BlackListFullInEditModeAndEmpty)
     {

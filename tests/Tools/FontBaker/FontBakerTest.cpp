@@ -34,6 +34,7 @@ TEST(FontBaker, OutputIsReproducible)
     // The texts the build bakes for.
     for (const auto& table : std::filesystem::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/Resources/localization"))
         command += " --text '" + table.path().string() + "'";
+    command += " --emoji-text '" + std::string(VELMORA_SOURCE_DIR) + "/Resources/cards/emoji_categories.txt'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(VELMORA_FONT_PACK))
