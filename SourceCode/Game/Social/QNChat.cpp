@@ -3,6 +3,7 @@
 #include "DeviceClass.h"
 #include "QNBlackList.h"
 #include "QNCallback.h"
+#include "QNChatLookups.h"
 #include "QNCommunicationChannel.h"
 #include "QNCommunicationManager.h"
 #include "QNConfig.h"
@@ -46,16 +47,8 @@ constexpr int kTabIcon = 3;
 constexpr int kTabText = 4;
 constexpr int kTabBadge = 5;
 
-_QNMyPlayer* LocalPlayer()
-{
-    return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
-}
-
-std::string Text(const char* key)
-{
-    const char* text = LookupText(key);
-    return text != nullptr ? text : key;
-}
+using chat_lookups::LocalPlayer;
+using chat_lookups::Text;
 
 const char* TopBarImage()
 {

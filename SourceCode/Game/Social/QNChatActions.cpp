@@ -5,6 +5,7 @@
 #include "QNBaseWindow.h"
 #include "QNBlueButton.h"
 #include "QNCallback.h"
+#include "QNChatLookups.h"
 #include "QNCheckBox.h"
 #include "QNCloud.h"
 #include "QNCommunicationChannel.h"
@@ -41,16 +42,8 @@ constexpr float kBrown[4] = {66, 44, 43, 255};
 constexpr float kBrownPressed[4] = {143, 95, 93, 255};
 constexpr float kWhite[4] = {255, 255, 255, 255};
 
-_QNMyPlayer* LocalPlayer()
-{
-    return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
-}
-
-std::string Text(const char* key)
-{
-    const char* text = LookupText(key);
-    return text != nullptr ? text : key;
-}
+using chat_lookups::LocalPlayer;
+using chat_lookups::Text;
 
 std::string Fill(const char* key, const char* value)
 {

@@ -2,6 +2,7 @@
 #include "QNChat.h"
 
 #include "QNCallback.h"
+#include "QNChatLookups.h"
 #include "QNCommunicationChannel.h"
 #include "QNCommunicationManager.h"
 #include "QNCommunicationMessage.h"
@@ -43,16 +44,8 @@ enum RowReuse : int32_t
 };
 
 
-_QNMyPlayer* LocalPlayer()
-{
-    return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
-}
-
-std::string Text(const char* key)
-{
-    const char* text = LookupText(key);
-    return text != nullptr ? text : key;
-}
+using chat_lookups::LocalPlayer;
+using chat_lookups::Text;
 
 _QNGUITextBox* MakeText(const char* font, int size, bool multiline)
 {

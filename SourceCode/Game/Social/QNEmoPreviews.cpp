@@ -1,6 +1,7 @@
 #include "QNEmoPreviews.h"
 
 #include "QNCallback.h"
+#include "QNChatLookups.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
 #include "QNDevicePair.h"
@@ -28,10 +29,7 @@ namespace {
 // Emote and phrase picks outside an online match go to the bus (the gallery previews them).
 constexpr int kEventEmotePicked = 56;
 
-_QNMyPlayer* LocalPlayer()
-{
-    return g_QNNetworkClient != nullptr ? g_QNNetworkClient->_session : nullptr;
-}
+using chat_lookups::LocalPlayer;
 
 _QNMatch* OnlineMatch()
 {
