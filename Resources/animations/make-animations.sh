@@ -282,25 +282,37 @@ mouth() {  # the mouth band's mesh attachment over VERTICES
             "vertices": %s }' "$1"
 }
 
+# Parts every one of them shares.
+SKELETON='"skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 }'
+HEAD_BONES='{ "name": "root" }, { "name": "head", "parent": "root", "y": 90 }'
+EYE_BONES='{ "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 }'
+FACE_SLOT='{ "name": "face", "bone": "head", "attachment": "emote_face" }'
+FACE_SKIN='"face": { "emote_face": { "width": 160, "height": 160 } }'
+EYE_SLOTS='{ "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" }, { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" }'
+EYE_SKINS='"eye_l": { "emote_eye": { "width": 20, "height": 28 } }, "eye_r": { "emote_eye": { "width": 20, "height": 28 } }'
+BLUSH_SLOT='{ "name": "blush", "bone": "blush", "attachment": "emote_blush", "blend": "additive" }'
+BLUSH_SKIN='"blush": { "emote_blush": { "width": 132, "height": 40 } }'
+BROW_SLOTS='{ "name": "brow_l", "bone": "brow_l", "attachment": "emote_brow" }, { "name": "brow_r", "bone": "brow_r", "attachment": "emote_brow" }'
+BROW_SKINS='"brow_l": { "emote_brow": { "width": 36, "height": 10 } }, "brow_r": { "emote_brow": { "width": 36, "height": 10 } }'
+
 # A wink: the right eye shuts while the head tilts.
 cat >"$data/emote_wink.json" <<JSON
 {
-  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  $SKELETON,
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
-    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    $HEAD_BONES,
+    $EYE_BONES,
     { "name": "mouth", "parent": "head", "y": -32 }, { "name": "blush", "parent": "head", "y": -14 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
-    { "name": "blush", "bone": "blush", "attachment": "emote_blush", "blend": "additive" },
-    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
-    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    $FACE_SLOT,
+    $BLUSH_SLOT,
+    $EYE_SLOTS,
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
-    "blush": { "emote_blush": { "width": 132, "height": 40 } },
+    $FACE_SKIN,
+    $BLUSH_SKIN,
     "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
     "eye_r": { "emote_eye": { "width": 20, "height": 28 }, "emote_eye_shut": { "width": 24, "height": 12 } },
     "mouth": { $(mouth "$SMILE") }
@@ -324,22 +336,22 @@ cat >"$data/emote_love.json" <<JSON
 {
   "skeleton": { "spine": "3.8-subset", "width": 160, "height": 200 },
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    $HEAD_BONES,
     { "name": "eye_l", "parent": "head", "x": -28, "y": 16 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 16 },
     { "name": "mouth", "parent": "head", "y": -32 }, { "name": "blush", "parent": "head", "y": -14 },
     { "name": "heart", "parent": "head", "x": 52, "y": 56 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
-    { "name": "blush", "bone": "blush", "attachment": "emote_blush", "blend": "additive" },
+    $FACE_SLOT,
+    $BLUSH_SLOT,
     { "name": "eye_l", "bone": "eye_l", "attachment": "emote_heart" },
     { "name": "eye_r", "bone": "eye_r", "attachment": "emote_heart" },
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
     { "name": "heart", "bone": "heart", "color": "ffffff00", "attachment": "emote_heart" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
-    "blush": { "emote_blush": { "width": 132, "height": 40 } },
+    $FACE_SKIN,
+    $BLUSH_SKIN,
     "eye_l": { "emote_heart": { "width": 40, "height": 36 } },
     "eye_r": { "emote_heart": { "width": 40, "height": 36 } },
     "mouth": { $(mouth "$SMILE") },
@@ -367,25 +379,23 @@ JSON
 # Tears: a frown, and a tear runs down under each eye.
 cat >"$data/emote_tears.json" <<JSON
 {
-  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  $SKELETON,
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
-    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    $HEAD_BONES,
+    $EYE_BONES,
     { "name": "mouth", "parent": "head", "y": -36 },
     { "name": "tear_l", "parent": "head", "x": -34, "y": -2 }, { "name": "tear_r", "parent": "head", "x": 34, "y": -2 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
-    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
-    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    $FACE_SLOT,
+    $EYE_SLOTS,
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
     { "name": "tear_l", "bone": "tear_l", "attachment": "emote_tear" },
     { "name": "tear_r", "bone": "tear_r", "attachment": "emote_tear" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
-    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
-    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+    $FACE_SKIN,
+    $EYE_SKINS,
     "mouth": { $(mouth "$FROWN") },
     "tear_l": { "emote_tear": { "width": 20, "height": 28 } },
     "tear_r": { "emote_tear": { "width": 20, "height": 28 } }
@@ -405,28 +415,24 @@ JSON
 # Anger: brows turned in, the face reddens and shakes.
 cat >"$data/emote_angry.json" <<JSON
 {
-  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  $SKELETON,
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    $HEAD_BONES,
     { "name": "eye_l", "parent": "head", "x": -28, "y": 12 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 12 },
     { "name": "brow_l", "parent": "head", "x": -26, "y": 36, "rotation": -22 },
     { "name": "brow_r", "parent": "head", "x": 26, "y": 36, "rotation": 22 },
     { "name": "mouth", "parent": "head", "y": -36 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
-    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
-    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
-    { "name": "brow_l", "bone": "brow_l", "attachment": "emote_brow" },
-    { "name": "brow_r", "bone": "brow_r", "attachment": "emote_brow" },
+    $FACE_SLOT,
+    $EYE_SLOTS,
+    $BROW_SLOTS,
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
-    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
-    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
-    "brow_l": { "emote_brow": { "width": 36, "height": 10 } },
-    "brow_r": { "emote_brow": { "width": 36, "height": 10 } },
+    $FACE_SKIN,
+    $EYE_SKINS,
+    $BROW_SKINS,
     "mouth": { $(mouth "$FROWN") }
   } } ],
   "animations": {
@@ -447,24 +453,22 @@ JSON
 # Cool: dark glasses slide down onto the eyes, then a nod.
 cat >"$data/emote_cool.json" <<JSON
 {
-  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  $SKELETON,
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
-    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    $HEAD_BONES,
+    $EYE_BONES,
     { "name": "glasses", "parent": "head", "y": 16 },
     { "name": "mouth", "parent": "head", "x": 6, "y": -32, "rotation": 8 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
-    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
-    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
+    $FACE_SLOT,
+    $EYE_SLOTS,
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
     { "name": "glasses", "bone": "glasses", "attachment": "emote_glasses" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
-    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
-    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
+    $FACE_SKIN,
+    $EYE_SKINS,
     "mouth": { $(mouth "$FLAT") },
     "glasses": { "emote_glasses": { "width": 128, "height": 36 } }
   } } ],
@@ -485,28 +489,24 @@ JSON
 # Surprise: brows and eyes go up, the mouth opens and the head jumps.
 cat >"$data/emote_wow.json" <<JSON
 {
-  "skeleton": { "spine": "3.8-subset", "width": 160, "height": 162 },
+  $SKELETON,
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
-    { "name": "eye_l", "parent": "head", "x": -28, "y": 18 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 18 },
+    $HEAD_BONES,
+    $EYE_BONES,
     { "name": "brow_l", "parent": "head", "x": -28, "y": 46, "rotation": 10 },
     { "name": "brow_r", "parent": "head", "x": 28, "y": 46, "rotation": -10 },
     { "name": "mouth", "parent": "head", "y": -34 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
-    { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye" },
-    { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye" },
-    { "name": "brow_l", "bone": "brow_l", "attachment": "emote_brow" },
-    { "name": "brow_r", "bone": "brow_r", "attachment": "emote_brow" },
+    $FACE_SLOT,
+    $EYE_SLOTS,
+    $BROW_SLOTS,
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth_o" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
-    "eye_l": { "emote_eye": { "width": 20, "height": 28 } },
-    "eye_r": { "emote_eye": { "width": 20, "height": 28 } },
-    "brow_l": { "emote_brow": { "width": 36, "height": 10 } },
-    "brow_r": { "emote_brow": { "width": 36, "height": 10 } },
+    $FACE_SKIN,
+    $EYE_SKINS,
+    $BROW_SKINS,
     "mouth": { "emote_mouth_o": { "width": 28, "height": 32 } }
   } } ],
   "animations": {
@@ -529,13 +529,13 @@ cat >"$data/emote_sleepy.json" <<JSON
 {
   "skeleton": { "spine": "3.8-subset", "width": 190, "height": 210 },
   "bones": [
-    { "name": "root" }, { "name": "head", "parent": "root", "y": 90 },
+    $HEAD_BONES,
     { "name": "eye_l", "parent": "head", "x": -28, "y": 14 }, { "name": "eye_r", "parent": "head", "x": 28, "y": 14 },
     { "name": "mouth", "parent": "head", "y": -34 },
     { "name": "z1", "parent": "head", "x": 58, "y": 52 }, { "name": "z2", "parent": "head", "x": 70, "y": 70, "scaleX": 0.7, "scaleY": 0.7 }
   ],
   "slots": [
-    { "name": "face", "bone": "head", "attachment": "emote_face" },
+    $FACE_SLOT,
     { "name": "eye_l", "bone": "eye_l", "attachment": "emote_eye_shut" },
     { "name": "eye_r", "bone": "eye_r", "attachment": "emote_eye_shut" },
     { "name": "mouth", "bone": "mouth", "attachment": "emote_mouth" },
@@ -543,7 +543,7 @@ cat >"$data/emote_sleepy.json" <<JSON
     { "name": "z2", "bone": "z2", "color": "ffffff00", "attachment": "emote_zzz" }
   ],
   "skins": [ { "name": "default", "attachments": {
-    "face": { "emote_face": { "width": 160, "height": 160 } },
+    $FACE_SKIN,
     "eye_l": { "emote_eye_shut": { "width": 24, "height": 12 } },
     "eye_r": { "emote_eye_shut": { "width": 24, "height": 12 } },
     "mouth": { $(mouth "$FLAT") },

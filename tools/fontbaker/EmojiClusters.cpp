@@ -16,25 +16,6 @@ namespace {
 
 constexpr std::size_t kMaxFile = 1u << 20;  // the categories are tens of kilobytes
 
-std::string Utf8(const std::vector<std::uint32_t>& cps)
-{
-    std::string out;
-    for (std::uint32_t c : cps)
-    {
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-            out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-        else if (c < 0x10000)
-            out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                    static_cast<char>(0x80 | (c & 0x3F))};
-        else
-            out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
-                    static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
-    return out;
-}
-
 struct BufferDeleter
 {
     void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
@@ -83,7 +64,7 @@ void Shape(FT_Face face, const std::string& text, Result& out)
                 cluster.codePoints.push_back(cp);
         if (it->second.size() != 1 || it->second.front() == 0)
         {
-            out.refused.push_back(Utf8(cluster.codePoints));
+            out.refused.push_back(cluster.codePoints);
             continue;
         }
         cluster.glyph = it->second.front();

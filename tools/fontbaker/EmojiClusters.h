@@ -21,7 +21,7 @@ struct Cluster
 struct Result
 {
     std::vector<Cluster> clusters;  // each text's in order, the first of equal texts only
-    std::vector<std::string> refused;  // UTF-8 of clusters drawn with no glyph or with several
+    std::vector<std::vector<std::uint32_t>> refused;  // clusters drawn with no glyph or with several
 };
 
 // Clusters of the UTF-8 text.

@@ -324,8 +324,8 @@ bool BakeEmoji(FT_Library lib, const std::string& path, const std::vector<std::s
             FT_Done_Face(face);
             return false;
         }
-    for (const std::string& refused : shaped.refused)
-        std::fprintf(stderr, "velmora_fontbaker: the emoji face draws \"%s\" with no single glyph\n", refused.c_str());
+    for (const std::vector<std::uint32_t>& refused : shaped.refused)
+        std::fprintf(stderr, "velmora_fontbaker: the emoji face draws \"%s\" with no single glyph\n", Utf8(refused).c_str());
     for (const emoji_clusters::Cluster& c : shaped.clusters)
     {
         auto known = std::find(set.begin(), set.end(), EmojiEntry{c.codePoints, 0});
