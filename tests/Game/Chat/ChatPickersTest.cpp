@@ -189,6 +189,38 @@ TEST_F(ChatPickers, AnEmojiTapPicksTheNearestGlyphWithinTwenty)
     _QNSmilePanel::SetCategories({});
 }
 
+// A glyph of the shipped emoji is a whole cluster: a tap on a flag or a joined sequence picks all
+// of its code points, and the picks in a row give back the category's text.
+TEST_F(ChatPickers, AnEmojiTapPicksAWholeCluster)
+{
+    SignInAndJoin();
+    AsTablet();
+    _QNSmilePanel::SetCategories({});
+    _QNSmilePanel panel;
+    std::vector<std::string> picked;
+    struct Taker
+    {
+        void On(void* text) { out->emplace_back(static_cast<const char*>(text)); }
+        std::vector<std::string>* out;
+    } taker{&picked};
+    panel.SetEmojiCallback(new _QNDefaultCallback<Taker>(&taker, &Taker::On));
+    auto* flags = static_cast<_QNGUITextBox*>(panel.GetContent(8));
+    flags->RebuildText();
+    ASSERT_GE(flags->GetQuads().size(), 12u);
+    std::string together;
+    size_t joined = 0;
+    for (size_t k = 0; k < 12; ++k) {
+        const _QNGlyphQuad& quad = flags->GetQuads()[k];
+        ASSERT_TRUE(panel.PickEmojiAt(8, quad.x + quad.w / 2.0f, quad.y + quad.h / 2.0f));
+        ASSERT_EQ(picked.size(), k + 1);
+        together += picked.back();
+        joined += picked.back().size() > 4 ? 1 : 0;  // more than one code point
+    }
+    EXPECT_EQ(_QNSmilePanel::GetCategory(8).rfind(together, 0), 0u);
+    EXPECT_GT(joined, 6u);  // flags of two regional indicators, the rainbow and the pirate flag
+    _QNSmilePanel::SetCategories({});
+}
+
 TEST_F(ChatPickers, TheCategoryNearestTheTopLightsItsTabAndTheNextPanelOpensThere)
 {
     SignInAndJoin();
