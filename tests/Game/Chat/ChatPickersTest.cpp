@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -39,13 +40,28 @@ protected:
     }
     void TearDown() override
     {
+        _QNSmilePanel::SetCategories({});
         DeviceClassFlags = savedFlags;
         _QNSmilePanel::SetSelectedCategory(0);
         ChatWindowTest::TearDown();
     }
     void AsTablet() { DeviceClassFlags = (DeviceClassFlags & ~uint32_t(kDeviceClassPhone)) | kDeviceClassTablet; }
 
+    // A tablet panel over the given categories (none: the shipped ones) whose picked emoji land in
+    // `picked`; the categories are dropped again when the test ends.
+    std::unique_ptr<_QNSmilePanel> TabletPanel(const std::array<std::string, 8>& categories = {})
+    {
+        SignInAndJoin();
+        AsTablet();
+        _QNSmilePanel::SetCategories(categories);
+        auto panel = std::make_unique<_QNSmilePanel>();
+        panel->SetEmojiCallback(new _QNDefaultCallback<ChatPickers>(this, &ChatPickers::TakeEmoji));
+        return panel;
+    }
+    void TakeEmoji(void* text) { picked.emplace_back(static_cast<const char*>(text)); }
+
     PickLog log;
+    std::vector<std::string> picked;
     uint32_t savedFlags = DeviceClassFlags;
 };
 
@@ -163,19 +179,10 @@ TEST_F(ChatPickers, WithoutOwnedEmotesTheGridIsOneEmptyRow)
 
 TEST_F(ChatPickers, AnEmojiTapPicksTheNearestGlyphWithinTwenty)
 {
-    SignInAndJoin();
-    AsTablet();
     std::array<std::string, 8> categories;
     categories[0] = "\xF0\x9F\x98\x80\xF0\x9F\x98\x82\xF0\x9F\x98\x89";
-    _QNSmilePanel::SetCategories(categories);
-    _QNSmilePanel panel;
-    std::vector<std::string> picked;
-    struct Taker
-    {
-        void On(void* text) { out->emplace_back(static_cast<const char*>(text)); }
-        std::vector<std::string>* out;
-    } taker{&picked};
-    panel.SetEmojiCallback(new _QNDefaultCallback<Taker>(&taker, &Taker::On));
+    const auto owned = TabletPanel(categories);
+    _QNSmilePanel& panel = *owned;
     auto* text = static_cast<_QNGUITextBox*>(panel.GetContent(1));
     text->RebuildText();
     ASSERT_EQ(text->GetQuads().size(), 3u);
@@ -186,24 +193,14 @@ TEST_F(ChatPickers, AnEmojiTapPicksTheNearestGlyphWithinTwenty)
     // Farther than 20 from every glyph: nothing, though the tap is taken.
     EXPECT_TRUE(panel.PickEmojiAt(1, second.x + second.w / 2.0f, second.y + second.h / 2.0f + 200.0f));
     EXPECT_EQ(picked.size(), 1u);
-    _QNSmilePanel::SetCategories({});
 }
 
 // A glyph of the shipped emoji is a whole cluster: a tap on a flag or a joined sequence picks all
 // of its code points, and the picks in a row give back the category's text.
 TEST_F(ChatPickers, AnEmojiTapPicksAWholeCluster)
 {
-    SignInAndJoin();
-    AsTablet();
-    _QNSmilePanel::SetCategories({});
-    _QNSmilePanel panel;
-    std::vector<std::string> picked;
-    struct Taker
-    {
-        void On(void* text) { out->emplace_back(static_cast<const char*>(text)); }
-        std::vector<std::string>* out;
-    } taker{&picked};
-    panel.SetEmojiCallback(new _QNDefaultCallback<Taker>(&taker, &Taker::On));
+    const auto owned = TabletPanel();
+    _QNSmilePanel& panel = *owned;
     auto* flags = static_cast<_QNGUITextBox*>(panel.GetContent(8));
     flags->RebuildText();
     ASSERT_GE(flags->GetQuads().size(), 12u);
@@ -218,7 +215,6 @@ TEST_F(ChatPickers, AnEmojiTapPicksAWholeCluster)
     }
     EXPECT_EQ(_QNSmilePanel::GetCategory(8).rfind(together, 0), 0u);
     EXPECT_GT(joined, 6u);  // flags of two regional indicators, the rainbow and the pirate flag
-    _QNSmilePanel::SetCategories({});
 }
 
 TEST_F(ChatPickers, TheCategoryNearestTheTopLightsItsTabAndTheNextPanelOpensThere)
