@@ -25,15 +25,10 @@
 
 namespace {
 
-constexpr const char* kDeviceId = "0123456789abcdef-0123-4567-89ab-cdef";
-
-class ProfileRoad : public TrainingRoad
+class ProfileRoad : public ServedRoad
 {
 public:
-    ProfileRoad(AppDelegate& app, std::string shots, FakeGameServer& server)
-        : TrainingRoad(app, std::move(shots)), _server(server), _port(server.Port())
-    {
-    }
+    using ServedRoad::ServedRoad;
 
     std::vector<int32_t> typesSent;   // the client's frames, without the keep-alive
     std::vector<Bytes> keyReports;    // bodies of its packets 115
@@ -42,18 +37,10 @@ public:
 private:
     bool Walk() override
     {
-        const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
-        std::filesystem::create_directories(downloads.get());
-        std::ofstream(std::filesystem::path(downloads.get()) / "hosts.xml")
-            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _port << "\"/></hosts>";
-        g_QNSettings->LoadDocument(_QNSettings::kHosts, _QNFileManager::kLocationDownloads);
-        StoreDeviceId(kDeviceId);
+        UseTheTestServer();
 
         Comment("signed in on the test's server, the link's key goes to it");
-        if (!WaitScreen(kScreenMenu) ||
-            !WaitUntil([] { return g_QNNetworkClient && g_QNNetworkClient->_session; }, "the sign-in") ||
-            !WaitUntil([] { return !g_QNGUIManager->GetAuthorization(); }, "the panel to go") ||
-            !WaitUntil([] { return MenuState() == _QNMenuScreen::kMenu; }, "the menu") ||
+        if (!WaitSignedIn() ||
             !WaitUntil([this] { return !keyReports.empty(); }, "the invitation key"))
             return false;
         Frames(60);
@@ -85,21 +72,16 @@ private:
     }
 
     // The test's game server: sign-in as 42 "Ann"; the rest is recorded.
-    void AfterFrame() override
+    void Answer(const Bytes& frame, int32_t type) override
     {
-        _server.Serve([this](const Bytes& frame, int32_t type) {
-            typesSent.push_back(type);
-            if (type == 1)
-                _server.Send(2, LoginSuccessBody(1, 42, "Ann"));
-            else if (type == 115)
-                keyReports.emplace_back(frame.begin() + 12, frame.end());
-            else if (type == 21)
-                profileAsks.emplace_back(frame.begin() + 12, frame.end());
-        });
+        typesSent.push_back(type);
+        if (type == 1)
+            _server.Send(2, LoginSuccessBody(1, 42, "Ann"));
+        else if (type == 115)
+            keyReports.emplace_back(frame.begin() + 12, frame.end());
+        else if (type == 21)
+            profileAsks.emplace_back(frame.begin() + 12, frame.end());
     }
-
-    RoadGameServer _server;
-    int _port;
 };
 
 TEST(ProfileRoad, TheLinkKeyReachesTheServerAndThePanelLeadsToProfileAndStatistics)

@@ -11,6 +11,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNPacket.h"
+#include "TempFolder.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -286,24 +287,6 @@ TEST(PortalChooser, AbandoningClosesTheRequest)
     EXPECT_EQ(portal.Closed(), std::vector<std::string>{asked[0].handle});
 }
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-portal-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!path.empty())
-            std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
 // The desktop's choosers as the picker makes them: the portal first, else "zenity".
 class DesktopPicker : public testing::Test
 {
@@ -311,19 +294,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(OnTheTestBus()) << "no private session bus: run under dbus-run-session";
-        ASSERT_FALSE(folder.path.empty());
+        ASSERT_FALSE(folder.Path().empty());
         g_QNEventBus = new _QNEventBus;
         g_QNEventBus->Subscribe(kEventPhotoPicked, new _QNDefaultCallback<DesktopPicker>(this, &DesktopPicker::OnPicked));
         // A stand-in "zenity" alone on PATH: it notes that it ran and names the zenity picture.
-        zenityPicture = folder.path + "/from zenity.png";
+        zenityPicture = folder.Path() + "/from zenity.png";
         Picture(zenityPicture, 300, 200);
-        const std::string script = folder.path + "/zenity";
-        std::ofstream(script) << "#!/bin/sh\n: > '" << folder.path << "/zenity ran'\nprintf '%s\\n' '" << zenityPicture
+        const std::string script = folder.Path() + "/zenity";
+        std::ofstream(script) << "#!/bin/sh\n: > '" << folder.Path() << "/zenity ran'\nprintf '%s\\n' '" << zenityPicture
                               << "'\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         const char* path = std::getenv("PATH");
         _savedPath = path ? path : "";
-        setenv("PATH", folder.path.c_str(), 1);
+        setenv("PATH", folder.Path().c_str(), 1);
     }
     void TearDown() override
     {
@@ -351,7 +334,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         MainLoop::sharedInstance()->RunOnce(0);
     }
-    bool ZenityRan() const { return std::filesystem::exists(folder.path + "/zenity ran"); }
+    bool ZenityRan() const { return std::filesystem::exists(folder.Path() + "/zenity ran"); }
 
     TempFolder folder;
     std::string zenityPicture;
@@ -363,7 +346,7 @@ private:
 
 TEST_F(DesktopPicker, ThePortalAnswersFirst)
 {
-    const std::string picture = folder.path + "/from portal.png";
+    const std::string picture = folder.Path() + "/from portal.png";
     Picture(picture, 200, 300);
     gchar* uri = g_filename_to_uri(picture.c_str(), nullptr, nullptr);
     ASSERT_NE(uri, nullptr);
@@ -391,7 +374,7 @@ TEST_F(DesktopPicker, WithoutAPortalZenityIsAsked)
 
 TEST_F(DesktopPicker, WithNeitherNothingOpensAndNothingIsPosted)
 {
-    setenv("PATH", (folder.path + "/none").c_str(), 1);
+    setenv("PATH", (folder.Path() + "/none").c_str(), 1);
     Pick();
     EXPECT_FALSE(ZenityRan());
     EXPECT_TRUE(received.empty());
