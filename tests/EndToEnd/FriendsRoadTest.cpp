@@ -126,8 +126,9 @@ private:
     RoadGameServer& _server;
 };
 
-// Every wait on the program or the server is a sync point of the script ("until STATE"), so the
-// program in a window, whose frames and server answers come at a pace of their own, replays it.
+// The waits for the server's answers are sync points of the script ("until STATE"), so the program
+// in a window, whose frames and server answers come at a pace of their own, replays it; the other
+// waits count frames, with room to spare.
 class FriendsRoad : public ServedRoad
 {
 public:

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+constexpr const char* kFakeTime = VELMORA_FAKETIME;
 
 // The program's wall clock from now on: "@" and the date, from which it runs on.
 void SetClock(const std::string& file, const std::string& date)
