@@ -15,6 +15,7 @@
 //   board               the board screen is shown with a match
 //   back                the finish notification's back button is live
 //   ingame              the board's button of the in-game menu is live
+//   window=TYPE         a window of that type is open, fully shown and taking taps
 // Any of them may end in "@MATCH:N": the current match is MATCH and has applied N events or more.
 
 #include "QNCoreRoot.h"
@@ -23,6 +24,7 @@
 #include "QNBoardChip.h"
 #include "QNBoardCubeBet.h"
 #include "QNBackButton.h"
+#include "QNBaseWindow.h"
 #include "QNBoardScreen.h"
 #include "QNFinishNotification.h"
 #include "QNEventQueue.h"
@@ -224,6 +226,13 @@ bool _QNCoreRoot::IsReady(const std::string& state) const
     }
     if (what == "nopanel")
         return g_QNGUIManager != nullptr && g_QNGUIManager->GetAuthorization() == nullptr;
+    if (what.rfind("window=", 0) == 0) {
+        int type = 0;
+        const char* text = what.data() + 7;
+        if (g_QNGUIManager == nullptr || std::from_chars(text, what.data() + what.size(), type).ec != std::errc())
+            return false;
+        return Live(g_QNGUIManager->FindWindow(type));
+    }
     if (what.rfind("button=", 0) == 0 || what.rfind("text=", 0) == 0) {
         std::string caption = what.substr(what.find('=') + 1);
         for (char& c : caption)

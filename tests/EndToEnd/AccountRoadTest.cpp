@@ -37,15 +37,11 @@ namespace {
 
 // A seed whose match the human wins by always taking the first legal sequence.
 constexpr uint32_t kSeed = 1;
-constexpr const char* kDeviceId = "0123456789abcdef-0123-4567-89ab-cdef";
 
-class AccountRoad : public TrainingRoad
+class AccountRoad : public ServedRoad
 {
 public:
-    AccountRoad(AppDelegate& app, std::string shots, FakeGameServer& server)
-        : TrainingRoad(app, std::move(shots)), _server(server), _port(server.Port())
-    {
-    }
+    using ServedRoad::ServedRoad;
 
     std::vector<Bytes> linkRequests;  // bodies of the client's packets 15
     int64_t voteTimeAtTheEnd = -1;
@@ -54,18 +50,10 @@ private:
     bool Walk() override
     {
         // The game server of this run is the test's: its port in place of the packaged one.
-        const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
-        std::filesystem::create_directories(downloads.get());
-        std::ofstream(std::filesystem::path(downloads.get()) / "hosts.xml")
-            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _port << "\"/></hosts>";
-        g_QNSettings->LoadDocument(_QNSettings::kHosts, _QNFileManager::kLocationDownloads);
-        StoreDeviceId(kDeviceId);
+        UseTheTestServer();
 
         Comment("a fresh data folder signs in automatically: as Ann, on the test's server");
-        if (!WaitScreen(kScreenMenu) ||
-            !WaitUntil([] { return g_QNNetworkClient && g_QNNetworkClient->_session; }, "the sign-in") ||
-            !WaitUntil([] { return !g_QNGUIManager->GetAuthorization(); }, "the panel to go") ||
-            !WaitUntil([] { return MenuState() == _QNMenuScreen::kMenu; }, "the menu"))
+        if (!WaitSignedIn())
             return false;
         Frames(60);
 
@@ -160,31 +148,29 @@ private:
     }
 
     // The test's game server: hello, sign-in as 42 "Ann", keep-alive, the settings and the link.
-    void AfterFrame() override
+    void Answer(const Bytes& frame, int32_t type) override
     {
-        _server.Serve([this](const Bytes& frame, int32_t type) {
-            switch (type)
-            {
-            case 1023:
-                _server.Send(1024, RecordBody().String(kDeviceId).Bool(true));
-                break;
-            case 1:
-                _server.Send(2, LoginBody());
-                break;
-            case 17:
-                _server.Send(18, RecordBody().String("").String("").String("").String("").String("").Bool(false).Bool(false));
-                break;
-            case 15:
-            {
-                linkRequests.emplace_back(frame.begin() + 12, frame.end());
-                const bool pin = frame.size() > 12 && frame[12] == 2;
-                _server.Send(16, pin ? RecordBody().Byte(3).Byte(0) : RecordBody().Byte(1).String("a@b.c"));
-                break;
-            }
-            default:
-                break;
-            }
-        });
+        switch (type)
+        {
+        case 1023:
+            _server.Send(1024, RecordBody().String(kRoadDeviceId).Bool(true));
+            break;
+        case 1:
+            _server.Send(2, LoginBody());
+            break;
+        case 17:
+            _server.Send(18, RecordBody().String("").String("").String("").String("").String("").Bool(false).Bool(false));
+            break;
+        case 15:
+        {
+            linkRequests.emplace_back(frame.begin() + 12, frame.end());
+            const bool pin = frame.size() > 12 && frame[12] == 2;
+            _server.Send(16, pin ? RecordBody().Byte(3).Byte(0) : RecordBody().Byte(1).String("a@b.c"));
+            break;
+        }
+        default:
+            break;
+        }
     }
 
     static RecordBody LoginBody()
@@ -195,9 +181,6 @@ private:
         body.Int(0).Byte(1).Int(0).Int(3001).Int(2002).Int(17).Byte(0);
         return body;
     }
-
-    RoadGameServer _server;
-    int _port;
 };
 
 TEST(AccountRoad, LinksAnAddressThenRatesTheGameAfterAWonMatch)

@@ -15,25 +15,23 @@
 #include "QNSettings.h"
 #include "QNSharingManager.h"
 #include "TrainingRoad.h"
+#include "TwoPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr const char* kDeviceId = "0123456789abcdef-0123-4567-89ab-cdef";
-
-class ProfileRoad : public TrainingRoad
+class ProfileRoad : public ServedRoad
 {
 public:
-    ProfileRoad(AppDelegate& app, std::string shots, FakeGameServer& server)
-        : TrainingRoad(app, std::move(shots)), _server(server), _port(server.Port())
-    {
-    }
+    using ServedRoad::ServedRoad;
 
     std::vector<int32_t> typesSent;   // the client's frames, without the keep-alive
     std::vector<Bytes> keyReports;    // bodies of its packets 115
@@ -42,18 +40,10 @@ public:
 private:
     bool Walk() override
     {
-        const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
-        std::filesystem::create_directories(downloads.get());
-        std::ofstream(std::filesystem::path(downloads.get()) / "hosts.xml")
-            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _port << "\"/></hosts>";
-        g_QNSettings->LoadDocument(_QNSettings::kHosts, _QNFileManager::kLocationDownloads);
-        StoreDeviceId(kDeviceId);
+        UseTheTestServer();
 
         Comment("signed in on the test's server, the link's key goes to it");
-        if (!WaitScreen(kScreenMenu) ||
-            !WaitUntil([] { return g_QNNetworkClient && g_QNNetworkClient->_session; }, "the sign-in") ||
-            !WaitUntil([] { return !g_QNGUIManager->GetAuthorization(); }, "the panel to go") ||
-            !WaitUntil([] { return MenuState() == _QNMenuScreen::kMenu; }, "the menu") ||
+        if (!WaitSignedIn() ||
             !WaitUntil([this] { return !keyReports.empty(); }, "the invitation key"))
             return false;
         Frames(60);
@@ -85,21 +75,16 @@ private:
     }
 
     // The test's game server: sign-in as 42 "Ann"; the rest is recorded.
-    void AfterFrame() override
+    void Answer(const Bytes& frame, int32_t type) override
     {
-        _server.Serve([this](const Bytes& frame, int32_t type) {
-            typesSent.push_back(type);
-            if (type == 1)
-                _server.Send(2, LoginSuccessBody(1, 42, "Ann"));
-            else if (type == 115)
-                keyReports.emplace_back(frame.begin() + 12, frame.end());
-            else if (type == 21)
-                profileAsks.emplace_back(frame.begin() + 12, frame.end());
-        });
+        typesSent.push_back(type);
+        if (type == 1)
+            _server.Send(2, LoginSuccessBody(1, 42, "Ann"));
+        else if (type == 115)
+            keyReports.emplace_back(frame.begin() + 12, frame.end());
+        else if (type == 21)
+            profileAsks.emplace_back(frame.begin() + 12, frame.end());
     }
-
-    RoadGameServer _server;
-    int _port;
 };
 
 TEST(ProfileRoad, TheLinkKeyReachesTheServerAndThePanelLeadsToProfileAndStatistics)
@@ -125,6 +110,41 @@ TEST(ProfileRoad, TheLinkKeyReachesTheServerAndThePanelLeadsToProfileAndStatisti
     EXPECT_EQ(road.profileAsks, (std::vector<Bytes>{{0x2A, 0x00, 0x00, 0x00}}));
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+}
+
+// The program itself, headless, started by the desktop with the link as its argument: the key
+// reaches the server once the program has signed in.
+TEST(ProfileRoad, TheProgramStartedWithALinkSendsItsKeyOnceSignedIn)
+{
+    FakeGameServer game;
+    RoadWorld world("profile_link", game.Port());
+    std::ofstream(world.home + "/link.script") << "# signed in, on the menu, then done\nscreen 0 within 300\n"
+                                                  "until menu within 300\n60 quit\n";
+    Child program;
+    ASSERT_TRUE(program.Start({VELMORA_PROGRAM, "--headless", "--device", "phone", "--scale", "1", "--seed", "1",
+                               "--script", world.home + "/link.script", "velmora://addlink?key=ABCDEFGH"},
+                              {"HOME=" + world.home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                               "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null"},
+                              world.home, world.home + "/out.txt"));
+    RoadGameServer served(game);
+    std::vector<Bytes> keyReports;
+    int status = -1;
+    // A bound for a stuck run only.
+    const auto started = std::chrono::steady_clock::now();
+    while ((status = program.Poll()) < 0 && std::chrono::steady_clock::now() - started < std::chrono::minutes(10))
+    {
+        served.Serve([&](const Bytes& frame, int32_t type) {
+            if (type == 1)
+                served.Send(2, LoginSuccessBody(1, 42, "Ann"));
+            else if (type == 115)
+                keyReports.emplace_back(frame.begin() + 12, frame.end());
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(status, 0) << Contents(world.home + "/out.txt");
+    const Bytes key = {0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x41, 0x42,
+                       0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x00};
+    EXPECT_EQ(keyReports, std::vector<Bytes>{key});
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ protected:
             if (waited >= seconds * ScriptedInput::kFramesPerSecond)
                 return Fail("waited in vain for " + state);
             _host->Frame();
+            AfterFrame();
             _host->Pause();
         }
         _sinceSync = 0;

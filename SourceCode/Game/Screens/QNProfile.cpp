@@ -340,6 +340,13 @@ void _QNProfile::BuildMainPage()
     _plate->SetPosition(TabletOrPhone(50.0f, 15.0f), TabletOrPhone(31.0f, _editable ? 11.0f : 16.0f));
     _photoButton = _plate->GetPhoto();
     const float plateRight = VisualRight(_plate);
+    // A phone's stats column starts level with the label: the label goes over the plate instead,
+    // where it stays clear of the rows' captions.
+    if (_label && TabletOrPhone(false, true))
+    {
+        _label->SetSize(_plate->GetWidth(), _label->GetHeight());
+        _label->SetPosition(_plate->GetX(), 2.0f);
+    }
 
     _stats = new _QNGUIVBox();
     _stats->SetSize(220.0f, _mainPage->GetHeight());

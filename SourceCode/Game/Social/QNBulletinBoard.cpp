@@ -942,11 +942,19 @@ void _QNBulletinBoard::OnResults(_QNHTTPQuery* query, int status)
         survey->SetVoted(true);
         survey->SetAnswer(results->vote);
     }
-    if (results->counts.size() != survey->GetAnswers().size() || g_QNGUIManager == nullptr)
+    if (results->counts.size() != survey->GetAnswers().size())
+        return;
+    ShowResults(*survey, results->counts);
+}
+
+void _QNBulletinBoard::ShowResults(const _QNSurveyMessage& survey, const std::vector<int64_t>& counts)
+{
+    if (g_QNGUIManager == nullptr)
         return;
     _QNPopoverDescription description;
     description.kind = _QNPopoverDescription::kRect;
-    g_QNGUIManager->ShowPopover(MakeResults(*survey, results->counts), description);
+    description.anchor = this;
+    g_QNGUIManager->ShowPopover(MakeResults(survey, counts), description);
 }
 
 _QNGUIComponent* _QNBulletinBoard::MakeResults(const _QNSurveyMessage& survey, const std::vector<int64_t>& counts)

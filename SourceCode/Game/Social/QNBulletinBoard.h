@@ -53,6 +53,8 @@ public:
     // The results popover's list: a row per answer (its text, the player's tick, a bar of
     // count / largest count, "%i" and "%.1f%%" of count / total) and the "SurveyVotedCount" footer.
     static _QNGUIComponent* MakeResults(const _QNSurveyMessage& survey, const std::vector<int64_t>& counts);
+    // The results in a rect popover anchored to the board: centred on it, inside the visible height.
+    void ShowResults(const _QNSurveyMessage& survey, const std::vector<int64_t>& counts);
 
     // The height of a unit's row; the cell built for it has that height.
     int32_t RowHeight(const _QNBaseCommunicationUnit& unit) const;

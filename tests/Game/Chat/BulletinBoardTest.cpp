@@ -313,6 +313,12 @@ TEST_F(Board, ResultsShowBarsOfTheLargestCountAndSharesOfTheTotal)
     Frames(0.5);
     ASSERT_NE(guiManager->GetPopover(), nullptr);
     EXPECT_EQ(guiManager->GetBusyOverlay(), nullptr);
+    // The bubble sits in the middle of the board, not at the screen's corner.
+    const float* outer = board->GetBounds();
+    const float* bubble = guiManager->GetPopover()->GetContent()->GetBounds();
+    EXPECT_NEAR((bubble[0] + bubble[2]) / 2.0f, (outer[0] + outer[2]) / 2.0f, 1.0f);
+    EXPECT_NEAR((bubble[1] + bubble[3]) / 2.0f, (outer[1] + outer[3]) / 2.0f, 1.0f);
+    EXPECT_GT(bubble[0], outer[0]);
     const auto& survey = static_cast<const _QNSurveyMessage&>(*News().FindUnit(7));
     EXPECT_TRUE(survey.IsVoted());
     EXPECT_EQ(survey.GetAnswer(), 0);

@@ -3,7 +3,9 @@
 // surveys open, voted and over; notifications; empty), the survey results and the presenter.
 
 #include "../ShownTexts.h"
+#include "HTTPMainQueue.h"
 #include "ImageCodec.h"
+#include "LoopbackHttpServer.h"
 #include "MenuScene.h"
 #include "ServerFixture.h"
 
@@ -12,15 +14,20 @@
 #include "QNFormat.h"
 #include "QNGUIButton.h"
 #include "QNGUITable.h"
+#include "QNHTTPManager.h"
 #include "QNMenuButtonSet.h"
 #include "QNNewsMessage.h"
 #include "QNPopover.h"
+#include "QNSettings.h"
 #include "QNShowPresenter.h"
 #include "QNSurveyMessage.h"
 #include "QNTexture2D.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +46,20 @@ public:
         delete g_QNFileManager;
         g_QNFileManager = new _QNFileManager();
         std::filesystem::create_directories(_folder + "/cache");
+        // News pictures come from the asset host, here the loopback server.
+        std::filesystem::create_directories(_folder + "/Downloads");
+        std::ofstream(_folder + "/Downloads/sources.xml")
+            << "<sources><source name=\"AssetsUrl\" path=\"" << web.Url("/assets/") << "\"/></sources>";
+        settings.LoadDocuments(_QNFileManager::kLocationDownloads);
+        g_QNSettings = &settings;
+        g_QNHTTPManager = &http;
+        web.SetFallback([this](const httplib::Request& request, httplib::Response& response) {
+            const auto picture = pictures.find(request.path);
+            if (picture == pictures.end())
+                response.status = 404;
+            else
+                response.set_content(picture->second, "image/jpeg");
+        });
         SetTextLookup(&LookupEnglish);
         g_QNNetworkClient = _client;
         Manager().Load();
@@ -62,6 +83,8 @@ public:
         ui.Stop();
         _QNTexture2D::SetFolders({SceneHost::AssetDir(), ::testing::TempDir(), ::testing::TempDir()});
         g_QNNetworkClient = nullptr;
+        g_QNHTTPManager = nullptr;
+        g_QNSettings = nullptr;
         unsetenv("VELMORA_CACHE_DIR");
         ServerTest::TearDown();
     }
@@ -97,6 +120,41 @@ public:
             }
         const std::string file = name + _QNShowPresenter::PictureSuffix() + ".jpg";
         ASSERT_TRUE(ImageCodec::WritePng(_folder + "/cache/" + file, rgba.data(), w, h));
+    }
+
+    // A news picture of our own on the asset host under every size suffix: a sky over hills in the
+    // given hue, with a sun; 320 x 180 like the first picture's slot on a tablet.
+    void ServeNewsPicture(const std::string& name, int hue)
+    {
+        const int w = 320, h = 180;
+        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                const int hill = 120 + static_cast<int>(24.0 * std::sin((x + hue) / 40.0));
+                const int dx = x - 240, dy = y - 50;
+                if (dx * dx + dy * dy < 22 * 22) {
+                    p[0] = 250, p[1] = 220, p[2] = 120;
+                } else if (y > hill) {
+                    p[0] = static_cast<uint8_t>(40 + hue / 4), p[1] = static_cast<uint8_t>(110 + (y - hill) / 2),
+                    p[2] = 50;
+                } else {
+                    p[0] = static_cast<uint8_t>(90 + hue / 3), p[1] = static_cast<uint8_t>(150 + y / 3), p[2] = 220;
+                }
+            }
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(ImageCodec::EncodeJpeg(rgb.data(), w, h, 90, jpeg));
+        for (const char* suffix : {"~thumb", "~1x", "~2x"})
+            pictures["/assets/" + name + suffix + ".jpg"] = std::string(jpeg.begin(), jpeg.end());
+    }
+    // HTTP results until every download has landed, the clock standing still.
+    void Downloads()
+    {
+        EXPECT_TRUE(queue.PumpUntil([this] {
+            ui.Step(0.0f);
+            return http.GetLiveQueryCount() == 0;
+        }));
+        Run(0.5);  // the spinners fade out
     }
 
     _QNCommunicationChannel& News() { return *g_QNCommunicationManager->GetNewsChannel(); }
@@ -141,6 +199,9 @@ public:
                                   now - 600, 0);
         post->SetTitle("Spring tournament");
         post->GetImages() = {"spring_1", "spring_2", "spring_3"};
+        ServeNewsPicture("spring_1", 0);
+        ServeNewsPicture("spring_2", 90);
+        ServeNewsPicture("spring_3", 180);
         AddSurvey(12, "Next season's board", now - 1200, 86400);
         _QNSurveyMessage* voted = AddSurvey(13, "Favourite variant", now - 1800, 86400);
         voted->SetVoted(true);
@@ -148,6 +209,9 @@ public:
         AddSurvey(14, "Dice colours", now - 90000, 3600);
         bus().Post(kEventNewsFinished, nullptr);
         Run(0.5);
+        Downloads();
+        EXPECT_EQ(web.Hits("/assets/spring_1~thumb.jpg"), 1);
+        EXPECT_EQ(web.Hits("/assets/spring_3~thumb.jpg"), 1);
         EXPECT_TRUE(Shows("inbox_board_news"));
         _QNGUITable* table = board->GetTable();
         table->SetContentOffset(0.0f, table->GetEntryTop(0, 1));
@@ -157,9 +221,7 @@ public:
         Run(0.2);
         EXPECT_TRUE(Shows("inbox_board_surveys_end"));
 
-        _QNPopoverDescription results;
-        results.kind = _QNPopoverDescription::kRect;
-        ui.manager->ShowPopover(_QNBulletinBoard::MakeResults(*voted, {3, 0, 1}), results);
+        board->ShowResults(*voted, {3, 0, 1});
         Run(0.5);
         EXPECT_TRUE(Shows("inbox_results"));
         ui.manager->DestroyPopover();
@@ -197,6 +259,11 @@ public:
 
     MenuGui ui;
     int64_t now = 0;
+    testsupport::MainQueue queue;
+    std::map<std::string, std::string> pictures;  // what the asset host serves, by path
+    LoopbackHttpServer web;
+    _QNHTTPManager http;
+    _QNSettings settings;
 
 private:
     std::string _device;
