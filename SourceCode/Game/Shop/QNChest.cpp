@@ -249,6 +249,8 @@ void _QNChest::BuildUI()
 void _QNChest::OnShown()
 {
     _QNBaseAlert::OnShown();
+    // Every tap is a step of the show (one during an animation waits for its end): none is thrown away.
+    _closeButton->SetTapThrottle(false);
     _closeButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNChest>(this, &_QNChest::OnBackgroundTapped));
     if (_state != kDropping)
         return;
