@@ -27,6 +27,8 @@
 namespace {
 
 constexpr float kBrown[3] = {120, 59, 29};
+// The note and the placeholder are lighter than the typed text, but still read at 4.5:1 on the paper.
+constexpr float kFaintAlpha = 225;
 constexpr int kDigitPad = 2;  // the keyboard's digits-only input
 
 float Pick(bool tablet, float onTablet, float onPhone)
@@ -133,7 +135,7 @@ void _QNTransferMoney::BuildUI()
     _input->SetFont("1", static_cast<int>(Pick(tablet, 23, 18)));
     _input->SetWidth(Pick(tablet, 250, 100));
     _QNGUIEditBox* edit = _input->GetEditBox();
-    edit->SetPlaceholder("0", kBrown[0], kBrown[1], kBrown[2], 120);
+    edit->SetPlaceholder("0", kBrown[0], kBrown[1], kBrown[2], kFaintAlpha);
     edit->_maxLength = kMaxDigits;
     edit->_inputType = kDigitPad;
     edit->SetKeyPressCallback(new _QNDefaultKeyPressCallback<_QNTransferMoney>(this, &_QNTransferMoney::OnInputKey));
@@ -160,7 +162,7 @@ void _QNTransferMoney::BuildUI()
     _note->SetFont("1", static_cast<int>(Pick(tablet, 18, 16)));
     _note->SetMultiline(true);
     _note->SetHorizontalAlignment(1);
-    _note->SetColor(kBrown[0], kBrown[1], kBrown[2], 170);
+    _note->SetColor(kBrown[0], kBrown[1], kBrown[2], kFaintAlpha);
     _note->SetSize(textWidth, 0);
     _note->SetPosition(std::trunc((_content->GetWidth() - textWidth) / 2), rowTop + rowHeight + 10);
     AddContent(_note);
