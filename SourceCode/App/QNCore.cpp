@@ -285,10 +285,7 @@ void _QNCore::Init()
     _QNBeggingAlert::Register();
     // The chest alert, and the menu profile's point its cards fly to.
     _QNChest::Register();
-    _QNMenuProfile::SetChestTarget([](_QNBaseAlert* alert, float x, float y) {
-        if (auto* chest = dynamic_cast<_QNChest*>(alert))
-            chest->FlyCardsTo(x, y);
-    });
+    _QNMenuProfile::SetChestTarget(&_QNChest::CollectCards);
     _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
     _QNGUIManager::SetBulletinBoardFactory(&_QNBulletinBoard::Create);
     _QNGUIManager::SetPresenterClosedHook([] {

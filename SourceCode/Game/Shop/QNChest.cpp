@@ -634,6 +634,12 @@ void _QNChest::FlyCardsTo(float x, float y)
                            static_cast<float>(flying - 1) * kCardStagger + kFinalFlightSeconds);
 }
 
+void _QNChest::CollectCards(_QNBaseAlert* alert, float x, float y)
+{
+    if (auto* chest = dynamic_cast<_QNChest*>(alert))
+        chest->FlyCardsTo(x, y);
+}
+
 void _QNChest::OnCloseTimer(void*)
 {
     _closeTimer.Reset();

@@ -71,6 +71,8 @@ public:
     bool OnTap(bool fromUser);
     // The menu profile's target point (screen units): only after the report.
     void FlyCardsTo(float x, float y);
+    // The same for an alert that may be a chest (the menu profile's collecting hook).
+    static void CollectCards(_QNBaseAlert* alert, float x, float y);
 
     int GetState() const { return _state; }
     bool IsTapPending() const { return _tapPending; }

@@ -7,6 +7,7 @@
 #include "QNGUIDynamicImage.h"
 #include "QNGUITextBox.h"
 #include "QNKeyCode.h"
+#include "QNMenuProfile.h"
 
 #include <climits>
 #include <cmath>
@@ -229,6 +230,48 @@ TEST_F(ChestTest, HostileRecordsStayBoundedAndTheReportMatchesWhatWasShown)
         Run(0.2);
     }
     ExpectSessionLives();
+}
+
+}  // namespace
+
+namespace {
+
+// The menu profile the root registers collects the cards: after the report it names the gallery
+// icon, the item cards fly there and the chest closes when the last one arrives.
+class ChestProfileTest : public RewardsScene
+{
+protected:
+    void SetUp() override
+    {
+        RewardsScene::SetUp();
+        _QNGUIManager::SetMenuProfileFactory(&_QNMenuProfile::Create);
+        _QNMenuProfile::SetChestTarget(&_QNChest::CollectCards);
+    }
+    void TearDown() override
+    {
+        _QNMenuProfile::SetChestTarget(nullptr);
+        _QNGUIManager::SetMenuProfileFactory(nullptr);
+        RewardsScene::TearDown();
+    }
+};
+
+TEST_F(ChestProfileTest, TheMenuProfileCollectsTheItemCards)
+{
+    _QNChest* chest = ChestFromServer(ChestBody({{3001, 1}, {-100, 0}}));
+    ASSERT_NE(chest, nullptr);
+    auto* profile = dynamic_cast<_QNMenuProfile*>(Manager().GetMenuProfile());
+    ASSERT_NE(profile, nullptr);
+    PlayToLayout(chest);
+    TapChest();
+    ASSERT_EQ(chest->GetState(), _QNChest::kReported);
+    ASSERT_TRUE(RunUntil(chest, _QNChest::kCollecting, 2.9));
+    const float* icon = profile->GetGalleryIcon()->GetBounds();
+    const float* end = chest->GetShownCards()[0]->GetEndPoint();
+    EXPECT_NEAR(end[0], (icon[0] + icon[2]) / 2, 1.0f);
+    EXPECT_NEAR(end[1], (icon[1] + icon[3]) / 2, 1.0f);
+    EXPECT_FALSE(chest->GetShownCards()[1]->IsFlying()) << "gold fades where it lies";
+    Run(1.5);
+    EXPECT_EQ(Manager().GetAlert(), nullptr);
 }
 
 }  // namespace
