@@ -5,6 +5,7 @@
 
 #include "QNEventId.h"
 #include "QNGUIDynamicImage.h"
+#include "QNGUIDynamicObject.h"
 #include "QNGUITextBox.h"
 #include "QNKeyCode.h"
 #include "QNMenuProfile.h"
@@ -46,6 +47,8 @@ TEST_F(ChestTest, TapsAndShakesPlayTheShowAndTheLastTapReportsTheCards)
     EXPECT_FALSE(chest->IsTapPending());
     ASSERT_TRUE(RunUntil(chest, _QNChest::kOpen));
     ASSERT_NE(chest->GetBadge(), nullptr);
+    ASSERT_NE(chest->GetChestImage()->FindObject("chest_anim_9.png"), nullptr);
+    EXPECT_TRUE(chest->GetChestImage()->FindObject("chest_anim_9.png")->_visible);
 
     // A shake takes the first card out; the gold card shows its amount on the gold picture.
     ui.Key(kKeyShake);
@@ -126,6 +129,13 @@ TEST_F(ChestTest, AnEmptyChestClosesOnTheFirstTapAndReportsNoCards)
     ASSERT_TRUE(RunUntil(chest, _QNChest::kReady));
     TapChest();
     ASSERT_TRUE(RunUntil(chest, _QNChest::kOpen));
+    // Nothing inside: the coins and gems of the model are hidden.
+    for (const char* contents : {"chest_anim_9.png", "chest_anim_18.png"})
+    {
+        const _QNGUIDynamicObject* object = chest->GetChestImage()->FindObject(contents);
+        ASSERT_NE(object, nullptr) << contents;
+        EXPECT_FALSE(object->_visible) << contents;
+    }
     TapChest();
     ASSERT_TRUE(RunUntil(chest, _QNChest::kLaidOut));
     EXPECT_TRUE(chest->GetShownCards().empty());
