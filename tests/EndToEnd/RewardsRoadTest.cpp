@@ -57,7 +57,10 @@ std::string FreshFolder(const std::string& name)
 class RewardsRoad : public ScriptWriter
 {
 public:
-    RewardsRoad(AppDelegate& app, FakeGameServer& server) : ScriptWriter(app, ""), _server(server) {}
+    RewardsRoad(AppDelegate& app, FakeGameServer& server) : ScriptWriter(app, ""), _server(server)
+    {
+        _takeMoveOffer = false;  // this road takes it itself
+    }
 
     std::vector<std::pair<int32_t, Bytes>> _written;
     std::vector<std::string> _opened;
