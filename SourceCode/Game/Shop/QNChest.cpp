@@ -266,7 +266,8 @@ bool _QNChest::OnBackgroundTapped(_QNGUIComponent*)
 
 bool _QNChest::OnKeyPress(int keyCode)
 {
-    if (keyCode == kKeyShake)
+    // A shake is a tap; the close key takes away only an alert that has no show.
+    if (keyCode == kKeyShake || (keyCode == kKeyClose && _state == kNoShow))
         OnTap(true);
     return true;
 }

@@ -53,11 +53,31 @@ void Play(const char* sound)
         g_QNSoundManager->PlaySound(sound, 1.0f, 1.0f);
 }
 
+// The confirmation's answer outlives no window: it finds the window that asked, by its serial,
+// when the player answers (a screen switch may have destroyed it meanwhile).
+std::uint64_t s_nextSerial = 1;
+
+struct ConfirmAnswer final : _QNCallback
+{
+    explicit ConfirmAnswer(std::uint64_t serial) : serial(serial) {}
+    void Invoke(void* button) override
+    {
+        auto* window = g_QNGUIManager != nullptr
+                           ? dynamic_cast<_QNTransferMoney*>(g_QNGUIManager->FindWindow(kWindowTransferMoney))
+                           : nullptr;
+        if (window != nullptr && window->GetSerial() == serial)
+            window->OnConfirm(button);
+    }
+    void* GetTarget() const override { return nullptr; }
+    std::uint64_t serial;
+};
+
 }  // namespace
 
 _QNTransferMoney::_QNTransferMoney(_QNNetworkPacket* record)
 {
     _type = kWindowTransferMoney;
+    _serial = s_nextSerial++;
     _isTablet = IsTablet();
     if (record == nullptr)
         return;
@@ -217,7 +237,7 @@ bool _QNTransferMoney::OnNext(_QNGUIComponent*)
         const std::string ask = Fill("TransferMoneyAsk", {static_cast<long long>(*ValueOf(text))});
         g_QNGUIManager->ShowMessageAlert(LookupText("AlertConfirmation"), ask.c_str(), LookupText("Cancel"),
                                          LookupText("Yes"),
-                                         new _QNDefaultCallback<_QNTransferMoney>(this, &_QNTransferMoney::OnConfirm), 0);
+                                         new ConfirmAnswer(_serial), 0);
         return true;
     }
     g_QNGUIManager->ShowMessageAlert(LookupText("AlertError"), LookupText("TransferMoneyIncorrectSum"), LookupText("OK"),

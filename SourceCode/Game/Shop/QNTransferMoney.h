@@ -48,6 +48,7 @@ public:
     void OnConfirm(void* button);
     bool OnTransferDone(_QNNetworkPacket* packet);
 
+    std::uint64_t GetSerial() const { return _serial; }
     std::int64_t GetRecipientId() const { return _recipientId; }
     const std::string& GetRecipientName() const { return _recipientName; }
     std::int64_t GetSum() const { return _sum; }
@@ -62,6 +63,7 @@ private:
     bool OnInputKey(int32_t keyCode, _QNGUIComponent* sender);
     void OnAlertShown(void* alert);
 
+    std::uint64_t _serial = 0;  // tells this window from a later one of the same type
     bool _isTablet = false;
     _QNTextInput* _input = nullptr;
     _QNGUITextBox* _note = nullptr;

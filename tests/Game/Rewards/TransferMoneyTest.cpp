@@ -168,3 +168,22 @@ TEST_F(TransferMoneyTest, ADoneAnswerWithoutATransferOrCutShortChangesNothingEls
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransferMoneyTest, AConfirmationOutlivingItsWindowSendsNothing)
+{
+    _QNTransferMoney* window = Open(1234, "carl");
+    ASSERT_NE(window, nullptr);
+    Type(window, "300");
+    SimulateClick(window->GetNextButton());
+    ASSERT_NE(Alert(), nullptr);
+    // The window goes (a screen switch destroys windows at once) while the question is up.
+    Manager().DestroyWindow(kWindowTransferMoney);
+    Written();
+    Answer(true);
+    EXPECT_TRUE(WrittenOf(_QNTransferMoney::kPacketTransfer).empty());
+    ExpectSessionLives();
+}
+
+}  // namespace
