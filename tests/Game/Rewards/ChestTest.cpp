@@ -115,7 +115,9 @@ TEST_F(ChestTest, SixteenCardsAreLaidOutFourByFourUnderYouGot)
             EXPECT_FLOAT_EQ(shown[i]->GetBounds()[1], shown[i - 1]->GetBounds()[1]) << i;
         }
         else if (i > 0)
+        {
             EXPECT_GT(shown[i]->GetBounds()[1], shown[i - 4]->GetBounds()[1]) << i;
+        }
     }
     const float* title = chest->GetYouGot()->GetBounds();
     EXPECT_NEAR((title[1] + title[3]) / 2, shown[0]->GetBounds()[1] - 50.0f, 1.0f);
