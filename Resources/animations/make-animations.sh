@@ -4,7 +4,7 @@
 # - atlas pages "atlas_emotes~<scale>x~<device>" and "atlas_chest~..." (PNG and atlas XML) in IMAGES_OUT,
 #   rasterised at every device variant and packed whole by the atlas packer;
 # - the skeletal text atlases "atlas_emotes~<scale>x~<device>.atlas", the skeleton "emote.json" and the
-#   Spriter animation "chest_opening.scml" in DATA_OUT;
+#   Spriter animations "chest_opening.scml" and "chest_anim.scml" (the reward chest) in DATA_OUT;
 # - the menu's atlas "atlas_ui_menu_anim" with the play button's and the holiday lamp's skeletons
 #   "anim_button_play.json" and "anim_lamp_september.json".
 # The emote's pages follow the usual natural sizes (x 1.29375 more on phones). The chest's Spriter
@@ -67,7 +67,7 @@ for device in tablet phone; do
     "$packer" --out "$images" --name atlas_emotes --suffix "~$v" --whole "${args[@]}"
     to_text_atlas "$images/atlas_emotes~$v.xml" >"$data/atlas_emotes~$v.atlas"
     args=()
-    for part in base lid glow coin; do
+    for part in base lid glow coin anim_1 anim_2 anim_4 anim_9 anim_18; do
       raster "$src/chest_$part.svg" "$chest" "$work/chest_$part~$v.png"
       args+=("$work/chest_$part~$v.png=chest_$part.png")
     done
@@ -566,6 +566,9 @@ cat >"$data/emote_sleepy.json" <<JSON
   }
 }
 JSON
+
+# The reward chest's six animations (chest_anim.py).
+python3 "$src/chest_anim.py" >"$data/chest_anim.scml"
 
 # The chest opening, authored at twice the tablet's logical size, y up from the chest's bottom
 # centre, angles counter-clockwise. Spin 0 turns towards larger angles, any other spin towards

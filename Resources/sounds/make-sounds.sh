@@ -130,5 +130,21 @@ mono "$tmp/fm1.wav" synth 0.08 pluck G5 fade q 0.003 0.08 0.04
 mono "$tmp/fm2.wav" synth 0.08 pluck C6 fade q 0.003 0.08 0.04
 mono "$tmp/fm3.wav" synth 0.45 sine C6 sine E6 sine G6 fade q 0.005 0.45 0.35
 sox -q "$tmp/fm1.wav" "$tmp/fm2.wav" "$tmp/fm3.wav" "$out/finish_matching.ogg" vol 0.6
+# The reward chest. Landing: a heavy wooden thud with a short rattle.
+mono "$tmp/cx1.wav" synth 0.25 sine 70-45 fade q 0.002 0.25 0.2 vol 0.9
+mono "$tmp/cx2.wav" synth 0.12 brownnoise fade q 0.002 0.12 0.1 lowpass 700 vol 0.6
+sox -q -m "$tmp/cx1.wav" "$tmp/cx2.wav" "$out/chest_dropped.ogg"
+# Opening: a creaking hinge that rises into a bright chord.
+mono "$tmp/co1.wav" synth 0.35 sawtooth 180-260 fade q 0.02 0.35 0.1 lowpass 900 tremolo 18 60 vol 0.35
+mono "$tmp/co2.wav" synth 0.6 sine C5 sine E5 sine G5 fade q 0.01 0.6 0.45 vol 0.5
+sox -q "$tmp/co1.wav" "$tmp/co2.wav" "$out/chest_open.ogg"
+# Waiting open: a soft, slowly shimmering hum (played in a loop).
+mono "$out/chest_ambience.ogg" synth 2.0 sine 440 sine 660 tremolo 3 40 fade q 0.05 2.0 0.05 vol 0.12
+# A card thrown out: a quick rising whoosh.
+mono "$out/card_open.ogg" synth 0.3 pinknoise fade t 0.02 0.3 0.2 highpass 1500 lowpass 7000 bend 0,600,0.25 vol 0.5
+# Closing: the lid falling shut.
+mono "$tmp/cc1.wav" synth 0.15 sawtooth 240-160 fade q 0.01 0.15 0.05 lowpass 800 vol 0.3
+mono "$tmp/cc2.wav" synth 0.2 sine 90-55 fade q 0.002 0.2 0.15 vol 0.9
+sox -q "$tmp/cc1.wav" "$tmp/cc2.wav" "$out/chest_closed.ogg"
 
 cp "$here/sounds.xml" "$out/sounds.xml"

@@ -9,6 +9,7 @@
 #include "QNBoardScreen.h"
 #include "QNBluetoothTable.h"
 #include "QNChallengeWindow.h"
+#include "QNChest.h"
 #include "QNClock.h"
 #include "QNCommerceBackEnds.h"
 #include "QNCommunicationManager.h"
@@ -68,6 +69,8 @@
 #include "QNTimerManager.h"
 #include "QNTournamentInfo.h"
 #include "QNTournamentSchedule.h"
+#include "QNTransferMoney.h"
+#include "QNTransferingManager.h"
 #include "QNUserTracker.h"
 #include "QNVotingAlert.h"
 #include "SocialSignIn.h"
@@ -264,6 +267,7 @@ void _QNCore::Init()
     _QNChallengeWindow::Register();
     _QNBluetoothTable::Register();
     _QNProfile::Register();
+    _QNTransferMoney::Register();
     // The chat panel, its black list window, and the chat buttons' question whether it is shown.
     _QNChat::Register();
     _QNChatButton::SetChatShownQuery([] { return g_QNGUIManager != nullptr && g_QNGUIManager->IsChatShown(); });
@@ -279,6 +283,9 @@ void _QNCore::Init()
             g_QNSharingManager->ShowShareSheet(text.c_str(), anchor[0], anchor[1], anchor[2], anchor[3]);
     });
     _QNBeggingAlert::Register();
+    // The chest alert, and the menu profile's point its cards fly to.
+    _QNChest::Register();
+    _QNMenuProfile::SetChestTarget(&_QNChest::CollectCards);
     _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
     _QNGUIManager::SetBulletinBoardFactory(&_QNBulletinBoard::Create);
     _QNGUIManager::SetPresenterClosedHook([] {
@@ -296,7 +303,7 @@ void _QNCore::Init()
         if (g_QNAdvertisement != nullptr)
             g_QNAdvertisement->Refresh();
     });
-    // 24. _QNTransferingManager: not built yet.
+    g_QNTransferingManager = new _QNTransferingManager();
     g_QNMeetManager = new _QNMeetManager();
     g_QNSocialNetworkManager = new _QNSocialNetworkManager();
     InstallSocialBackEnds(*_networkServices);
@@ -355,7 +362,8 @@ void _QNCore::FinishInit()
         g_QNContentCatalog->LoadItems();
     if (g_QNStoreProcessor != nullptr)
         g_QNStoreProcessor->Start();
-    // Purchase transfers: not built yet.
+    if (g_QNTransferingManager != nullptr)
+        g_QNTransferingManager->Start();
     NotificationCenter::sharedInstance()->registerRemoteNotifications();
     DeliverSimulatedNotifications(*_networkServices);
 }
@@ -438,6 +446,7 @@ _QNCore::~_QNCore()
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();
     Destroy(g_QNMeetManager);
+    Destroy(g_QNTransferingManager);
     _QNGUIManager::SetAdvertisementRefresh(nullptr);
     Destroy(g_QNAdvertisement);
     Destroy(g_QNCommunicationManager);  // saves the message store

@@ -8,6 +8,8 @@
 #include "QNGUI.h"
 #include "QNGUIButton.h"
 #include "QNGUIComponent.h"
+#include "QNGUIManager.h"
+#include "QNFormat.h"
 #include "QNGUITextBox.h"
 #include "ScriptedInput.h"
 
@@ -52,9 +54,15 @@ protected:
         {
             _host->Frame();
             AfterFrame();
+            ++_sinceSync;
+            TakeTheMoveOffer();
         }
-        _sinceSync += count;
     }
+
+    // The offer to move the purchases, shown at every sign-in, is taken as a player would (its
+    // "Continue"), so the roads of other features need not know of it; a road about the offer
+    // itself clears this.
+    bool _takeMoveOffer = true;
 
     // Runs after every frame the writer draws: a server the test runs in this process answers here.
     virtual void AfterFrame() {}
@@ -208,6 +216,31 @@ private:
 
     void Line(const std::string& line) { _script += line + "\n"; }
 
+    void TakeTheMoveOffer()
+    {
+        _QNGUIComponent* presenter = g_QNGUIManager ? g_QNGUIManager->GetPresenter() : nullptr;
+        if (!presenter)
+            _offerTaken = nullptr;
+        if (!_takeMoveOffer || _takingOffer || !presenter || presenter == _offerTaken ||
+            presenter->GetEffectiveAlpha() < 255.0f)
+            return;
+        _QNGUIButton* button = FindButton(LookupText("Continue"));
+        if (!button || !IsInside(button, presenter))
+            return;
+        _takingOffer = true;
+        _offerTaken = presenter;
+        Comment("the offer to move the purchases, taken");
+        Tap(button, "Continue");
+        _takingOffer = false;
+    }
+    static bool IsInside(const _QNGUIComponent* component, const _QNGUIComponent* ancestor)
+    {
+        for (; component; component = component->GetParent())
+            if (component == ancestor)
+                return true;
+        return false;
+    }
+
     void Mouse(const char* word, int phase, float x, float y)
     {
         // Logical points to window pixels: the headless window is the frame itself.
@@ -224,6 +257,8 @@ private:
     std::string _script;
     std::string _failure;
     int _sinceSync = 0;
+    bool _takingOffer = false;
+    const _QNGUIComponent* _offerTaken = nullptr;  // compared only, never followed
 };
 
 // The shots a written script takes, by name without ".png".

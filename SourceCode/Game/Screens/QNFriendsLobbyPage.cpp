@@ -563,9 +563,9 @@ void _QNFriendsLobbyPage::TransferMoneyToFriend(void*)
         return;
     }
     // The window owns its opening record (and deletes one it cannot use): a copy of the friend's
-    // id and name, never the account's entry.
+    // id (whole, the window checks it fits its packet) and name, never the account's entry.
     auto* record = new _QNNetworkPacket(64);
-    record->WriteInt(static_cast<std::int32_t>(mate->GetId()));
+    record->WriteLong(mate->GetId());
     record->WriteString(mate->GetName() ? mate->GetName() : "");
     record->Build(kWindowTransferMoney, 0);
     g_QNGUIManager->OpenWindow(kWindowTransferMoney, record);

@@ -5,6 +5,7 @@
 #include "QNCallback.h"
 #include "QNChatButton.h"
 #include "QNCommunicationManager.h"
+#include "QNChest.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -469,6 +470,14 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     {
         if (g_QNGUIManager)
             g_QNGUIManager->SwitchScreen(kScreenShop);
+    }
+    else if (code & kIntentChest)
+    {
+        // The chest record moves to the alert's model, which owns it from here.
+        auto* record = reinterpret_cast<_QNNetworkPacket*>(static_cast<std::uintptr_t>(intent->_words[0]));
+        intent->_words[0] = 0;
+        intent->Consume();
+        _QNChest::Enqueue(record, kScreenMenu);
     }
     else if (code & kIntentGalleryItem)
     {

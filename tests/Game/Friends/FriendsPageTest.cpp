@@ -205,10 +205,10 @@ TEST_F(FriendsPage, ARowOpensFiveActionsForThatFriend)
 }
 
 // Window 8 gets a record of its own; the factory stands in for the transfer window.
-std::vector<std::pair<int32_t, std::string>> g_transferRecords;
+std::vector<std::pair<int64_t, std::string>> g_transferRecords;
 _QNBaseWindow* RecordTransfer(_QNNetworkPacket* packet)
 {
-    const int32_t id = packet->ReadInt();
+    const int64_t id = packet->ReadLong();
     char* name = packet->ReadString();
     g_transferRecords.emplace_back(id, name ? name : "");
     delete[] name;
@@ -236,7 +236,7 @@ TEST_F(FriendsPage, MoneyGoesToAFriendOnlyFromTenThousand)
     Me().SetMoney(10000);
     page->TransferMoneyToFriend(nullptr);
     ASSERT_EQ(g_transferRecords.size(), 1u);
-    EXPECT_EQ(g_transferRecords[0], (std::pair<int32_t, std::string>{8, "carl"}));
+    EXPECT_EQ(g_transferRecords[0], (std::pair<int64_t, std::string>{8, "carl"}));
     _QNBaseWindow::SetWindowFactory(_QNFriendsLobbyPage::kWindowTransferMoney, nullptr);
     // No window of type 8 yet: the record is dropped and the friend stays the account's.
     page->TransferMoneyToFriend(nullptr);
