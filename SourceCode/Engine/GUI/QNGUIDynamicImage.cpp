@@ -91,6 +91,15 @@ void _QNGUIDynamicImage::BuildObjects()
     _dirty = true;
 }
 
+void _QNGUIDynamicImage::SetAnimation(int index)
+{
+    Stop();
+    if (index == _animationIndex)
+        return;
+    _animationIndex = index;
+    _built = false;
+}
+
 void _QNGUIDynamicImage::Play(_QNCallback* finish)
 {
     if (_playing)

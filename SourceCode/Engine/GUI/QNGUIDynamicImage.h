@@ -27,6 +27,9 @@ public:
     // Builds the objects of the chosen entity and animation once (creators call it to show the
     // first frame before playing).
     void BuildObjects();
+    // Another animation of the model: stops the one playing; the objects are rebuilt at the next
+    // BuildObjects or Play.
+    void SetAnimation(int index);
     // Takes the callback (deleted when replaced, or at once when already playing).
     void Play(_QNCallback* finish);
     void Stop();
