@@ -9,6 +9,7 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "KeychainWrapper.h"
+#include "CommerceSteps.h"
 #include "PlatformOverlay.h"
 #include "PurchaseDesk.h"
 #include "QNCore.h"
@@ -23,7 +24,6 @@
 #include "QNSettings.h"
 #include "QNShopScreen.h"
 #include "QNStoreProcessor.h"
-#include "ScriptWriter.h"
 #include "SimulatedStore.h"
 
 #include <gtest/gtest.h>
@@ -54,11 +54,11 @@ enum class Leg
     Reconnect,  // a fresh start on the same folders, to the record done; the road serves
 };
 
-class ShopRoad : public ScriptWriter
+class ShopRoad : public CommerceSteps
 {
 public:
     ShopRoad(AppDelegate& app, const std::string& folder, int port, PurchaseDesk* desk, Leg leg)
-        : ScriptWriter(app, folder), _folder(folder), _port(port), _desk(desk), _leg(leg)
+        : CommerceSteps(app, folder, desk), _folder(folder), _port(port), _leg(leg)
     {
     }
 
@@ -109,44 +109,8 @@ private:
         return Serving([] { return Done(); }, "the acknowledged record");
     }
 
-    static bool Done()
-    {
-        for (const auto& record : g_QNServerManager->GetTransactions())
-            if (record->state == _QNTransaction::kPaid && record->done)
-                return true;
-        return false;
-    }
-
-    bool Serving(const std::function<bool()>& condition, const std::string& what)
-    {
-        return WaitUntil(
-            [&] {
-                if (_desk != nullptr)
-                    _desk->Serve();
-                return condition();
-            },
-            what);
-    }
-
-    bool TapSheetButton(const std::string& caption)
-    {
-        PlatformOverlay* sheet = PlatformOverlay::Top();
-        if (sheet == nullptr)
-            return Fail("no sheet for " + caption);
-        for (const PlatformOverlay::Button& button : sheet->GetButtons())
-        {
-            if (button.caption != caption)
-                continue;
-            const float unit = float(MainViewController->PixelHeight()) / _QNGUIComponent::ScreenHeight();
-            Tap((button.x + button.width / 2.0f) / unit, (button.y + button.height / 2.0f) / unit);
-            return true;
-        }
-        return Fail("the sheet shows no " + caption);
-    }
-
     std::string _folder;
     int _port;
-    PurchaseDesk* _desk;
     Leg _leg;
 };
 
