@@ -120,8 +120,8 @@ TEST_F(BonusMoney, WithoutAdsItOffersNothingAndItsTapExplains)
     // The state stays what it was.
     EXPECT_EQ(bonus->_tag, _QNBonusMoney::kCountingDown);
     ui.TapOn(bonus);
-    Run(0.1);
     EXPECT_GT(Played("chip_denied"), 0u);
+    Run(0.1);
     EXPECT_TRUE(Toasted("Updateios10"));
     EXPECT_TRUE(Written(212).empty());
 }

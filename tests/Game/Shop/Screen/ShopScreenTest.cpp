@@ -12,6 +12,7 @@
 #include "QNSettings.h"
 
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -178,11 +179,12 @@ TEST_F(PhoneShop, AGoldCellAnnouncesThePurchaseBehindTheBusyOverlay)
 {
     ASSERT_NE(OpenShop(Offer(3600)), nullptr);
     Written(90);
+    g_QNSoundManager->StopSound("button_sound");
     TapCell(6);
+    EXPECT_GT(Playing("button_sound"), 0u);
     Run(0.1);
     EXPECT_EQ(Written(90), (std::vector<Bytes>{{1, 6, 0, 0, 0, 0}}));
     EXPECT_EQ(BusyCaption(), Text("PurchasingGold"));
-    EXPECT_GT(Played("button_sound"), 0u);
 }
 
 TEST_F(PhoneShop, ADeferredPackWaitsAndItsTapOnlyReminds)
@@ -193,9 +195,9 @@ TEST_F(PhoneShop, ADeferredPackWaitsAndItsTapOnlyReminds)
     EXPECT_EQ(Button(6)->GetLayers().front().component->GetSaturation(), -1.0f);
     EXPECT_EQ(Button(6)->GetShine() ? Button(6)->GetShine()->_visible : false, false);
     TapCell(6);
+    EXPECT_GT(Played("chip_denied"), 0u);
     Run(1.0);
     EXPECT_TRUE(Written(90).empty());
-    EXPECT_GT(Played("chip_denied"), 0u);
     EXPECT_EQ(AlertText(), Text("DeferredPurchase"));
 }
 
@@ -235,10 +237,10 @@ TEST_F(PhoneShop, WithoutAdsTheVideoCellOnlyExplains)
     g_QNSoundManager->StopSound("button_sound");
     ASSERT_EQ(Playing("button_sound"), 0u);
     TapCell(12);
-    Run(0.1);
-    EXPECT_TRUE(Toasted("Updateios10"));
     EXPECT_GT(Played("chip_denied"), 0u);
     EXPECT_EQ(Playing("button_sound"), 0u);
+    Run(0.1);
+    EXPECT_TRUE(Toasted("Updateios10"));
     EXPECT_TRUE(Written(212).empty());
 }
 
@@ -292,11 +294,11 @@ TEST_F(PhoneShop, OnlyTheFirstRouletteTapRebuildsTheOthersOnlyClick)
 {
     ASSERT_NE(OpenShop(Offer(0)), nullptr);
     _QNGUIComponent* first = Shop()->FindCell(13);
+    g_QNSoundManager->StopSound("button_sound");
     TapCell(13);
+    EXPECT_GT(Playing("button_sound"), 0u);
     Run(0.6);
     EXPECT_EQ(Shop()->FindCell(13), first);
-    const std::size_t clicks = Played("button_sound");
-    EXPECT_GT(clicks, 0u);
     g_QNSoundManager->StopSound("button_sound");
     ASSERT_EQ(Playing("button_sound"), 0u);
     TapCell(13);
@@ -332,10 +334,30 @@ TEST_F(PhoneShop, TheBackButtonAndEscapeReturnToTheMenu)
     Run(1.5);
     EXPECT_EQ(ui.manager->_currentKind, kScreenMenu);
     ASSERT_NE(OpenShop(Offer(0)), nullptr);
+    g_QNSoundManager->StopSound("button_sound");
     ui.TapOn(Shop()->GetBackButton());
+    EXPECT_GT(Playing("button_sound"), 0u);
     Run(1.5);
     EXPECT_EQ(ui.manager->_currentKind, kScreenMenu);
-    EXPECT_GT(Played("button_sound"), 0u);
+}
+
+// Texts from a downloaded table whose placeholders do not fit their values.
+const char* HostileTexts(const char* key)
+{
+    static const std::map<std::string, std::string> kHostile = {
+        {"TakeMoney", "Take %s %n"}, {"GETCOINS", "%d and %d"}, {"StockLeftTime", "Ends %n%s"}, {"AnyProblems", "Help %d"}};
+    const auto it = kHostile.find(key);
+    return it != kHostile.end() ? it->second.c_str() : g_QNLocalization->GetText(key);
+}
+
+TEST_F(PhoneShop, TextsWhosePlaceholdersDoNotFitAreShownUnfilled)
+{
+    SetTextLookup(&HostileTexts);
+    ASSERT_NE(OpenShop(Offer(3600, 30)), nullptr);
+    EXPECT_EQ(Caption(Button(12)), "Take %s %n");
+    EXPECT_EQ(ChildText(Shop()->FindCell(14), _QNShopScreen::kTitleTag), "%d and %d");
+    EXPECT_EQ(TextOf(Shop()->GetSaleCountdown(_QNShopScreen::kTabGold)), "Ends %n%s");
+    EXPECT_EQ(TextOf(Shop()->GetHelpLine()), "Help %d");
 }
 
 // A hello text with characters a query value must not carry raw.
