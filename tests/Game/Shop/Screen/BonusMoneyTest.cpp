@@ -5,6 +5,7 @@
 
 #include "QNBlinkEffect.h"
 #include "QNBonusMoney.h"
+#include "QNGUIButton.h"
 #include "QNGUIDynamicImage.h"
 #include "QNIntent.h"
 #include "QNLobby.h"
@@ -138,6 +139,25 @@ TEST_F(BonusMoney, TheLobbyRefreshesItWhenItSlidesIn)
     g_QNServerManager->ClearSignals();
     ASSERT_EQ(OpenLobby(), bonus);
     EXPECT_FALSE(bonus->_visible);
+}
+
+TEST_F(BonusMoney, ThePointerStandsUnderTheCurrentSectionOnly)
+{
+    ASSERT_NE(OpenLobby(), nullptr);
+    _QNLobby* lobby = GetMenuScreen()->GetLobby();
+    // Each section button's first child is its shine, holding the pointer that hangs below it.
+    for (_QNGUIButton* section : {lobby->GetOnlineSection(), lobby->GetTrainingSection()})
+    {
+        _QNGUIComponent* shine = section->GetSubview(0);
+        _QNGUIComponent* pointer = shine->GetSubview(0);
+        const bool current = section == lobby->GetOnlineSection();
+        EXPECT_EQ(shine->_visible, current);
+        EXPECT_FALSE(pointer->IsCulled());
+        // Below the panel's lower edge, centred under the section.
+        EXPECT_GT(pointer->GetBounds()[3], lobby->GetTopPanel()->GetBounds()[3]);
+        EXPECT_NEAR((pointer->GetBounds()[0] + pointer->GetBounds()[2]) / 2,
+                    (section->GetBounds()[0] + section->GetBounds()[2]) / 2, 1.0f);
+    }
 }
 
 class Roulette : public ShopTest
