@@ -91,15 +91,6 @@ void _QNGUIDynamicImage::BuildObjects()
     _dirty = true;
 }
 
-void _QNGUIDynamicImage::SetAnimation(int index)
-{
-    Stop();
-    if (index == _animationIndex)
-        return;
-    _animationIndex = index;
-    _built = false;
-}
-
 void _QNGUIDynamicImage::Play(_QNCallback* finish)
 {
     if (_playing)
@@ -121,6 +112,39 @@ void _QNGUIDynamicImage::Stop()
         return;
     _loopCounter = 0;
     _playing = false;
+}
+
+void _QNGUIDynamicImage::SetAnimation(int entity, int animation)
+{
+    Stop();
+    _restartPending = false;
+    _entityIndex = entity;
+    _animationIndex = animation;
+    _built = false;
+    _time = 0.0f;
+}
+
+void _QNGUIDynamicImage::SetObjectsVisible(const char* spriteName, bool visible)
+{
+    bool changed = false;
+    for (_QNGUIDynamicObject* object : FindObjects(spriteName))
+        if (object->_visible != visible)
+        {
+            object->_visible = visible;
+            // A hidden object is not evaluated: shown again, it picks up the current time.
+            object->_changed = true;
+            changed = true;
+        }
+    if (!changed)
+        return;
+    for (auto& object : _objects)
+        if (object->_visible)
+        {
+            object->Evaluate(_time);
+            object->UpdateCorners();
+            object->_changed = false;
+        }
+    RebuildVertices();
 }
 
 _QNGUIDynamicObject* _QNGUIDynamicImage::FindObject(const char* spriteName) const

@@ -27,12 +27,14 @@ public:
     // Builds the objects of the chosen entity and animation once (creators call it to show the
     // first frame before playing).
     void BuildObjects();
-    // Another animation of the model: stops the one playing; the objects are rebuilt at the next
-    // BuildObjects or Play.
-    void SetAnimation(int index);
     // Takes the callback (deleted when replaced, or at once when already playing).
     void Play(_QNCallback* finish);
     void Stop();
+    // Another entity and animation of the model: stops, and the objects are rebuilt at the next
+    // BuildObjects or Play.
+    void SetAnimation(int entity, int animation);
+    // Shows or hides every object of the sprite; the quads follow at once.
+    void SetObjectsVisible(const char* spriteName, bool visible);
     _QNGUIDynamicObject* FindObject(const char* spriteName) const;
     std::vector<_QNGUIDynamicObject*> FindObjects(const char* spriteName) const;
 

@@ -39,7 +39,7 @@ void _QNRouletteButton::SetActive(bool active)
     }
     _QNBlinkEffect::DetachFrom(this);
     _innerImage->StopPulse();
-    _innerImage->SetAnimation(kIdle);
+    _innerImage->SetAnimation(0, kIdle);
     _innerImage->_speed = 1.0f;
     _innerImage->Play(nullptr);
 }
@@ -48,7 +48,7 @@ void _QNRouletteButton::PhaseA()
 {
     _QNBlinkEffect::SetVisibleOn(this, false);
     _innerImage->StopPulse();
-    _innerImage->SetAnimation(kWindUp);
+    _innerImage->SetAnimation(0, kWindUp);
     _innerImage->_speed = 1.0f;
     _innerImage->_loopCount = 1;
     _innerImage->Play(new _QNDefaultCallback<_QNRouletteButton>(this, &_QNRouletteButton::OnWindUpEnd));
@@ -57,7 +57,7 @@ void _QNRouletteButton::PhaseA()
 void _QNRouletteButton::PhaseB()
 {
     _QNBlinkEffect::SetVisibleOn(this, true);
-    _innerImage->SetAnimation(kSpin);
+    _innerImage->SetAnimation(0, kSpin);
     _innerImage->_speed = kSpinSpeed;
     _innerImage->_loopCount = 1;
     _innerImage->Play(new _QNDefaultCallback<_QNRouletteButton>(this, &_QNRouletteButton::OnSpinEnd));
