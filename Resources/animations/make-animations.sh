@@ -626,3 +626,96 @@ cat >"$data/chest_opening.scml" <<'SCML'
   </entity>
 </spriter_data>
 SCML
+
+# The roulette button's wheel: its own atlas "atlas_roulette" (loaded by whoever shows the button)
+# and the Spriter model "roulette_button.scml", authored at twice the tablet's logical size, y up
+# from the wheel's centre. Animations: 0 still, 1 a wind-up (the wheel draws back), 2 one spin.
+mkdir -p "$work"
+for device in tablet phone; do
+  for scale in 1 2 3; do
+    v="${scale}x~$device"
+    factor=$scale
+    [ "$device" = phone ] && factor=$(awk -v s="$scale" 'BEGIN { printf "%.6f", s * 1.29375 * 2 / 3.8873239 }')
+    args=()
+    for part in wheel hub; do
+      raster "$src/roulette_$part.svg" "$factor" "$work/roulette_$part~$v.png"
+      args+=("$work/roulette_$part~$v.png=roulette_$part.png")
+    done
+    "$packer" --out "$images" --name atlas_roulette --suffix "~$v" --whole "${args[@]}"
+  done
+done
+rm -rf "$work"
+
+cat >"$data/roulette_button.scml" <<'SCML'
+<?xml version="1.0" encoding="UTF-8"?>
+<spriter_data scml_version="1.0" generator="velmora make-animations.sh" generator_version="1">
+  <folder id="0">
+    <file id="0" name="roulette_wheel.png" width="192" height="192" pivot_x="0.5" pivot_y="0.5"/>
+    <file id="1" name="roulette_hub.png" width="60" height="80" pivot_x="0.5" pivot_y="0.35"/>
+  </folder>
+  <entity id="0" name="roulette">
+    <animation id="0" name="still" length="100" interval="100">
+      <mainline>
+        <key id="0" time="0">
+          <object_ref id="0" timeline="0" key="0" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+      </mainline>
+      <timeline id="0" name="wheel">
+        <key id="0" spin="0"><object folder="0" file="0" x="0" y="0" angle="0"/></key>
+      </timeline>
+      <timeline id="1" name="hub">
+        <key id="0" spin="0"><object folder="0" file="1" x="0" y="0" angle="0"/></key>
+      </timeline>
+    </animation>
+    <animation id="1" name="wind_up" length="600" interval="100">
+      <mainline>
+        <key id="0" time="0">
+          <object_ref id="0" timeline="0" key="0" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+        <key id="1" time="300">
+          <object_ref id="0" timeline="0" key="1" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+        <key id="2" time="600">
+          <object_ref id="0" timeline="0" key="2" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+      </mainline>
+      <timeline id="0" name="wheel">
+        <key id="0" time="0" spin="0"><object folder="0" file="0" x="0" y="0" angle="0"/></key>
+        <key id="1" time="300" spin="0"><object folder="0" file="0" x="0" y="0" angle="30"/></key>
+        <key id="2" time="600" spin="-1"><object folder="0" file="0" x="0" y="0" angle="0"/></key>
+      </timeline>
+      <timeline id="1" name="hub">
+        <key id="0" spin="0"><object folder="0" file="1" x="0" y="0" angle="0"/></key>
+      </timeline>
+    </animation>
+    <animation id="2" name="spin" length="1200" interval="100">
+      <mainline>
+        <key id="0" time="0">
+          <object_ref id="0" timeline="0" key="0" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+        <key id="1" time="600">
+          <object_ref id="0" timeline="0" key="1" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+        <key id="2" time="1200">
+          <object_ref id="0" timeline="0" key="2" z_index="0"/>
+          <object_ref id="1" timeline="1" key="0" z_index="1"/>
+        </key>
+      </mainline>
+      <timeline id="0" name="wheel">
+        <key id="0" time="0" spin="-1"><object folder="0" file="0" x="0" y="0" angle="360"/></key>
+        <key id="1" time="600" spin="-1"><object folder="0" file="0" x="0" y="0" angle="180"/></key>
+        <key id="2" time="1200" spin="-1"><object folder="0" file="0" x="0" y="0" angle="0"/></key>
+      </timeline>
+      <timeline id="1" name="hub">
+        <key id="0" spin="0"><object folder="0" file="1" x="0" y="0" angle="0"/></key>
+      </timeline>
+    </animation>
+  </entity>
+</spriter_data>
+SCML

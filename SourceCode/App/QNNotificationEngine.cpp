@@ -1,18 +1,16 @@
 #include "QNNotificationEngine.h"
 
-#include "QNBaseSignal.h"
 #include "QNFileManager.h"
 #include "QNFormat.h"
 #include "QNGUIManager.h"
 #include "QNIntent.h"
+#include "QNRewardVideoSignal.h"
 #include "QNServerManager.h"
 #include "QNUserTracker.h"
 
 #include <vector>
 
 namespace {
-
-_QNNotificationEngine::BonusFacts s_bonusFacts = nullptr;
 
 // The texts an intent's payload points at, owned by the intent through its last word.
 constexpr int kTextsWord = _QNIntent::kWords - 1;
@@ -24,11 +22,6 @@ void ReleaseTexts(_QNIntent& intent)
 }
 
 }  // namespace
-
-void _QNNotificationEngine::SetBonusFacts(BonusFacts facts)
-{
-    s_bonusFacts = facts;
-}
 
 void _QNNotificationEngine::DeliverIntent(NotificationIntent request)
 {
@@ -64,10 +57,15 @@ std::string _QNNotificationEngine::GetText(const std::string& key)
 
 bool _QNNotificationEngine::GetBonus(double& secondsUntilBonus, int& readyMoney)
 {
-    if (g_QNServerManager == nullptr || s_bonusFacts == nullptr)
+    if (g_QNServerManager == nullptr)
         return false;
-    const _QNBaseSignal* signal = g_QNServerManager->FindSignal(_QNBaseSignal::kSignalRewardVideo);
-    return signal != nullptr && signal->IsActive() && s_bonusFacts(*signal, secondsUntilBonus, readyMoney);
+    const auto* signal =
+        dynamic_cast<const _QNRewardVideoSignal*>(g_QNServerManager->FindSignal(_QNBaseSignal::kSignalRewardVideo));
+    if (signal == nullptr || !signal->IsActive())
+        return false;
+    secondsUntilBonus = double(signal->GetSecondsUntilBonus());
+    readyMoney = signal->GetMoneyReady();
+    return true;
 }
 
 std::string _QNNotificationEngine::GetSoundPath(const std::string& file)

@@ -2,7 +2,7 @@
 // the development configuration, signed in at the fake game server, a purchase the server accepts
 // paid by pressing "Buy" on the simulated store's sheet until the server acknowledges its record,
 // and a video of the simulated secondary network closed after its countdown, its reward claimed.
-// The shop that starts both is not built yet: the steps it would take are taken here.
+// The shop's own road (ShopRoadTest.cpp) buys through the shop; here the purchase is started directly.
 
 #include "AppDelegate.h"
 #include "DeviceIdentity.h"
@@ -20,7 +20,7 @@
 #include "QNStoreProcessor.h"
 #include "SimulatedAdNetwork.h"
 #include "SimulatedStore.h"
-#include "ScriptWriter.h"
+#include "CommerceSteps.h"
 #include "QNScreenFactory.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +35,11 @@ namespace {
 
 constexpr int32_t kPack = 4;
 
-class CommerceRoad : public ScriptWriter
+class CommerceRoad : public CommerceSteps
 {
 public:
     CommerceRoad(AppDelegate& app, const std::string& folder, FakeGameServer& server)
-        : ScriptWriter(app, folder), _folder(folder), _server(server), _desk(server)
+        : CommerceSteps(app, folder, &_desk), _folder(folder), _server(server), _desk(server)
     {
     }
     const PurchaseDesk::Book& Book() const { return _desk.book; }
@@ -92,42 +92,6 @@ private:
         if (!TapSheetButton(SimulatedAdSheet::kClose))
             return false;
         return Serving([this] { return _desk.book.rewardClaims == 1 && g_QNCore->IsActive(); }, "the claimed reward");
-    }
-
-    static bool Done()
-    {
-        for (const auto& record : g_QNServerManager->GetTransactions())
-            if (record->state == _QNTransaction::kPaid && record->done)
-                return true;
-        return false;
-    }
-
-    // Frames until the condition holds, the fake server answering between them.
-    bool Serving(const std::function<bool()>& condition, const std::string& what)
-    {
-        return WaitUntil(
-            [&] {
-                _desk.Serve();
-                return condition();
-            },
-            what);
-    }
-
-    // A press and release by mouse on the sheet's button, where the sheet painted it.
-    bool TapSheetButton(const std::string& caption)
-    {
-        PlatformOverlay* sheet = PlatformOverlay::Top();
-        if (sheet == nullptr)
-            return Fail("no sheet for " + caption);
-        for (const PlatformOverlay::Button& button : sheet->GetButtons()) {
-            if (button.caption != caption)
-                continue;
-            // Frame pixels to the logical points the script's mouse takes.
-            const float unit = float(MainViewController->PixelHeight()) / _QNGUIComponent::ScreenHeight();
-            Tap((button.x + button.width / 2.0f) / unit, (button.y + button.height / 2.0f) / unit);
-            return true;
-        }
-        return Fail("the sheet shows no " + caption);
     }
 
     std::string _folder;

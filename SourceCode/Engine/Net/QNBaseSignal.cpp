@@ -5,10 +5,10 @@
 #include "QNHolidayGiftSignal.h"
 #include "QNPacket.h"
 #include "QNRequestSignal.h"
+#include "QNRewardVideoSignal.h"
 #include "QNTimerManager.h"
 
 #include <algorithm>
-#include <map>
 
 _QNBaseSignal::~_QNBaseSignal()
 {
@@ -62,28 +62,13 @@ void _QNBaseSignal::SetExpiryCallback(_QNCallback* callback)
     _expiryCallback.reset(callback);
 }
 
-namespace {
-
-std::map<int32_t, _QNSignalMaker>& SignalClasses()
-{
-    static std::map<int32_t, _QNSignalMaker> classes;
-    return classes;
-}
-
-} // namespace
-
-void SetSignalClass(int32_t id, _QNSignalMaker maker)
-{
-    if (maker != nullptr)
-        SignalClasses()[id] = maker;
-    else
-        SignalClasses().erase(id);
-}
-
 _QNBaseSignal* CreateSignal(int32_t id)
 {
     _QNBaseSignal* signal = nullptr;
     switch (id) {
+    case _QNBaseSignal::kSignalRewardVideo:
+        signal = new _QNRewardVideoSignal();
+        break;
     case _QNBaseSignal::kSignalSale:
     case _QNBaseSignal::kSignalRestart:
         signal = new _QNBaseSignal();
@@ -94,12 +79,8 @@ _QNBaseSignal* CreateSignal(int32_t id)
     case _QNBaseSignal::kSignalHolidayGift:
         signal = new _QNHolidayGiftSignal();
         break;
-    default: { // the reward video comes with the rewarded advertisement
-        const auto made = SignalClasses().find(id);
-        if (made == SignalClasses().end() || (signal = made->second()) == nullptr)
-            return nullptr;
-        break;
-    }
+    default:
+        return nullptr;
     }
     signal->SetKind(id);
     return signal;

@@ -8,7 +8,7 @@
 #include "QNGreenButton.h"
 #include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
-#include "QNRewardVideoOffer.h"
+#include "QNRewardVideoSignal.h"
 #include "QNScreensCommon.h"
 #include "QNServerManager.h"
 #include "QNTouchCallback.h"
@@ -20,10 +20,10 @@ using namespace screens;
 namespace {
 
 // The reward video that may be watched now, or null.
-const _QNRewardVideoOffer* VideoReady()
+const _QNRewardVideoSignal* VideoReady()
 {
     _QNBaseSignal* signal = g_QNServerManager ? g_QNServerManager->FindSignal(_QNBaseSignal::kSignalRewardVideo) : nullptr;
-    const auto* offer = dynamic_cast<const _QNRewardVideoOffer*>(signal);
+    const auto* offer = dynamic_cast<const _QNRewardVideoSignal*>(signal);
     return offer && offer->GetSecondsUntilBonus() < 1 ? offer : nullptr;
 }
 
@@ -51,7 +51,7 @@ void _QNBeggingAlert::BuildUI()
     // The message clear of the picture: its first line may be as wide as the box.
     const float messageX = _picture->GetMarginX() + _picture->GetWidth() + 5;
     _message->SetLayout(kLayoutFill, messageX, _message->GetMarginY(), 5, MessageBottom());
-    const _QNRewardVideoOffer* video = VideoReady();
+    const _QNRewardVideoSignal* video = VideoReady();
     if (!video || !_leftButton || !_rightButton)
         return;
     _watchButton = new _QNGreenButton(kGreenAlert);

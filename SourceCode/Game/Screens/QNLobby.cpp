@@ -4,6 +4,7 @@
 #include "QNBackButton.h"
 #include "QNBadge.h"
 #include "QNBaseLobbyPage.h"
+#include "QNBonusMoney.h"
 #include "QNCallback.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
@@ -117,7 +118,9 @@ _QNLobby::_QNLobby()
     panelPicture->SetImage(TopPanelPicture());
     _topPanel->AddSubview(panelPicture);
     panelPicture->FillParent();
-    // The bonus money button joins the panel here with the rewards.
+    _bonusMoney = new _QNBonusMoney();
+    _topPanel->AddSubview(_bonusMoney);
+    _bonusMoney->SetAlignment(kLayoutRight | kLayoutCenterY, ByDevice(8.0f, 16.0f), 0.0f);
 
     _onlineSection = new _QNGUIButton();
     _onlineSection->_tag = kQuick;
@@ -268,7 +271,7 @@ void _QNLobby::Show()
 
 void _QNLobby::SlideTopPanel()
 {
-    // The bonus money button refreshes here with the rewards.
+    _bonusMoney->Refresh();
     _topPanel->MoveTo(nullptr, 0.0f, 0.0f, kSlide);
 }
 

@@ -4,6 +4,7 @@
 
 class _QNBackButton;
 class _QNBaseLobbyPage;
+class _QNBonusMoney;
 class _QNGUIButton;
 class _QNGUIImage;
 class _QNGUITextBox;
@@ -66,6 +67,7 @@ public:
     _QNGUIComponent* GetLoginPanel() const { return _loginPanel; }
     _QNGUIComponent* GetPageHolder() const { return _pageHolder; }
     _QNGUIComponent* GetTopPanel() const { return _topPanel; }
+    _QNBonusMoney* GetBonusMoney() const { return _bonusMoney; }
     _QNGUIComponent* GetFrame() const { return _frame; }
     _QNBackButton* GetBackButton() const { return _backButton; }
     bool IsEntered() const { return _entered; }
@@ -89,6 +91,7 @@ private:
     _QNGUIComponent* _pageHolder;
     _QNBackButton* _backButton;
     _QNGUIComponent* _topPanel;
+    _QNBonusMoney* _bonusMoney;
     _QNGUIButton* _onlineSection;
     _QNGUIButton* _trainingSection;
     _QNGUIButton* _tabs[kPageCount] = {};

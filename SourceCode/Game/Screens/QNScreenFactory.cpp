@@ -5,6 +5,7 @@
 #include "QNHelpScreen.h"
 #include "QNLaunchScreen.h"
 #include "QNMenuScreen.h"
+#include "QNShopScreen.h"
 
 namespace {
 
@@ -44,6 +45,11 @@ _QNBaseScreen* MakeHelp()
     return new _QNHelpScreen();
 }
 
+_QNBaseScreen* MakeShop()
+{
+    return new _QNShopScreen();
+}
+
 _QNBaseScreen* MakeLaunch()
 {
     return new _QNLaunchScreen();
@@ -59,6 +65,7 @@ void RegisterGameScreens(void (*rearmStartup)())
     _QNGUIManager::SetScreenFactory(kScreenLaunch, &MakeLaunch);
     _QNMenuScreen::SetAuthorization(&s_signIn);
     _QNGUIManager::SetScreenFactory(kScreenHelp, &MakeHelp);
+    _QNGUIManager::SetScreenFactory(kScreenShop, &MakeShop);
 }
 
 void RearmStartup()

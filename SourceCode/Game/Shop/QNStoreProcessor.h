@@ -77,6 +77,8 @@ public:
     // On disconnect: nothing is purchasable until the server's store data came again.
     void ResetServerData();
     bool IsStoreDataLoaded() const { return _storeDataLoaded; }
+    // The shop asks for the server's store data afresh each time it opens.
+    void ForgetStoreData() { _storeDataLoaded = false; }
     bool AreProductsLoaded() const { return _productsLoaded; }
     _QNStoreProduct* GetPendingProduct() const { return _pendingProduct; }
 

@@ -55,6 +55,8 @@ void FillTopPanelTab(_QNGUIButton* button, const char* caption, const char* icon
     _QNGUIImage* shineIcon = MakeImage("icon_lobby_top_pannel_active.png");
     shine->AddSubview(shineIcon);
     shineIcon->SetAlignment(kLayoutCenterX | kLayoutBottom, 0.0f, Pick(-26.0f, -19.0f));
+    // The pointer hangs below the shine, under the panel: culled as outside its parent, it never showed.
+    shineIcon->_cullOutsideParent = false;
 
     auto* container = new _QNGUIComponent();
     button->AddSubview(container);

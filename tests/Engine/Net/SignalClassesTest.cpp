@@ -1,10 +1,13 @@
-// The request and holiday gift signals: what they read from packet 132, how a request on screen
+// The reward video, request and holiday gift signals: what they read from packet 132, how a request on screen
 // holds, and the confirmation on the wire.
 
 #include "ServerFixture.h"
 
 #include "QNHolidayGiftSignal.h"
 #include "QNRequestSignal.h"
+#include "QNRewardVideoSignal.h"
+
+#include <limits>
 
 namespace {
 
@@ -130,12 +133,40 @@ TEST_F(SignalClassesTest, TheHolidayGiftReadsItsIdAndAvailability)
     EXPECT_EQ(Manager().FindSignal(_QNBaseSignal::kSignalHolidayGift), nullptr);
 }
 
+TEST_F(SignalClassesTest, TheRewardVideoSignalReadsCoinsMoneyAndTheNextBonus)
+{
+    const int64_t now = CurrentTime();
+    Signals({RecordBody().Int(0).Long(now + 600).Int(30).Int(5).Long(now + 90)});
+    auto* video = dynamic_cast<_QNRewardVideoSignal*>(Manager().FindSignal(_QNBaseSignal::kSignalRewardVideo));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetKind(), 0);
+    EXPECT_EQ(video->GetVideoReward(), 30);
+    EXPECT_EQ(video->GetMoneyReady(), 5);
+    EXPECT_EQ(video->GetSecondsUntilBonus(), 90);
+    EXPECT_TRUE(video->IsArmed());
+
+    // An end time already past: inactive at once, no expiry waiting.
+    Signals({RecordBody().Int(0).Long(now - 1).Int(30).Int(0).Long(now)});
+    EXPECT_EQ(Manager().FindSignal(_QNBaseSignal::kSignalRewardVideo), nullptr);
+    EXPECT_FALSE(video->IsActive());
+    EXPECT_FALSE(video->IsArmed());
+
+    // The farthest past a server may name is still "ready", not an overflow.
+    Signals({RecordBody().Int(0).Long(now + 60).Int(1).Int(0).Long(std::numeric_limits<int64_t>::min())});
+    EXPECT_EQ(video->GetSecondsUntilBonus(), std::numeric_limits<int64_t>::min());
+    // Ids without a class make nothing.
+    const size_t count = Manager().GetSignalCount();
+    Signals({RecordBody().Int(7).Long(now + 60), RecordBody().Int(-1).Long(now + 60)});
+    EXPECT_EQ(Manager().GetSignalCount(), count);
+}
+
 TEST_F(SignalClassesTest, ShortRecordsReadAsEmptyFields)
 {
     const int64_t now = CurrentTime();
-    // A request without kind or data, a gift without its flag, and a data record longer than the
-    // bytes behind it.
-    Signals({RecordBody().Int(3).Long(now + 60).Long(12),
+    // A request without kind or data, a gift without its flag, a data record longer than the
+    // bytes behind it, and a reward video without its next bonus.
+    Signals({RecordBody().Int(0).Long(now + 60).Int(7),
+             RecordBody().Int(3).Long(now + 60).Long(12),
              RecordBody().Int(4).Long(now + 60).Int(2),
              RecordBody().Int(3).Long(now + 60).Long(13).Int(0).Int(1000).Raw({1, 2})});
     _QNRequestSignal* request = RequestSignal();
@@ -145,6 +176,11 @@ TEST_F(SignalClassesTest, ShortRecordsReadAsEmptyFields)
     auto* gift = dynamic_cast<_QNHolidayGiftSignal*>(Manager().FindSignal(_QNBaseSignal::kSignalHolidayGift));
     ASSERT_NE(gift, nullptr);
     EXPECT_FALSE(gift->IsGiftAvailable());
+    auto* video = dynamic_cast<_QNRewardVideoSignal*>(Manager().FindSignal(_QNBaseSignal::kSignalRewardVideo));
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetVideoReward(), 7);
+    EXPECT_EQ(video->GetMoneyReady(), 0);
+    EXPECT_EQ(video->GetNextBonusTime(), 0);
     ExpectSessionLives();
 }
 

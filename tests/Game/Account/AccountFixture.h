@@ -33,7 +33,6 @@
 #include "QNPackList.h"
 #include "QNPacket.h"
 #include "QNPinForm.h"
-#include "QNRewardVideoOffer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
 #include "QNSettings.h"
@@ -49,26 +48,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-// Signal 0 as the shop's class will read it: end time, coins per video, money ready, next bonus.
-class TestVideoSignal : public _QNBaseSignal, public _QNRewardVideoOffer
-{
-public:
-    void Read(_QNPacket& record) override
-    {
-        _QNBaseSignal::Read(record);
-        _reward = record.ReadInt();
-        record.ReadInt();
-        _nextBonus = record.ReadLong();
-    }
-    int64_t GetSecondsUntilBonus() const override { return _nextBonus - CurrentTime(); }
-    int32_t GetVideoReward() const override { return _reward; }
-    static _QNBaseSignal* Make() { return new TestVideoSignal(); }
-
-private:
-    int32_t _reward = 0;
-    int64_t _nextBonus = 0;
-};
 
 class AccountTest : public NetworkTest
 {
@@ -300,7 +279,7 @@ public:
         _QNSoundData* sound = g_QNSoundManager ? g_QNSoundManager->Find(name) : nullptr;
         return sound ? AudioManager::sharedInstance()->GetPlayerStates(sound->GetSoundId()).size() : 0;
     }
-    // Signal 0 (of the test's class, registered first) ready in the seconds (0: now) with the coins a video gives.
+    // Signal 0 ready in the seconds (0: now) with the coins a video gives.
     void VideoSignal(int32_t reward, int64_t inSeconds)
     {
         SendSequenced(132, RecordBody().Int(1).Nested(

@@ -18,13 +18,11 @@ protected:
     {
         AccountTest::SetUp();
         _QNGUIManager::SetScreenFactory(kScreenShop, [] { return new _QNBaseScreen(); });
-        SetSignalClass(_QNBaseSignal::kSignalRewardVideo, &TestVideoSignal::Make);
         SignIn();
         ASSERT_NE(StartMenu(), nullptr);
     }
     void TearDown() override
     {
-        SetSignalClass(_QNBaseSignal::kSignalRewardVideo, nullptr);
         _QNGUIManager::SetScreenFactory(kScreenShop, nullptr);
         AccountTest::TearDown();
     }

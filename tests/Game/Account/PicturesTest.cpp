@@ -95,12 +95,10 @@ public:
         EXPECT_TRUE(Drawn("begging"));
         ui.manager->ClearAlerts();
 
-        SetSignalClass(0, &TestVideoSignal::Make);
         VideoSignal(25, 0);
         ui.manager->ShowNotEnoughMoneyAlert(Text("NoMoreGold"), kScreenNone);
         EXPECT_TRUE(Drawn("begging_watch"));
         ui.manager->ClearAlerts();
-        SetSignalClass(0, nullptr);
     }
 
 private:

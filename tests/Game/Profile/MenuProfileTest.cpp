@@ -265,7 +265,9 @@ TEST_F(MenuProfileTest, TheButtonsReachTheirFeatures)
     EXPECT_TRUE(services.Played("chip_denied"));
     EXPECT_TRUE(HasToast("ComingSoon"));
 
-    // Plus: the shop's gold tab, and the panel collapses.
+    // Plus: the shop's gold tab, and the panel collapses. The shop itself is for its own tests:
+    // without it the switch is refused and the menu stays.
+    _QNGUIManager::SetScreenFactory(kScreenShop, nullptr);
     ui.manager->PostIntent(nullptr);
     ui.TapOn(panel->GetPlusButton());
     EXPECT_EQ(ui.QueuedCodes(), std::vector<std::uint64_t>{0x22001});
