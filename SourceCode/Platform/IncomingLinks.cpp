@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kAccepted = '1';
 constexpr char kRefused = '0';
-constexpr int kReplyWaitMs = 3000;
+constexpr int kReplyWaitMs = 10000;
 
 void Log(const char* text)
 {
