@@ -205,22 +205,7 @@ TEST(SocialRoad, TheMicroblogButtonSignsInThroughASecondStartAndLinksTheNetwork)
     const int out = open((home + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(out, 0);
     dup2(out, 1);
-    setenv("HOME", home.c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
-        unsetenv(name);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
-    AppDelegate::Options options;
-    options.headless = true;
-    options.seeded = true;
-    options.seed = 1;
-    options.driver = &road;
-    options.device = "phone";
-    options.scale = 1;
-    const int status = app.Run(options, &_QNCoreRoot::Create);
+    const int status = RunInProcess(app, road, home, 1);
     std::fflush(stdout);
     dup2(savedOut, 1);
     close(out);
