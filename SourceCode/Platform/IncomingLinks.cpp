@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -138,6 +139,10 @@ bool HandOverLink(const std::string& url, const std::string& dataFolder)
 bool IncomingLinkReceiver::Start(const std::string& dataFolder, Handler handler)
 {
     Stop();
+    // Without a runtime folder nothing listens; said only when a start brings a link (every plain
+    // start would say it otherwise).
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || !*runtime)
+        return false;
     const std::optional<std::string> path = IncomingLinkSocketPath(dataFolder);
     if (!path)
         return false;

@@ -35,7 +35,8 @@ public:
     IncomingLinkReceiver& operator=(const IncomingLinkReceiver&) = delete;
 
     // Listens on the data folder's socket through the main loop; each accepted link goes to the
-    // handler there. False (logged) when it cannot listen, or another game already does.
+    // handler there. False when it cannot listen (logged, but for a missing $XDG_RUNTIME_DIR), or
+    // another game already does.
     bool Start(const std::string& dataFolder, Handler handler);
     void Stop();
     bool Listening() const { return _fd >= 0; }

@@ -2,6 +2,7 @@
 
 #include "FacebookController.h"
 #include "GoogleSignInController.h"
+#include "SocialControllers.h"
 #include "SocialFixture.h"
 
 namespace {
@@ -251,4 +252,34 @@ TEST_F(Clients, GoogleSignInRestoreAndSignOut)
 
     EXPECT_TRUE(g.openURL("g-client:/callback"));
     EXPECT_FALSE(g.openURL("velmora://x"));
+}
+
+TEST_F(Clients, TheProductInstallsOnlyTheWebSignInsWhoseSettingsAreComplete)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SocialSettings&)> change;
+        bool vk, microblog;
+    };
+    const Case cases[] = {
+        {"shipped: all empty", [](SocialSettings& s) { s = SocialSettings(); }, false, false},
+        {"complete", [](SocialSettings&) {}, true, true},
+        {"no consumer secret", [](SocialSettings& s) { s.microblogConsumerSecret.clear(); }, true, false},
+        {"no VK client", [](SocialSettings& s) { s.vkClientId.clear(); }, false, true},
+    };
+    const SocialSettings complete = GetSocialSettings();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetSocialControllers();
+        SocialSettings settings = complete;
+        c.change(settings);
+        InstallSocialControllers(settings);
+        EXPECT_EQ(GetSocialController(2) != nullptr, c.vk);
+        EXPECT_EQ(GetSocialController(3) != nullptr, c.microblog);
+        // No client of either network exists here.
+        EXPECT_EQ(GetSocialController(1), nullptr);
+        EXPECT_EQ(GetSocialController(4), nullptr);
+    }
 }
