@@ -55,6 +55,7 @@
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNSettings.h"
 #include "QNSharingManager.h"
 #include "QNShowPresenter.h"
 #include "QNBulletinBoard.h"
@@ -74,6 +75,7 @@
 #include "QNUserTracker.h"
 #include "QNVotingAlert.h"
 #include "SocialSignIn.h"
+#include "SocialControllers.h"
 
 #include <algorithm>
 #include <vector>
@@ -143,12 +145,40 @@ public:
 };
 CoreKeyboard g_keyboard;
 
-// The simulated social sign-in of the development configuration, never against a remote server.
+// The social networks' hosts, keys and client ids: "hosts.xml" entries the shipped file leaves
+// empty.
+SocialSettings ReadSocialSettings()
+{
+    auto value = [](const char* entry, const char* attribute) {
+        const char* text = g_QNSettings ? g_QNSettings->GetValue(_QNSettings::kHosts, entry, attribute) : nullptr;
+        return std::string(text ? text : "");
+    };
+    SocialSettings settings;
+    settings.facebookWebHost = value("SocialFacebook", "web");
+    settings.facebookMobileHost = value("SocialFacebook", "mobile");
+    settings.facebookGraphHost = value("SocialFacebook", "graph");
+    settings.vkOAuthHost = value("SocialVK", "oauth");
+    settings.vkApiHost = value("SocialVK", "api");
+    settings.vkClientId = value("SocialVK", "client");
+    settings.microblogApiHost = value("SocialMicroblog", "api");
+    settings.microblogConsumerKey = value("SocialMicroblog", "key");
+    settings.microblogConsumerSecret = value("SocialMicroblog", "secret");
+    settings.googleAccountsHost = value("SocialGoogle", "accounts");
+    settings.googleClientId = value("SocialGoogle", "client");
+    return settings;
+}
+
+// The web sign-ins whose settings are complete; under the development configuration (never
+// against a remote server) every network's sign-in runs over simulated pages, clients and hosts.
 void InstallSocialBackEnds(_QNNetworkServices& services)
 {
     ResetSocialControllers();
     if (!IsDevelopmentConfigurationRequested())
+    {
+        InstallSocialControllers(ReadSocialSettings());
         return;
+    }
+    SetSocialSettings(ReadSocialSettings());
     std::string host;
     int port = 0;
     if (!services.GetGameServer(host, port) || !IsLoopbackHost(host))

@@ -5,6 +5,7 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "IncomingLinks.h"
 #include "ImagePicker.h"
 #include "MultipeerConectivity.h"
 #include "KeyboardController.h"
@@ -17,6 +18,9 @@
 #include "RandomSeed.h"
 #include "ScriptedInput.h"
 #include "SocialSignIn.h"
+#include "FacebookController.h"
+#include "GoogleSignInController.h"
+#include "TwitterController.h"
 #include "TCPClient.h"
 #include "X11WindowWatch.h"
 
@@ -43,6 +47,7 @@ namespace {
 
 int s_signalPipe[2] = {-1, -1};
 AppDelegate::URLHandler s_urlHandler = nullptr;
+IncomingLinkReceiver s_incomingLinks;
 
 void OnSignal(int)
 {
@@ -510,9 +515,24 @@ void AppDelegate::SetURLHandler(URLHandler handler)
     s_urlHandler = handler;
 }
 
+bool AppDelegate::openURL(const std::string& url)
+{
+    if (s_urlHandler && s_urlHandler(url.c_str()))
+        return true;
+    if (FacebookController::HandleOpenURL(url))
+        return true;
+    if (TwitterController* twitter = TwitterController::sharedInstance(); twitter && twitter->openURL(url))
+        return true;
+    GoogleSignInController* google = GoogleSignInController::sharedInstance();
+    return google && google->openURL(url);
+}
+
 int AppDelegate::Run(const Options& options, EngineFactory factory)
 {
     RequestDevelopmentConfiguration(options.dev);
+    // A link for a game already running on this data folder goes to it, and this start ends.
+    if (!options.link.empty() && HandOverLink(options.link, GetDataFolder()))
+        return 0;
     DeviceProfile profile;
     std::string error;
     if (!MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error))
@@ -556,6 +576,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     // A link the program was started with: kept by its taker until the engine can act on it.
     if (!options.link.empty() && !(s_urlHandler && s_urlHandler(options.link.c_str())))
         _QNLog::Instance().Write(_QNLog::Warning, "The link the game was started with is not one it opens");
+    s_incomingLinks.Start(GetDataFolder(), [](const std::string& url) {
+        if (!openURL(url))
+            _QNLog::Instance().Write(_QNLog::Warning, "A link handed over by another start is not one the game opens");
+    });
     if (options.headless)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
@@ -678,6 +702,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    s_incomingLinks.Stop();
     MultipeerConectivity::dispose();
     HTTPClient::dispose();
     TCPClient::dispose();

@@ -55,6 +55,9 @@ public:
     // Who takes an opened link first (the invitation links): true when it was handled.
     using URLHandler = bool (*)(const char* url);
     static void SetURLHandler(URLHandler handler);
+    // An opened URL offered in turn to the link handler above, the Facebook client's hook, the
+    // microblog's callback and the Google client; true when one took it.
+    static bool openURL(const std::string& url);
 
     // Runs the application; the process exit code.
     int Run(const Options& options, EngineFactory factory);

@@ -28,6 +28,10 @@ HTTPProxyConfig g_proxy;
 bool g_proxyChosen = false; // SetProxyConfig was called; otherwise the environment decides
 std::function<std::string()> g_testUrl;
 double g_attemptTimeout = 10.0;
+// A certificate authority file in place of the system's (tests' loopback TLS hosts); empty: the
+// system's. Verification stays on either way.
+std::string g_caFile;
+bool g_caChosen = false;
 HTTPClient* g_instance = nullptr;
 
 enum class Kind
@@ -169,6 +173,13 @@ void HTTPClient::SetTestUrlProvider(std::function<std::string()> provider)
     g_testUrl = std::move(provider);
 }
 
+void HTTPClient::SetCertificateAuthority(const std::string& file)
+{
+    std::lock_guard<std::mutex> guard(g_configLock);
+    g_caFile = file;
+    g_caChosen = true;
+}
+
 void HTTPClient::SetAttemptTimeout(double seconds)
 {
     std::lock_guard<std::mutex> guard(g_configLock);
@@ -183,6 +194,11 @@ HTTPClient* HTTPClient::sharedInstance()
             // Results go to the main loop unless someone (a test) chose otherwise. The loop is taken
             // here, on the main thread, never from the worker.
             std::lock_guard<std::mutex> guard(g_configLock);
+            if (!g_caChosen)
+            {
+                g_caFile = Env("VELMORA_CA_FILE");
+                g_caChosen = true;
+            }
             if (!g_proxyChosen)
             {
                 g_proxy = HTTPProxyConfig::FromEnvironment();
@@ -483,6 +499,11 @@ void HTTPClient::StartAttempt(Request& request)
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    {
+        std::lock_guard<std::mutex> guard(g_configLock);
+        if (!g_caFile.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, g_caFile.c_str());
+    }
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
     // A redirect never downgrades https to plain http.

@@ -77,6 +77,9 @@ public:
     static void SetProxyConfig(const HTTPProxyConfig& config);
     // The "TestUrl" of the settings registry, or empty when there is none.
     static void SetTestUrlProvider(std::function<std::string()> provider);
+    // The certificate authorities TLS peers are checked against, in place of the system's; without
+    // a call, VELMORA_CA_FILE when set.
+    static void SetCertificateAuthority(const std::string& file);
     // Time limit of one attempt; tests shorten it.
     static void SetAttemptTimeout(double seconds);
 

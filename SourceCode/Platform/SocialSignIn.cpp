@@ -1,7 +1,7 @@
 #include "SocialSignIn.h"
 
-#include "KeychainWrapper.h"
-#include "MainLoop.h"
+#include "SimulatedSocialParts.h"
+#include "WebBrowserController.h"
 
 #include <arpa/inet.h>
 #include <array>
@@ -18,9 +18,6 @@ std::array<std::unique_ptr<SocialSignInController>, kNetworks> g_controllers;
 SocialSignInDelegate* g_delegate = nullptr;
 bool g_devRequested = false;
 
-constexpr const char* kFacebookToken = "facebook_access_token";
-constexpr const char* kService = "vlm";
-constexpr const char* kAccessGroup = "Q7RT3M8XZ2.com.orvane.vlm";
 constexpr std::size_t kMaxIdentityFile = 64 * 1024;
 
 const char* NetworkKey(int network)
@@ -70,6 +67,8 @@ SocialSignInDelegate* GetSocialSignInDelegate()
 
 void ResetSocialControllers()
 {
+    // A browser's delegate may be one of them.
+    WebBrowserController::Reset();
     for (auto& controller : g_controllers)
         controller.reset();
 }
@@ -93,17 +92,6 @@ bool IsLoopbackHost(const std::string& host)
         return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};
     return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
-SimulatedSocialSignIn::SimulatedSocialSignIn(int network, std::optional<Identity> identity)
-    : _network(network), _identity(std::move(identity))
-{
-    // A kept simulated Facebook session survives a restart, as the network's own token would.
-    if (_network == 1)
-    {
-        const auto token = KeychainWrapper::GetPassword(kFacebookToken, kService, kAccessGroup);
-        _logged = token && token->size() > 2;
-    }
 }
 
 std::optional<SimulatedSocialSignIn::Identity> SimulatedSocialSignIn::LoadIdentity(const std::string& path, int network)
@@ -150,46 +138,41 @@ void SimulatedSocialSignIn::InstallAll(const std::string& identityFile)
         SetSocialController(network, std::make_unique<SimulatedSocialSignIn>(network, LoadIdentity(identityFile, network)));
 }
 
+SimulatedSocialSignIn* SimulatedSocialSignIn::ForNetwork(int network)
+{
+    return simulated_parts::Registered(network);
+}
+
+SimulatedSocialSignIn::SimulatedSocialSignIn(int network, std::optional<Identity> identity)
+    : _network(network), _identity(std::move(identity))
+{
+    simulated_parts::Register(this);
+    _controller = simulated_parts::MakeController(network);
+}
+
+SimulatedSocialSignIn::~SimulatedSocialSignIn()
+{
+    _controller.reset();
+    simulated_parts::Unregister(this);
+}
+
 void SimulatedSocialSignIn::LogIn()
 {
-    int outcome = _nextOutcome.value_or(_identity ? kSignedIn : kFailed);
+    _current = _nextOutcome.value_or(_identity ? kSignedIn : kFailed);
     _nextOutcome.reset();
-    // Google reports neither a cancel nor a time-out: both end as a failure there.
-    if (_network == 4 && (outcome == kCancelled || outcome == kTimedOut))
-        outcome = kFailed;
-    if (outcome == kSignedIn && !_identity)
-        outcome = kFailed;
-    _logged = outcome == kSignedIn;
-    if (_network == 1)
-    {
-        if (_logged)
-            KeychainWrapper::StoreUsername(kFacebookToken, "simulated-session", kService, kAccessGroup, true);
-        else if (outcome == kFailed)
-            KeychainWrapper::DeleteItem(kFacebookToken, kService, kAccessGroup);
-    }
-    Deliver(_network + outcome, outcome == kSignedIn);
+    if (_current == kSignedIn && !_identity)
+        _current = kFailed;
+    if (_controller)
+        _controller->LogIn();
 }
 
 void SimulatedSocialSignIn::LogOut()
 {
-    _logged = false;
-    if (_network == 1)
-        KeychainWrapper::DeleteItem(kFacebookToken, kService, kAccessGroup);
-    // Google reports every sign-out; the others report none.
-    if (_network == 4)
-        Deliver(_network + kSignedOut, false);
+    if (_controller)
+        _controller->LogOut();
 }
 
-void SimulatedSocialSignIn::Deliver(int code, bool withAccount)
+bool SimulatedSocialSignIn::IsLoggedIn() const
 {
-    // A real sign-in completes later, from the network's page: so does the simulated one.
-    const std::optional<Identity> identity = withAccount ? _identity : std::nullopt;
-    MainLoop::sharedInstance()->PostToMain([code, identity, network = _network] {
-        SocialSignInDelegate* delegate = GetSocialSignInDelegate();
-        if (!delegate)
-            return;
-        if (identity)
-            delegate->SetAccount(network, identity->userId.c_str(), identity->userName.c_str(), identity->email.c_str());
-        delegate->PostResult(code);
-    });
+    return _controller && _controller->IsLoggedIn();
 }

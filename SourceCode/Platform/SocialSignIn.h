@@ -41,10 +41,11 @@ SocialSignInDelegate* GetSocialSignInDelegate();
 // Removes every back end.
 void ResetSocialControllers();
 
-// The development stand-in: identities come from a developer file, the outcome of the next sign-in
-// is scripted (tests) or, by default, a success with the file's identity. Facebook keeps its
-// simulated session token in the secret store under "facebook_access_token"; the others keep
-// their session in memory only.
+// The development stand-in. The network's own controller runs; what the desktop lacks is simulated
+// under it: the sign-in pages, the networks' clients and their hosts' answers. Identities come from
+// a developer file; the outcome of the next sign-in is scripted (tests) or, by default, a success
+// with the file's identity. The simulated Facebook client keeps its session token in the secret
+// store under "facebook_access_token".
 class SimulatedSocialSignIn : public SocialSignInController
 {
 public:
@@ -64,15 +65,22 @@ public:
     };
 
     SimulatedSocialSignIn(int network, std::optional<Identity> identity);
+    ~SimulatedSocialSignIn() override;
 
     void LogIn() override;
     void LogOut() override;
-    bool IsLoggedIn() const override { return _logged; }
+    bool IsLoggedIn() const override;
     bool IsSimulated() const override { return true; }
 
     // The outcome of the next sign-in only.
     void SetNextOutcome(int outcome) { _nextOutcome = outcome; }
     int GetNetwork() const { return _network; }
+    // The outcome the sign-in under way plays.
+    int GetCurrentOutcome() const { return _current; }
+    const std::optional<Identity>& GetIdentity() const { return _identity; }
+    // The network's controller this one drives.
+    SocialSignInController* GetController() const { return _controller.get(); }
+    static SimulatedSocialSignIn* ForNetwork(int network);
 
     // The identities of the developer file (JSON: {"google": {"id": .., "name": .., "email": ..},
     // "facebook": .., "vk": .., "twitter": ..}); a missing, unreadable or malformed file or entry
@@ -82,12 +90,11 @@ public:
     static void InstallAll(const std::string& identityFile);
 
 private:
-    void Deliver(int code, bool withAccount);
-
     int _network;
     std::optional<Identity> _identity;
     std::optional<int> _nextOutcome;
-    bool _logged = false;
+    int _current = kSignedIn;
+    std::unique_ptr<SocialSignInController> _controller;
 };
 
 // Whether the development configuration was asked for (--dev) and is allowed: only against a
