@@ -168,6 +168,7 @@ void _QNCore::Init()
     g_QNHTTPManager = new _QNHTTPManager();
     g_QNResourceManager = new _QNResourceManager();
     g_QNResourceManager->Load();  // pack lists, settings, remote version check
+    _QNLog::Instance().Debug("start-up: packs and settings read");
     g_QNStatisticsStore = new _QNStatisticsStore();  // loads "statistics.bin"
     // Older options files still hold the statistics: they replace what the file gave.
     _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
@@ -177,6 +178,7 @@ void _QNCore::Init()
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
+    _QNLog::Instance().Debug("start-up: statistics, options and language read");
     g_QNInputManager = new _QNInputManager();
     g_QNInputManager->SetKeyboard(&g_keyboard);
     KeyboardController::SetReceiver({[](const char* text) {
@@ -196,6 +198,7 @@ void _QNCore::Init()
     }
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
+    _QNLog::Instance().Debug("start-up: renderer and its programs made");
     g_QNRandom = new _QNRandom(RandomSeedOr(static_cast<uint32_t>(PlatformMonotonicTicks())));
     if (HasRandomSeed())
         SeedSystemRandom(RandomSeedOr(0));
@@ -205,6 +208,7 @@ void _QNCore::Init()
     g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
     g_QNNetworkHandlers = new _QNNetworkHandlers(g_QNNetworkClient, engineServices);
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
+    _QNLog::Instance().Debug("start-up: network client and server manager made");
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
@@ -229,10 +233,14 @@ void _QNCore::Init()
     InstallGameServices(&g_gameServices);
     InstallAlertServices(&g_alertServices);
     _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
+    _QNLog::Instance().Debug("start-up: every service made");
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
+    _QNLog::Instance().Debug("start-up: fonts loaded");
     g_QNGUIManager->Start();
+    _QNLog::Instance().Debug("start-up: first screen built");
     g_QNServerManager->Load();
+    _QNLog::Instance().Debug("start-up: server manager loaded");
     // 34. _QNSharingManager::Start: not built yet.
 }
 
@@ -261,17 +269,21 @@ void _QNCore::FinishInit()
             packs.push_back(pack);
         g_QNTextureManager->LoadAtlases(packs);
     }
+    _QNLog::Instance().Debug("start-up: atlases scanned");
     if (g_QNLocalization != nullptr)
         g_QNLocalization->Load();
+    _QNLog::Instance().Debug("start-up: texts loaded");
     // The rest waits for a pack list of version 1 or more with no download pending.
     if (g_QNResourceManager == nullptr || !g_QNResourceManager->IsReady())
         return;
     if (g_QNSoundManager != nullptr)
         g_QNSoundManager->Load();
+    _QNLog::Instance().Debug("start-up: sounds listed");
     if (g_QNUserTracker != nullptr)
         g_QNUserTracker->Load();
     if (g_QNContentCatalog != nullptr)
         g_QNContentCatalog->LoadItems();
+    _QNLog::Instance().Debug("start-up: usage counters and catalog loaded");
     // Store products, purchase transfers and remote notifications: not built yet.
 }
 

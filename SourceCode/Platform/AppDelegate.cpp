@@ -8,6 +8,7 @@
 #include "LinkOpener.h"
 #include "MainLoop.h"
 #include "QNFileManager.h"
+#include "QNLog.h"
 #include "QNPlatformClock.h"
 #include "RandomSeed.h"
 #include "ScriptedInput.h"
@@ -358,6 +359,7 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
 {
+    _QNLog::Instance().Debug("start-up: running");
     RequestDevelopmentConfiguration(options.dev);
     DeviceProfile profile;
     std::string error;
@@ -396,11 +398,16 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     MainLoop& loop = *MainLoop::sharedInstance();
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
-    if (options.headless)
+    // A driven window steps its frames on the virtual clock too, so it meets the headless run's frames.
+    const bool virtualFrames = options.headless || options.driver;
+    if (virtualFrames)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
         PlatformEnableVirtualClock(PlatformWallClock());  // a seeded run's is pinned above
+    }
+    if (options.headless)
+    {
         // No browser starts from a headless run: the address it would open is printed instead.
         SetLinkLauncher([](const std::vector<std::string>& arguments) {
             std::printf("velmora: would open %s\n", arguments.back().c_str());
@@ -428,7 +435,13 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     }
 
     int status = 0;
-    if (options.headless)
+    if (!options.headless)
+        loop.SetEventPump([this] {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                HandleEvent(event);
+        });
+    if (virtualFrames)
     {
         auto frame = [&loop] {
             loop.AdvanceClock(1.0 / 60.0);
@@ -475,16 +488,11 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
                 }
                 loop.Quit();
             });
-        loop.SetEventPump([this] {
-            SDL_Event event;
-            while (SDL_PollEvent(&event))
-                HandleEvent(event);
-        });
         loop.Run();
-        loop.SetEventPump(nullptr);
         if (signalWatch)
             loop.UnwatchFd(signalWatch);
     }
+    loop.SetEventPump(nullptr);
     applicationWillTerminate();
     _controller = nullptr;
     controller.reset();  // before the loop it ticks on

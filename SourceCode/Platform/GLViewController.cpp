@@ -5,6 +5,7 @@
 #include "HTTPClient.h"
 #include "TCPClient.h"
 #include "ImageCodec.h"
+#include "QNLog.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -75,6 +76,7 @@ bool GLViewController::viewDidLoad(bool headless, std::string& error)
             error = "no headless OpenGL ES 2.0 context: " + _surface.Error();
             return false;
         }
+        _QNLog::Instance().Debug("start-up: headless GL context made");
         // Headless frames keep their exact pixel size: the frame is the whole surface.
         const FramePlacement::Size frame{_pixelWidth, _pixelHeight};
         _placement = FramePlacement(frame, frame, frame);
@@ -111,6 +113,7 @@ bool GLViewController::OpenWindow(std::string& error)
         error = std::string("no display available (") + SDL_GetError() + ")";
         return false;
     }
+    _QNLog::Instance().Debug("start-up: video started");
     SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -138,6 +141,7 @@ bool GLViewController::OpenWindow(std::string& error)
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
+    _QNLog::Instance().Debug("start-up: window made");
     // The title bar and borders are known only once the window is shown; when they push it past
     // the usable area, it shrinks (uniformly) to fit with them.
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -159,6 +163,7 @@ bool GLViewController::OpenWindow(std::string& error)
         error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
         return false;
     }
+    _QNLog::Instance().Debug("start-up: GL context made");
     windowDidResize();
     return true;
 }
@@ -213,11 +218,14 @@ void GLViewController::initCore()
     _core = _factory ? _factory(setup) : nullptr;
     if (!_core)
         return;
+    _QNLog::Instance().Debug("start-up: engine root made");
     _core->Init();
+    _QNLog::Instance().Debug("start-up: engine started");
     _viewportDirty = true;
     // The first frame's step is about 0.1 s.
     _lastUpdateTime = _loop.Now() - 0.1;
     DrawFrame();
+    _QNLog::Instance().Debug("start-up: first frame drawn");
     if (_overlay.GetKind() == SplashOverlay::kSplash)
         _overlay.FadeOut(_loop.Now(), SplashOverlay::kFadeSeconds);
 }
@@ -296,6 +304,12 @@ void GLViewController::DrawFrame()
     if (_window)
         SDL_GL_SwapWindow(_window);
     ++_frames;
+    if (!_screenShownLogged && _core && _core->ShownScreen() >= 0)
+    {
+        _screenShownLogged = true;
+        _QNLog::Instance().Debug("start-up: first frame of screen %d drawn (frame %llu)", _core->ShownScreen(),
+                                 static_cast<unsigned long long>(_frames));
+    }
 }
 
 bool GLViewController::InsideView(float x, float y) const

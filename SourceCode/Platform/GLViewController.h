@@ -112,6 +112,7 @@ private:
     FramePlacement _placement;
     bool _viewportDirty = true;  // the root has not been told the current placement
     SplashOverlay _overlay;
+    bool _screenShownLogged = false;
 };
 
 // The one view controller, set while it exists.

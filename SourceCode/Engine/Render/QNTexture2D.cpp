@@ -9,11 +9,28 @@
 #include <GLES2/gl2.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 _QNTextureFolders s_folders;
+std::size_t s_liveBytes = 0;
+std::size_t s_peakBytes = 0;
+
+std::size_t BytesPerPixel(int format)
+{
+    switch (format)
+    {
+    case kPixelFormatRGBA8888: return 4;
+    case kPixelFormatRGB565:
+    case kPixelFormatRGBA4444:
+    case kPixelFormatRGB5A1:
+    case kPixelFormatDepth16: return 2;
+    case kPixelFormatA8: return 1;
+    default: return 0;
+    }
+}
 
 bool IsFile(const std::string& path)
 {
@@ -163,6 +180,16 @@ const _QNTextureFolders& _QNTexture2D::GetFolders()
     return s_folders;
 }
 
+std::size_t _QNTexture2D::LiveBytes()
+{
+    return s_liveBytes;
+}
+
+std::size_t _QNTexture2D::PeakBytes()
+{
+    return s_peakBytes;
+}
+
 std::string _QNTexture2D::FindImageFile(const std::string& name, int location)
 {
     if (!SafeName(name))
@@ -200,6 +227,7 @@ void _QNTexture2D::DecodePending()
     std::unique_ptr<_QNFileBytes> bytes = std::move(_pending);
     if (!Upload(reinterpret_cast<const std::uint8_t*>(bytes->Data()), bytes->Size(), _pendingSmooth))
         _QNLog::Instance().WriteFormat(_QNLog::Error, "The picture %s is damaged; it draws nothing", _fileName.c_str());
+    _QNLog::Instance().Debug("picture %s decoded: %d x %d", _fileName.c_str(), _pixelWidth, _pixelHeight);
 }
 
 void _QNTexture2D::DeleteName()
@@ -211,6 +239,8 @@ void _QNTexture2D::DeleteName()
         _QNRenderer::GLState().TextureDeleted(name);
         _name = 0;
     }
+    s_liveBytes -= _uploadedBytes;
+    _uploadedBytes = 0;
 }
 
 void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWidth, int pixelHeight, bool smooth,
@@ -256,6 +286,10 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
     default:
         break;
     }
+    _uploadedBytes = BytesPerPixel(format) * static_cast<std::size_t>(std::max(pixelWidth, 0)) *
+                     static_cast<std::size_t>(std::max(pixelHeight, 0));
+    s_liveBytes += _uploadedBytes;
+    s_peakBytes = std::max(s_peakBytes, s_liveBytes);
     _contentWidth = contentWidth;
     _contentHeight = contentHeight;
     _pixelWidth = pixelWidth;

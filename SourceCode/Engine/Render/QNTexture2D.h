@@ -72,6 +72,11 @@ public:
     }
     int Holds() const { return _holds; }
 
+    // The bytes of the pixels uploaded to live textures, now and at most so far (what a software GL
+    // keeps in process memory); for benchmarks and diagnostics.
+    static std::size_t LiveBytes();
+    static std::size_t PeakBytes();
+
     static void SetFolders(const _QNTextureFolders& folders);
     static const _QNTextureFolders& GetFolders();
     // The file LoadImage would decode for a name and location, or empty when none exists.
@@ -96,4 +101,5 @@ private:
     int _holds = 0;
     std::unique_ptr<_QNFileBytes> _pending;  // the file, while it waits to be decoded
     bool _pendingSmooth = false;
+    std::size_t _uploadedBytes = 0;  // counted in LiveBytes
 };
