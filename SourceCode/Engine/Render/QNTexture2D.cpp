@@ -26,7 +26,8 @@ std::size_t BytesPerPixel(int format)
     case kPixelFormatRGB565:
     case kPixelFormatRGBA4444:
     case kPixelFormatRGB5A1:
-    case kPixelFormatDepth16: return 2;
+    case kPixelFormatDepth16:
+    case kPixelFormatLA88: return 2;
     case kPixelFormatA8: return 1;
     default: return 0;
     }
@@ -147,18 +148,21 @@ class TextureBands final : public ImageCodec::BandSink
 public:
     TextureBands(_QNTexture2D& texture, bool smooth, int maxSize) : _texture(texture), _smooth(smooth), _maxSize(maxSize) {}
 
-    bool Begin(int width, int height) override
+    bool Begin(int width, int height, int channels) override
     {
         if (width > _maxSize || height > _maxSize)
             return false;
         _width = width;
-        _texture.CreateFromPixels(nullptr, kPixelFormatRGBA8888, width, height, _smooth, static_cast<float>(width),
-                                  static_cast<float>(height));
+        // Grey and alpha (the font pages' coverage) keep their two channels: half the memory, and
+        // sampled as the same RGBA.
+        _layout = channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        _texture.CreateFromPixels(nullptr, channels == 2 ? kPixelFormatLA88 : kPixelFormatRGBA8888, width, height,
+                                  _smooth, static_cast<float>(width), static_cast<float>(height));
         return true;
     }
-    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    void Band(const std::uint8_t* pixels, int firstRow, int rowCount) override
     {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, _layout, GL_UNSIGNED_BYTE, pixels);
     }
 
 private:
@@ -166,6 +170,7 @@ private:
     bool _smooth;
     int _maxSize;
     int _width = 0;
+    GLenum _layout = GL_RGBA;
 };
 
 }  // namespace
@@ -277,6 +282,10 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
     case kPixelFormatRGB5A1:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1,
                      pixels);
+        break;
+    case kPixelFormatLA88:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, pixelWidth, pixelHeight, 0, GL_LUMINANCE_ALPHA,
+                     GL_UNSIGNED_BYTE, pixels);
         break;
     case kPixelFormatDepth16:
         // GLES 2.0 takes depth textures only through an extension; without it GL refuses the upload.

@@ -15,6 +15,8 @@ enum PixelFormat : int
     kPixelFormatRGBA4444 = 4,
     kPixelFormatRGB5A1 = 5,
     kPixelFormatDepth16 = 6,
+    // Grey and alpha, 2 bytes: the sprite-font pages, which hold coverage only.
+    kPixelFormatLA88 = 7,
 };
 
 // Folders the image files are found in, by location: 1 the packaged assets, 2 the caches,

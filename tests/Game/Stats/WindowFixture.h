@@ -51,17 +51,6 @@ inline const char* WindowText(const char* key)
     return english != EnglishTexts().end() ? english->second.c_str() : nullptr;
 }
 
-// The sprite fonts as the GUI root loads them from the packaged pack.
-inline void LoadFonts(SceneHost& host, int logicalWidth)
-{
-    const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / logicalWidth) + "x.xml";
-    host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-    host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-    TiXmlDocument glyphs;
-    if (glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement())
-        LoadFontsFrom(*glyphs.RootElement(), 1);
-}
-
 // The text of a row's label or value. Only the entries in view have cells: the table scrolls the
 // row into view for the read and back.
 inline std::string RowText(_QNBaseStatistics* window, int section, int row, bool value)
@@ -96,7 +85,7 @@ public:
     void SetUp() override
     {
         ScreenScene::SetUp();
-        LoadFonts(host, _logicalWidth);
+        host.LoadBakedFonts();
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-statwin-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
