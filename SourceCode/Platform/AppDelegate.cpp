@@ -247,6 +247,8 @@ std::string AppDelegate::Help()
         "          VELMORA_ASSET_DIR, else share/velmora beside the program (a build), else\n"
         "          ../share/velmora from it (an installation)\n"
         "\n"
+        "VELMORA_LOG=debug also prints the time of each start-up step and of each picture decoded.\n"
+        "\n"
         "To quit, close the window, or press Ctrl+C in the terminal that started the game;\n"
         "either way the game saves first.\n";
     return text;
@@ -519,8 +521,10 @@ void AppDelegate::Shutdown(bool headless)
         SetLinkLauncher(nullptr);
         return;
     }
-    // The window goes; the GL context and the driver stay until the process ends: unloading the
-    // driver at exit buys nothing and hides where its own allocations came from.
+    // The window is gone; its context goes too, so a later run makes its own. The driver stays
+    // until the process ends: unloading it at exit buys nothing and hides where its own
+    // allocations came from.
+    GLViewController::EndSharedContext();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

@@ -46,12 +46,23 @@ GLViewController::~GLViewController()
     _surface.Destroy();
     if (_window)
     {
+        // The context outlives the window: what the overlay made in it goes now.
+        if (SharedGLContext && SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) == 0)
+            _overlay.Release();
         SDL_GL_MakeCurrent(_window, nullptr);
         SDL_DestroyWindow(_window);
         _window = nullptr;
     }
     if (MainViewController == this)
         MainViewController = nullptr;
+}
+
+void GLViewController::EndSharedContext()
+{
+    if (!SharedGLContext)
+        return;
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(SharedGLContext));
+    SharedGLContext = nullptr;
 }
 
 bool GLViewController::viewDidLoad(bool headless, std::string& error)
@@ -134,38 +145,73 @@ bool GLViewController::OpenWindow(std::string& error)
     SDL_Rect usable{0, 0, 0, 0};
     const bool knowsArea = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
     FramePlacement::Size size = knowsArea ? FramePlacement::FirstWindowSize(frame, {usable.w, usable.h}) : frame;
+    // Hidden until its first picture is ready (ShowWithCover): the desktop never shows it empty.
     _window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!_window)
     {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
     _QNLog::Instance().Debug("start-up: window made");
-    // The title bar and borders are known only once the window is shown; when they push it past
-    // the usable area, it shrinks (uniformly) to fit with them.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (knowsArea && SDL_GetWindowBordersSize(_window, &top, &left, &bottom, &right) == 0)
-    {
-        const FramePlacement::Size room{usable.w - left - right, usable.h - top - bottom};
-        if (size.width > room.width || size.height > room.height)
-        {
-            size = FramePlacement::FirstWindowSize(frame, room);
-            SDL_SetWindowSize(_window, size.width, size.height);
-            SDL_SetWindowPosition(_window, usable.x + left + (room.width - size.width) / 2,
-                                  usable.y + top + (room.height - size.height) / 2);
-        }
-    }
     if (!SharedGLContext)
+    {
+        // The context outlives its first window (a later window of this process takes it over).
+        // SDL unloads the GL driver, ending every context, when its last GL window goes, unless
+        // the library is held once more: held here for the process's life.
+        static bool held = false;
+        if (!held && SDL_GL_LoadLibrary(nullptr) != 0)
+        {
+            error = std::string("no OpenGL ES 2.0 library (") + SDL_GetError() + ")";
+            return false;
+        }
+        held = true;
         SharedGLContext = SDL_GL_CreateContext(_window);
+    }
     if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)
     {
         error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
         return false;
     }
     _QNLog::Instance().Debug("start-up: GL context made");
-    windowDidResize();
+    ShowWithCover();
     return true;
+}
+
+void GLViewController::ShowWithCover()
+{
+    // The splash is decoded first, so the window maps and gets it at once, before the engine starts.
+    _overlay.Show(SplashOverlay::kSplash);
+    _overlay.Prepare();
+    SDL_ShowWindow(_window);
+    // The title bar and borders are known only once the window is shown; when they push it past
+    // the usable area, it shrinks (uniformly) to fit with them.
+    SDL_Rect usable{0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        SDL_GetWindowBordersSize(_window, &top, &left, &bottom, &right) == 0)
+    {
+        FramePlacement::Size size;
+        SDL_GetWindowSize(_window, &size.width, &size.height);
+        const FramePlacement::Size room{usable.w - left - right, usable.h - top - bottom};
+        if (size.width > room.width || size.height > room.height)
+        {
+            size = FramePlacement::FirstWindowSize({_pixelWidth, _pixelHeight}, room);
+            SDL_SetWindowSize(_window, size.width, size.height);
+            SDL_SetWindowPosition(_window, usable.x + left + (room.width - size.width) / 2,
+                                  usable.y + top + (room.height - size.height) / 2);
+        }
+    }
+    windowDidResize();
+    SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, _placement.Drawable().width, _placement.Drawable().height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
+    _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
+    SDL_GL_SwapWindow(_window);
+    _QNLog::Instance().Debug("start-up: window shown with its cover");
 }
 
 void GLViewController::windowDidResize()
@@ -303,6 +349,8 @@ void GLViewController::DrawFrame()
         _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
     if (_window)
         SDL_GL_SwapWindow(_window);
+    else if (_headless)
+        glFinish();  // as a swap waits for its frame: no frames of queued work (and their memory) pile up
     ++_frames;
     if (!_screenShownLogged && _core && _core->ShownScreen() >= 0)
     {

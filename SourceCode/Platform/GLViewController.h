@@ -87,8 +87,13 @@ public:
 
     SDL_Window* Window() const { return _window; }
 
+    // Deletes the shared GL context once its windows are gone.
+    static void EndSharedContext();
+
 private:
     bool OpenWindow(std::string& error);
+    // Maps the window made hidden and draws the splash into it at once.
+    void ShowWithCover();
     void DrawFrame();
     bool InsideView(float x, float y) const;
 

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,38 @@ std::string ImageFile(const char* stem)
     std::snprintf(name, sizeof name, "%s~2x~tablet.png", stem);
     return (folder / name).string();
 }
+
+// Uploads a picture band by band into the texture it makes: no decoded copy of the whole splash
+// is ever held, and fresh memory is slow to touch on a software GL.
+class PictureBands final : public ImageCodec::BandSink
+{
+public:
+    bool Begin(int width, int height, int channels) override
+    {
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        _layout = channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        glTexImage2D(GL_TEXTURE_2D, 0, _layout, width, height, 0, _layout, GL_UNSIGNED_BYTE, nullptr);
+        this->width = width;
+        this->height = height;
+        return true;
+    }
+    void Band(const std::uint8_t* pixels, int firstRow, int rowCount) override
+    {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width, rowCount, _layout, GL_UNSIGNED_BYTE, pixels);
+    }
+
+    GLuint texture = 0;
+    int width = 0, height = 0;
+
+private:
+    GLenum _layout = GL_RGBA;
+};
 
 }  // namespace
 
@@ -146,8 +181,25 @@ bool SplashOverlay::Prepare()
 
 GLuint SplashOverlay::LoadTexture(const std::string& path, int& width, int& height)
 {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    PictureBands bands;
+    bool hasAlpha = false;
+    switch (ImageCodec::DecodeInBands(bytes.data(), bytes.size(), bands, hasAlpha))
+    {
+    case ImageCodec::BandResult::kDone:
+        width = bands.width;
+        height = bands.height;
+        return bands.texture;
+    case ImageCodec::BandResult::kFailed:
+        if (bands.texture != 0)
+            glDeleteTextures(1, &bands.texture);
+        return 0;
+    case ImageCodec::BandResult::kNotBanded:
+        break;
+    }
     DecodedImage image;
-    if (!ImageCodec::DecodeFile(path, image) || image.width <= 0 || image.height <= 0)
+    if (!ImageCodec::Decode(bytes.data(), bytes.size(), image) || image.width <= 0 || image.height <= 0)
         return 0;
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -162,6 +214,15 @@ GLuint SplashOverlay::LoadTexture(const std::string& path, int& width, int& heig
     width = image.width;
     height = image.height;
     return texture;
+}
+
+void SplashOverlay::Release()
+{
+    ReleasePictures();
+    _pictureKind = kNone;
+    if (_program != 0)
+        glDeleteProgram(_program);
+    _program = 0;
 }
 
 void SplashOverlay::ReleasePictures()
@@ -191,8 +252,11 @@ void SplashOverlay::Draw(double now, int width, int height)
     const float alpha = Alpha(now);
     if (_fadeSeconds > 0.0 && now - _fadeStart >= _fadeSeconds)
     {
+        // Gone for good until shown again: its picture need not stay in memory.
         _kind = kNone;
         _fadeSeconds = 0.0;
+        ReleasePictures();
+        _pictureKind = kNone;
         return;
     }
     if (!Prepare())
