@@ -114,5 +114,14 @@ sox -q "$tmp/fg1.wav" "$tmp/fg2.wav" "$out/finish_game.ogg" vol 0.6
 mono "$tmp/rs1.wav" synth 0.08 sine E6 fade q 0.003 0.08 0.05 pad 0 0.04
 mono "$tmp/rs2.wav" synth 0.25 sine B6 fade q 0.003 0.25 0.2
 sox -q "$tmp/rs1.wav" "$tmp/rs2.wav" "$out/ready_sound.ogg" vol 0.6
+# The search for an opponent begins: a soft sonar ping that echoes away.
+mono "$tmp/sm1.wav" synth 0.35 sine 880 fade q 0.004 0.35 0.3 pad 0 0.05
+mono "$tmp/sm2.wav" synth 0.3 sine 880 fade q 0.004 0.3 0.28 vol 0.35
+sox -q "$tmp/sm1.wav" "$tmp/sm2.wav" "$out/start_matching.ogg" vol 0.6
+# An opponent is found: two quick rising notes and a bright chord.
+mono "$tmp/fm1.wav" synth 0.08 pluck G5 fade q 0.003 0.08 0.04
+mono "$tmp/fm2.wav" synth 0.08 pluck C6 fade q 0.003 0.08 0.04
+mono "$tmp/fm3.wav" synth 0.45 sine C6 sine E6 sine G6 fade q 0.005 0.45 0.35
+sox -q "$tmp/fm1.wav" "$tmp/fm2.wav" "$tmp/fm3.wav" "$out/finish_matching.ogg" vol 0.6
 
 cp "$here/sounds.xml" "$out/sounds.xml"

@@ -2,6 +2,7 @@
 
 #include "QNAccountSuspensionAlert.h"
 #include "QNAuthorization.h"
+#include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
 #include "QNClock.h"
@@ -20,6 +21,7 @@
 #include "QNHelpController.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
+#include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
 #include "QNLocalization.h"
@@ -213,6 +215,8 @@ void _QNCore::Init()
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
     RegisterStatisticsWindows();
+    _QNInternetPrefsWindow::Register();
+    _QNAwaitingMatchWindow::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);

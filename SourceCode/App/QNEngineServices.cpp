@@ -161,6 +161,7 @@ void _QNEngineServices::PostPayloadIntent(_QNIntentRequest request)
     {
         payload->packetWord = word;
         put(reinterpret_cast<std::uintptr_t>(request.packet.release()));
+        intent->_carriesRecord = true;
     }
     const std::uint64_t word0 = intent->_words[0];
     // The manager may drop it as a duplicate (deleting it) or hand it to a screen at once.

@@ -63,6 +63,13 @@ public:
     void ShowInvitationAlert(const _QNIntentRequest& invitation) override;
     void ShowTournamentStartedAlert(int32_t tournamentId) override;
 
+    // The waiting-for-opponent window (the GUI manager's).
+    bool IsAwaitingMatchWindowOpen() override;
+    void OnOpponentFound(int32_t stake) override;
+    void GiveAwaitingMatchData(std::unique_ptr<_QNNetworkPacket> packet) override;
+    void ShowAwaitingMatchWindow(int mode, std::unique_ptr<_QNNetworkPacket> packet) override;
+    void CloseAwaitingMatchWindow() override;
+
     // Statistics store and windows.
     void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override;
     bool IsStatisticsWindowOpen() override;

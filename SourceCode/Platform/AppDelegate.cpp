@@ -14,6 +14,7 @@
 #include "ScriptedInput.h"
 #include "SocialSignIn.h"
 #include "TCPClient.h"
+#include "X11WindowWatch.h"
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -579,6 +580,9 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     {
     case SDL_QUIT:
         MainLoop::sharedInstance()->Quit();
+        break;
+    case SDL_SYSWMEVENT:
+        X11WindowWatch::HandleEvent(event);
         break;
     case SDL_WINDOWEVENT:
         switch (event.window.event)

@@ -6,6 +6,7 @@
 #include "TCPClient.h"
 #include "ImageCodec.h"
 #include "QNLog.h"
+#include "X11WindowWatch.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -44,6 +45,7 @@ GLViewController::~GLViewController()
     _core.reset();
     s_viewTouches.clear();
     _surface.Destroy();
+    X11WindowWatch::Unwatch();
     if (_window)
     {
         // The context outlives the window: what the overlay made in it goes now.
@@ -174,6 +176,13 @@ bool GLViewController::OpenWindow(std::string& error)
         return false;
     }
     _QNLog::Instance().Debug("start-up: GL context made");
+    // Closed by another program, the window ends the game as a close does; a lost display saves.
+    X11WindowWatch::Watch(
+        _window, [this] { _loop.Quit(); },
+        [this] {
+            if (_core)
+                _core->SaveState();
+        });
     ShowWithCover();
     return true;
 }
@@ -329,6 +338,9 @@ void GLViewController::DrawFrame()
     }
     else if (_window)
     {
+        // A window another program destroyed takes no more drawing; the loop is ending.
+        if (X11WindowWatch::WindowGone())
+            return;
         SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
     }
     double now = _loop.Now();

@@ -22,3 +22,10 @@ inline const std::map<std::string, std::string>& EnglishTexts()
     }();
     return texts;
 }
+
+// A text lookup (SetTextLookup) over the table: null for a key it lacks.
+inline const char* LookupEnglish(const char* key)
+{
+    const auto it = EnglishTexts().find(key != nullptr ? key : "");
+    return it != EnglishTexts().end() ? it->second.c_str() : nullptr;
+}

@@ -413,8 +413,8 @@ int Bake(FT_Library lib, int argc, char** argv)
     // texts' walk below stops short of them. The points sign is one of our own.
     for (std::uint32_t c : {0x235Fu, 0x27F2u, 0x27F3u, 0x27F4u, 0x27F6u, 0x27F7u, 0x27F8u})
         wanted.insert(c);
-    // Signs the game writes itself: the infinite match length and the stake.
-    for (std::uint32_t c : {0x221Eu, 0x27F2u})
+    // Signs the game writes itself: the infinite match length, the stake and the lowered stake.
+    for (std::uint32_t c : {0x221Eu, 0x27F1u, 0x27F2u})
         wanted.insert(c);
     for (const std::string& file : texts)
         for (std::uint32_t c : ReadCodePoints(file))

@@ -2,7 +2,9 @@
 
 #include "QNDevicePair.h"
 #include "QNGUI.h"
-#include "QNGUITextBox.h"
+#include "QNGUIHyperTextBox.h"
+#include "QNGUIManager.h"
+#include "QNPopover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,10 +53,12 @@ _QNGUITextBox* _QNQuestionMark::MakeHelpBox() const
     const float room = std::max(centre, screen - centre);
     const float width = std::min(_maxTextWidth, std::trunc(room - GetWidth()));
 
-    auto* box = new _QNGUITextBox;
+    // Hyper text: a help text may link to a page or a mail address.
+    auto* box = new _QNGUIHyperTextBox;
     box->SetLineBreakMode(_lineBreakMode);
     box->SetMultiline(true);
     box->_enabled = _textTakesTouches;
+    box->SetLinkColor(37, 106, 8, 255);
     box->SetFont("1", TabletOrPhone(18, 16));
     box->SetColor(66, 44, 43, 255);
     box->SetHorizontalAlignment(0);
@@ -69,10 +73,16 @@ _QNGUITextBox* _QNQuestionMark::MakeHelpBox() const
 bool _QNQuestionMark::OnTap(_QNGUIComponent*)
 {
     std::unique_ptr<_QNGUITextBox> box(MakeHelpBox());
-    if (!box)
+    if (!box || !g_QNGUIManager)
         return true;
-    // Shown by _QNGUIManager::ShowPopover (box, cloud popover: kind 1, bubble kind 1, placement 12,
-    // anchored on this mark, offsets 0, style 2 ? -4 : 0, padding 3 on every side), which comes
-    // with the screens and popovers.
+    _QNPopoverDescription description;
+    description.kind = _QNPopoverDescription::kCloud;
+    description.bubbleKind = 1;
+    description.placement = _QNPopoverDescription::kPreferAbove | _QNPopoverDescription::kPreferLeft;
+    description.anchor = this;
+    description.offsets[1] = _style >= 2 ? -4.0f : 0.0f;
+    for (float& side : description.padding)
+        side = 3.0f;
+    g_QNGUIManager->ShowPopover(box.release(), description);
     return true;
 }

@@ -16,8 +16,8 @@ public:
     void SetHelpText(const char* text);
     const char* GetHelpText() const { return _helpText.empty() ? nullptr : _helpText.c_str(); }
 
-    // The text box the popover shows for the help text at the button's place on the screen; null
-    // without a help text. The caller owns it.
+    // The hyper text box the popover shows for the help text at the button's place on the screen;
+    // null without a help text. The caller owns it.
     _QNGUITextBox* MakeHelpBox() const;
 
     int _style;

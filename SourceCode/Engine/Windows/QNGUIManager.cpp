@@ -97,7 +97,8 @@ _QNGUIManager::~_QNGUIManager()
         _loadingView = nullptr;
     }
     DestroyAuthorization();
-    // The waiting window, the chat and the bulletin board go with their owners.
+    DestroyAwaitingMatchWindow();
+    // The chat and the bulletin board go with their owners.
     if (_connectionIcon)
     {
         _connectionIcon->RemoveFromParent();
@@ -155,10 +156,17 @@ void _QNGUIManager::SwitchScreen(int kind)
         return;
     if (!s_screenFactories[kind])
     {
-        // A switch to a screen that cannot be built would never end: stay where we are. Until the
-        // screens exist this is the normal start, so it is not reported.
+        // Refused before anything is torn down: the shown screen, its windows and the intents stay,
+        // and the player goes on. A start without any screen built is quiet; a refusal while a
+        // screen shows is reported once per kind.
         if (!_screen && !_switching)
             SetClamped(false);
+        else if (!(_refusedKinds & (1u << kind)))
+        {
+            _refusedKinds |= 1u << kind;
+            _QNLog::Instance().WriteFormat(_QNLog::Warning, "No screen of kind %d is built: the switch is refused",
+                                           kind);
+        }
         return;
     }
     _previousKind = _currentKind;
@@ -319,10 +327,14 @@ void _QNGUIManager::PostIntent(_QNIntent* intent)
         return;
     }
     bool duplicate = false;
-    for (const _QNIntent* queued : _intents)
-        duplicate |= queued->GetCode() == intent->GetCode();
-    for (const _QNIntent* queued : _kept)
-        duplicate |= queued->GetCode() == intent->GetCode();
+    // A record is one of a kind: dropping it would lose what it starts (a match).
+    if (!intent->_carriesRecord)
+    {
+        for (const _QNIntent* queued : _intents)
+            duplicate |= queued->GetCode() == intent->GetCode();
+        for (const _QNIntent* queued : _kept)
+            duplicate |= queued->GetCode() == intent->GetCode();
+    }
     if (duplicate)
         delete intent;
     else

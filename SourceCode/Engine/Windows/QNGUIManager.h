@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+class _QNAwaitingMatchPanel;
 class _QNBaseAlert;
 class _QNBaseAlertObject;
 class _QNGUIImage;
@@ -110,7 +111,8 @@ public:
     // Requests a screen; a kind outside the screen kinds is fatal.
     void SwitchScreen(int kind);
 
-    // Takes ownership; null empties the queue. A code already queued drops the new intent.
+    // Takes ownership; null empties the queue. A code already queued drops the new intent, unless
+    // the new one carries a record.
     void PostIntent(_QNIntent* intent);
     void DispatchIntents();
 
@@ -147,6 +149,20 @@ public:
     void CloseStatistics();
     void DestroyStatistics();
     _QNBaseScrollWindow* GetStatistics() const { return _statistics; }
+
+    // ---- waiting-for-opponent window: at most one, outside the window stack ----
+    // Made by the feature that owns it: mode 1 the friendly match window, any other mode the quick
+    // search's window in mode 0. Comes back unbuilt.
+    using AwaitingMatchFactory = _QNAwaitingMatchPanel* (*)(int mode);
+    static void SetAwaitingMatchFactory(AwaitingMatchFactory factory);
+    // Nothing while the window is shown (a search state handed with it is deleted). Otherwise the
+    // window is made and built when there is none, given the data (see _QNAwaitingMatchPanel::
+    // SetData), put on layer 0 and shown.
+    void ShowAwaitingMatchWindow(int mode, void* data);
+    // Closes it with its animation and then deletes it; DestroyAwaitingMatchWindow deletes it at once.
+    void CloseAwaitingMatchWindow();
+    void DestroyAwaitingMatchWindow();
+    _QNAwaitingMatchPanel* GetAwaitingMatchWindow() const { return _awaitingWindow; }
 
     // The sign-in panel: made once (hidden, on layer 1) and shown; hidden with a fade and then
     // deleted; or deleted at once. Shown while it exists, is visible and is not hiding.
@@ -273,11 +289,15 @@ private:
     std::deque<_QNIntent*> _intents;  // oldest first
     std::deque<_QNIntent*> _kept;     // offered during the running dispatch
     bool _dispatching = false;
+    // Kinds a switch was refused to (no factory builds them): each is reported once.
+    unsigned _refusedKinds = 0;
     _QNPopover* _popover = nullptr;  // on layer 1
     std::vector<_QNBaseWindow*> _windows;  // owned, oldest first
     _QNBaseScrollWindow* _statistics = nullptr;  // owned (through layer 1 once shown)
     void ShowStatisticsWindow(_QNBaseScrollWindow* window);
     void OnStatisticsClosed(void* animation);
+    _QNAwaitingMatchPanel* _awaitingWindow = nullptr;  // owned, on layer 0 once shown
+    void OnAwaitingWindowClosed(void* animation);
     _QNAuthorizationPanel* _authorization = nullptr;  // owned, on layer 1
     std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
     bool _timeLimitShown = false;

@@ -48,6 +48,8 @@ public:
     bool IsConsumed() const { return HasFlag(kIntentConsumed); }
 
     std::uint64_t _words[kWords] = {};
+    // Its payload holds a record (a match start's): never dropped as a duplicate of a queued code.
+    bool _carriesRecord = false;
 
 private:
     Release _release;

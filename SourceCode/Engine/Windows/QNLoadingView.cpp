@@ -4,7 +4,7 @@
 #include "DeviceClass.h"
 #include "QNGUIImage.h"
 #include "QNGUITextBox.h"
-#include "QNLocalization.h"
+#include "QNFormat.h"
 #include "QNTexture2D.h"
 
 _QNLoadingView::_QNLoadingView()
@@ -31,8 +31,7 @@ _QNLoadingView::_QNLoadingView()
     caption->SetFont("1", tablet ? 23 : 18);
     caption->SetColor(236, 235, 217, 255);
     caption->SetHorizontalAlignment(1);
-    const char* text = g_QNLocalization ? g_QNLocalization->GetText("ScreenLoading") : nullptr;
-    caption->SetText(text ? text : "ScreenLoading");
+    caption->SetText(LookupText("ScreenLoading"));
     caption->SetSize(width, 23.0f);
     AddSubview(caption);
     caption->SetAlignment(kLayoutLeft | kLayoutBottom, 0.0f, tablet ? 200.0f : 50.0f);

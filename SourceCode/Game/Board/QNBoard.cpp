@@ -22,7 +22,7 @@
 #include "QNGameServices.h"
 #include "QNGameTime.h"
 #include "QNGreenButton.h"
-#include "QNLocalization.h"
+#include "QNFormat.h"
 #include "QNLog.h"
 #include "QNMatch.h"
 #include "QNMoveLight.h"
@@ -55,7 +55,7 @@ const _QNBoardStyle& FallbackStyle()
 // that could leave the images folder.
 std::string PictureFromText(const char* key)
 {
-    const char* text = g_QNLocalization != nullptr ? g_QNLocalization->GetText(key) : key;
+    const char* text = LookupText(key);
     std::string name = text != nullptr ? text : "";
     std::string stem = name;
     for (const char* extension : {".png", ".jpg"}) {
@@ -71,7 +71,7 @@ std::string PictureFromText(const char* key)
 
 const char* Text(const char* key)
 {
-    return g_QNLocalization != nullptr ? g_QNLocalization->GetText(key) : key;
+    return LookupText(key);
 }
 
 _QNConfig* Options()

@@ -125,6 +125,9 @@ void _QNBoardRightPanel::BuildUI()
     title->SetFont("2", TabletOrPhone(23, 16));
     title->SetText(LookupText("Options"));
     title->SetColor(255, 255, 255, 240);
+    // Outlined as the lobby's page titles are: the white word stands on the glow.
+    title->SetOutline(true);
+    title->SetOutlineColor(0, 0, 0, 100);
     title->SetHorizontalAlignment(1);
     title->SetVerticalAlignment(2);
     title->SetSize(GetWidth(), TabletOrPhone(40.0f, 25.0f));

@@ -18,7 +18,7 @@
 #include "QNGameTime.h"
 #include "QNGreenButton.h"
 #include "QNKeyCode.h"
-#include "QNLocalization.h"
+#include "QNFormat.h"
 #include "QNMatch.h"
 #include "QNMoveLight.h"
 #include "QNRandom.h"
@@ -43,7 +43,7 @@ void PlaySound(const char* name)
 
 const char* Text(const char* key)
 {
-    return g_QNLocalization != nullptr ? g_QNLocalization->GetText(key) : key;
+    return LookupText(key);
 }
 
 _QNPoint CentreOnScreen(const _QNGUIComponent* component)

@@ -3,7 +3,7 @@
 #include "QNDevicePair.h"
 #include "QNGUITextBox.h"
 #include "QNGame.h"
-#include "QNLocalization.h"
+#include "QNFormat.h"
 #include "QNMatch.h"
 
 #include <cmath>
@@ -48,7 +48,7 @@ _QNMatchCounter::_QNMatchCounter()
     _caption->_minFontSize = 7;
     _caption->SetHorizontalAlignment(1);
     _caption->SetColor(252, 230, 163, 255);
-    _caption->SetText(g_QNLocalization ? g_QNLocalization->GetText("MatchToTitle") : "MatchToTitle");
+    _caption->SetText(LookupText("MatchToTitle"));
     _caption->SetOutline(true);
     _caption->SetOutlineColor(0, 0, 0, 100);
     _caption->FitToBox(w * 0.28f, 9999);

@@ -13,7 +13,7 @@
 #include "QNGUIRotateAnimation.h"
 #include "QNGUIScaleAnimation.h"
 #include "QNGUITextBox.h"
-#include "QNLocalization.h"
+#include "QNFormat.h"
 #include "QNOnlinePlayer.h"
 #include "QNPhoto.h"
 #include "QNPlanetaryCallback.h"
@@ -29,7 +29,7 @@ namespace {
 
 const char* Text(const char* key)
 {
-    return g_QNLocalization ? g_QNLocalization->GetText(key) : key;
+    return LookupText(key);
 }
 
 }  // namespace
@@ -230,6 +230,9 @@ void _QNPlayerStandard::ShowWinner()
     award->_autoShrink = true;
     award->SetHorizontalAlignment(1);
     award->SetVerticalAlignment(1);
+    // It stands over the photo, often light: a dark outline keeps the white word readable.
+    award->SetOutline(true);
+    award->SetOutlineColor(0, 0, 0, 190);
     award->SetText(Text("WinnerAward"));
     award->FitToBox(9999, 9999);
     const float photoBottom = _photo->GetY() + _photo->GetHeight();

@@ -235,16 +235,9 @@ void _QNBaseTrainLobbyPage::AddLengthChoice()
     float boxWidth = 0.0f;
     for (int i = 0; i < kLengthCount; ++i)
     {
-        auto* box = new _QNCheckBox();
-        box->_tag = i;
-        box->_swallowTouches = false;
-        boxWidth = box->GetWidth();
-        const float boxHeight = box->GetHeight();
         // The value stands under the box, centred on it.
-        _QNGUITextBox* label = MakeBoxLabel(std::to_string(kLengths[i]).c_str());
-        box->SetLabel(label, false);
-        label->SetPosition(std::floor((boxWidth - label->GetWidth()) / 2.0f), boxHeight - 7.0f);
-        box->FitToLabel();
+        _QNCheckBox* box = screens::MakeValueBox(i, MakeBoxLabel(std::to_string(kLengths[i]).c_str()), false);
+        boxWidth = box->GetBox()->GetWidth();
         box->SetCallbacks(new _QNDefaultCallback<_QNBaseTrainLobbyPage>(this, &_QNBaseTrainLobbyPage::OnLengthChanged),
                           new _QNDefaultCheckCallback<_QNBaseTrainLobbyPage>(this, &_QNBaseTrainLobbyPage::MayToggleRadio));
         box->SetPosition(x + 50.0f * static_cast<float>(i), y);

@@ -20,6 +20,7 @@
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNPlacement.h"
+#include "QNScreensCommon.h"
 #include "QNSignInSupport.h"
 #include "QNSocialNetworkManager.h"
 #include "QNText.h"
@@ -568,8 +569,7 @@ void _QNEmailSignIn::ShowPinSent(void*)
     }
     _resendText->SetLinkColor(255, 255, 255, 200);
     _resendText->_tag = kResendSeconds;
-    const std::string again = g_QNLocalization ? g_QNLocalization->Format("PinCodeSendAgainIn", {kResendSeconds})
-                                               : std::string("PinCodeSendAgainIn");
+    const std::string again = screens::Format("PinCodeSendAgainIn", {kResendSeconds});
     _resendText->SetText(again.c_str());
     _resendText->FitToWidth(_header->GetWidth());
     _resendText->SetAlignment(kLayoutTop | kLayoutCenterX, 0,
@@ -594,8 +594,7 @@ void _QNEmailSignIn::OnResendTick(void*)
         _resendTimer.Cancel();
         return;
     }
-    const std::string again = g_QNLocalization ? g_QNLocalization->Format("PinCodeSendAgainIn", {_resendText->_tag})
-                                               : std::string("PinCodeSendAgainIn");
+    const std::string again = screens::Format("PinCodeSendAgainIn", {_resendText->_tag});
     _resendText->SetText(again.c_str());
 }
 

@@ -17,11 +17,13 @@
 #include "QNGreenButton.h"
 #include "QNIntent.h"
 #include "QNKeyCode.h"
+#include "QNLobbyTournamentsBlock.h"
 #include "QNLog.h"
 #include "QNMenuScreen.h"
 #include "QNNetworkCallback.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
+#include "QNQuickLobbyPage.h"
 #include "QNScreensCommon.h"
 #include "QNTrainAILobbyPage.h"
 #include "QNTrainTwoLobbyPage.h"
@@ -30,6 +32,7 @@
 
 using screens::ByDevice;
 using screens::IsSignedIn;
+using screens::MakeContainer;
 
 namespace {
 
@@ -56,15 +59,6 @@ const char* TopPanelPicture()
         if (DeviceClassFlags & picture.bit)
             return picture.name;
     return "lobby_top_panel~ar1959.png";
-}
-
-_QNGUIComponent* MakeContainer()
-{
-    auto* container = new _QNGUIComponent();
-    container->_enabled = true;
-    container->_touchable = true;
-    container->_swallowTouches = false;
-    return container;
 }
 
 _QNGUIImage* MakeImage(const char* name)
@@ -312,6 +306,7 @@ void _QNLobby::MakePage(int page)
     // The online pages come with their own features; until then such a page is a plain one.
     _QNBaseLobbyPage* made = page == kComputer     ? new _QNTrainAILobbyPage()
                              : page == kTwoPlayers ? static_cast<_QNBaseLobbyPage*>(new _QNTrainTwoLobbyPage())
+                             : page == kQuick      ? static_cast<_QNBaseLobbyPage*>(new _QNQuickLobbyPage())
                                                    : new _QNBaseLobbyPage();
     const float y = ByDevice(28.0f, 42.0f);
     made->SetSize(_pageHolder->GetWidth(), _pageHolder->GetHeight() - y);
@@ -356,6 +351,8 @@ void _QNLobby::Leave()
     _backButton->MoveTo(new _QNDefaultCallback<_QNLobby>(this, &_QNLobby::OnLeft), -_backButton->GetWidth(),
                         _backButton->GetMarginY(), kSlide);
     // The search for an opponent keeps the lobby entered on the server while its window is up.
+    if (g_QNGUIManager && g_QNGUIManager->GetAwaitingMatchWindow())
+        return;
     if (g_QNNetworkClient)
         RemovePacketHandlers();
     SendLeave();
@@ -571,18 +568,19 @@ void _QNLobby::OnSignedIn(void*)
 void _QNLobby::OnDisconnected(void*)
 {
     SetTabBadge(kTournaments, 0);
+    // The server forgets the lobby with the connection, also one kept entered for a search.
+    _entered = false;
     if (GetParent())
-    {
-        _entered = false;
         SwitchPages(false);
-    }
 }
 
 bool _QNLobby::OnLobbyState(_QNNetworkPacket* packet)
 {
     _entered = true;
     SetTabBadge(kTournaments, packet->ReadByte());
-    _pages[kTournaments]->OnLobbyState(packet);
+    // The tournaments page reads its block first; until that page exists the block is passed over.
+    if (!SkipTournamentsBlock(*packet))
+        _QNLog::Instance().Write(_QNLog::Warning, "The lobby state ends inside its tournaments");
     _pages[kQuick]->OnLobbyState(packet);
     delete packet;
     return true;

@@ -79,6 +79,9 @@ _QNMenuButtonSet::_QNMenuButtonSet()
     _QNGUITextBox* text = _shop->AddCaptionState(caption);
     text->SetOutline(true);
     text->SetOutlineColor(0, 0, 0, 150);
+    // A longer word than "Shop" shrinks to the button rather than reach over the mailbox.
+    text->_autoShrink = true;
+    text->_minFontSize = ByDevice(9, 14);
     _shop->SetText(screens::Text("Shop"), 1, 2);
     _shop->SetAlignment(kLayoutLeft | kLayoutTop, ByDevice(55.0f, 110.0f), 0.0f);
     _shop->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNMenuButtonSet>(this, &_QNMenuButtonSet::OnShop));

@@ -219,8 +219,10 @@ void _QNMenuScreen::SetState(int state)
     }
     if (state < kMenu || state > kStatisticsShown)
         return;
-    // The menu profile, the chat panel, the waiting-for-opponent and statistics windows follow the
-    // state here with the social and online features.
+    // The menu profile, the chat panel and the statistics window follow the state here with the
+    // social features.
+    if (state != kAwaitingMatch && g_QNGUIManager)
+        g_QNGUIManager->CloseAwaitingMatchWindow();
     if (state == kMenu)
     {
         SlideIn(_playButton, 0.0f, 10.0f);
@@ -300,6 +302,8 @@ void _QNMenuScreen::OnReplace(int nextKind)
     ListenToRequests(false);
     if (s_authorization && s_authorization->IsShown())
         s_authorization->Hide();
+    if (g_QNGUIManager)
+        g_QNGUIManager->DestroyAwaitingMatchWindow();
 }
 
 void _QNMenuScreen::HandleIntent(_QNIntent* intent)

@@ -15,6 +15,7 @@
 #include "QNGUITextBox.h"
 #include "QNGUIVBox.h"
 #include "QNGame.h"
+#include "QNFormat.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNNetworkPacket.h"
@@ -31,8 +32,7 @@ _QNOptions::RestartHook g_restartHook = nullptr;
 
 const char* Text(const char* key)
 {
-    const char* text = g_QNLocalization ? g_QNLocalization->GetText(key) : nullptr;
-    return text ? text : key;
+    return LookupText(key);
 }
 
 float Pick(bool tablet, float tabletValue, float phoneValue)

@@ -161,7 +161,10 @@ void _QNRegistration::BuildForm()
     rules->SetColor(252, 230, 163, 255);
     rules->SetOutline(true);
     rules->SetOutlineColor(0, 0, 0, 100);
+    rules->_lineSpacing = PhoneTablet(-6.0f, 0.0f);
     rules->FitToWidth(fieldWidth);
+    // The rules keep this room above the name field on every page.
+    _rulesRoom = rules->GetHeight();
     float y = Below(page, rules, 0, PhoneTablet(8.0f, 12.0f), right);
 
     _nameInput = new _QNTextInput(0);
@@ -196,7 +199,8 @@ void _QNRegistration::BuildForm()
     agreement->SetMultiline(true);
     agreement->SetHorizontalAlignment(1);
     agreement->SetColor(255, 255, 255, 200);
-    agreement->SetLinkColor(87, 193, 79, 170);
+    // The link at full strength: at a lower alpha it would not read on the dark panel.
+    agreement->SetLinkColor(87, 193, 79, 255);
     agreement->SetText(Text("RegistrationAgreementWarning"));
     agreement->FitToWidth(width);
     y = Below(page, agreement, y, PhoneTablet(0.0f, 10.0f));
@@ -287,7 +291,11 @@ void _QNRegistration::ShowPage(int page)
         _logInButton->_visible = page == kForm;
         const float width = _rulesText->GetWidth();
         _rulesText->SetText(Text(page == kRename ? "EditNicknameRules" : "NicknameRules"));
-        _rulesText->FitToWidth(width);
+        _rulesText->_lineSpacing = page == kRename ? PhoneTablet(-4.0f, 0.0f) : PhoneTablet(-6.0f, 0.0f);
+        // A longer text (the rename hint) wraps and shrinks into the room rather than run under the
+        // name field.
+        _rulesText->_minFontSize = PhoneTablet(9, 14);
+        _rulesText->FitToBox(width, _rulesRoom);
         _registerButton->SetText(Text(page == kRename ? "Continue" : "Register"), 1, 1);
     }
     AddContent(_pages[slot]);

@@ -56,6 +56,7 @@ public:
     _QNGreenButton* GetCloseButton() const { return _closeListButton; }
     _QNTextInput* GetNameInput() const { return _nameInput; }
     _QNGUITextBox* GetStatusText() const { return _statusText; }
+    _QNGUITextBox* GetRulesText() const { return _rulesText; }
     _QNGreenButton* GetRegisterButton() const { return _registerButton; }
     _QNGUIComponent* GetPage(int page) const { return page >= 0 && page < kPageCount ? _pages[page] : nullptr; }
     const _QNOnlinePlayer& GetPlayer() const { return _player; }
@@ -110,6 +111,7 @@ private:
     _QNTextInput* _nameInput = nullptr;
     _QNGUITextBox* _statusText = nullptr;
     _QNGUITextBox* _rulesText = nullptr;
+    float _rulesRoom = 0.0f;
     _QNGreenButton* _registerButton = nullptr;
     _QNGUIButton* _colorButton = nullptr;
     _QNGUIComponent* _accountList = nullptr;

@@ -1,9 +1,13 @@
 #include "QNScreensCommon.h"
 
+#include "QNCheckBox.h"
 #include "QNFormat.h"
+#include "QNGUITextBox.h"
 #include "QNLog.h"
 #include "QNNetworkClient.h"
 #include "QNSoundManager.h"
+
+#include <cmath>
 
 namespace screens {
 
@@ -31,6 +35,27 @@ void PlaySound(const char* name)
 {
     if (g_QNSoundManager)
         g_QNSoundManager->PlaySound(name, 1.0f, 1.0f);
+}
+
+_QNGUIComponent* MakeContainer()
+{
+    auto* container = new _QNGUIComponent();
+    container->_enabled = true;
+    container->_touchable = true;
+    container->_swallowTouches = false;
+    return container;
+}
+
+_QNCheckBox* MakeValueBox(int tag, _QNGUITextBox* label, bool fontSwitching)
+{
+    auto* box = new _QNCheckBox();
+    box->_tag = tag;
+    box->_swallowTouches = false;
+    const float boxWidth = box->GetWidth(), boxHeight = box->GetHeight();
+    box->SetLabel(label, fontSwitching);
+    label->SetPosition(std::floor((boxWidth - label->GetWidth()) / 2.0f), boxHeight - 7.0f);
+    box->FitToLabel();
+    return box;
 }
 
 }  // namespace screens

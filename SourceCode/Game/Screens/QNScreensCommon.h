@@ -6,6 +6,10 @@
 #include <initializer_list>
 #include <string>
 
+class _QNCheckBox;
+class _QNGUIComponent;
+class _QNGUITextBox;
+
 // Small helpers the start-up, menu and lobby screens share.
 namespace screens {
 
@@ -32,5 +36,12 @@ bool IsSignedIn();
 
 // Plays an effect at rate 1 and volume 1 when the sound manager exists.
 void PlaySound(const char* name);
+
+// A container that takes touches for its children and lets the rest through.
+_QNGUIComponent* MakeContainer();
+// A box of a row of values (lengths): its tag, and the value's label centred under it with its top
+// 7 above the box's bottom edge, the box grown to cover it. Font switching turns the label bold
+// while the box is checked.
+_QNCheckBox* MakeValueBox(int tag, _QNGUITextBox* label, bool fontSwitching);
 
 }  // namespace screens

@@ -3,6 +3,7 @@
 // Small helpers shared by the sign-in panel and its windows.
 
 #include "DeviceClass.h"
+#include "QNFormat.h"
 #include "QNLocalization.h"
 #include "QNSoundManager.h"
 
@@ -23,7 +24,7 @@ T PhoneTablet(T phone, T tablet)
 // The localised text of the key; the key itself without a localisation.
 inline const char* Text(const char* key)
 {
-    return g_QNLocalization ? g_QNLocalization->GetText(key) : key;
+    return LookupText(key);
 }
 
 inline void PlaySound(const char* name)

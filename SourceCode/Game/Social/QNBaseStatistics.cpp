@@ -32,7 +32,6 @@ namespace {
 
 using Text = _QNStatisticsText;
 
-constexpr float kBrown[4] = {120, 59, 29, 255};
 constexpr float kFade = 0.15f;
 constexpr int kHeaderTag = 1000;
 // Rows are tagged by position: section * kSectionStride + row + 1.
@@ -56,7 +55,7 @@ _QNGUITextBox* _QNBaseStatistics::MakeText(const char* font, float size, int ali
     text->SetFont(font, static_cast<int>(size));
     text->SetHorizontalAlignment(alignment);
     text->SetVerticalAlignment(1);
-    text->SetColor(kBrown[0], kBrown[1], kBrown[2], kBrown[3]);
+    text->SetColor(kStatisticsBrown[0], kStatisticsBrown[1], kStatisticsBrown[2], kStatisticsBrown[3]);
     return text;
 }
 
@@ -121,8 +120,8 @@ void _QNBaseStatistics::BuildUI()
     caption.kind = _QNButtonStateDescription::kCaption;
     caption.SetName("1", 0);
     caption.fontSizes[0] = static_cast<int>(captionSize);
-    caption.SetColor(0, kBrown[0], kBrown[1], kBrown[2], kBrown[3]);
-    caption.SetColor(1, kBrown[0], kBrown[1], kBrown[2], 160);
+    caption.SetColor(0, kStatisticsBrown[0], kStatisticsBrown[1], kStatisticsBrown[2], kStatisticsBrown[3]);
+    caption.SetColor(1, kStatisticsBrown[0], kStatisticsBrown[1], kStatisticsBrown[2], 160);
     caption.SetMargins(eye + gap, 0, 0, 0);
     _previewButton->AddCaptionState(caption);
     const std::string previewText = Text::Text("Preview");
@@ -377,14 +376,44 @@ void _QNBaseStatistics::FillCell(_QNGUIComponent* cell, int section, int row, fl
     value->SetPosition(inset, 0);
     value->SetText(data.value.c_str());
     cell->AddSubview(value);
+    _QNQuestionMark* help = nullptr;
     if (data.kind == _QNStatisticsRow::kSeed) {
-        auto* help = new _QNQuestionMark(1);
+        help = new _QNQuestionMark(1);
         help->SetHelpText(data.help.c_str());
         help->_maxTextWidth = 340.0f;
         const float labelWidth = label->FitToWidth(width).first;
         label->SetSize(width, 22.0f);
         help->SetPosition(inset + labelWidth + TabletOrPhone(6.0f, 3.0f), std::trunc((22.0f - help->GetHeight()) / 2.0f));
         cell->AddSubview(help);
+    }
+    if (data.kind != _QNStatisticsRow::kThrows)
+        KeepApart(label, value, help != nullptr ? help->GetX() + help->GetWidth() - inset : 0.0f, width);
+}
+
+void _QNBaseStatistics::KeepApart(_QNGUITextBox* label, _QNGUITextBox* value, float labelEnd, float width)
+{
+    const float gap = TabletOrPhone(10.0f, 6.0f);
+    const auto natural = [](const _QNGUITextBox* box) {
+        _QNTextMetrics metrics;
+        _QNGUITextBox::MeasureText(metrics, box->GetText(), box->GetFont(), box->GetFontSize(), kLineBreakWord, false,
+                                   9999.0f, 9999.0f, 0.0f, 0.0f);
+        return metrics.width;
+    };
+    const float labelWidth = std::max(labelEnd, natural(label));
+    if (labelWidth + gap + natural(value) <= width)
+        return;
+    // A long value shrinks into the room right of its label, but keeps at least two fifths of the
+    // row; a label longer than the rest shrinks too.
+    const float valueRoom = std::trunc(std::max(width - labelWidth - gap, width * 0.4f));
+    const float minimum = TabletOrPhone(11.0f, 9.0f);
+    value->SetSize(valueRoom, value->GetHeight());
+    value->SetPosition(value->GetX() + width - valueRoom, value->GetY());
+    value->_autoShrink = true;
+    value->_minFontSize = static_cast<int>(minimum);
+    if (labelWidth + gap + valueRoom > width) {
+        label->SetSize(width - valueRoom - gap, label->GetHeight());
+        label->_autoShrink = true;
+        label->_minFontSize = static_cast<int>(minimum);
     }
 }
 

@@ -110,6 +110,9 @@ protected:
     virtual void FillCell(_QNGUIComponent* cell, int section, int row, float height);
     // A text box in the font and size, brown, vertically centred, with the horizontal alignment.
     static _QNGUITextBox* MakeText(const char* font, float size, int alignment);
+    // A row's label (with what follows it up to labelEnd) and right-aligned value, both laid across
+    // the row's width: when they would meet, the value shrinks into the room the label leaves.
+    static void KeepApart(_QNGUITextBox* label, _QNGUITextBox* value, float labelEnd, float width);
 
 public:
     // The tag of a row's view in the table.

@@ -20,6 +20,7 @@
 #include "QNStatisticsText.h"
 #include "QNTouchCallback.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -631,10 +632,20 @@ void _QNInternetStatistics::FillCell(_QNGUIComponent* cell, int section, int row
     }
     if (_tab == kDiceTab) {
         _QNGUITextBox* label = static_cast<_QNGUITextBox*>(cell->FindSubviewByTag(kLabelTag));
-        label->SetSize(label->FitToWidth(9999.0f).first, 22.0f);
         const std::vector<std::string> values = DiceValues(section, row);
         const float right[2] = {TabletOrPhone(230.0f, 115.0f), TabletOrPhone(120.0f, 60.0f)};
         const float box = TabletOrPhone(80.0f, 50.0f);
+        // A long label ends before the first column of values instead of running under it: it
+        // breaks into two lines and shrinks until they fit the row.
+        const float room = width - right[0] - box - TabletOrPhone(6.0f, 3.0f) - label->GetX();
+        const float natural = label->FitToWidth(9999.0f).first;
+        label->SetSize(std::min(natural, room), 22.0f);
+        if (natural > room) {
+            label->SetMultiline(true);
+            label->_lineSpacing = -2.0f;
+            label->_autoShrink = true;
+            label->_minFontSize = 7;
+        }
         cell->FindSubviewByTag(kValueTag)->_visible = false;
         for (int i = 0; i < 2; ++i) {
             _QNGUITextBox* value = MakeText("2", TabletOrPhone(18.0f, 16.0f), 1);
@@ -711,8 +722,12 @@ void _QNInternetStatistics::FillCell(_QNGUIComponent* cell, int section, int row
     if (e.endTime > 0) {
         _QNGUITextBox* elapsed = MakeText("1", TabletOrPhone(18.0f, 16.0f), 2);
         elapsed->_tag = kValueTag + 4;
-        elapsed->SetColor(120, 59, 29, 100);
+        elapsed->SetColor(kStatisticsFaintBrown[0], kStatisticsFaintBrown[1], kStatisticsFaintBrown[2],
+                          kStatisticsFaintBrown[3]);
         elapsed->SetSize(std::trunc(width * 0.28f), height);
+        // A long time shrinks into its column rather than lose its end.
+        elapsed->_autoShrink = true;
+        elapsed->_minFontSize = static_cast<int>(TabletOrPhone(11.0f, 9.0f));
         elapsed->SetPosition(width - 5 - eyeSize - gap - elapsed->GetWidth(), 0);
         elapsed->SetText(data.help.c_str());
         cell->AddSubview(elapsed);

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int kEventAlertShown = 47;
-constexpr float kBrown[4] = {120, 59, 29, 255};
 
 float Pick(float tablet, float phone, bool isTablet)
 {
@@ -115,7 +114,7 @@ void _QNResetStatistics::BuildUI()
         text->SetFont("1", static_cast<int>(rowHeight));
         text->SetHorizontalAlignment(0);
         text->SetVerticalAlignment(1);
-        text->SetColor(kBrown[0], kBrown[1], kBrown[2], kBrown[3]);
+        text->SetColor(kStatisticsBrown[0], kStatisticsBrown[1], kStatisticsBrown[2], kStatisticsBrown[3]);
         const std::string key = "ResetStatistics" + std::to_string(i);
         text->SetText(i == 5 ? _QNStatisticsText::Fill(key.c_str(), {kPrice}).c_str()
                              : _QNStatisticsText::Text(key.c_str()).c_str());
@@ -138,7 +137,8 @@ void _QNResetStatistics::BuildUI()
     _wordInput->SetPosition(
         _textList->GetX() + std::trunc((listWidth - _wordInput->GetWidth()) / 2.0f), Pick(250, 125, tablet));
     _QNGUIEditBox* edit = _wordInput->GetEditBox();
-    edit->SetPlaceholder(_QNStatisticsText::Text("ResetPlaceHolder").c_str(), kBrown[0], kBrown[1], kBrown[2], 100);
+    edit->SetPlaceholder(_QNStatisticsText::Text("ResetPlaceHolder").c_str(), kStatisticsFaintBrown[0],
+                         kStatisticsFaintBrown[1], kStatisticsFaintBrown[2], kStatisticsFaintBrown[3]);
     edit->_maxLength = Utf8Length(_QNStatisticsText::Text("ResetWord").c_str());
     edit->_inputType = 3;
     edit->SetKeyPressCallback(

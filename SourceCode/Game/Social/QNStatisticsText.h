@@ -5,6 +5,12 @@
 #include <initializer_list>
 #include <string>
 
+// The brown of the statistics windows' texts on their light paper, and the shade of their secondary
+// texts (elapsed times, the placeholder): a touch lighter, still 4.5:1 on the paper and on the
+// tinted rows.
+inline constexpr float kStatisticsBrown[4] = {120, 59, 29, 255};
+inline constexpr float kStatisticsFaintBrown[4] = {120, 59, 29, 240};
+
 // Texts shared by the statistics windows.
 struct _QNStatisticsText
 {

@@ -1,3 +1,4 @@
+#include "Legibility.h"
 #include "ListScene.h"
 #include "QNCallback.h"
 #include "QNComboBox.h"
@@ -10,6 +11,7 @@
 #include "QNSpinner.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -236,6 +238,79 @@ TEST_F(ComboBoxes, HoldingTheButtonOpensTheListAndLongItemsWidenIt)
     ASSERT_NE(manager->GetPopover(), nullptr);
     EXPECT_GT(List()->GetWidth(), 157);
     EXPECT_EQ(List()->GetHighlight(), nullptr);  // nothing selected yet
+}
+
+// The measure the legibility checks rest on, against pairs whose WCAG ratios are known.
+TEST(Contrast, KnownPairsGiveTheirRatios)
+{
+    struct Pair
+    {
+        double a[3], b[3];
+        double ratio;
+    };
+    const Pair pairs[] = {
+        {{255, 255, 255}, {0, 0, 0}, 21.0},
+        {{0, 0, 0}, {255, 255, 255}, 21.0},      // either order
+        {{119, 119, 119}, {255, 255, 255}, 4.48},  // #777: just short of 4.5
+        {{118, 118, 118}, {255, 255, 255}, 4.54},  // #767676: just enough
+        {{30, 37, 48}, {30, 37, 48}, 1.0},
+    };
+    for (const Pair& p : pairs)
+        EXPECT_NEAR(ContrastRatio(p.a, p.b), p.ratio, 0.01) << p.a[0] << " on " << p.b[0];
+}
+
+// The list opens over the page under the combo box: a light backdrop with a white label across
+// where the rows come, as the training page's "Match length, points" lies under its variant list.
+TEST_F(ComboBoxes, TheOpenListStandsOnAnOpaquePanelAndEveryRowReads)
+{
+    auto* backdrop = new _QNGUIComponent;
+    backdrop->SetBackgroundColor(255, 255, 255, 255);
+    backdrop->FillParent();
+    gui.Append(backdrop, kLayerScreen);
+    auto* label = new _QNGUITextBox;
+    label->SetFont("2", 18);
+    label->SetColor(242, 242, 242, 255);
+    label->SetSize(300, 30);
+    label->SetPosition(30, 70);
+    label->SetText("Match length, points");
+    backdrop->AddSubview(label);
+    for (const char* text : {"Long Nardy", "Backgammon", "Nackgammon", "Old English"})
+        combo->AddItem(text, static_cast<int>(combo->GetItemCount()));
+    combo->SelectById(1);
+    Tap(60, 60);
+    Frames(60);
+    _QNGUIListBox* list = List();
+    ASSERT_NE(list, nullptr);
+
+    const auto draw = [this] {
+        gui.Update(0);
+        host->Render().Clear(0, 0, 0, 1);
+        gui.Draw();
+    };
+    // What lies behind changes nothing on the list.
+    draw();
+    const std::vector<std::uint8_t> overWhite = host->Pixels();
+    backdrop->_visible = false;
+    draw();
+    const std::vector<std::uint8_t> overBlack = host->Pixels();
+    const float* b = list->GetBounds();
+    int seeThrough = 0;
+    for (int y = static_cast<int>(b[1]); y < static_cast<int>(b[3]); ++y)
+        for (int x = static_cast<int>(b[0]); x < static_cast<int>(b[2]); ++x)
+        {
+            const size_t p = (static_cast<size_t>(y) * static_cast<size_t>(screen[0]) + static_cast<size_t>(x)) * 4;
+            for (int c = 0; c < 3; ++c)
+                seeThrough += std::abs(int(overWhite[p + c]) - int(overBlack[p + c])) > 2;
+        }
+    EXPECT_EQ(seeThrough, 0);
+
+    backdrop->_visible = true;
+    const std::vector<TextContrast> rows = MeasureTextContrast({manager->GetPopover()}, host->Render(), draw);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(AllLegible(rows));
+    // The selected row under its highlight too.
+    EXPECT_EQ(list->GetHighlight(), list->GetSubview(1));
+    EXPECT_EQ(rows[1].text, "Backgammon");
 }
 
 namespace {

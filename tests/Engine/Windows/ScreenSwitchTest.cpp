@@ -1,5 +1,6 @@
 #include "QNGUITextBox.h"
 #include "QNLoadingView.h"
+#include "QNLog.h"
 #include "QNTextureManager.h"
 #include "ScreenScene.h"
 
@@ -158,18 +159,25 @@ TEST_F(Switching, TheOldScreensTexturesGoWhenTheNewOneIsReadyButTheCoverKeepsIts
 
 TEST_F(Switching, AKindThatCannotBeBuiltLeavesEverythingAsItIs)
 {
+    _QNLog::Instance().Clear();
     _QNGUIManager::SetScreenFactory(kScreenLaunch, nullptr);
     manager->Start();  // asks for the launch screen, which nobody builds
     EXPECT_EQ(manager->GetScreen(), nullptr);
     EXPECT_EQ(manager->GetLoadingView(), nullptr);
     EXPECT_FALSE(root.Clamped());
     EXPECT_EQ(manager->_currentKind, kScreenNone);
+    EXPECT_EQ(_QNLog::Instance().GetLineCount(), 0u);  // a start without screens is quiet
     manager->SwitchScreen(kScreenMenu);
+    _QNBaseScreen* menu = manager->GetScreen();
     _QNGUIManager::SetScreenFactory(kScreenHelp, nullptr);
     manager->SwitchScreen(kScreenHelp);
+    manager->SwitchScreen(kScreenHelp);
+    EXPECT_EQ(manager->GetScreen(), menu);
     EXPECT_EQ(manager->GetLoadingView(), nullptr);
     EXPECT_EQ(manager->_currentKind, kScreenMenu);
     EXPECT_FALSE(manager->_switching);
+    EXPECT_EQ(_QNLog::Instance().GetLineCount(), 1u);  // once per kind
+    EXPECT_TRUE(_QNLog::Instance().Contains("No screen of kind 1"));
 }
 
 TEST_F(Switching, AKindOutsideTheScreenKindsIsFatal)

@@ -10,11 +10,14 @@
 #include "QNGameServices.h"
 #include "QNIngameMenu.h"
 #include "QNKeyCode.h"
+#include "QNLoadingView.h"
+#include "QNLog.h"
 #include "QNMatch.h"
 #include "QNStartNotification.h"
 #include "QNStatisticsWindows.h"
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -203,6 +206,83 @@ TEST_F(StatisticsOverTheBoard, TheInGameMenuReopensWhenTheWindowCloses)
     ASSERT_NE(board->GetFinishNotification(), nullptr);
     ShowAndCloseStatistics([] {});
     EXPECT_EQ(menu->GetParent(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A switch to a kind no factory builds (the shop, the gallery) is refused before anything goes:
+// the screen, its window and its input stay, and the refusal is logged once per kind.
+class RefusedSwitch : public StatisticsOverTheBoard
+{
+public:
+    void SetUp() override
+    {
+        StatisticsOverTheBoard::SetUp();
+        _QNGUIManager::SetScreenFactory(kScreenShop, nullptr);
+        _QNGUIManager::SetScreenFactory(kScreenGallery, nullptr);
+        _QNLog::Instance().Clear();
+    }
+    static int Logged(const std::string& text)
+    {
+        const std::string dump = _QNLog::Instance().Dump();
+        int n = 0;
+        for (size_t at = dump.find(text); at != std::string::npos; at = dump.find(text, at + 1))
+            ++n;
+        return n;
+    }
+    // Asks twice for each kind, by every road there is to it, while the window shows; the screen
+    // shown before stays and nothing covers it.
+    void RequestTheMissingScreens(_QNBaseScreen* shown, int kind)
+    {
+        manager->ShowStatistics(0, 0);
+        Run(1.0f);
+        ASSERT_NE(manager->GetStatistics(), nullptr);
+        for (int round = 0; round < 2; ++round)
+        {
+            manager->SwitchScreen(kScreenShop);
+            services.SwitchScreen(kScreenGallery);
+            Post(kIntentGalleryItem);
+            Run(0.5f);
+        }
+        EXPECT_EQ(manager->GetScreen(), shown);
+        EXPECT_EQ(shown->GetParent(), gui->GetLayer(kLayerScreen));
+        EXPECT_EQ(manager->_currentKind, kind);
+        EXPECT_EQ(manager->_pendingKind, kScreenNone);
+        EXPECT_FALSE(manager->_switching);
+        EXPECT_TRUE(manager->GetLoadingView() == nullptr || manager->GetLoadingView()->GetParent() == nullptr);
+        EXPECT_EQ(Logged("No screen of kind 4"), 1);
+        EXPECT_EQ(Logged("No screen of kind 2"), 1);
+        // The window answers its key.
+        ASSERT_NE(manager->GetStatistics(), nullptr);
+        EXPECT_NE(manager->GetStatistics()->GetParent(), nullptr);
+        Key(kKeyClose);
+        Run(1.5f);
+        EXPECT_EQ(manager->GetStatistics(), nullptr);
+    }
+};
+
+TEST_F(RefusedSwitch, TheMenuStaysAndAnswers)
+{
+    _QNMenuScreen* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    RequestTheMissingScreens(menu, kScreenMenu);
+    // Return opens the lobby.
+    Key(kKeyReturn);
+    Run(1.0f);
+    EXPECT_EQ(menu->GetState(), _QNMenuScreen::kLobby);
+}
+
+TEST_F(RefusedSwitch, TheBoardStaysAndAnswers)
+{
+    _QNBoardScreen* board = StartComputerMatch();
+    ASSERT_NE(board, nullptr);
+    RequestTheMissingScreens(board, kScreenBoard);
+    // Escape brings the in-game menu.
+    Key(kKeyClose);
+    Run(0.5f);
+    EXPECT_EQ(board->GetIngameMenu()->GetParent(), board);
 }
 
 }  // namespace

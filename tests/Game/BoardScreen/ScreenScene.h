@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../Panels/PanelScene.h"
+#include "../ShownTexts.h"
 
 #include "QNBoard.h"
 #include "QNBoardScreen.h"
@@ -51,13 +52,15 @@ public:
         return screen;
     }
 
-    // One more frame, drawn, compared with the reference picture of this folder.
+    // One more frame, drawn, compared with the reference picture of this folder; its texts are the
+    // table's and read on what they are drawn on.
     ::testing::AssertionResult Pictured(const std::string& name, int maxBadPixels = 120)
     {
         Step();
         host->Render().Clear(0, 0, 0, 1);
         gui.Draw();
-        return host->Matches("Game/BoardScreen", name, 3, maxBadPixels);
+        ::testing::AssertionResult picture = host->Matches("Game/BoardScreen", name, 3, maxBadPixels);
+        return picture ? ReadsWell(gui, host->Render()) : picture;
     }
 
     int BoardSounds(const std::string& name) const

@@ -1,5 +1,6 @@
 // The answer to a networked opponent's double, from the received offer to the answer it sends.
 
+#include "../ShownTexts.h"
 #include "DoublingScene.h"
 
 #include "QNFont.h"
@@ -89,13 +90,15 @@ struct DoublingAlert : Scene
         const _QNGUITextBox* text = Alert() ? Alert()->GetCountdownText() : nullptr;
         return text && text->GetText() ? text->GetText() : "";
     }
+    // The picture, its texts the table's and reading on what they are drawn on.
     ::testing::AssertionResult Looks(const char* name)
     {
         gui->Update(0);
         host.Render().Clear(0, 0, 0, 1);
         gui->Draw();
-        return MatchesReference(host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Doubling",
-                                name);
+        ::testing::AssertionResult picture = MatchesReference(
+            host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Doubling", name);
+        return picture ? ReadsWell(*gui, host.Render()) : picture;
     }
     // What an accepted double leaves: the answer sent, the cube doubled and owned by this side.
     void ExpectAccepted()

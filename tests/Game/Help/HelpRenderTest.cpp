@@ -1,3 +1,4 @@
+#include "Legibility.h"
 #include "MenuScene.h"
 
 #include "QNFormat.h"
@@ -48,10 +49,14 @@ public:
         MenuScene::TearDown();
     }
 
+    // The picture, its texts reading on what they are drawn on.
     ::testing::AssertionResult Shows(const std::string& name)
     {
         ui.Draw();
-        return ui.host.Matches("Game/Help", name + "_" + _device, 8, 400);
+        ::testing::AssertionResult picture = ui.host.Matches("Game/Help", name + "_" + _device, 8, 400);
+        if (!picture)
+            return picture;
+        return AllLegible(MeasureTextContrast(ui.Layers(), ui.host.Render(), [this] { ui.Redraw(); }));
     }
     _QNHelp* Open()
     {

@@ -1,3 +1,4 @@
+#include "../ShownTexts.h"
 #include "MenuScene.h"
 
 #include "QNEventId.h"
@@ -5,10 +6,14 @@
 #include "QNGUIButton.h"
 #include "QNLaunchScreen.h"
 #include "QNLobby.h"
+#include "QNMenuButtonSet.h"
 #include "QNTips.h"
 
-#include <map>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,32 +29,6 @@ struct HalfwayDownloads : _QNDownloads
     bool IsInternetAvailable() const override { return true; }
 };
 
-const char* Texts(const char* key)
-{
-    static const std::map<std::string, std::string> kTexts = {
-        {"OnlineTitle", "Online"},
-        {"TrainingTitle", "Training"},
-        {"Login", "Sign in"},
-        {"Shop", "Shop"},
-        {"RequireAuthorization", "Sign in to play other people, meet friends and join tournaments."},
-        {"Tip0", "Tip: every match starts with both players rolling one die."},
-        {"DownloadResourceText1", "Checking the game data..."},
-        {"DownloadResourceText2", "Downloading the game data: %.1f of %.1f MB"},
-        {"DownloadResourceText5", "The download failed again. Please try again."},
-        {"DownloadResourceRetry", "Try again"},
-        {"AIGame", "Against the computer"},
-        {"StartGame", "Start game"},
-        {"SelectLengthDescription", "Match length, points"},
-        {"SelectStyleDescription", "Variant"},
-        {"BackgammonName", "Backgammon"},
-        {"UseBetCube", "Doubling cube"},
-        {"SelectLevelDescription", "Computer level"},
-        {"Match_result_view_statistics", "Statistics"},
-    };
-    const auto it = kTexts.find(key);
-    return it == kTexts.end() ? nullptr : it->second.c_str();
-}
-
 // The menu, the lobby and the launch screen drawn headless, compared with references looked at by
 // eye, on a phone and on a tablet.
 class MenuRender : public MenuScene
@@ -60,7 +39,7 @@ public:
     void SetUp() override
     {
         MenuScene::SetUp();
-        SetTextLookup(&Texts);
+        SetTextLookup(&LookupEnglish);
         _QNTips::SetDraw(&First);
         _QNLaunchScreen::SetDownloads(&downloads);
     }
@@ -73,10 +52,14 @@ public:
     }
     static int First(int) { return 0; }
 
+    // The picture, and the texts of the English table reading on what they are drawn on.
     ::testing::AssertionResult Shows(const std::string& name)
     {
         ui.Draw();
-        return ui.host.Matches("Game/Menus", name + "_" + _device, 8, 400);
+        ::testing::AssertionResult picture = ui.host.Matches("Game/Menus", name + "_" + _device, 8, 400);
+        if (!picture)
+            return picture;
+        return ReadsWell(*ui.gui, ui.host.Render());
     }
 
     void DrawAll()
@@ -125,6 +108,141 @@ class TabletRender : public MenuRender
 public:
     TabletRender() : MenuRender(true) {}
 };
+
+// The page tabs tuck their right ends under the page: nothing of them shows through it, on either
+// section of the lobby.
+void PageCoversTabs(MenuRender& t)
+{
+    _QNMenuScreen* menu = t.StartMenu();
+    ASSERT_NE(menu, nullptr);
+    menu->SetState(_QNMenuScreen::kLobby);
+    t.Wait(1.0f);
+    _QNLobby* lobby = menu->GetLobby();
+    for (int section : {0, 1})
+    {
+        if (section == 1)
+        {
+            t.Key(10);
+            t.Wait(1.0f);
+        }
+        const float* page = lobby->GetPageHolder()->GetBounds();
+        const float scale = t.ui.host.Render().PixelWidth() / static_cast<float>(t.ui.width);
+        std::vector<_QNGUIButton*> shown;
+        for (int i = 0; i < 5; ++i)
+            if (lobby->GetTab(i)->_visible)
+                shown.push_back(lobby->GetTab(i));
+        ASSERT_FALSE(shown.empty());
+        t.ui.Redraw();
+        const std::vector<std::uint8_t> withTabs = t.ui.host.Pixels();
+        for (_QNGUIButton* tab : shown)
+            tab->_visible = false;
+        t.ui.Redraw();
+        const std::vector<std::uint8_t> without = t.ui.host.Pixels();
+        for (_QNGUIButton* tab : shown)
+            tab->_visible = true;
+        for (_QNGUIButton* tab : shown)
+        {
+            const float* b = tab->GetBounds();
+            const int left = static_cast<int>(std::ceil(std::max(b[0], page[0]) * scale));
+            const int right = static_cast<int>(std::floor(std::min(b[2], page[2]) * scale));
+            const int top = static_cast<int>(std::ceil(std::max(b[1], page[1]) * scale));
+            const int bottom = static_cast<int>(std::floor(std::min(b[3], page[3]) * scale));
+            ASSERT_LT(left, right) << "the tab reaches under the page";
+            int through = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                {
+                    const size_t p = (static_cast<size_t>(y) * t.ui.host.Render().PixelWidth() + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        through += withTabs[p + c] != without[p + c];
+                }
+            EXPECT_EQ(through, 0) << "section " << section << ", tab " << tab->_tag;
+        }
+    }
+}
+
+// The mailbox and the shop hang side by side: each picture whole with nothing drawn over it, and a
+// tap anywhere on it reaches that button.
+void SignsStandApart(MenuRender& t)
+{
+    _QNMenuScreen* menu = t.StartMenu();
+    ASSERT_NE(menu, nullptr);
+    t.Wait(0.5f);
+    _QNMenuButtonSet* set = menu->GetButtonSet();
+    _QNGUIButton* signs[2] = {set->GetMailboxButton(), set->GetShopButton()};
+    const auto frame = [&t] {
+        t.ui.Redraw();
+        return t.ui.host.Pixels();
+    };
+    const std::vector<std::uint8_t> both = frame();
+    for (_QNGUIButton* sign : signs)
+        sign->_visible = false;
+    const std::vector<std::uint8_t> none = frame();
+    std::vector<std::uint8_t> alone[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        signs[i]->_visible = true;
+        alone[i] = frame();
+        signs[i]->_visible = false;
+    }
+    for (_QNGUIButton* sign : signs)
+        sign->_visible = true;
+
+    const int width = t.ui.host.Render().PixelWidth(), height = t.ui.host.Render().PixelHeight();
+    const float scale = width / static_cast<float>(t.ui.width);
+    const auto differ = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, size_t p, int by) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a[p + c]) - int(b[p + c])) > by)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        int area = 0, covered = 0, elsewhere = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const size_t p = (static_cast<size_t>(y) * width + x) * 4;
+                if (!differ(alone[i], none, p, 8))
+                    continue;
+                ++area;
+                covered += differ(both, alone[i], p, 3);
+                // The button a tap here reaches: the topmost child of the set under it.
+                const float px = (x + 0.5f) / scale, py = (y + 0.5f) / scale;
+                _QNGUIComponent* reached = nullptr;
+                for (int k = set->GetSubviewCount() - 1; k >= 0 && !reached; --k)
+                {
+                    _QNGUIComponent* child = set->GetSubview(k);
+                    if (child->_visible && child->_touchable && child->ContainsPoint(px, py))
+                        reached = child;
+                }
+                elsewhere += reached != signs[i];
+            }
+        EXPECT_GT(area, 0);
+        EXPECT_EQ(covered, 0) << (i == 0 ? "mailbox" : "shop") << ": pixels drawn over it";
+        EXPECT_EQ(elsewhere, 0) << (i == 0 ? "mailbox" : "shop") << ": pixels whose tap goes elsewhere";
+    }
+}
+
+TEST_F(PhoneRender, TheMailboxAndTheShopStandApart)
+{
+    SignsStandApart(*this);
+}
+
+TEST_F(TabletRender, TheMailboxAndTheShopStandApart)
+{
+    SignsStandApart(*this);
+}
+
+TEST_F(PhoneRender, ThePageCoversTheTuckedEndsOfItsTabs)
+{
+    PageCoversTabs(*this);
+}
+
+TEST_F(TabletRender, ThePageCoversTheTuckedEndsOfItsTabs)
+{
+    PageCoversTabs(*this);
+}
 
 TEST_F(PhoneRender, MenuLobbyAndLaunchScreen)
 {

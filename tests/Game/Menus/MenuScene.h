@@ -131,6 +131,19 @@ public:
         host.Render().Clear(0, 0, 0, 1);
         gui->Draw();
     }
+    // Laid out again without time passing, then drawn.
+    void Redraw()
+    {
+        gui->Update(0);
+        Draw();
+    }
+    std::vector<_QNGUIComponent*> Layers()
+    {
+        std::vector<_QNGUIComponent*> layers;
+        for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
+            layers.push_back(gui->GetLayer(layer));
+        return layers;
+    }
 
     void Key(int code) { input.OnKey(code); }
     void Tap(float x, float y)

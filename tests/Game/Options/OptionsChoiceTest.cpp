@@ -117,4 +117,5 @@ TEST_F(LanguageChoice, TheLanguagesAsDrawn)
     TapOn(button);
     Frames(40);
     EXPECT_TRUE(MatchesReference(host->Pixels(), screen[0], screen[1], "Game/Options", "options_languages"));
+    EXPECT_TRUE(Reads());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../ShownTexts.h"
 #include "ListScene.h"
 #include "QNCallback.h"
 #include "QNGUIButton.h"
@@ -100,6 +101,8 @@ struct OptionsWindow : ListScene
             g_QNEventBus->Subscribe(id, new _QNDefaultCallback<BusCounter>(&posts[id], &BusCounter::Note));
         _QNOptions::Register();
     }
+    // Every text on the screen is the table's and reads on what it is drawn on.
+    ::testing::AssertionResult Reads() { return ReadsWell(gui, host->Render()); }
     void TearDown() override
     {
         _QNBaseWindow::SetWindowFactory(kWindowOptions, nullptr);

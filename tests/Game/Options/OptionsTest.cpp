@@ -158,4 +158,5 @@ TEST_F(OptionsWindow, TheGeneralTabAsDrawn)
     ASSERT_NE(Open(), nullptr);
     Frame();
     EXPECT_TRUE(MatchesReference(host->Pixels(), screen[0], screen[1], "Game/Options", "options_phone"));
+    EXPECT_TRUE(Reads());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../EnglishTexts.h"
+#include "../ShownTexts.h"
 #include "../Match/MatchFixture.h"
 
 #include "QNFont.h"
@@ -34,18 +36,7 @@ struct TestTexts
         auto it = Table().find(key);
         return it != Table().end() ? it->second.c_str() : nullptr;
     }
-    static void LoadEnglish()
-    {
-        Table().clear();
-        TiXmlDocument document;
-        const std::string path = std::string(VELMORA_PANELS_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        if (!document.LoadFile(path.c_str()) || document.RootElement() == nullptr)
-            return;
-        for (TiXmlElement* text = document.RootElement()->FirstChildElement("text"); text != nullptr;
-             text = text->NextSiblingElement("text"))
-            if (const char* name = text->Attribute("name"))
-                Table()[name] = text->GetText() != nullptr ? text->GetText() : "";
-    }
+    static void LoadEnglish() { Table() = EnglishTexts(); }
 };
 
 // A match on a bare screen: the game model with recorded services (GameTest), and a started GUI
@@ -139,13 +130,15 @@ public:
         for (float t = 0.0f; t + kFrame / 2 < seconds; t += kFrame)
             Step();
     }
-    // One more frame, drawn, compared with the reference picture.
+    // One more frame, drawn, compared with the reference picture; its texts are the table's and
+    // read on what they are drawn on.
     ::testing::AssertionResult Looks(const char* name, int maxBadPixels = 80)
     {
         Step();
         host->Render().Clear(0, 0, 0, 1);
         gui.Draw();
-        return host->Matches("Game/Panels", name, 3, maxBadPixels);
+        ::testing::AssertionResult picture = host->Matches("Game/Panels", name, 3, maxBadPixels);
+        return picture ? ReadsWell(gui, host->Render()) : picture;
     }
 
     // The archive of a computer match given up after a few seconds, written by the match itself,

@@ -4,6 +4,8 @@
 
 #include "SignInFixture.h"
 
+#include "../ShownTexts.h"
+
 #include "QNAccountSuspensionAlert.h"
 #include "QNEmailSignIn.h"
 #include "QNFileManager.h"
@@ -72,8 +74,10 @@ public:
         gui->Update(0);
         host.Render().Clear(0, 0, 0, 1);
         gui->Draw();
-        return MatchesReference(host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn",
-                                name);
+        ::testing::AssertionResult picture = MatchesReference(
+            host.Pixels(), host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/SignIn", name);
+        // Every text of the picture is the table's and reads on what it is drawn on.
+        return picture ? ReadsWell(*gui, host.Render()) : picture;
     }
     // The registration window's log-in page.
     _QNEmailSignIn* LogInPage()
@@ -233,6 +237,33 @@ TEST_F(PhonePictures, RenamePage)
     ASSERT_NE(Panel()->GetRegistration(), nullptr);
     EXPECT_EQ(Panel()->GetRegistration()->GetShownPage(), _QNRegistration::kRename);
     EXPECT_TRUE(Draw(-1, "rename_phone"));
+}
+
+// The rename hint is longer than the rules of the form: in every language it stays whole in the
+// room above the name field, wrapped and shrunk.
+TEST_F(PhonePictures, TheRenameHintStaysWholeAboveTheNameField)
+{
+    for (int language : {0, 1, 2})
+    {
+        g_QNLocalization = nullptr;
+        texts = std::make_unique<_QNLocalization>(language);
+        g_QNLocalization = texts.get();
+        texts->Load();
+        manager->HideAuthorization();
+        Advance(1.0);
+        ShowRename();
+        Advance(1.0);
+        _QNRegistration* form = Panel()->GetRegistration();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->GetShownPage(), _QNRegistration::kRename);
+        const _QNGUITextBox* hint = form->GetRulesText();
+        ASSERT_STREQ(hint->GetText(), texts->GetText("EditNicknameRules"));
+        _QNTextMetrics whole;
+        _QNGUITextBox::MeasureText(whole, hint->GetText(), hint->GetFont(), hint->GetCurrentFontSize(), kLineBreakWord,
+                                   true, hint->GetWidth(), 9999.0f, hint->_lineSpacing, 0.0f);
+        EXPECT_EQ(hint->_glyphCount, whole.glyphCount) << language << ": the hint is cut";
+        EXPECT_LE(hint->GetBounds()[3], form->GetNameInput()->GetBounds()[1]) << language;
+    }
 }
 
 TEST_F(TabletPictures, RenamePage)

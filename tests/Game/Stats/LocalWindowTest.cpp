@@ -46,6 +46,35 @@ TEST_F(LocalWindow, ComputerCountersShowTotalsAndShares)
     EXPECT_EQ(Window(), first);
 }
 
+// Days of play and a long name: each value stays right of its label, shrunk where it must.
+TEST_F(LocalWindow, ALongValueShrinksIntoTheRoomRightOfItsLabel)
+{
+    *g_QNStatisticsStore->GetAICounters(0) = {2879, 4, 3, 1};
+    g_QNStatisticsStore->SetLastAIMatch(Record("Maximilian Lange", "Computer", -1, {3, 5}));
+    struct Row
+    {
+        int tab, section, row;
+        bool shrinks;
+    };
+    for (const Row& c : {Row{0, 0, 3, true}, Row{0, 0, 0, false}, Row{4, 0, 5, false}, Row{4, 0, 3, false}})
+    {
+        manager->DestroyStatistics();
+        manager->ShowStatistics(0, c.tab);
+        Frames(60);
+        _QNGUITable* table = Window()->GetTable();
+        table->SetContentOffset(0.0f, table->GetEntryTop(c.section, c.row));
+        Frames(2);
+        const _QNGUITextBox* label = Window()->FindLabel(c.section, c.row);
+        const _QNGUITextBox* value = Window()->FindValue(c.section, c.row);
+        ASSERT_TRUE(label && value) << c.tab << " " << c.row;
+        const float labelEnd = label->GetX() + label->_textSize[0];
+        const float valueStart = value->GetX() + value->GetWidth() - value->_textSize[0];
+        EXPECT_LT(labelEnd, valueStart) << TextOf(label) << " | " << TextOf(value);
+        EXPECT_LE(value->_textSize[0], value->GetWidth()) << TextOf(value);
+        EXPECT_EQ(value->GetCurrentFontSize() < value->GetFontSize(), c.shrinks) << TextOf(value);
+    }
+}
+
 TEST_F(LocalWindow, TwoPlayersOnOneDevice)
 {
     g_QNStatisticsStore->GetCounters(_QNStatisticsStore::kHotseatCounters) = {0, 3, 2, 1};
@@ -182,19 +211,26 @@ TEST_F(LocalWindow, ClosingDeletesTheWindowAndRunsTheAfterCloseActionOnce)
     EXPECT_NE(Window(), nullptr);
 }
 
+// Both tabs against the computer and the main tab of two players, drawn with the English table:
+// each picture, and every text on its paper reads.
 void LocalPictures(WindowTest& t, const char* name)
 {
+    SetTextLookup(&LookupEnglish);
     g_QNStatisticsStore->SetLastAIMatch(WindowTest::Record("Ann", "Computer", -1, {3, 5, 6, 6, 2, 1, 4, 4, 1, 2}));
     *g_QNStatisticsStore->GetAICounters(0) = {125, 4, 3, 1};
     g_QNStatisticsStore->GetCounters(_QNStatisticsStore::kHotseatCounters) = {42, 3, 2, 1};
     std::vector<std::vector<std::uint8_t>> frames;
+    const auto shot = [&] {
+        frames.push_back(t.Draw());
+        EXPECT_TRUE(t.Reads(t.Window()));
+    };
     t.manager->ShowStatistics(0, 0);
-    frames.push_back(t.Draw());
+    shot();
     SimulateClick(t.Window()->GetLastMatchButton());
-    frames.push_back(t.Draw());
+    shot();
     t.manager->DestroyStatistics();
     t.manager->ShowStatistics(1, 0);
-    frames.push_back(t.Draw());
+    shot();
     const int w = t.host.Render().PixelWidth(), h = t.host.Render().PixelHeight();
     EXPECT_TRUE(MatchesReference(stats::Strip(frames, w, h), w * 3, h, "Game/Stats", name));
 }

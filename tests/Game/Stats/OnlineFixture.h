@@ -128,6 +128,15 @@ public:
         return host->Pixels();
     }
 
+    ::testing::AssertionResult Reads(_QNGUIComponent* component)
+    {
+        return ReadsWell({component}, host->Render(), [this] {
+            gui->Update(0);
+            host->Render().Clear(0, 0, 0, 1);
+            gui->Draw();
+        });
+    }
+
     _QNInternetStatistics* Window() { return dynamic_cast<_QNInternetStatistics*>(manager->GetStatistics()); }
 
     std::optional<SceneHost> host;

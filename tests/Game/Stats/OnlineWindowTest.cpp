@@ -126,6 +126,22 @@ TEST_F(OnlineWindow, DiceNotificationAndThrowCounts)
     Deliver(89, DiceBody(2000));
     EXPECT_FALSE(Window()->GetDiceNotification()->_visible);
     EXPECT_EQ(Window()->GetTable()->GetY(), 102.0f);
+
+    // Every label ends before the columns of values ("Pips per throw, second set" shrinks).
+    _QNGUITable* table = Window()->GetTable();
+    for (int row = 0; row < Window()->NumberOfRows(0); ++row)
+    {
+        table->SetContentOffset(0.0f, table->GetEntryTop(0, row));
+        Frames(2);
+        _QNGUIComponent* cell = table->FindSubviewByTag(_QNBaseStatistics::RowTag(0, row));
+        const _QNGUITextBox* label = Window()->FindLabel(0, row);
+        ASSERT_TRUE(cell && label);
+        float columns = cell->GetWidth();
+        for (int i = 0; i < cell->GetSubviewCount(); ++i)
+            if (auto* box = dynamic_cast<_QNGUITextBox*>(cell->GetSubview(i)); box && box != label && box->_visible)
+                columns = std::min(columns, box->GetX());
+        EXPECT_LT(label->GetX() + label->_textSize[0], columns) << TextOf(label);
+    }
 }
 
 TEST_F(OnlineWindow, LateDiceAndHistoryAnswersAreAskedAgain)
@@ -278,6 +294,7 @@ TEST_F(OnlineWindow, TheLastOnlineMatchShowsItsRatingChanges)
     Window()->GetTable()->SetContentOffset(0.0f, Window()->GetTable()->GetEntryTop(1, -1));
     const int w = host->Render().PixelWidth(), h = host->Render().PixelHeight();
     EXPECT_TRUE(MatchesReference(Draw(), w, h, "Game/Stats", "online_rating_changes_phone"));
+    EXPECT_TRUE(Reads(Window()));
 
     // The store's record replaced while the window shows it: the window shows the new one.
     _QNMatchStatistics still;
@@ -354,6 +371,9 @@ TEST_F(OnlineWindow, TheResetAnswerLeavesALocalWindowAlone)
 // Every tab from fixtures: personal, dice (too few throws), medals, ratings, last match, history.
 void ShowEveryTab(OnlineTest& t, std::vector<std::vector<std::uint8_t>>& frames, bool allTabs)
 {
+    SetTextLookup(&LookupEnglish);
+    // Every text of each tab is the table's and reads on its paper.
+    const auto read = [&] { EXPECT_TRUE(t.Reads(t.Window())); };
     _QNMatchStatistics match;
     match.SetName(0, "Player");
     match.SetName(1, "Rival");
@@ -366,22 +386,27 @@ void ShowEveryTab(OnlineTest& t, std::vector<std::vector<std::uint8_t>>& frames,
     frames.push_back(t.Draw());
     t.Deliver(81, Personal(120, 70, 50));
     frames.back() = t.Draw();
+    read();
     t.Window()->ShowDiceTab();
     t.Deliver(89, DiceBody(1500));
     frames.push_back(t.Draw());
+    read();
     if (allTabs) {
         t.Window()->ShowTournamentsTab();
         RecordBody medals;
         medals.Int(3).Int(1).Int(10).String("Ann").Int(2).Int(10).String("Bob").Int(3).Int(7).String("Player");
         t.Deliver(141, RecordBody().Int(2).Int(7).Nested(0, medals));
         frames.push_back(t.Draw());
+        read();
         t.Window()->ShowRatingsTab();
         RecordBody ratings;
         ratings.Int(2).Int(41).Float(1700.5f).String("Top").Int(42).Float(1500.0f).String("Player");
         t.Deliver(83, RecordBody().Int(1).Float(1500.0f).Nested(0, ratings));
         frames.push_back(t.Draw());
+        read();
         SimulateClick(t.Window()->GetLastMatchButton());
         frames.push_back(t.Draw());
+        read();
     }
     t.Window()->ShowHistoryTab();
     RecordBody history;
@@ -391,6 +416,7 @@ void ShowEveryTab(OnlineTest& t, std::vector<std::vector<std::uint8_t>>& frames,
     history.Int(503).Byte(2).Byte(1).Byte(2).Int(7).String("Loser").Long(0);
     t.Deliver(171, history);
     frames.push_back(t.Draw());
+    read();
 }
 
 TEST_F(OnlineWindow, PicturesOfEveryTab)

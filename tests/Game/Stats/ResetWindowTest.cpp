@@ -45,10 +45,12 @@ TEST_F(ResetWindow, OnlyTheWordInAnyAsciiCaseEnablesNext)
 
 TEST_F(ResetWindow, Picture)
 {
+    SetTextLookup(&LookupEnglish);
     _QNResetStatistics* window = Open();
     window->GetWordInput()->GetEditBox()->SetText("reset");
     const std::vector<std::uint8_t> frame = Draw();
     EXPECT_TRUE(MatchesReference(frame, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "reset_phone"));
+    EXPECT_TRUE(Reads(window));
 }
 
 class ResetTablet : public stats::WindowTest
@@ -59,9 +61,11 @@ public:
 
 TEST_F(ResetTablet, Picture)
 {
+    SetTextLookup(&LookupEnglish);
     manager->OpenWindow(kWindowResetStatistics, nullptr);
     const std::vector<std::uint8_t> frame = Draw();
     EXPECT_TRUE(MatchesReference(frame, host.Render().PixelWidth(), host.Render().PixelHeight(), "Game/Stats", "reset_tablet"));
+    EXPECT_TRUE(Reads(manager->FindWindow(kWindowResetStatistics)));
 }
 
 }  // namespace

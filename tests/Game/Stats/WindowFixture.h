@@ -3,6 +3,7 @@
 // localised texts of the test's own, and the game's services recording sounds and offers.
 
 #include "../EnglishTexts.h"
+#include "../ShownTexts.h"
 #include "QNBaseStatistics.h"
 #include "QNFileManager.h"
 #include "QNFont.h"
@@ -132,6 +133,16 @@ public:
         host.Render().Clear(0, 0, 0, 1);
         gui->Draw();
         return host.Pixels();
+    }
+
+    // Every text of the component as the frame shows it is the table's and reads on its paper.
+    ::testing::AssertionResult Reads(_QNGUIComponent* component)
+    {
+        return ReadsWell({component}, host.Render(), [this] {
+            gui->Update(0);
+            host.Render().Clear(0, 0, 0, 1);
+            gui->Draw();
+        });
     }
 
     // A finished match record as the store keeps it.

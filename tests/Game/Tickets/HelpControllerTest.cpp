@@ -249,8 +249,9 @@ TEST_F(TicketController, ASendIsReportedByItsReply)
             EXPECT_EQ(_navigation.calls, reply.calls);
             const bool accepted = reply.calls[0] == "sent";
             EXPECT_EQ(Hits("tickets_get.php?userId=42&ticketId=7"), lists + (accepted ? 1 : 0));
-            if (accepted)
+            if (accepted) {
                 EXPECT_EQ(liveAtSent, 1u) << "the list request is on its way before the pages hear";
+            }
         }
 }
 

@@ -5,6 +5,7 @@
 #include "TicketsFixture.h"
 
 #include "HelpViewController.h"
+#include "Legibility.h"
 #include "LinkOpener.h"
 #include "MenuScene.h"
 #include "QNEventBus.h"
@@ -155,10 +156,14 @@ protected:
         Run(0.4);
     }
 
+    // The picture, and every text of it reading on what it is drawn on.
     ::testing::AssertionResult Shows(const std::string& name)
     {
         _ui.Draw();
-        return _ui.host.Matches("Game/Tickets", name + "_" + _device, 8, 300);
+        ::testing::AssertionResult picture = _ui.host.Matches("Game/Tickets", name + "_" + _device, 8, 300);
+        if (!picture)
+            return picture;
+        return AllLegible(MeasureTextContrast(_ui.Layers(), _ui.host.Render(), [this] { _ui.Redraw(); }));
     }
 
     MenuGui _ui;

@@ -457,7 +457,7 @@ TEST_F(Touches, CubeRefusalsToastAndAnEarlyRequestIsRemembered)
         manager->DestroyToasts();
         const _QNPoint cube = Centre(board->GetCube());
         Click(cube.x, cube.y);
-        EXPECT_EQ(Toasts(), c.toast != nullptr ? std::vector<std::string>{c.toast} : std::vector<std::string>{});
+        EXPECT_EQ(Toasts(), c.toast != nullptr ? std::vector<std::string>{LookupText(c.toast)} : std::vector<std::string>{});
         EXPECT_EQ(SoundCount("chip_denied"), c.denied ? 1 : 0);
         EXPECT_EQ(board->GetCube()->IsPulsing(), c.pulses);
         EXPECT_EQ(Round().GetCube()._requested, c.pulses || remembered);

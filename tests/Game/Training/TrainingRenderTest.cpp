@@ -1,34 +1,15 @@
+#include "../ShownTexts.h"
 #include "TrainingScene.h"
 
 #include "QNFormat.h"
+#include "QNComboBox.h"
 #include "QNGUIVBox.h"
+#include "QNPopover.h"
 
 #include <map>
 #include <string>
 
 namespace {
-
-const char* Texts(const char* key)
-{
-    static const std::map<std::string, std::string> kTexts = {
-        {"OnlineTitle", "Online"},
-        {"TrainingTitle", "Training"},
-        {"AIGame", "Against the computer"},
-        {"HotseatGame", "Two players"},
-        {"StartGame", "Start game"},
-        {"Match_result_view_statistics", "Statistics"},
-        {"SelectStyleDescription", "Variant"},
-        {"UseBetCube", "Doubling cube"},
-        {"SelectLengthDescription", "Match length, points"},
-        {"SelectLevelDescription", "Computer level"},
-        {"Novice", "Novice"},
-        {"Apprentice", "Apprentice"},
-        {"BackgammonName", "Backgammon"},
-        {"TavlaName", "Tavla"},
-    };
-    const auto it = kTexts.find(key);
-    return it == kTexts.end() ? nullptr : it->second.c_str();
-}
 
 // The two training pages drawn headless, top and scrolled to the end, compared with references
 // looked at by eye.
@@ -40,7 +21,7 @@ public:
     void SetUp() override
     {
         TrainingScene::SetUp();
-        SetTextLookup(&Texts);
+        SetTextLookup(&LookupEnglish);
     }
     void TearDown() override
     {
@@ -48,10 +29,14 @@ public:
         TrainingScene::TearDown();
     }
 
+    // The picture, and the texts of the English table reading on what they are drawn on.
     ::testing::AssertionResult Shows(const std::string& name)
     {
         ui.Draw();
-        return ui.host.Matches("Game/Training", name + "_" + _device, 8, 400);
+        ::testing::AssertionResult picture = ui.host.Matches("Game/Training", name + "_" + _device, 8, 400);
+        if (!picture)
+            return picture;
+        return ReadsWell(*ui.gui, ui.host.Render());
     }
 
     void DrawAll()
@@ -64,6 +49,13 @@ public:
         ASSERT_NE(computer, nullptr);
         Wait(0.5f);
         EXPECT_TRUE(Shows("computer"));
+        // The variants open over the page: on their own panel, each row readable.
+        ui.TapOn(computer->GetVariantBox());
+        Wait(0.5f);
+        ASSERT_NE(manager->GetPopover(), nullptr);
+        EXPECT_TRUE(Shows("computer_variants"));
+        manager->HidePopover();
+        Wait(0.5f);
         _QNGUIVBox* scroll = computer->GetScroll();
         scroll->SetContentOffset(0.0f, scroll->GetContentHeight() - scroll->GetHeight());
         Wait(0.5f);

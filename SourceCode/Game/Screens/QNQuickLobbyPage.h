@@ -1,0 +1,64 @@
+#pragma once
+
+#include "QNBaseLobbyPage.h"
+
+#include <vector>
+
+class _QNGUIButton;
+class _QNGUIVBox;
+class _QNGreenButton;
+class _QNQuestionMark;
+class _QNSpinner;
+
+// Lobby page 0: the player picks one of five stakes and starts the search for an online
+// opponent (packet 34), which the server answers with the waiting window's state (35) or an
+// error; the settings button opens the online game settings. The page shows once the server's
+// lobby state has come.
+class _QNQuickLobbyPage : public _QNBaseLobbyPage
+{
+public:
+    static constexpr int kPacketSearch = 34;
+    static constexpr float kBusySeconds = 10.0f;
+
+    _QNQuickLobbyPage();
+    ~_QNQuickLobbyPage() override;
+
+    void Build() override;
+    void OnShow() override;
+    // The quick game block of the lobby state.
+    void OnLobbyState(_QNNetworkPacket* packet) override;
+    // Return taps StartGame while it shows.
+    bool OnKeyPress(int keyCode) override;
+
+    // Bus 63 (the wooden board option): the tiles again, on the same stake.
+    void RebuildBetTiles(void* unused = nullptr);
+    // Bus 59: the caption names the variants searched for.
+    void UpdateSettingsCaption(void* unused = nullptr);
+    void UpdateStartLook();
+    // `sender` null: the answer to the time-limit question, which is not asked again.
+    bool OnStartGame(_QNGUIComponent* sender);
+    bool OnSettings(_QNGUIComponent* sender);
+
+    _QNGUIVBox* GetScroll() const { return _scroll; }
+    _QNSpinner* GetBetSpinner() const { return _betSpinner; }
+    _QNGreenButton* GetStartButton() const { return _startButton; }
+    _QNGUIButton* GetSettingsButton() const { return _settingsButton; }
+    _QNQuestionMark* GetQuestionMark() const { return _questionMark; }
+
+private:
+    void Layout();
+    float ContentHeight();
+    void OnBetChanged(void* spinner);
+    void OnTimeLimitAnswer(void* button);
+    void OnDisconnected(void* unused);
+    void OnSearchAnswered(void* unused);
+    // The variant ids of the block worth keeping: 0 to 6, each once.
+    static std::vector<int> ReadVariants(_QNNetworkPacket& packet);
+
+    _QNGUIVBox* _scroll = nullptr;
+    _QNSpinner* _betSpinner = nullptr;  // owned; in the scroll while laid out
+    _QNGreenButton* _startButton = nullptr;
+    _QNGUIButton* _settingsButton = nullptr;
+    _QNQuestionMark* _questionMark = nullptr;
+    int _lackingLook = -1;  // the look last applied: 1 lacking, 0 not, -1 none yet
+};
