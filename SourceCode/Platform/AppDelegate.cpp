@@ -522,10 +522,8 @@ void AppDelegate::Shutdown(bool headless)
         SetLinkLauncher(nullptr);
         return;
     }
-    // The window is gone; its context goes too, so a later run makes its own. The driver stays
-    // until the process ends: unloading it at exit buys nothing and hides where its own
-    // allocations came from.
-    GLViewController::EndSharedContext();
+    // The window goes; the GL context and the driver stay until the process ends: unloading the
+    // driver at exit buys nothing and hides where its own allocations came from.
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

@@ -48,23 +48,18 @@ GLViewController::~GLViewController()
     X11WindowWatch::Unwatch();
     if (_window)
     {
-        // The context outlives the window: what the overlay made in it goes now.
-        if (SharedGLContext && SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) == 0)
-            _overlay.Release();
         SDL_GL_MakeCurrent(_window, nullptr);
+        // SDL ends the GL driver, and every context with it, when its last GL window goes: the
+        // context (and what the overlay made in it) goes first, so a later window of this
+        // process makes a live one.
+        if (SharedGLContext)
+            SDL_GL_DeleteContext(static_cast<SDL_GLContext>(SharedGLContext));
+        SharedGLContext = nullptr;
         SDL_DestroyWindow(_window);
         _window = nullptr;
     }
     if (MainViewController == this)
         MainViewController = nullptr;
-}
-
-void GLViewController::EndSharedContext()
-{
-    if (!SharedGLContext)
-        return;
-    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(SharedGLContext));
-    SharedGLContext = nullptr;
 }
 
 bool GLViewController::viewDidLoad(bool headless, std::string& error)
@@ -157,19 +152,7 @@ bool GLViewController::OpenWindow(std::string& error)
     }
     _QNLog::Instance().Debug("start-up: window made");
     if (!SharedGLContext)
-    {
-        // The context outlives its first window (a later window of this process takes it over).
-        // SDL unloads the GL driver, ending every context, when its last GL window goes, unless
-        // the library is held once more: held here for the process's life.
-        static bool held = false;
-        if (!held && SDL_GL_LoadLibrary(nullptr) != 0)
-        {
-            error = std::string("no OpenGL ES 2.0 library (") + SDL_GetError() + ")";
-            return false;
-        }
-        held = true;
         SharedGLContext = SDL_GL_CreateContext(_window);
-    }
     if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)
     {
         error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";

@@ -87,9 +87,6 @@ public:
 
     SDL_Window* Window() const { return _window; }
 
-    // Deletes the shared GL context once its windows are gone.
-    static void EndSharedContext();
-
 private:
     bool OpenWindow(std::string& error);
     // Maps the window made hidden and draws the splash into it at once.
@@ -124,5 +121,5 @@ private:
 extern GLViewController* MainViewController;
 // Logical engine units per view point (engine height / view height).
 extern float TouchScale;
-// The one GL context of the window build, created on the first view load and kept for restarts.
+// The one GL context of the window build, created with the window and kept for restarts.
 extern void* SharedGLContext;

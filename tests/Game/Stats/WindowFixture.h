@@ -79,7 +79,7 @@ public:
     using ScreenScene::host;
     using ScreenScene::manager;
     explicit WindowTest(bool tablet = false)
-        : ScreenScene(tablet ? 1024 : 569, tablet ? 768 : 320, tablet, 1), _logicalWidth(tablet ? 1024 : 569)
+        : ScreenScene(tablet ? 1024 : 569, tablet ? 768 : 320, tablet, 1)
     {
     }
 
@@ -165,9 +165,6 @@ public:
 
     std::string folder;
     RecordingServices services;
-
-private:
-    int _logicalWidth;
 };
 
 }  // namespace stats
