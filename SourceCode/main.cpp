@@ -4,6 +4,18 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// A sanitizer build's leak check at exit leaves the GL driver's dynamic TLS blocks alone: clang 14's
+// runtime now and then records a bogus range for one of them, and its tracer then crashes reading
+// it (exit code 1, no leak). Options in ASAN_OPTIONS still come on top.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+#endif
+
 int main(int argc, char** argv)
 {
     AppDelegate::Options options;

@@ -13,12 +13,26 @@ if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
 endif()
-if(VELMORA_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "VELMORA_FUZZ needs clang")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
+if(VELMORA_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "VELMORA_FUZZ needs clang")
 endif()
+
+# Coverage for the fuzzers' guidance, only in the code they reach: the game's libraries and the
+# fuzz targets. Tests, tools and benchmarks never run under libFuzzer and would only compile slower.
+function(velmora_fuzz_coverage target)
+  if(VELMORA_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# Under the sanitizers the optimiser spent most of a test file's compile time on test bodies that
+# run once; the code under test keeps the build type's optimisation (its libraries and the test
+# support libraries are compiled as usual).
+function(velmora_unoptimised_test_code target)
+  if(VELMORA_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
 
 # Where the asset builders put packaged packs; the game reads them from here when run from the build.
 set(VELMORA_ASSET_DIR "${CMAKE_BINARY_DIR}/share/velmora" CACHE INTERNAL "")
@@ -26,6 +40,17 @@ file(MAKE_DIRECTORY "${VELMORA_ASSET_DIR}")
 
 function(velmora_warnings target)
   target_compile_options(${target} PRIVATE ${VELMORA_WARNINGS})
+endfunction()
+
+# GoogleTest and the standard headers most test files include, parsed once per test executable of
+# several files rather than once per file. Not with a compiler launcher: ccache would need settings
+# of its own to reuse the files that use them, and the fresh build CI makes has none.
+function(velmora_test_headers target)
+  list(LENGTH ARGN files)
+  if(VELMORA_SANITIZE AND files GREATER 2 AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <filesystem> <fstream> <functional>
+      <map> <memory> <sstream> <string> <vector>)
+  endif()
 endfunction()
 
 # velmora_library(<name> [DEPS <targets...>])
@@ -41,6 +66,7 @@ function(velmora_library name)
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     velmora_warnings(${name})
+    velmora_fuzz_coverage(${name})
   else()
     # A folder with headers only (or none yet) still gives a target others can link.
     add_library(${name} INTERFACE ${headers})
@@ -60,18 +86,29 @@ function(velmora_test name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   velmora_warnings(${name})
+  velmora_unoptimised_test_code(${name})
+  velmora_test_headers(${name} ${sources})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR}")
 endfunction()
 
 # velmora_benchmark(<name> [DEPS <targets...>])
+# With VELMORA_BENCH off and VELMORA_BENCH_CHECK on (the test build), <name> is only compiled, as an
+# object library: a change that breaks a benchmark's code still fails the build, and nothing is
+# linked or run.
 function(velmora_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(VELMORA_BENCH)
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  else()
+    add_library(${name} OBJECT ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+    velmora_unoptimised_test_code(${name})
+  endif()
   velmora_warnings(${name})
 endfunction()
 

@@ -82,6 +82,11 @@ for n in 1 2 3 4 5; do
   mono "$tmp/sc$n.wav" synth 0.05 sine $((900 + n * 160)) fade q 0.002 0.05 0.03 pad 0 0.02
 done
 sox -q "$tmp"/sc1.wav "$tmp"/sc2.wav "$tmp"/sc3.wav "$tmp"/sc4.wav "$tmp"/sc5.wav "$out/score_counter.ogg" vol 0.6
+# Coins counted into a balance: a quick patter of bright metallic clinks.
+for n in 1 2 3 4 5 6; do
+  mono "$tmp/cc$n.wav" synth 0.04 sine $((2600 + (n % 3) * 420)) fade q 0.001 0.04 0.035 pad 0 0.03
+done
+sox -q "$tmp"/cc1.wav "$tmp"/cc2.wav "$tmp"/cc3.wav "$tmp"/cc4.wav "$tmp"/cc5.wav "$tmp"/cc6.wav "$out/coins_counter.ogg" vol 0.5
 # Music: slow chords that loop without a seam (the fades meet at zero).
 chords() {
   local name=$1; shift

@@ -1,11 +1,16 @@
 #include "QNCore.h"
 
 #include "QNAccountSuspensionAlert.h"
+#include "QNAdvertisement.h"
 #include "QNAuthorization.h"
+#include "QNBeggingAlert.h"
 #include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
+#include "QNChallengeWindow.h"
 #include "QNClock.h"
+#include "QNCommerceBackEnds.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNContentCatalog.h"
 #include "QNDoublingAlert.h"
@@ -21,6 +26,7 @@
 #include "QNHelpController.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
+#include "QNInviteFriendAlert.h"
 #include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
@@ -39,15 +45,20 @@
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNShowPresenter.h"
 #include "QNSocialNetworkManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
 #include "QNStatisticsWindows.h"
+#include "QNStoreProcessor.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
 #include "QNTimerEffect.h"
 #include "QNTimerManager.h"
+#include "QNTournamentInfo.h"
+#include "QNTournamentSchedule.h"
 #include "QNUserTracker.h"
+#include "QNVotingAlert.h"
 #include "SocialSignIn.h"
 
 #include <algorithm>
@@ -217,16 +228,32 @@ void _QNCore::Init()
     RegisterStatisticsWindows();
     _QNInternetPrefsWindow::Register();
     _QNAwaitingMatchWindow::Register();
+    _QNTournamentInfo::Register();
+    _QNTournamentSchedule::Register();
+    _QNChallengeWindow::Register();
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     RegisterDoublingAlert();
+    _QNVotingAlert::Register();
+    _QNInviteFriendAlert::Register();
+    _QNBeggingAlert::Register();
+    _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
+    _QNGUIManager::SetPresenterClosedHook([] {
+        if (g_QNCommunicationManager != nullptr)
+            g_QNCommunicationManager->ShowNextPresentation();
+    });
     _QNResourceManager::SetScreens(&g_resourceScreens);
     g_QNGUIAnimationManager = new _QNGUIAnimationManager();
     g_QNSoundManager = new _QNSoundManager();
-    // 21. _QNStoreProcessor: not built yet.
-    // 22. _QNCommunicationManager: not built yet.
-    // 23. _QNAdvertisement: not built yet.
+    InstallCommerceBackEnds(*_networkServices);
+    g_QNStoreProcessor = new _QNStoreProcessor();
+    g_QNCommunicationManager = new _QNCommunicationManager();
+    g_QNAdvertisement = new _QNAdvertisement();
+    _QNGUIManager::SetAdvertisementRefresh([] {
+        if (g_QNAdvertisement != nullptr)
+            g_QNAdvertisement->Refresh();
+    });
     // 24. _QNTransferingManager: not built yet.
     // 25. _QNMeetManager: not built yet.
     g_QNSocialNetworkManager = new _QNSocialNetworkManager();
@@ -288,7 +315,9 @@ void _QNCore::FinishInit()
     if (g_QNContentCatalog != nullptr)
         g_QNContentCatalog->LoadItems();
     _QNLog::Instance().Debug("start-up: usage counters and catalog loaded");
-    // Store products, purchase transfers and remote notifications: not built yet.
+    if (g_QNStoreProcessor != nullptr)
+        g_QNStoreProcessor->Start();
+    // Purchase transfers and remote notifications: not built yet.
 }
 
 void _QNCore::Update(float dt)
@@ -317,7 +346,8 @@ void _QNCore::Draw()
 
 void _QNCore::OnEnterBackground()
 {
-    // _QNCommunicationManager::SaveMessages: not built yet.
+    if (g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SaveMessages();
     SaveState();
     _backgroundStamp = _QNClock::Now();
     if (g_QNEventBus != nullptr)
@@ -364,6 +394,11 @@ _QNCore::~_QNCore()
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();
+    _QNGUIManager::SetAdvertisementRefresh(nullptr);
+    Destroy(g_QNAdvertisement);
+    Destroy(g_QNCommunicationManager);  // saves the message store
+    Destroy(g_QNStoreProcessor);
+    RemoveCommerceBackEnds();
     // Before the GUI: components outliving it must not reach it (their destructors check).
     Destroy(g_QNGUIAnimationManager);
     _QNResourceManager::SetScreens(nullptr);

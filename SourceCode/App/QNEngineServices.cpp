@@ -4,6 +4,7 @@
 #include "QNEventId.h"
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
+#include "QNCommunicationManager.h"
 #include "QNFormat.h"
 #include "QNGUI.h"
 #include "QNGUIManager.h"
@@ -19,6 +20,7 @@
 #include "QNSoundManager.h"
 #include "QNSettings.h"
 #include "QNStatisticsStore.h"
+#include "QNStoreProcessor.h"
 #include "QNInternetStatistics.h"
 #include "QNSocialNetworkManager.h"
 #include "QNTimerBox.h"
@@ -85,6 +87,10 @@ _QNMyPlayer* _QNEngineServices::CreateSession(const _QNLoginAccount& account)
 
 void _QNEngineServices::DeleteSession(_QNMyPlayer* session)
 {
+    // The conversations are still this session's: what changed since the last save (read marks,
+    // pending texts) is kept before the channels are rebuilt without it.
+    if (session != nullptr && g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SaveMessages(*session);
     delete session;
 }
 
@@ -218,7 +224,8 @@ void _QNEngineServices::CloseEverythingOnDisconnect()
 {
     if (g_QNGUIManager == nullptr)
         return;
-    // The chat and the page presenter close here once they exist.
+    // The chat closes here once it exists.
+    g_QNGUIManager->ClosePresenter();
     g_QNGUIManager->HideBusyOverlay();
     g_QNGUIManager->SetConnectionState(0);
     g_QNGUIManager->ClearAlerts();
@@ -329,6 +336,18 @@ void _QNEngineServices::CloseWindow(int type)
 {
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->CloseWindow(type);
+}
+
+void _QNEngineServices::BuyProduct(int32_t productNumber)
+{
+    if (g_QNStoreProcessor != nullptr)
+        g_QNStoreProcessor->Buy(g_QNStoreProcessor->FindProductById(productNumber));
+}
+
+void _QNEngineServices::ResetStoreServerData()
+{
+    if (g_QNStoreProcessor != nullptr)
+        g_QNStoreProcessor->ResetServerData();
 }
 
 void _QNEngineServices::SetServerTime(double seconds)

@@ -33,6 +33,10 @@ public:
     void OpenWindow(int type, std::unique_ptr<_QNNetworkPacket> packet) override;
     void CloseWindow(int type) override;
 
+    // Store processor.
+    void BuyProduct(int32_t productNumber) override;
+    void ResetStoreServerData() override;
+
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
     void ClearSignals() override;
@@ -69,6 +73,13 @@ public:
     void GiveAwaitingMatchData(std::unique_ptr<_QNNetworkPacket> packet) override;
     void ShowAwaitingMatchWindow(int mode, std::unique_ptr<_QNNetworkPacket> packet) override;
     void CloseAwaitingMatchWindow() override;
+
+    // Communication manager: its channels for the client, and friend requests (packet 66) for
+    // its global chat.
+    void ResetChannels() override;
+    std::vector<std::pair<int64_t, int32_t>> GetChannelsOfKind(int32_t mask) override;
+    bool HasPersonalNotifications() override;
+    void ApplyFriendRequest(const _QNFriendRequest& request) override;
 
     // Statistics store and windows.
     void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override;

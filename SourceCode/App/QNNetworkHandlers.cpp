@@ -147,20 +147,7 @@ _QNNetworkHandlers::_QNNetworkHandlers(_QNNetworkClient* client, _QNServerServic
 
 std::string _QNNetworkHandlers::CutServerText(std::string text)
 {
-    if (text.size() <= kMaxServerText)
-        return text;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    size_t kept = 0;
-    while (kept < kMaxServerText) {
-        uint32_t codePoint = 0;
-        const int length = DecodeUtf8(begin + kept, end, codePoint);
-        if (kept + size_t(length) > kMaxServerText)
-            break;
-        kept += size_t(length);
-    }
-    text.resize(kept);
-    return text;
+    return CutUtf8(std::move(text), kMaxServerText);
 }
 
 void _QNNetworkHandlers::ShowAlert(const char* title, const std::string& text, int32_t flags, int screenKind)

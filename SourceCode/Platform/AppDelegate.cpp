@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 
+#include "AdvertisementController.h"
 #include "DeviceClass.h"
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
@@ -44,6 +45,9 @@ void OnSignal(int)
         [[maybe_unused]] ssize_t n = write(s_signalPipe[1], &c, 1);
     }
 }
+
+// Cleared between resigning active and becoming active again.
+bool s_applicationActive = true;
 
 // The mouse is one touch; its identity is this token's address.
 const char s_mouseTouch = 0;
@@ -123,9 +127,13 @@ void WarnWithoutPackagedPacks()
 class ScriptHost : public ScriptedInput::Host
 {
 public:
-    ScriptHost(AppDelegate& app, std::function<void()> frame) : _app(app), _frame(std::move(frame)) {}
+    ScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended)
+        : _app(app), _frame(std::move(frame)), _ended(ended)
+    {
+    }
 
     void Frame() override { _frame(); }
+    bool Ended() override { return _ended; }
 
     int ShownScreen() override
     {
@@ -175,6 +183,7 @@ public:
 private:
     AppDelegate& _app;
     std::function<void()> _frame;
+    const bool& _ended;
 };
 
 }  // namespace
@@ -234,7 +243,8 @@ std::string AppDelegate::Help()
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
         "  --script FILE           headless: play scripted mouse, key and screenshot steps (tests)\n"
         "  --seed N                seed the game's random sources, for repeatable runs (tests)\n"
-        "  --dev                   development configuration: simulated social sign-in; honoured only\n"
+        "  --dev                   development configuration: simulated social sign-in, and with\n"
+        "                          dev_commerce.json a simulated store and ad networks; honoured only\n"
         "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
@@ -390,9 +400,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     ClassifyDevice();
     WarnWithoutPackagedPacks();
 
-    // SIGINT and SIGTERM end the window build like closing the window; they are caught from the
-    // start, so one that arrives while the view is still being built is not lost.
-    if (!options.headless && pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
+    // SIGINT and SIGTERM end the run like closing the window (a headless run at its next frame);
+    // they are caught from the start, so one that arrives while the view is still being built is
+    // not lost.
+    if (pipe2(s_signalPipe, O_CLOEXEC | O_NONBLOCK) == 0)
     {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
@@ -446,23 +457,29 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         });
     if (virtualFrames)
     {
-        auto frame = [&loop] {
+        bool ended = false;
+        auto frame = [&loop, &ended] {
+            char signals[16];
+            if (s_signalPipe[0] >= 0 && read(s_signalPipe[0], signals, sizeof signals) > 0)
+                ended = true;
+            if (ended)
+                return;
             loop.AdvanceClock(1.0 / 60.0);
             PlatformAdvanceVirtualClock(1.0 / 60.0);
             loop.RunOnce(0.0);
         };
         if (options.driver || !script.Steps().empty())
         {
-            ScriptHost host(*this, frame);
+            ScriptHost host(*this, frame, ended);
             if (options.driver ? !options.driver->Drive(host, error) : !script.Run(host, error))
             {
                 std::fprintf(stderr, "velmora: %s\n", error.c_str());
                 status = 1;
             }
         }
-        for (int i = 0; i < options.frames; ++i)
+        for (int i = 0; i < options.frames && !ended; ++i)
             frame();
-        if (!options.screenshot.empty() && status == 0)
+        if (!options.screenshot.empty() && status == 0 && !ended)
         {
             std::error_code failed;
             std::filesystem::path where = std::filesystem::absolute(options.screenshot, failed);
@@ -508,6 +525,7 @@ void AppDelegate::Shutdown(bool headless)
 {
     HTTPClient::dispose();
     TCPClient::dispose();
+    AdvertisementController::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -529,6 +547,7 @@ void AppDelegate::Shutdown(bool headless)
 
 void AppDelegate::applicationWillResignActive()
 {
+    s_applicationActive = false;
     EngineRoot* root = _controller ? _controller->Core() : nullptr;
     if (!root)
         return;
@@ -538,11 +557,13 @@ void AppDelegate::applicationWillResignActive()
 
 void AppDelegate::applicationDidBecomeActive()
 {
-    EngineRoot* root = _controller ? _controller->Core() : nullptr;
-    if (!root)
-        return;
-    root->SetActive(true);
-    root->UnmuteSound();
+    s_applicationActive = true;
+    if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
+    {
+        root->SetActive(true);
+        root->UnmuteSound();
+    }
+    AdvertisementController::requestIDFA();
 }
 
 void AppDelegate::applicationDidEnterBackground()
@@ -687,4 +708,9 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     default:
         break;
     }
+}
+
+bool IsApplicationActive()
+{
+    return s_applicationActive;
 }

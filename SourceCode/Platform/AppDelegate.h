@@ -74,3 +74,6 @@ private:
     bool _backgrounded = false;
     bool _mouseDown = false;
 };
+
+// Whether the application is active: false from resigning active until it is active again.
+bool IsApplicationActive();

@@ -340,6 +340,7 @@ void GLViewController::DrawFrame()
         _core->Update(static_cast<float>(step));
         _core->Draw();
     }
+    DrawSheets();
     if (_placement.Width() > 0 && _placement.Height() > 0)
         _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
     if (_window)
@@ -355,6 +356,27 @@ void GLViewController::DrawFrame()
     }
 }
 
+float GLViewController::PointsToPixels(float points) const
+{
+    return points * GetDeviceProfile().nativeScale;
+}
+
+void GLViewController::DrawSheets()
+{
+    if (!PlatformOverlay::Top() || _placement.Width() <= 0 || _placement.Height() <= 0)
+        return;
+    if (PlatformOverlay::Top()->IsOpaque())
+    {
+        // Nothing of the engine shows: the bars beside the frame are cleared with it.
+        glViewport(0, 0, _placement.Drawable().width, _placement.Drawable().height);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
+    const ScreenSize logical = GetLogicalScreenSize();
+    _sheets.Draw(_pixelWidth, _pixelHeight, static_cast<float>(_pixelHeight) / logical.shortSide);
+}
+
 bool GLViewController::InsideView(float x, float y) const
 {
     return x >= _viewX && x < _viewX + _viewWidth && y >= 0.0f && y < _viewHeight;
@@ -362,6 +384,12 @@ bool GLViewController::InsideView(float x, float y) const
 
 void GLViewController::touchesBegan(const std::vector<Touch>& touches)
 {
+    if (RoutesToSheet())
+    {
+        for (const Touch& t : touches)
+            PlatformOverlay::Touch(0, PointsToPixels(t.x), PointsToPixels(t.y));
+        return;
+    }
     if (!_core || !_core->HasInput())
         return;
     bool taken = false;
@@ -378,6 +406,8 @@ void GLViewController::touchesBegan(const std::vector<Touch>& touches)
 
 void GLViewController::touchesMoved(const std::vector<Touch>& touches)
 {
+    if (RoutesToSheet())
+        return;
     if (!_core || !_core->HasInput())
         return;
     bool taken = false;
@@ -393,6 +423,19 @@ void GLViewController::touchesMoved(const std::vector<Touch>& touches)
 
 void GLViewController::touchesEnded(const std::vector<Touch>& touches)
 {
+    // A touch the engine began ends in the engine; the others belong to the sheet on top.
+    if (RoutesToSheet())
+    {
+        bool engineTouch = false;
+        for (const Touch& t : touches)
+            engineTouch |= s_viewTouches.count(t.identity) != 0;
+        if (!engineTouch)
+        {
+            for (const Touch& t : touches)
+                PlatformOverlay::Touch(2, PointsToPixels(t.x), PointsToPixels(t.y));
+            return;
+        }
+    }
     for (const Touch& t : touches)
         s_viewTouches.erase(t.identity);
     if (!_core || !_core->HasInput())
@@ -406,6 +449,7 @@ void GLViewController::touchesEnded(const std::vector<Touch>& touches)
 
 void GLViewController::touchesCancelled()
 {
+    PlatformOverlay::Touch(3, 0.0f, 0.0f);
     s_viewTouches.clear();
     if (!_core || !_core->HasInput())
         return;
@@ -415,6 +459,8 @@ void GLViewController::touchesCancelled()
 
 void GLViewController::motionEnded()
 {
+    if (RoutesToSheet())
+        return;
     if (_core && _core->HasInput())
         _core->OnShake();
 }
@@ -422,13 +468,15 @@ void GLViewController::motionEnded()
 void GLViewController::scrolled(float x, float y, float notchesX, float notchesY)
 {
     // Scrolling that begins outside the view reaches nothing; a gesture under way follows the pointer.
-    if (!_wheel.Active() && !InsideView(x, y))
+    if (RoutesToSheet() || (!_wheel.Active() && !InsideView(x, y)))
         return;
     _wheel.Scroll((x - _viewX) * TouchScale, y * TouchScale, notchesX, notchesY);
 }
 
 void GLViewController::keyPressed(int code)
 {
+    if (RoutesToSheet())
+        return;
     if (_core && _core->HasInput())
         _core->OnKey(code);
 }

@@ -4,6 +4,7 @@
 #include "FramePlacement.h"
 #include "HeadlessSurface.h"
 #include "MainLoop.h"
+#include "PlatformOverlay.h"
 #include "SplashOverlay.h"
 #include "WheelPanGesture.h"
 
@@ -93,6 +94,10 @@ private:
     void ShowWithCover();
     void DrawFrame();
     bool InsideView(float x, float y) const;
+    // A platform sheet is shown: it takes the touches and keys. Points to frame pixels.
+    bool RoutesToSheet() const { return PlatformOverlay::Top() != nullptr; }
+    float PointsToPixels(float points) const;
+    void DrawSheets();
 
     MainLoop& _loop;
     EngineFactory _factory;
@@ -115,6 +120,7 @@ private:
     bool _viewportDirty = true;  // the root has not been told the current placement
     SplashOverlay _overlay;
     bool _screenShownLogged = false;
+    PlatformOverlayDrawer _sheets;
 };
 
 // The one view controller, set while it exists.

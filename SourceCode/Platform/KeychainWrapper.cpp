@@ -1,6 +1,7 @@
 #include "KeychainWrapper.h"
 
 #include "DeviceIdentity.h"
+#include "JsonFile.h"
 #include "QNFileManager.h"
 
 #include <cerrno>
@@ -121,7 +122,7 @@ private:
       case _QNFileManager::kReadFailed:
         return false;
       case _QNFileManager::kReadOk:
-        if (!NestsDeeperThan(bytes.Data(), bytes.Size(), kStoreDepth)) {
+        if (!JsonFile::NestsDeeperThan(bytes.Data(), bytes.Size(), kStoreDepth)) {
           nlohmann::json parsed = nlohmann::json::parse(bytes.Data(), bytes.Data() + bytes.Size(), nullptr, false);
           if (HasStoreShape(parsed)) {
             *items = std::move(parsed);
@@ -145,27 +146,6 @@ private:
   // A handful of identities and tokens: a few KB.
   static constexpr uint64_t kMaxFileSize = 1u << 20;
 
-  static bool NestsDeeperThan(const char* text, size_t length, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (size_t i = 0; i < length; ++i) {
-      const char c = text[i];
-      if (inString) {
-        if (c == '\\')
-          ++i;
-        else if (c == '"')
-          inString = false;
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        if (++depth > limit) return true;
-      } else if (c == ']' || c == '}') {
-        --depth;
-      }
-    }
-    return false;
-  }
-
   static bool HasStoreShape(const nlohmann::json& items) {
     if (!items.is_array()) return false;
     for (const auto& item : items) {
@@ -179,6 +159,8 @@ private:
   bool Save(const nlohmann::json& items) {
     if (!MakeFolders(_folder, 0700)) return false;
     const std::string bytes = items.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // A file past the size it is read back at would count as damaged and lose every item.
+    if (bytes.size() > kMaxFileSize) return false;
     const std::string temp = _path + ".tmp";
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;

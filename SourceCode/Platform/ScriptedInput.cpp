@@ -144,6 +144,8 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             int waited = 0;
             while (host.ShownScreen() != step.screen)
             {
+                if (host.Ended())
+                    return true;
                 if (waited++ >= step.waitFrames)
                 {
                     error = _name + ":" + std::to_string(step.line) + ": screen " + std::to_string(step.screen) +
@@ -155,8 +157,10 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             frame = 0;
             continue;
         }
-        for (; frame < step.frame; ++frame)
+        for (; frame < step.frame && !host.Ended(); ++frame)
             host.Frame();
+        if (host.Ended())
+            return true;
         switch (step.kind)
         {
         case Step::kDown:

@@ -55,6 +55,8 @@ public:
         virtual void Mouse(int phase, int x, int y) = 0;
         virtual void Key(const std::string& name) = 0;
         virtual bool Screenshot(const std::string& file) = 0;
+        // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
+        virtual bool Ended() { return false; }
     };
 
     // Decides the steps as the frames go, in place of a file: the tools that write scripts run the
@@ -74,7 +76,8 @@ public:
     bool Parse(const std::string& text, const std::string& name, std::string& error);
     bool Load(const std::string& path, std::string& error);
 
-    // Runs every step; false with the reason when a sync point never came or a shot failed.
+    // Runs every step; false with the reason when a sync point never came or a shot failed. A run
+    // the host reports ended stops there, as a quit step would.
     bool Run(Host& host, std::string& error) const;
 
     const std::vector<Step>& Steps() const { return _steps; }

@@ -2,6 +2,7 @@
 
 #include "AudioManager.h"
 #include "DeviceClass.h"
+#include "FrameQuad.h"
 #include "ImageCodec.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace {
-
-const char* const kVertex = R"(
-attribute vec2 a_position;
-attribute vec2 a_uv;
-varying vec2 v_uv;
-void main() {
-    gl_Position = vec4(a_position, 0.0, 1.0);
-    v_uv = a_uv;
-}
-)";
 
 const char* const kFragment = R"(
 precision mediump float;
@@ -34,21 +25,6 @@ void main() {
     gl_FragColor = colour * u_tint;
 }
 )";
-
-GLuint Compile(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 // The variant of the picture for the device: its scale and class, else any that exists.
 std::string ImageFile(const char* stem)
@@ -146,24 +122,9 @@ bool SplashOverlay::Prepare()
 {
     if (_program == 0)
     {
-        const GLuint vertex = Compile(GL_VERTEX_SHADER, kVertex);
-        const GLuint fragment = Compile(GL_FRAGMENT_SHADER, kFragment);
-        if (vertex == 0 || fragment == 0)
+        _program = FrameQuad::BuildProgram(kFragment);
+        if (_program == 0)
             return false;
-        _program = glCreateProgram();
-        glAttachShader(_program, vertex);
-        glAttachShader(_program, fragment);
-        glLinkProgram(_program);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        GLint ok = GL_FALSE;
-        glGetProgramiv(_program, GL_LINK_STATUS, &ok);
-        if (ok != GL_TRUE)
-        {
-            glDeleteProgram(_program);
-            _program = 0;
-            return false;
-        }
         _position = glGetAttribLocation(_program, "a_position");
         _uv = glGetAttribLocation(_program, "a_uv");
         _tint = glGetUniformLocation(_program, "u_tint");

@@ -214,11 +214,13 @@ TEST_F(CoreTest, ForegroundSchedulesADueUsageReport)
 {
     PlatformEnableVirtualClock(PlatformWallClock() + 1);
     g_QNUserTracker->CountGame(1);
+    // Timers of the start-up (the store's request for its products) may be waiting.
+    const size_t started = g_QNTimerManager->GetTimerCount();
     core->OnEnterForeground();
-    EXPECT_EQ(g_QNTimerManager->GetTimerCount(), 0u);  // not due yet
+    EXPECT_EQ(g_QNTimerManager->GetTimerCount(), started);  // not due yet
     PlatformAdvanceVirtualClock(86400.0 + 60.0);
     core->OnEnterForeground();
-    EXPECT_EQ(g_QNTimerManager->GetTimerCount(), 1u);
+    EXPECT_EQ(g_QNTimerManager->GetTimerCount(), started + 1);
     PlatformDisableVirtualClock();
 }
 

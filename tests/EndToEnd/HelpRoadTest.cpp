@@ -12,6 +12,7 @@
 #include "KeyboardController.h"
 #include "KeychainWrapper.h"
 #include "LinkOpener.h"
+#include "LoopbackAssets.h"
 #include "LoopbackHttpServer.h"
 #include "NavigationController.h"
 #include "QNCore.h"
@@ -38,7 +39,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -55,27 +55,6 @@ std::string FreshFolder(const std::string& name)
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("no temporary folder: " + pattern);
     return pattern;
-}
-
-// The packaged assets with the two settings documents of this run: the game server and both web
-// hosts on loopback.
-std::string AssetsFor(const std::string& folder, int gamePort, const std::string& web)
-{
-    const fs::path packaged = std::getenv("VELMORA_ASSET_DIR");
-    for (const auto& entry : fs::directory_iterator(packaged))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name != "hosts.xml" && name != "sources.xml")
-            fs::create_symlink(entry.path(), fs::path(folder) / name);
-    }
-    std::ofstream(folder + "/hosts.xml") << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << gamePort
-                                         << "\"/></hosts>";
-    std::ifstream original(packaged / "sources.xml");
-    std::string sources((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
-    sources = std::regex_replace(sources, std::regex("name=\"(FileHostUrl|WebHostUrl)\" path=\"[^\"]*\""),
-                                 "name=\"$1\" path=\"" + web + "\"");
-    std::ofstream(folder + "/sources.xml") << sources;
-    return folder;
 }
 
 class HelpRoad : public ScriptWriter
@@ -248,7 +227,7 @@ TEST(HelpRoad, ASignedInPlayerWritesToTheSupportAndComesBack)
               "11[$]1[$]0[$]1767225600[$]My game froze after a double");
 
     const std::string home = FreshFolder("home");
-    const std::string assets = AssetsFor(FreshFolder("assets"), game.Port(), web.Url("/"));
+    const std::string assets = LoopbackAssets(FreshFolder("assets"), game.Port(), web.Url("/"));
     setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
         unsetenv(name);

@@ -48,9 +48,15 @@ protected:
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i)
+        {
             _host->Frame();
+            AfterFrame();
+        }
         _sinceSync += count;
     }
+
+    // Runs after every frame the writer draws: a server the test runs in this process answers here.
+    virtual void AfterFrame() {}
 
     void Comment(const std::string& text) { Line("# " + text); }
 
@@ -63,6 +69,7 @@ protected:
             if (waited >= seconds * ScriptedInput::kFramesPerSecond)
                 return Fail("screen " + std::to_string(kind) + " was not shown");
             _host->Frame();
+            AfterFrame();
         }
         _sinceSync = 0;
         return true;
@@ -107,8 +114,9 @@ protected:
         Tap(x, y);
         return true;
     }
-    // A drag between points of the logical screen, in even steps a frame apart.
-    void Drag(float fromX, float fromY, float toX, float toY, int steps = 8)
+    // A drag between points of the logical screen, in even steps a frame apart, held still for
+    // `hold` frames before the release.
+    void Drag(float fromX, float fromY, float toX, float toY, int steps = 8, int hold = 0)
     {
         Press(fromX, fromY);
         Frames(1);
@@ -117,6 +125,7 @@ protected:
             MoveTo(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
             Frames(1);
         }
+        Frames(hold);
         Release(toX, toY);
     }
 

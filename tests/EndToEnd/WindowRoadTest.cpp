@@ -1,14 +1,20 @@
 // The road's first part in a real window: the program runs under a virtual X server of its own,
 // xdotool plays the mouse and the keys, and what the display shows is compared with the headless
 // references. The positions come from road.script, which is written with the references, so a new
-// layout needs nothing here. The window goes at the pace of real time, so the test waits for each
-// screen by watching the display, never by counting frames.
+// layout needs nothing here.
+//
+// The window goes at the pace of real time, which a busy machine stretches at will, so nothing here
+// waits a fixed time: the frames the game draws are counted through the X damage extension, each
+// step waits until the picture stands still over a number of those frames, a step whose picture
+// did not change is played again, and a scroll is dragged in short steps until the rows stand
+// where the reference shows them. Wall-clock limits only end a run that is stuck.
 
 #include "ImageCodec.h"
 #include "ScriptedInput.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,6 +34,7 @@
 // Last: Xlib's macros (None, Bool, Status, ...) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -37,24 +43,35 @@ using Step = ScriptedInput::Step;
 
 const std::string kFolder = VELMORA_END_TO_END_DIR;
 constexpr int kTolerance = 3;  // as the headless road's comparison
-// A settled screen: its last pictures (about half a second) agree but for a small moving part.
-constexpr size_t kRecentPictures = 10;
+// A still picture: over this many frames drawn, nothing changed but a small moving part (a
+// button's sparkles and glint, a pulsing ring, the connection icon) that goes at real time.
+constexpr int kStillFrames = 30;
 constexpr int kMostMovingPercent = 6;
-// Still pixels a settled screen may differ in, at most: a glint the headless frame caught halfway
-// across a button rests elsewhere when the window's pictures catch it still (0.5 % of the frame).
+// Still pixels a settled screen may differ in from its headless reference, at most: a glint the
+// headless frame caught halfway across a button rests elsewhere in the window (0.5 % of the frame).
 constexpr int kMostStillPerMille = 5;
+// A step changed the picture when more still pixels than this differ from the picture before it.
+constexpr int kChangedPixels = 40;
+// Frames drawn after an input before the game has surely read it (it reads input once a frame).
+constexpr int kReadFrames = 3;
+constexpr int kAttempts = 5;
+// Failure bounds only: a run that keeps going never reaches them, however slow.
+constexpr double kStartSeconds = 300;
+constexpr double kStepSeconds = 180;
+// A scroll page keeps a lifted finger's speed when it is over 80 units a second. Each drag step
+// moves at most this far and starts this long after the page showed the last one, so the speed
+// the game measures stays below that whatever the load (a slow machine only makes it slower).
+constexpr int kScrollStepPixels = 12;
+constexpr double kScrollStepSeconds = 0.25;
 // The in-game menu's "Exit to menu" button, in window pixels of the phone at scale 1: the one
 // position the road never taps, so the script cannot give it.
 constexpr int kExitButtonX = 333;
 constexpr int kExitButtonY = 271;
+// Shots of screens that never stand still (the countdown runs in real time): the headless road
+// checks them; the window goes on to the next step, which waits for its own picture.
+const std::set<std::string> kMovingShots{"countdown"};
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-void Sleep(double seconds)
-{
-    if (seconds > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
 
 bool OnPath(const std::string& program)
 {
@@ -116,7 +133,7 @@ public:
             }
             if (Seconds(start) > seconds)
                 return -1;
-            Sleep(0.05);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return -1;
     }
@@ -163,6 +180,8 @@ public:
         _display = XOpenDisplay(_name.c_str());
         if (!_display)
             return (error = "cannot connect to Xvfb at " + _name), false;
+        // Xlib's own handler ends the process; a window that went away only fails its request.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         return true;
     }
 
@@ -188,16 +207,75 @@ struct Area
 };
 constexpr Area kWholeWindow{0, 0, 1 << 20, 1 << 20};
 
-// The game's window on the display, its pictures, and the mouse and keys through xdotool.
+// The part of the window around a point where a tap on it shows its effect (a check box beside its
+// label, a button's own face, a screen that replaces the last).
+Area Around(int x, int y) { return {x - 80, y - 30, x + 80, y + 30}; }
+
+struct Picture
+{
+    std::vector<std::uint8_t> rgba;  // straight RGBA
+    int width = 0, height = 0;
+
+    size_t At(int x, int y) const
+    {
+        return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    }
+    bool SameSize(const Picture& other) const { return width == other.width && height == other.height; }
+    bool Differs(const Picture& other, size_t i) const
+    {
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(rgba[i + c]) - int(other.rgba[i + c])) > kTolerance)
+                return true;
+        return false;
+    }
+};
+
+// A picture that stood still, with the pixels that moved while it did.
+struct Still
+{
+    Picture picture;
+    std::vector<bool> moving;  // one a pixel
+    long frame = 0;            // the frame count when it was taken
+};
+
+// Still pixels of `now` in the area that differ from `other` (a reference or an earlier picture);
+// `compared` gets the pixels looked at.
+int StillDifferences(const Still& now, const Picture& other, const Area& area, const std::vector<bool>* alsoMoving,
+                     int* compared = nullptr)
+{
+    const Picture& p = now.picture;
+    int bad = 0, looked = 0;
+    for (int y = std::max(0, area.top); y < std::min(p.height, area.bottom); ++y)
+        for (int x = std::max(0, area.left); x < std::min(p.width, area.right); ++x)
+        {
+            ++looked;
+            const size_t pixel = static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x);
+            if (now.moving[pixel] || (alsoMoving && (*alsoMoving)[pixel]))
+                continue;
+            bad += p.Differs(other, pixel * 4);
+        }
+    if (compared)
+        *compared = looked;
+    return bad;
+}
+
+// The game's window on the display: the frames it draws, its pictures, and the mouse and keys
+// through xdotool.
 class GameWindow
 {
 public:
-    GameWindow(VirtualDisplay& display) : _display(display) {}
+    // Pictures that show a failure go to `folder`.
+    GameWindow(VirtualDisplay& display, const std::string& folder) : _display(display), _folder(folder) {}
 
-    bool Find(double seconds)
+    std::string Kept(const std::string& file) const { return _folder + "/" + file; }
+
+    bool Find(double seconds, std::string& why)
     {
+        int errorBase = 0;
+        if (!XDamageQueryExtension(_display.X(), &_damageEvent, &errorBase))
+            return (why = "the X server has no damage extension"), false;
         const Clock::time_point start = Clock::now();
-        while (Seconds(start) < seconds)
+        while (!_window && Seconds(start) < seconds)
         {
             Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
@@ -217,26 +295,62 @@ public:
                 if (children)
                     XFree(children);
             }
-            if (_window)
-                return true;
-            Sleep(0.1);
+            if (!_window)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return false;
+        if (!_window)
+            return (why = "no window"), false;
+        // One report each time the window goes from untouched to drawn on; taking the report away
+        // arms the next, so the reports count frames (never more than were drawn).
+        _damage = XDamageCreate(_display.X(), _window, XDamageReportNonEmpty);
+        XSync(_display.X(), False);
+        return true;
     }
 
-    // What the window shows now, as straight RGBA.
-    bool Grab(std::vector<std::uint8_t>& rgba, int& width, int& height)
+    // Frames drawn since the window was found, as far as the reports that came tell.
+    long Frames()
+    {
+        while (XPending(_display.X()))
+        {
+            XEvent event;
+            XNextEvent(_display.X(), &event);
+            if (event.type == _damageEvent + XDamageNotify)
+            {
+                XDamageSubtract(_display.X(), _damage, 0, 0);
+                ++_frames;
+            }
+        }
+        return _frames;
+    }
+
+    // Waits until the game drew `count` more frames.
+    bool WaitFrames(long count, double seconds)
+    {
+        const long until = Frames() + count;
+        const Clock::time_point start = Clock::now();
+        while (Frames() < until)
+        {
+            if (Seconds(start) > seconds)
+                return false;
+            pollfd waiting{ConnectionNumber(_display.X()), POLLIN, 0};
+            poll(&waiting, 1, 100);
+        }
+        return true;
+    }
+
+    // What the window shows now.
+    bool Grab(Picture& picture)
     {
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(_display.X(), _window, &attributes))
             return false;
-        width = attributes.width;
-        height = attributes.height;
-        XImage* image = XGetImage(_display.X(), _window, 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        picture.width = attributes.width;
+        picture.height = attributes.height;
+        XImage* image = XGetImage(_display.X(), _window, 0, 0, static_cast<unsigned>(picture.width),
+                                  static_cast<unsigned>(picture.height), AllPlanes, ZPixmap);
         if (!image)
             return false;
-        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+        picture.rgba.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4);
         const auto channel = [](unsigned long pixel, unsigned long mask) {
             int shift = 0;
             while (mask && !(mask & 1))
@@ -246,11 +360,11 @@ public:
             }
             return static_cast<std::uint8_t>(((pixel >> shift) & mask) * 255 / (mask ? mask : 1));
         };
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
             {
                 const unsigned long pixel = XGetPixel(image, x, y);
-                std::uint8_t* out = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+                std::uint8_t* out = &picture.rgba[picture.At(x, y)];
                 out[0] = channel(pixel, image->red_mask);
                 out[1] = channel(pixel, image->green_mask);
                 out[2] = channel(pixel, image->blue_mask);
@@ -260,72 +374,89 @@ public:
         return true;
     }
 
-    // Polls the window until it shows the reference in the area, with the headless road's
-    // tolerance, on every pixel that stands still: a part that the window itself shows moving
-    // over its last few pictures (a button's sparkles and glint, a pulsing ring or avatar, the
-    // connection icon) goes at the pace of real time and is left out, as long as little moves.
-    // False with the pixels that still differ, the last picture left as NAME.window.png.
-    bool WaitFor(const std::string& name, double seconds, std::string& why, const Area& area = kWholeWindow)
+    // Waits until the picture stands still: over kStillFrames frames drawn, at most a small part of
+    // it moved. A part that moves more (a screen sliding in) starts the count again.
+    bool WaitStill(Still& still, double seconds, std::string& why)
     {
-        int rw = 0, rh = 0;
-        std::vector<std::uint8_t> reference;
-        if (!ImageCodec::ReadPngStraight(kFolder + "/references/" + name + ".png", rw, rh, reference))
-            return (why = "no reference " + name + ".png"), false;
         const Clock::time_point start = Clock::now();
-        std::deque<std::vector<std::uint8_t>> recent;
-        std::vector<std::uint8_t> shot;
-        int width = 0, height = 0, bad = -1, moving = -1, best = 1 << 30, bestMoving = 0;
+        Picture base;
+        long baseFrame = -1;
+        Picture picture;
         while (Seconds(start) < seconds)
         {
-            if (!Grab(shot, width, height) || width != rw || height != rh)
+            if (!WaitFrames(1, seconds - Seconds(start)))
+                break;
+            const long frame = Frames();
+            if (!Grab(picture))
+                continue;
+            const size_t pixels = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height);
+            if (baseFrame < 0 || !picture.SameSize(base))
             {
-                Sleep(0.05);
+                base = picture;
+                baseFrame = frame;
+                still.moving.assign(pixels, false);
                 continue;
             }
-            recent.push_back(shot);
-            if (recent.size() > kRecentPictures)
-                recent.pop_front();
-            bad = moving = 0;
-            int compared = 0;
-            for (int y = std::max(0, area.top); y < std::min(height, area.bottom); ++y)
-                for (int x = std::max(0, area.left); x < std::min(width, area.right); ++x)
-                {
-                    ++compared;
-                    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-                    bool moves = false, differs = false;
-                    for (size_t c = 0; c < 3; ++c)
-                    {
-                        int low = 255, high = 0;
-                        for (const std::vector<std::uint8_t>& picture : recent)
-                        {
-                            low = std::min<int>(low, picture[i + c]);
-                            high = std::max<int>(high, picture[i + c]);
-                        }
-                        moves |= high - low > kTolerance;
-                        differs |= std::abs(int(shot[i + c]) - int(reference[i + c])) > kTolerance;
-                    }
-                    moving += moves;
-                    bad += differs && !moves;
-                }
-            if (recent.size() == kRecentPictures && bad * 1000 <= compared * kMostStillPerMille &&
-                moving * 100 <= compared * kMostMovingPercent)
+            size_t moving = 0;
+            for (size_t pixel = 0; pixel < pixels; ++pixel)
             {
-                std::printf("window: %s shown after %.1f s (%d pixels moving, %d still ones differ)\n", name.c_str(),
-                            Seconds(start), moving, bad);
+                if (!still.moving[pixel] && picture.Differs(base, pixel * 4))
+                    still.moving[pixel] = true;
+                moving += still.moving[pixel];
+            }
+            if (moving * 100 > pixels * kMostMovingPercent)
+            {
+                base = picture;
+                baseFrame = frame;
+                still.moving.assign(pixels, false);
+                continue;
+            }
+            if (frame - baseFrame >= kStillFrames)
+            {
+                still.picture = picture;
+                still.frame = frame;
                 return true;
             }
-            if (recent.size() == kRecentPictures && bad < best)
-            {
-                best = bad;
-                bestMoving = moving;
-            }
         }
-        if (!shot.empty())
-            ImageCodec::WritePng(name + ".window.png", shot.data(), width, height);
+        why = "the window never stood still for " + std::to_string(kStillFrames) + " frames within " +
+              std::to_string(int(seconds)) + " s (" + std::to_string(Frames()) + " frames drawn in all)";
+        return false;
+    }
+
+    // Waits until the window stands still showing the reference in the area, with the headless
+    // road's tolerance. False with the pixels that still differ, the last picture kept as NAME.window.png.
+    bool WaitFor(const std::string& name, double seconds, Still& still, std::string& why, const Area& area = kWholeWindow)
+    {
+        Picture reference;
+        if (!ImageCodec::ReadPngStraight(kFolder + "/references/" + name + ".png", reference.width, reference.height,
+                                         reference.rgba))
+            return (why = "no reference " + name + ".png"), false;
+        const Clock::time_point start = Clock::now();
+        int bad = -1, best = 1 << 30;
+        while (Seconds(start) < seconds)
+        {
+            if (!WaitStill(still, seconds - Seconds(start), why))
+                break;
+            if (!still.picture.SameSize(reference))
+                continue;
+            int compared = 0;
+            bad = StillDifferences(still, reference, area, nullptr, &compared);
+            if (bad * 1000 <= compared * kMostStillPerMille)
+            {
+                std::printf("window: %s shown after %.1f s (%d still pixels differ)\n", name.c_str(), Seconds(start), bad);
+                return true;
+            }
+            best = std::min(best, bad);
+        }
+        if (!still.picture.rgba.empty())
+            ImageCodec::WritePng(Kept(name + ".window.png"), still.picture.rgba.data(), still.picture.width,
+                                 still.picture.height);
         std::ostringstream text;
-        text << "the window did not show " << name << ".png within " << seconds << " s: the last picture ("
-             << width << "x" << height << ", written to " << name << ".window.png) differs in " << bad
-             << " still pixels (at best " << best << " with " << bestMoving << " moving), " << moving << " pixels moving";
+        text << "the window did not show " << name << ".png within " << seconds << " s: the last still picture ("
+             << still.picture.width << "x" << still.picture.height << ", written to " << Kept(name + ".window.png")
+             << ") differs in " << bad << " still pixels (at best " << best << ")";
+        if (!why.empty())
+            text << "; " << why;
         why = text.str();
         return false;
     }
@@ -337,23 +468,30 @@ public:
         return std::system(line.c_str()) == 0;
     }
 
-    // A press, its moves and its release, each after its frame offset in real time.
+    bool Mouse(const Step& step)
+    {
+        std::string command = "mousemove --window " + std::to_string(_window) + " " + std::to_string(step.x) + " " +
+                              std::to_string(step.y);
+        if (step.kind == Step::kDown)
+            command += " mousedown 1";
+        else if (step.kind == Step::kUp)
+            command += " mouseup 1";
+        return Tool(command);
+    }
+
+    // A press, its moves and its release, each after as many frames drawn as the script puts
+    // between them (at least one): the game reads every step in a frame of its own, as it did
+    // headless, however slowly the frames come.
     bool Gesture(const std::vector<Step>& steps)
     {
-        std::ostringstream commands;
-        int last = steps.front().frame;
-        for (const Step& step : steps)
+        for (size_t i = 0; i < steps.size(); ++i)
         {
-            if (step.frame > last)
-                commands << " sleep " << (step.frame - last) / double(ScriptedInput::kFramesPerSecond);
-            last = step.frame;
-            commands << " mousemove --window " << _window << " " << step.x << " " << step.y;
-            if (step.kind == Step::kDown)
-                commands << " mousedown 1";
-            else if (step.kind == Step::kUp)
-                commands << " mouseup 1";
+            if (i > 0 && !WaitFrames(std::max(1, steps[i].frame - steps[i - 1].frame), kStepSeconds))
+                return false;
+            if (!Mouse(steps[i]))
+                return false;
         }
-        return Tool(commands.str());
+        return true;
     }
 
     bool Tap(int x, int y) { return Gesture({{Step::kDown, 0, x, y, 0, 0, "", 0}, {Step::kUp, 2, x, y, 0, 0, "", 0}}); }
@@ -374,124 +512,334 @@ public:
 
 private:
     VirtualDisplay& _display;
+    std::string _folder;
     Window _window = 0;
+    Damage _damage = 0;
+    int _damageEvent = 0;
+    long _frames = 0;
 };
 
-// The script's steps between one sync point and the next.
-std::vector<std::vector<Step>> Blocks(const ScriptedInput& script)
+// The vertical shift (window pixels, positive when the rows stand lower) that best lays the
+// picture's rows in the area over the reference's, or false when none fits.
+bool RowShift(const Picture& picture, const Picture& reference, const Area& area, int& shift, double* fit = nullptr)
 {
-    std::vector<std::vector<Step>> blocks;
-    for (const Step& step : script.Steps())
+    const int top = std::max(0, area.top), bottom = std::min(picture.height, area.bottom);
+    const int left = std::max(0, area.left), right = std::min(picture.width, area.right);
+    const int most = (bottom - top) / 3;
+    double best = 1e30;
+    for (int s = -most; s <= most; ++s)
     {
+        long total = 0, count = 0;
+        for (int y = std::max(top, top + s); y < std::min(bottom, bottom + s); ++y)
+            for (int x = left; x < right; x += 2)
+            {
+                const size_t i = picture.At(x, y), j = reference.At(x, y - s);
+                for (size_t c = 0; c < 3; ++c)
+                    total += std::abs(int(picture.rgba[i + c]) - int(reference.rgba[j + c]));
+                ++count;
+            }
+        if (count > 0 && double(total) / double(count) < best)
+        {
+            best = double(total) / double(count);
+            shift = s;
+        }
+    }
+    if (fit)
+        *fit = best;
+    // A fitting shift leaves little but the few controls that changed.
+    return best < 12.0;
+}
+
+// The rows a scroll moved between two pictures of the same size: the columns where much differs
+// (a glint or a toggled box elsewhere differs in few), and the rows where anything in them does.
+Area ScrolledRows(const Picture& a, const Picture& b)
+{
+    std::vector<int> column(static_cast<size_t>(a.width), 0);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            column[static_cast<size_t>(x)] += a.Differs(b, a.At(x, y));
+    Area area{a.width, a.height, 0, 0};
+    for (int x = 0; x < a.width; ++x)
+        if (column[static_cast<size_t>(x)] >= a.height / 8)
+        {
+            area.left = std::min(area.left, x);
+            area.right = x + 1;
+        }
+    for (int y = 0; y < a.height; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (a.Differs(b, a.At(x, y)))
+            {
+                area.top = std::min(area.top, y);
+                area.bottom = y + 1;
+                break;
+            }
+    return area;
+}
+
+// What the script asks for, one step at a time: a shot to wait for, or an input.
+struct Item
+{
+    enum Kind
+    {
+        kShot,
+        kTap,
+        kDrag,
+        kKey
+    };
+    Kind kind;
+    std::string name;         // kShot: the reference; kKey: the key
+    std::vector<Step> steps;  // kTap, kDrag: the gesture
+};
+
+// The script's steps between one sync point and the next, as items. A tap repeated at once at the
+// same place is the headless writer tapping while the game took its first tap: here the retry of
+// a tap that changed nothing stands for it.
+std::vector<std::vector<Item>> Blocks(const ScriptedInput& script)
+{
+    std::vector<std::vector<Item>> blocks;
+    const std::vector<Step>& steps = script.Steps();
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const Step& step = steps[i];
         if (step.kind == Step::kScreen)
+        {
             blocks.emplace_back();
-        else if (!blocks.empty())
-            blocks.back().push_back(step);
+            continue;
+        }
+        if (blocks.empty())
+            continue;
+        std::vector<Item>& items = blocks.back();
+        if (step.kind == Step::kShot)
+            items.push_back({Item::kShot, step.text.substr(0, step.text.size() - 4), {}});
+        else if (step.kind == Step::kKey)
+            items.push_back({Item::kKey, step.text, {}});
+        else if (step.kind == Step::kDown)
+        {
+            Item gesture{Item::kTap, "", {step}};
+            while (i + 1 < steps.size() && (steps[i + 1].kind == Step::kMove || steps[i + 1].kind == Step::kUp))
+            {
+                gesture.steps.push_back(steps[++i]);
+                if (steps[i].kind == Step::kUp)
+                    break;
+            }
+            if (gesture.steps.size() > 2)
+                gesture.kind = Item::kDrag;
+            const bool repeated = gesture.kind == Item::kTap && !items.empty() && items.back().kind == Item::kTap &&
+                                  items.back().steps[0].x == step.x && items.back().steps[0].y == step.y;
+            if (!repeated)
+                items.push_back(gesture);
+        }
     }
     return blocks;
 }
 
-// Plays one block in real time: each shot waits for the display to show its reference, and the
-// steps after it keep their distance in frames from it. Stops before the first tap that follows
-// a drag of the block when onlyFirstTurn (the first human turn ends there).
-class BlockPlayer
+// Plays the items: a shot waits until the window stands still showing its reference; an input
+// waits for a still picture, is played, and is played again while the picture it left did not
+// change.
+class Player
 {
 public:
-    BlockPlayer(GameWindow& window, double firstWait) : _window(window), _wait(firstWait) {}
+    Player(GameWindow& window) : _window(window) {}
 
-    bool Play(const std::vector<Step>& steps, bool onlyFirstTurn, std::set<std::string>& shown, std::string& why)
+    // In the menus a drag moves a page; on the board it moves a checker, and the play stops
+    // before the first tap that follows a drag (the first human turn ends there). `firstWait`
+    // bounds the wait for the first shot.
+    bool Play(const std::vector<Item>& items, bool board, double firstWait, std::string& why)
     {
-        Clock::time_point since = Clock::now();
-        int sinceFrame = 0;
+        double wait = firstWait;
         bool dragged = false;
-        Step lastTap;
-        for (size_t i = 0; i < steps.size(); ++i)
+        for (size_t i = 0; i < items.size(); ++i)
         {
-            const Step& step = steps[i];
-            const auto at = [&](int frame) {
-                Sleep(double(frame - sinceFrame) / ScriptedInput::kFramesPerSecond - Seconds(since));
-            };
-            if (step.kind == Step::kShot)
+            const Item& item = items[i];
+            if (item.kind == Item::kShot)
             {
-                const std::string name = step.text.substr(0, step.text.size() - 4);
+                if (kMovingShots.count(item.name))
+                    continue;
                 // The sign-in panel's message follows the failing connection, whose time is real
                 // here: only the area around the tap that follows is compared.
                 Area area = kWholeWindow;
-                if (name == "signin" && i + 1 < steps.size() && steps[i + 1].kind == Step::kDown)
-                    area = {steps[i + 1].x - 40, steps[i + 1].y - 12, steps[i + 1].x + 40, steps[i + 1].y + 12};
-                // The other shots only pace the run: a scroll flung by real-time moves may rest
-                // a few pixels from the headless one, which the taps after it do not mind.
-                const bool required = kRequired.count(name) || name == "signin";
-                // A tap that came before its button was live (the real-time pace is only close
-                // to the headless one) is tried again while the shot does not come.
-                bool matched = false;
-                const Clock::time_point waiting = Clock::now();
-                while (required && lastTap.kind == Step::kDown && !matched && Seconds(waiting) < _wait)
-                {
-                    matched = _window.WaitFor(name, kRetapSeconds, why, area);
-                    if (!matched && !_window.Tap(lastTap.x, lastTap.y))
-                        return (why = "xdotool failed"), false;
-                }
-                if (!matched && !_window.WaitFor(name, required ? _wait : kPaceSeconds, why, area))
-                {
-                    if (required)
-                        return false;
-                    std::printf("window: %s not matched, going on: %s\n", name.c_str(), why.c_str());
-                }
-                else
-                    shown.insert(name);
-                lastTap = Step{};
-                _wait = kSettleSeconds;
-                since = Clock::now();
-                sinceFrame = step.frame;
+                if (item.name == "signin" && i + 1 < items.size() && items[i + 1].kind == Item::kTap)
+                    area = {items[i + 1].steps[0].x - 40, items[i + 1].steps[0].y - 12, items[i + 1].steps[0].x + 40,
+                            items[i + 1].steps[0].y + 12};
+                if (!_window.WaitFor(item.name, wait, _still, why, area))
+                    return false;
+                _stillValid = true;
+                shown.insert(item.name);
+                _lastShot = item.name;
+                wait = kStepSeconds;
+                continue;
             }
-            else if (step.kind == Step::kDown)
+            if (item.kind == Item::kTap && board && dragged)
+                return true;
+            if (item.kind == Item::kKey)
             {
-                std::vector<Step> gesture{step};
-                while (++i < steps.size() && steps[i].kind != Step::kDown)
-                {
-                    gesture.push_back(steps[i]);
-                    if (steps[i].kind == Step::kUp)
-                        break;
-                }
-                const bool tap = gesture.size() == 2;
-                lastTap = tap ? step : Step{};
-                if (onlyFirstTurn && dragged && tap)
-                    return true;
-                dragged |= !tap;
-                at(step.frame);
-                if (!_window.Gesture(gesture))
-                    return (why = "xdotool failed"), false;
+                if (!Key(item.name, why))
+                    return false;
+                continue;
             }
-            else if (step.kind == Step::kKey)
+            if (item.kind == Item::kTap)
             {
-                at(step.frame);
-                if (!_window.Tool("key " + step.text))
-                    return (why = "xdotool failed"), false;
+                const Step& at = item.steps[0];
+                if (!Input([&] { return _window.Gesture(item.steps); }, Around(at.x, at.y), "the tap at " + Where(at), why))
+                    return false;
+                continue;
             }
+            dragged = true;
+            if (board)
+            {
+                if (!Input([&] { return _window.Gesture(item.steps); }, kWholeWindow,
+                           "the drag from " + Where(item.steps.front()), why))
+                    return false;
+                continue;
+            }
+            // A page is dragged until its rows stand as the next shot shows them.
+            const Item* next = nullptr;
+            for (size_t j = i + 1; j < items.size() && !next; ++j)
+                if (items[j].kind == Item::kShot)
+                    next = &items[j];
+            if (!next || _lastShot.empty())
+                return (why = "a drag in the menus with no shot before and after it"), false;
+            if (!Scroll(item.steps.front(), _lastShot, next->name, why))
+                return false;
         }
         return true;
     }
 
-    static constexpr double kSettleSeconds = 30.0;
-    static constexpr double kPaceSeconds = 6.0;
-    static constexpr double kRetapSeconds = 4.0;
-    // The screens that must show as the headless road drew them.
-    inline static const std::set<std::string> kRequired{"menu", "lobby", "board"};
+    bool Key(const std::string& name, std::string& why)
+    {
+        return Input([&] { return _window.Tool("key " + name); }, kWholeWindow, "the key " + name, why);
+    }
+
+    bool Tap(int x, int y, std::string& why)
+    {
+        const Step at{Step::kDown, 0, x, y, 0, 0, "", 0};
+        return Input([&] { return _window.Tap(x, y); }, Around(x, y), "the tap at " + Where(at), why);
+    }
+
+    std::set<std::string> shown;
 
 private:
+    static std::string Where(const Step& step) { return std::to_string(step.x) + "," + std::to_string(step.y); }
+
+    bool Settled(std::string& why)
+    {
+        if (!_stillValid && !_window.WaitStill(_still, kStepSeconds, why))
+            return false;
+        _stillValid = true;
+        return true;
+    }
+
+    // Plays an input from a still picture and waits for the next; the input is played again
+    // while the area shows what it showed before (the game read it, kReadFrames drawn since,
+    // and nothing came of it: a button not live yet).
+    template <class Play>
+    bool Input(Play play, const Area& area, const std::string& what, std::string& why)
+    {
+        if (!Settled(why))
+            return false;
+        const Still before = _still;
+        for (int attempt = 1; attempt <= kAttempts; ++attempt)
+        {
+            if (!play())
+                return (why = "xdotool failed for " + what), false;
+            _stillValid = false;
+            if (!_window.WaitFrames(kReadFrames, kStepSeconds) || !Settled(why))
+                return false;
+            const int changed = StillDifferences(_still, before.picture, area, &before.moving);
+            if (changed > kChangedPixels)
+                return true;
+            std::printf("window: %s changed nothing (attempt %d), again\n", what.c_str(), attempt);
+        }
+        return (why = what + " never changed the window"), false;
+    }
+
+    // Drags the page from the gesture's first point in short steps, the button held, until its rows
+    // stand where the reference shows them; lifts the finger; drags again if they moved after. The
+    // rows are where the reference before the drag and that one differ.
+    bool Scroll(const Step& from, const std::string& before, const std::string& name, std::string& why)
+    {
+        Picture first, reference;
+        if (!ImageCodec::ReadPngStraight(kFolder + "/references/" + before + ".png", first.width, first.height,
+                                         first.rgba) ||
+            !ImageCodec::ReadPngStraight(kFolder + "/references/" + name + ".png", reference.width, reference.height,
+                                         reference.rgba))
+            return (why = "no reference " + before + ".png or " + name + ".png"), false;
+        if (!Settled(why))
+            return false;
+        if (!_still.picture.SameSize(reference) || !first.SameSize(reference))
+            return (why = "the window's size is not the references'"), false;
+        const Area rows = ScrolledRows(first, reference);
+        int shift = 0;
+        for (int attempt = 1; attempt <= kAttempts; ++attempt)
+        {
+            double fit = 0;
+            if (!RowShift(_still.picture, reference, rows, shift, &fit))
+            {
+                ImageCodec::WritePng(_window.Kept(name + ".scroll.png"), _still.picture.rgba.data(), _still.picture.width,
+                                     _still.picture.height);
+                return (why = "the page's rows (" + std::to_string(rows.left) + "," + std::to_string(rows.top) + " to " +
+                              std::to_string(rows.right) + "," + std::to_string(rows.bottom) + ") are nowhere near those of " +
+                              name + ".png (at best " + std::to_string(fit) + " apart, " + std::to_string(shift) +
+                              " pixels off; the picture is " + _window.Kept(name + ".scroll.png") + ")"),
+                       false;
+            }
+            if (shift == 0)
+                return true;
+            std::printf("window: the rows stand %d pixels from %s's, dragging (attempt %d)\n", shift, name.c_str(), attempt);
+            Step finger{Step::kDown, 0, from.x, from.y, 0, 0, "", 0};
+            if (!_window.Mouse(finger) || !_window.WaitFrames(kReadFrames, kStepSeconds))
+                return (why = "the press for the scroll failed"), false;
+            finger.kind = Step::kMove;
+            for (int step = 0; step < 4 * kScrollStepPixels && shift != 0; ++step)
+            {
+                const int move = std::clamp(-shift, -kScrollStepPixels, kScrollStepPixels);
+                finger.y += move < 0 ? std::min(move, -2) : std::max(move, 2);  // a pixel alone moves no row
+                std::this_thread::sleep_for(std::chrono::duration<double>(kScrollStepSeconds));
+                _stillValid = false;
+                if (!_window.Mouse(finger) || !_window.WaitFrames(kReadFrames, kStepSeconds) || !Settled(why) ||
+                    !RowShift(_still.picture, reference, rows, shift))
+                    break;
+            }
+            finger.kind = Step::kUp;
+            _stillValid = false;
+            if (!_window.Mouse(finger) || !_window.WaitFrames(kReadFrames, kStepSeconds) || !Settled(why))
+                return (why = "the release of the scroll failed: " + why), false;
+        }
+        return (why = "the page's rows never stood where " + name + ".png shows them"), false;
+    }
+
     GameWindow& _window;
-    double _wait;
+    Still _still;
+    bool _stillValid = false;
+    std::string _lastShot;
 };
 
-// A fresh home for the run.
-std::string FreshHome()
+// A home of the run's own, so that runs side by side never share one; kept when the test failed,
+// with the pictures that show why.
+class RunFolder
 {
-    const std::string home = ::testing::TempDir() + "/velmora_window_road";
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    return home;
-}
+public:
+    RunFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "/velmora_window_road.XXXXXX";
+        if (mkdtemp(pattern.data()))
+            _path = pattern;
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        if (!_path.empty() && !::testing::Test::HasFailure())
+            std::filesystem::remove_all(_path, ignored);
+        else if (!_path.empty())
+            std::printf("window: the run's files are in %s\n", _path.c_str());
+    }
+    const std::string& Path() const { return _path; }
+
+private:
+    std::string _path;
+};
 
 std::string Contents(const std::string& path)
 {
@@ -509,10 +857,12 @@ TEST(WindowRoad, XdotoolPlaysTheFirstTurnAndTheDisplayShowsTheReferences)
     ScriptedInput script;
     std::string error;
     ASSERT_TRUE(script.Load(kFolder + "/road.script", error)) << error;
-    const std::vector<std::vector<Step>> blocks = Blocks(script);
+    const std::vector<std::vector<Item>> blocks = Blocks(script);
     ASSERT_GE(blocks.size(), 2u) << "the road has a menu part and a board part";
 
-    const std::string home = FreshHome();
+    const RunFolder run;
+    ASSERT_FALSE(run.Path().empty()) << "cannot make a folder in " << ::testing::TempDir();
+    const std::string& home = run.Path();
     VirtualDisplay display;
     ASSERT_TRUE(display.Start(home + "/xvfb.txt", error)) << error;
     Child game;
@@ -520,29 +870,25 @@ TEST(WindowRoad, XdotoolPlaysTheFirstTurnAndTheDisplayShowsTheReferences)
                            {"DISPLAY=" + display.Name(), "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
                             "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "SDL_VIDEODRIVER=x11"},
                            home, home + "/out.txt"));
-    GameWindow window(display);
-    ASSERT_TRUE(window.Find(120)) << "no window\n" << Contents(home + "/out.txt");
+    GameWindow window(display, home);
+    ASSERT_TRUE(window.Find(kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
 
-    // Start-up under the sanitizers takes a while: the first picture may wait long.
-    std::set<std::string> shown;
-    BlockPlayer menus(window, 120);
-    ASSERT_TRUE(menus.Play(blocks[0], false, shown, error)) << error << "\n" << Contents(home + "/out.txt");
-    BlockPlayer board(window, 60);
-    ASSERT_TRUE(board.Play(blocks[1], true, shown, error)) << error << "\n" << Contents(home + "/out.txt");
-    for (const char* name : {"menu", "lobby", "board"})
-        EXPECT_TRUE(shown.count(name)) << "the road's script has no " << name << " shot";
+    Player player(window);
+    ASSERT_TRUE(player.Play(blocks[0], false, kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
+    ASSERT_TRUE(player.Play(blocks[1], true, kStepSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
+    for (const char* name : {"menu", "lobby", "training", "training_chosen", "throw", "board"})
+        EXPECT_TRUE(player.shown.count(name)) << "the road's script has no " << name << " shot";
 
     // The in-game menu, "Exit to menu", and Return for the alert's "Yes": back in the lobby.
-    ASSERT_TRUE(window.Tool("key Escape"));
-    Sleep(1.5);
-    ASSERT_TRUE(window.Tap(kExitButtonX, kExitButtonY));
-    Sleep(1.5);
-    ASSERT_TRUE(window.Tool("key Return"));
-    EXPECT_TRUE(window.WaitFor("lobby_again", BlockPlayer::kSettleSeconds, error)) << error;
+    ASSERT_TRUE(player.Key("Escape", error)) << error;
+    ASSERT_TRUE(player.Tap(kExitButtonX, kExitButtonY, error)) << error;
+    ASSERT_TRUE(player.Key("Return", error)) << error;
+    Still still;
+    EXPECT_TRUE(window.WaitFor("lobby_again", kStepSeconds, still, error)) << error;
 
     // Closing the window saves the options.
     window.Close();
-    EXPECT_EQ(game.Wait(60), 0) << Contents(home + "/out.txt");
+    EXPECT_EQ(game.Wait(kStepSeconds), 0) << Contents(home + "/out.txt");
     EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.local/share/velmora/config.bin"))
         << Contents(home + "/out.txt");
 }

@@ -72,4 +72,55 @@ TEST(BenchScript, AnUnknownNameListsTheBenchmarksAndBuildsNothing)
         EXPECT_NE(result.err.find(std::string("\n  ") + name + "\n"), std::string::npos) << result.err;
 }
 
+// The test command with stand-ins for cmake and ctest: CTest's lines come through as they are, the
+// ten slowest tests and the time taken come next, CTest's summary stays the last block (CI ends
+// with it) and the exit status is CTest's.
+TEST(TestScript, TheSlowestTestsAndTheTimeComeBeforeCTestsSummary)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        std::string summary;  // the stand-in's last lines
+    };
+    const Case cases[] = {
+        {"all passed", 0, "100% tests passed, 0 tests failed out of 12\n\nTotal Test time (real) =   9.00 sec\n"},
+        {"one failed", 8,
+         "92% tests passed, 1 tests failed out of 12\n\nTotal Test time (real) =   9.00 sec\n\n"
+         "The following tests FAILED:\n\t  7 - Suite.Case7 (Failed)\nErrors while running CTest\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Twelve tests of 1 to 12 seconds, in the order they end, a parameterised one among them.
+        std::string lines;
+        for (int i = 1; i <= 12; ++i)
+            lines += (i < 10 ? " " : "") + std::to_string(i) + "/12 Test  #" + std::to_string(i) + ": Suite.Case" +
+                     std::to_string(i) + (i == 3 ? "/0  # GetParam() = 2" : "") + " ......   " +
+                     (i == 7 && c.status ? "***Failed  " : "Passed    ") + std::to_string(i) + ".00 sec\n";
+        const std::string ctest = "cat > \"$work/bin/ctest\" <<EOF\n#!/bin/sh\ncat \"$work/ctest.out\"\nexit " +
+                                  std::to_string(c.status) + "\nEOF\nchmod +x \"$work/bin/ctest\"\n" +
+                                  "cat > \"$work/ctest.out\" <<'EOF'\n" + lines + "\n" + c.summary + "EOF\n";
+        CommandResult result = RunScript(Scratch() + ctest + "PATH=\"$work/bin:$PATH\" VELMORA_TEST_BUILD=\"$work/build\" '" +
+                                         kSource + "/scripts/test.sh'\n");
+        EXPECT_EQ(result.status, c.status) << result.out << result.err;
+        ASSERT_GE(result.out.size(), c.summary.size()) << result.out;
+        const size_t summary = result.out.size() - c.summary.size();
+        EXPECT_EQ(result.out.substr(summary), c.summary) << result.out;
+        const size_t last = result.out.find(lines.substr(lines.rfind(" 12/12") + 1));
+        const size_t slowest = result.out.find("\nThe slowest tests:\n"
+                                               "    12.00 s  Suite.Case12\n    11.00 s  Suite.Case11\n"
+                                               "    10.00 s  Suite.Case10\n     9.00 s  Suite.Case9\n"
+                                               "     8.00 s  Suite.Case8\n     7.00 s  Suite.Case7\n"
+                                               "     6.00 s  Suite.Case6\n     5.00 s  Suite.Case5\n"
+                                               "     4.00 s  Suite.Case4\n     3.00 s  Suite.Case3/0\n\n"
+                                               "Build 0 min ");
+        const size_t time = result.out.find(", in all 0 min ");
+        EXPECT_NE(last, std::string::npos) << result.out;
+        EXPECT_NE(slowest, std::string::npos) << result.out;
+        EXPECT_LT(last, slowest) << result.out;
+        EXPECT_LT(time, summary) << result.out;
+    }
+}
+
 }  // namespace

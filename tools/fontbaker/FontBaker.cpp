@@ -289,7 +289,7 @@ std::vector<EmojiEntry> EmojiSet()
     // and alarm clock.
     for (std::uint32_t cp : {0x274Cu, 0x2757u, 0x1F4E3u, 0x1F4DCu, 0x2764u, 0x2B50u, 0x1F600u, 0x1F602u, 0x1F609u,
                              0x1F60Du, 0x1F622u, 0x1F621u, 0x1F642u, 0x1F389u, 0x1F3B2u, 0x1F3C6u, 0x1F525u, 0x1F4B0u,
-                             0x23F3u, 0x23F0u})
+                             0x23F3u, 0x231Bu, 0x23F0u})
         set.push_back({{cp}, cp});
     // The bases of the skin-tone table (a modifier after them is dropped when the text is read).
     for (std::uint32_t cp : kFixedSkinToneBases)

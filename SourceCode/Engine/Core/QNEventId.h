@@ -8,7 +8,7 @@ enum _QNEventId : int {
     kEventDeviceIdAssigned = 1,
     kEventStoreProductsChanged = 2,
     kEventStoreRequestFailed = 3,
-    kEventPurchaseCompleted = 4, // the purchase record
+    kEventPurchaseCompleted = 4, // the store product
     kEventPurchaseCancelled = 5,
     kEventRestoreFinished = 6,
     kEventRestoreFailed = 7,

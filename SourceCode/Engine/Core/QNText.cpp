@@ -224,6 +224,24 @@ QNOwnedText MD5Hex(const char* text)
     return hex;
 }
 
+std::string CutUtf8(std::string text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    size_t kept = 0;
+    while (kept < maxBytes) {
+        uint32_t codePoint = 0;
+        const size_t length = static_cast<size_t>(DecodeUtf8(begin + kept, end, codePoint));
+        if (kept + length > maxBytes)
+            break;
+        kept += length;
+    }
+    text.resize(kept);
+    return text;
+}
+
 namespace {
 
 std::u16string ToUtf16(const char* text)

@@ -35,6 +35,8 @@ QNOwnedText GetFileName(const char* path);
 QNOwnedText GetBaseName(const char* name);
 // 32 lower-case hexadecimal digits of the MD5 digest of the text's bytes; null for null.
 QNOwnedText MD5Hex(const char* text);
+// The text cut to at most maxBytes bytes without splitting a character.
+std::string CutUtf8(std::string text, size_t maxBytes);
 // Length of the longest common run of UTF-16 code units of the two texts.
 int CommonSubstringLength(const char* a, const char* b);
 // 2 to 16 characters, all Latin-side or all Cyrillic-side (digits, blanks and _ . ` ' - go with

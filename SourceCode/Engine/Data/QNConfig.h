@@ -62,6 +62,9 @@ public:
     int GetLanguage() const { return _language; }
     void SetLanguage(int language) { _language = language; }
     void SetNextVoteTime(int64_t time) { _nextVoteTime = time; }
+    // The time of the newest presentation shown (or news tab visited); 0 on a new device.
+    int64_t GetLastPresentationTime() const { return _lastPresentationTime; }
+    void SetLastPresentationTime(int64_t time) { _lastPresentationTime = time; }
     void SetNextPlayOnlineOfferTime(int64_t time) { _nextPlayOnlineOfferTime = time; }
     // A null or empty colour clears it.
     void SetChatColor(const char* color) { _chatColor = color != nullptr ? color : ""; }

@@ -8,6 +8,7 @@
 #include "QNTimerManager.h"
 
 #include <algorithm>
+#include <map>
 
 _QNBaseSignal::~_QNBaseSignal()
 {
@@ -61,6 +62,24 @@ void _QNBaseSignal::SetExpiryCallback(_QNCallback* callback)
     _expiryCallback.reset(callback);
 }
 
+namespace {
+
+std::map<int32_t, _QNSignalMaker>& SignalClasses()
+{
+    static std::map<int32_t, _QNSignalMaker> classes;
+    return classes;
+}
+
+} // namespace
+
+void SetSignalClass(int32_t id, _QNSignalMaker maker)
+{
+    if (maker != nullptr)
+        SignalClasses()[id] = maker;
+    else
+        SignalClasses().erase(id);
+}
+
 _QNBaseSignal* CreateSignal(int32_t id)
 {
     _QNBaseSignal* signal = nullptr;
@@ -75,8 +94,12 @@ _QNBaseSignal* CreateSignal(int32_t id)
     case _QNBaseSignal::kSignalHolidayGift:
         signal = new _QNHolidayGiftSignal();
         break;
-    default: // the reward video comes with the rewarded advertisement
-        return nullptr;
+    default: { // the reward video comes with the rewarded advertisement
+        const auto made = SignalClasses().find(id);
+        if (made == SignalClasses().end() || (signal = made->second()) == nullptr)
+            return nullptr;
+        break;
+    }
     }
     signal->SetKind(id);
     return signal;

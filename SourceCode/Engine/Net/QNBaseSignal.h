@@ -46,3 +46,7 @@ protected:
 
 // A new signal of the class of that id, or null for an id without a class.
 _QNBaseSignal* CreateSignal(int32_t id);
+
+// The class of an id the engine has none for (the reward video's comes with the shop); null removes it.
+using _QNSignalMaker = _QNBaseSignal* (*)();
+void SetSignalClass(int32_t id, _QNSignalMaker maker);

@@ -820,8 +820,19 @@ bool _QNNetworkClient::OnSessionClosed(_QNNetworkPacket* packet)
     return true;
 }
 
+namespace {
+_QNInternetSource s_internetSource = nullptr;
+}
+
+void SetInternetSource(_QNInternetSource source)
+{
+    s_internetSource = source;
+}
+
 bool IsInternetAvailable()
 {
+    if (s_internetSource != nullptr)
+        return s_internetSource();
     return TCPClient::sharedInstance()->IsInternetAvailable();
 }
 

@@ -179,3 +179,7 @@ extern _QNNetworkClient* g_QNNetworkClient;
 // Whether the game-server host is reachable, and whether the test address answered.
 bool IsInternetAvailable();
 bool IsPublicAccessReached();
+// Tests answer IsInternetAvailable themselves (a loopback server is always reachable); null
+// restores the platform's answer.
+using _QNInternetSource = bool (*)();
+void SetInternetSource(_QNInternetSource source);

@@ -119,16 +119,11 @@ void _QNServerManager::LoadTransactions()
             break;
         if (record->done)
             continue;
-        // Records older than version 4 carry no time: older than any retention.
+        // A paid record is a payment the server has not confirmed yet: kept, whatever its age.
+        // Records older than version 4 carry no time: older than any other retention.
         const int64_t keep = record->state == _QNTransaction::kDeferred ? kDeferredRetention : kRetention;
-        if (version < 4 || now >= record->time + keep) {
-            if (record->state == _QNTransaction::kPaid)
-                _QNLog::Instance().WriteFormat(_QNLog::Warning,
-                                               "A paid purchase of product %d (server number %d) was never confirmed "
-                                               "and is dropped",
-                                               record->product, record->serverId);
+        if (record->state != _QNTransaction::kPaid && (version < 4 || record->time <= now - keep))
             continue;
-        }
         record->done = false;
         _transactions.push_back(std::move(record));
     }
@@ -184,7 +179,7 @@ _QNTransaction* _QNServerManager::FindTransaction(int32_t product, int32_t state
 }
 
 bool _QNServerManager::UpdateTransaction(int32_t product, int32_t state, int32_t match, const char* storeId,
-                                         const char* receipt)
+                                         const char* receipt, bool* saved)
 {
     _QNTransaction* record = FindTransaction(product, match);
     if (record == nullptr)
@@ -195,7 +190,9 @@ bool _QNServerManager::UpdateTransaction(int32_t product, int32_t state, int32_t
     record->receipt = receipt != nullptr ? receipt : "";
     record->time = CurrentTime();
     ResendTransactions();
-    SaveTransactions();
+    const bool written = SaveTransactions();
+    if (saved != nullptr)
+        *saved = written;
     return true;
 }
 
@@ -235,7 +232,7 @@ void _QNServerManager::ResendTransactions()
     for (auto it = _transactions.begin(); it != _transactions.end();) {
         const _QNTransaction& record = **it;
         if (record.state == _QNTransaction::kApproved) {
-            if (now - record.time > kApprovedRetention) {
+            if (record.time < now - kApprovedRetention) {
                 it = _transactions.erase(it);
                 deleted = true;
                 continue;

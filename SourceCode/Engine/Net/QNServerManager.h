@@ -62,7 +62,7 @@ public:
     static constexpr int32_t kPacketSettings = 9;
     static constexpr int32_t kPacketSignals = 132;
     static constexpr int64_t kDeferredRetention = 86400;    // state 7: one day
-    static constexpr int64_t kRetention = 604800;           // other states: seven days
+    static constexpr int64_t kRetention = 604800;           // other unpaid states: seven days
     static constexpr int64_t kApprovedRetention = 259200;   // state 0 when re-sending: three days
     // Settings tables nest far less deeply than this; a deeper packet is cut here.
     static constexpr int kMaxSettingsDepth = 32;
@@ -80,8 +80,10 @@ public:
     // The caller saves.
     void AddTransaction(int32_t product, int32_t serverId, const char* receipt, const char* storeId, int32_t state);
     // The newest record of the product in `match` (-1: any state) takes the new state and texts
-    // (null or empty clears); re-sent and saved. False when there is none.
-    bool UpdateTransaction(int32_t product, int32_t state, int32_t match, const char* storeId, const char* receipt);
+    // (null or empty clears); re-sent and saved (`saved` tells whether the file was written). False
+    // when there is none.
+    bool UpdateTransaction(int32_t product, int32_t state, int32_t match, const char* storeId, const char* receipt,
+                           bool* saved = nullptr);
     _QNTransaction* FindTransaction(int32_t product, int32_t state);
     void MarkTransactionDone(int32_t serverId);
     // Packet 90, first form: the shop is about to buy the product.

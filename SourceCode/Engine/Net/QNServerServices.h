@@ -134,8 +134,8 @@ public:
     virtual void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) { (void)record; }
     // Store processor: buys the product of that server number.
     virtual void BuyProduct(int32_t productNumber) { (void)productNumber; }
-    // Communication manager: whether it exists with its personal notifications channel, and the
-    // request applied to that channel's invitation units.
+    // Communication manager: whether it exists with its global chat, where friend requests live,
+    // and the request applied to that chat's invitation units.
     virtual bool HasPersonalNotifications() { return false; }
     virtual void ApplyFriendRequest(const _QNFriendRequest& request) { (void)request; }
 

@@ -66,6 +66,8 @@ public:
     _QNGUIImage* GetBackground() const { return _background; }
     _QNGUIButton* GetCloseButton() const { return _closeButton; }
     _QNGUIComponent* GetBackButton() const { return _backButton; }
+    // The title's text box, once a title was set.
+    _QNGUIComponent* GetTitle() const { return _title; }
     const float* GetTargetPosition() const { return _targetPosition; }
 
     std::int32_t _type = 0;

@@ -27,6 +27,14 @@ _QNCallback* AwaitingMatchCallback = nullptr;
 
 namespace {
 
+_QNGUIManager::AdvertisementRefresh g_advertisementRefresh = nullptr;
+
+void RefreshAdvertisement()
+{
+    if (g_advertisementRefresh != nullptr)
+        g_advertisementRefresh();
+}
+
 constexpr int kKindSlots = kScreenLaunch + 1;
 _QNGUIManager::ScreenFactory s_screenFactories[kKindSlots] = {};
 
@@ -98,6 +106,7 @@ _QNGUIManager::~_QNGUIManager()
     }
     DestroyAuthorization();
     DestroyAwaitingMatchWindow();
+    ClosePresenter();
     // The chat and the bulletin board go with their owners.
     if (_connectionIcon)
     {
@@ -463,7 +472,7 @@ void _QNGUIManager::OpenWindow(int type, _QNNetworkPacket* packet)
         if (!(*it)->IsClosing())
             (*it)->SetStackIndex(index++);
     _windows.push_back(window);
-    // The advertisement state's refresh hook would run here; it does nothing.
+    RefreshAdvertisement();
     window->Show();
 }
 
@@ -473,6 +482,7 @@ void _QNGUIManager::CloseWindow(int type)
         if (type == kWindowAll || window->GetType() == type)
         {
             window->Close();
+            RefreshAdvertisement();
             break;
         }
     if (_windows.size() >= 2)
@@ -531,6 +541,11 @@ _QNGUIManager::PreviewStatisticsFactory g_previewStatisticsFactory = nullptr;
 
 }  // namespace
 
+void _QNGUIManager::SetAdvertisementRefresh(AdvertisementRefresh refresh)
+{
+    g_advertisementRefresh = refresh;
+}
+
 void _QNGUIManager::SetStatisticsFactories(StatisticsFactory statistics, PreviewStatisticsFactory preview)
 {
     g_statisticsFactory = statistics;
@@ -559,6 +574,7 @@ void _QNGUIManager::ShowStatisticsWindow(_QNBaseScrollWindow* window)
     _statistics = window;
     if (g_QNGUI)
         g_QNGUI->Append(window, kLayerDialog);
+    RefreshAdvertisement();
     window->Show();
 }
 
@@ -571,6 +587,7 @@ void _QNGUIManager::CloseStatistics()
 void _QNGUIManager::OnStatisticsClosed(void*)
 {
     DestroyStatistics();
+    RefreshAdvertisement();
 }
 
 void _QNGUIManager::DestroyStatistics()

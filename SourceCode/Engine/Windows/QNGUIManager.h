@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QNGUIComponent.h"
+#include "QNPresenterPage.h"
 #include "QNTimer.h"
 
 #include <cstdint>
@@ -181,6 +182,10 @@ public:
     // The application's store page, as the root knows it (OpenStorePage).
     using StoreLinkSource = const char* (*)();
     static void SetStoreLinkSource(StoreLinkSource source);
+    // The advertisement state's refresh hook, run after a window or the statistics window opens
+    // or closes; installed by the root (null: none).
+    using AdvertisementRefresh = void (*)();
+    static void SetAdvertisementRefresh(AdvertisementRefresh refresh);
 
     // Takes ownership; 1 queued, 0 deleted as a duplicate of a unique model.
     int EnqueueAlert(_QNBaseAlertObject* model);
@@ -219,6 +224,21 @@ public:
     // The intent is still queued (not yet deleted).
     bool IsIntentQueued(const _QNIntent* intent) const;
 
+    // ---- presenter ----
+    // The presenter is made by the feature that owns it: a component that takes the pages and the
+    // close callback (owned, run once with null when it closes, before it deletes itself) and is
+    // already shown; the manager puts it on layer 2.
+    using PresenterFactory = _QNGUIComponent* (*)(std::vector<_QNPresenterPage> pages, _QNCallback* onClosed);
+    static void SetPresenterFactory(PresenterFactory factory);
+    // Run after a presenter closed, so waiting presentations follow one another.
+    using PresenterClosedHook = void (*)();
+    static void SetPresenterClosedHook(PresenterClosedHook hook);
+    // Opens the presenter only when none is open and the list is not empty; whether it opened.
+    bool ShowPresenter(std::vector<_QNPresenterPage> pages);
+    // Removes and deletes the open presenter at once; its close callback does not run.
+    void ClosePresenter();
+    _QNGUIComponent* GetPresenter() const { return _presenter; }
+
     // ---- overlays ----
     // A second call only changes the caption (its callback is deleted).
     void ShowBusyOverlay(const char* caption, _QNCallback* timeout, float seconds);
@@ -251,6 +271,7 @@ public:
     _QNBaseAlert* _alert = nullptr;  // the shown alert, on layer 2
 
 private:
+    void OnPresenterClosed(void* argument);
     void BeginScreenTransition();
     void ReplaceScreen(int kind);
     void OnScreenReady(void* argument);
@@ -302,6 +323,7 @@ private:
     std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2
+    _QNGUIComponent* _presenter = nullptr;         // on layer 2
     std::vector<_QNGUITextBox*> _toasts;           // owned, on layer 1 until faded
     std::vector<_QNTimerBox*> _notifications;      // owned; detached once faded, for reuse
     _QNGUIImage* _connectionIcon = nullptr;        // owned; on layer 2 while a state is shown

@@ -1,5 +1,6 @@
 #include "QNBoardScreen.h"
 
+#include "QNAdvertisement.h"
 #include "QNBoard.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardLeftPanel.h"
@@ -418,6 +419,11 @@ void _QNBoardScreen::OnShown()
         g_QNSoundManager->StopMusic(1.0f);
     if (_start != nullptr)
         _start->Show();
+    if (g_QNAdvertisement != nullptr)
+    {
+        g_QNAdvertisement->OnGameScreenShown();
+        g_QNAdvertisement->Refresh();
+    }
 }
 
 void _QNBoardScreen::OnLeave()

@@ -1,7 +1,8 @@
 #include "QNChatButton.h"
 
-#include "QNBaseUnit.h"
+#include "QNBaseCommunicationUnit.h"
 #include "QNCallback.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNDevicePair.h"
 #include "QNEventBus.h"
@@ -14,11 +15,9 @@
 
 namespace {
 
-// Chat news on the event bus: new messages, and messages read or changed.
+// Chat news on the event bus: new personal messages, and new units of the global chat.
 constexpr int kMessagesArrived = 9;
 constexpr int kMessagesChanged = 49;
-// A message unit's flag: the player has read it.
-constexpr std::uint64_t kUnitRead = 0x2;
 
 _QNChatButton::ChatShownQuery s_chatShown = nullptr;
 
@@ -62,7 +61,8 @@ void _QNChatButton::SetActive(bool active)
 {
     if (!_layers.empty())
         _layers.front().component->SetSaturation(active ? 0.0f : -1.0f);
-    // No communication manager counts unread chat yet, so activation alone starts no pulse.
+    if (active && g_QNCommunicationManager != nullptr && g_QNCommunicationManager->GetChatUnreadCount() != 0)
+        StartHighlight();
     if (!active && _highlighted)
     {
         _highlighted = false;
@@ -101,10 +101,10 @@ void _QNChatButton::StartHighlight()
 
 void _QNChatButton::OnMessages(void* argument)
 {
-    const auto* units = static_cast<const std::vector<_QNBaseUnit*>*>(argument);
+    const auto* units = static_cast<const std::vector<_QNBaseCommunicationUnit*>*>(argument);
     if (!units)
         return;
-    for (const _QNBaseUnit* unit : *units)
+    for (const _QNBaseCommunicationUnit* unit : *units)
         if (unit && !unit->HasFlag(kUnitRead))
         {
             StartHighlight();

@@ -18,7 +18,7 @@ public:
     void SetHighlight(bool on);
     // Pulses for unread messages unless the chat is open or its notifications are off.
     void StartHighlight();
-    // Bus events 9 and 49: a list of message units (std::vector<_QNBaseUnit*>) or null.
+    // Bus events 9 and 49: a list of message units (std::vector<_QNBaseCommunicationUnit*>) or null.
     void OnMessages(void* argument);
 
     bool IsHighlighted() const { return _highlighted; }

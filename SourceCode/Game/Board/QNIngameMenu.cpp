@@ -1,5 +1,6 @@
 #include "QNIngameMenu.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackButton.h"
 #include "QNBoardText.h"
 #include "QNCallback.h"
@@ -374,10 +375,15 @@ void _QNIngameMenu::Exit()
         return;
     }
     _QNGameAlert alert = Confirmation("AlertConfirmation", LookupText("QuitGame"));
-    // No advertisement state exists on this platform, so leaving a computer match marks nothing.
-    alert.answer = [](int button) {
-        if (button == 1)
-            PostExitIntent();
+    const bool computer =
+        match != nullptr && (match->_mode == _QNGameMode::Computer || match->_mode == _QNGameMode::ComputerOnly);
+    alert.answer = [computer](int button) {
+        if (button != 1)
+            return;
+        PostExitIntent();
+        // The advertisement state remembers that a match against the computer was left.
+        if (computer && g_QNAdvertisement != nullptr)
+            g_QNAdvertisement->SetFlag(_QNAdvertisement::kStateLeftComputerMatch, true);
     };
     GameServices().ShowMessageAlert(std::move(alert));
 }

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "QNGUIComponent.h"
-#include "QNTimer.h"
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 class _QNGUIButton;
-class _QNGUIEditBox;
 class _QNGUIHyperTextBox;
 class _QNGreenButton;
 class _QNNetworkPacket;
+class _QNPinForm;
 class _QNTextInput;
 
 // The sign-in form for an existing account (the registration window's log-in page): an e-mail
@@ -22,9 +19,6 @@ class _QNTextInput;
 class _QNEmailSignIn : public _QNGUIComponent
 {
 public:
-    static constexpr float kBusySeconds = 60.0f;
-    static constexpr int kResendSeconds = 60;
-
     _QNEmailSignIn();
     ~_QNEmailSignIn() override;
 
@@ -40,43 +34,32 @@ public:
 
     // The network of the last request: 0 e-mail, 1 Facebook, 2 VKontakte, 3 Twitter, 4 Google.
     int GetNetwork() const { return _network; }
-    _QNTextInput* GetEmailInput() const { return _emailInput; }
-    _QNTextInput* GetPinInput() const { return _pinInput; }
-    _QNGreenButton* GetContinueButton() const { return _continueButton; }
+    _QNPinForm* GetForm() const { return _form; }
+    _QNTextInput* GetEmailInput() const;
+    _QNTextInput* GetPinInput() const;
+    _QNGreenButton* GetContinueButton() const;
     _QNGUIComponent* GetSocialFrame() const { return _socialFrame; }
     _QNGUIButton* GetSocialButton(int network) const;
-    _QNGUIHyperTextBox* GetPinSentText() const { return _pinSentText; }
-    _QNGUIHyperTextBox* GetResendText() const { return _resendText; }
+    _QNGUIHyperTextBox* GetPinSentText() const;
+    _QNGUIHyperTextBox* GetResendText() const;
     bool IsPinStage() const;
     bool IsBusy() const;
     int GetSecondsLeft() const;
 
     void OnContinueTapped();
-    void OnResendTapped(void* box);
     void OnSocialTapped(int network);
-    // The e-mail text fit for markup: braces and hashes shown without forming a link.
-    static std::string EscapeMarkup(const char* text);
 
 private:
     void BuildLayout();
     void ResetForm();
-    void RequestPin();
+    void RequestPin(void* unused = nullptr);
     void SendSignIn(bool restore, int network, const char* login, const char* pin);
-    void SetBusy(float seconds, void (_QNEmailSignIn::*timeout)(void*));
-    void StopBusy();
-    void EnableBoxes(bool email, bool pin);
-    void ShowPinSent(void* animation);
-    void ShowToast(_QNGUIComponent* target, const char* key, float seconds, float raise);
-    void DropFocus();
 
     void OnFieldChanged(void* editBox);
     void OnFieldKeyboard(void* editBox);
     bool OnFieldKey(int32_t keyCode, _QNGUIComponent* sender);
     bool OnContinueButton(_QNGUIComponent* sender);
     bool OnSocialButton(_QNGUIComponent* sender);
-    void OnBusyTimeout(void* unused);
-    void OnPinWaitOver(void* unused);
-    void OnResendTick(void* unused);
     bool OnLoginAnswer(_QNNetworkPacket* packet);
     bool OnServerText(_QNNetworkPacket* packet);
     void OnSocialResult(void* argument);
@@ -84,20 +67,10 @@ private:
     void OnRestoreAnswer(void* button);
     void OnNoAccountAnswer(void* button);
 
-    _QNTextInput* _emailInput = nullptr;
-    _QNTextInput* _pinInput = nullptr;
-    _QNGreenButton* _continueButton = nullptr;
-    _QNGUIComponent* _header = nullptr;
+    _QNPinForm* _form = nullptr;  // the header box with the fields
     _QNGUIComponent* _socialFrame = nullptr;
     _QNGUIButton* _socialButtons[5] = {};
-    _QNGUIHyperTextBox* _pinSentText = nullptr;
-    _QNGUIHyperTextBox* _resendText = nullptr;
-    _QNTimer _resendTimer;
-    _QNTimer _busyTimer;
-    std::optional<std::string> _sentEmail;
-    double _blockedUntil = 0;  // engine seconds; 0: not blocked
     int _network = 0;
-    bool _busy = false;
     bool _listening = false;
     _QNTouchCallback* _backCallback = nullptr;
     _QNCallback* _keyboardCallback = nullptr;

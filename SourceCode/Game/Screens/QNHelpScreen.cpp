@@ -1,11 +1,13 @@
 #include "QNHelpScreen.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackground.h"
 #include "QNHelp.h"
 
 void _QNHelpScreen::BuildUI()
 {
-    // The advertisement state refreshes here with the advertising.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
     auto* background = new _QNBackground();
     AddSubview(background);
     background->FillParent();

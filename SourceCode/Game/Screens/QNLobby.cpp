@@ -1,5 +1,6 @@
 #include "QNLobby.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackButton.h"
 #include "QNBadge.h"
 #include "QNBaseLobbyPage.h"
@@ -17,7 +18,6 @@
 #include "QNGreenButton.h"
 #include "QNIntent.h"
 #include "QNKeyCode.h"
-#include "QNLobbyTournamentsBlock.h"
 #include "QNLog.h"
 #include "QNMenuScreen.h"
 #include "QNNetworkCallback.h"
@@ -25,6 +25,7 @@
 #include "QNNetworkPacket.h"
 #include "QNQuickLobbyPage.h"
 #include "QNScreensCommon.h"
+#include "QNTournamentLobbyPage.h"
 #include "QNTrainAILobbyPage.h"
 #include "QNTrainTwoLobbyPage.h"
 
@@ -304,10 +305,11 @@ void _QNLobby::MakePageTab(int page)
 void _QNLobby::MakePage(int page)
 {
     // The online pages come with their own features; until then such a page is a plain one.
-    _QNBaseLobbyPage* made = page == kComputer     ? new _QNTrainAILobbyPage()
-                             : page == kTwoPlayers ? static_cast<_QNBaseLobbyPage*>(new _QNTrainTwoLobbyPage())
-                             : page == kQuick      ? static_cast<_QNBaseLobbyPage*>(new _QNQuickLobbyPage())
-                                                   : new _QNBaseLobbyPage();
+    _QNBaseLobbyPage* made = page == kComputer       ? new _QNTrainAILobbyPage()
+                             : page == kTwoPlayers   ? static_cast<_QNBaseLobbyPage*>(new _QNTrainTwoLobbyPage())
+                             : page == kQuick        ? static_cast<_QNBaseLobbyPage*>(new _QNQuickLobbyPage())
+                             : page == kTournaments  ? static_cast<_QNBaseLobbyPage*>(new _QNTournamentLobbyPage())
+                                                     : new _QNBaseLobbyPage();
     const float y = ByDevice(28.0f, 42.0f);
     made->SetSize(_pageHolder->GetWidth(), _pageHolder->GetHeight() - y);
     made->_tag = page;
@@ -334,7 +336,8 @@ void _QNLobby::Show()
     UpdateSections();
     ArrangeTabs();
     SwitchPages(true);
-    // The advertisement state refreshes here with the advertising.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
 }
 
 void _QNLobby::SlideTopPanel()
@@ -361,7 +364,8 @@ void _QNLobby::Leave()
 void _QNLobby::OnLeft(void*)
 {
     RemoveFromParent();
-    // The advertisement state refreshes here with the advertising.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
 }
 
 void _QNLobby::RemovePacketHandlers()
@@ -578,9 +582,8 @@ bool _QNLobby::OnLobbyState(_QNNetworkPacket* packet)
 {
     _entered = true;
     SetTabBadge(kTournaments, packet->ReadByte());
-    // The tournaments page reads its block first; until that page exists the block is passed over.
-    if (!SkipTournamentsBlock(*packet))
-        _QNLog::Instance().Write(_QNLog::Warning, "The lobby state ends inside its tournaments");
+    // The tournaments page reads its block first; the quick game page reads what follows.
+    _pages[kTournaments]->OnLobbyState(packet);
     _pages[kQuick]->OnLobbyState(packet);
     delete packet;
     return true;

@@ -1,7 +1,9 @@
 #include "QNMenuScreen.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackground.h"
 #include "QNCallback.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -23,6 +25,7 @@
 #include "QNSoundManager.h"
 
 #include <memory>
+#include <vector>
 
 using screens::ByDevice;
 using screens::IsSignedIn;
@@ -93,6 +96,18 @@ int SavedMatchKind()
 {
     return _QNLobby::CurrentPage() == _QNLobby::kTwoPlayers ? 1 : 0;
 }
+
+// A page action that runs a plain function: the gift page's confirmation.
+class PlainCallback : public _QNCallback
+{
+public:
+    explicit PlainCallback(void (*function)()) : _function(function) {}
+    void Invoke(void*) override { _function(); }
+    void* GetTarget() const override { return nullptr; }
+
+private:
+    void (*_function)();
+};
 
 }  // namespace
 
@@ -283,11 +298,15 @@ void _QNMenuScreen::OnShow()
 void _QNMenuScreen::OnShown()
 {
     _QNBaseScreen::OnShown();
-    // The advertisement state and the news check are told here with their features.
+    if (g_QNAdvertisement != nullptr)
+        g_QNAdvertisement->Refresh();
+    // The news check is told here with its feature.
     if (g_QNServerManager)
         g_QNServerManager->NotifySignal(_QNBaseSignal::kSignalRequest);
     if (g_QNEventBus)
         g_QNEventBus->Post(kEventMeetsChanged, nullptr);
+    if (g_QNCommunicationManager)
+        g_QNCommunicationManager->CheckNews();
     if (g_QNSoundManager)
         g_QNSoundManager->PlayMusic("menu_theme", 1.0f);
 }
@@ -300,6 +319,8 @@ void _QNMenuScreen::OnReplace(int nextKind)
                           kEventDisconnected, kEventPlayOffline})
             g_QNEventBus->Unsubscribe(event, this);
     ListenToRequests(false);
+    if (g_QNGUIManager)
+        g_QNGUIManager->ClosePresenter();
     if (s_authorization && s_authorization->IsShown())
         s_authorization->Hide();
     if (g_QNGUIManager)
@@ -481,8 +502,18 @@ void _QNMenuScreen::OnServerRequest(void* argument)
                                   screens::Text("Get"), "", kChallengeWonFlags, answer);
         break;
     }
+    case _QNRequestSignal::kGift: {
+        const std::unique_ptr<char[]> image(data.ReadString());
+        std::vector<_QNPresenterPage> pages(1);
+        pages[0].image = image ? image.get() : "";
+        pages[0].hasButton = true;
+        pages[0].caption = screens::Text("GetGift");
+        pages[0].action = std::make_unique<PlainCallback>(&_QNMenuScreen::ConfirmServerRequest);
+        if (!g_QNGUIManager || !g_QNGUIManager->ShowPresenter(std::move(pages)))
+            return;
+        break;
+    }
     default:
-        // The gift page comes with the page presenter; other kinds are not the menu's.
         return;
     }
     request->SetShown();
@@ -556,6 +587,8 @@ void _QNMenuScreen::OnSignedIn(void*)
 
 void _QNMenuScreen::OnDisconnected(void*)
 {
+    if (g_QNCommunicationManager)
+        g_QNCommunicationManager->CheckNews();
     if (s_authorization && s_authorization->IsShown())
         return;
     _buttonSet->SetSignedIn(false);

@@ -5,6 +5,7 @@
 #include "QNCallback.h"
 #include "QNCheckBox.h"
 #include "QNCloud.h"
+#include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -15,12 +16,14 @@
 #include "QNGUITextBox.h"
 #include "QNGUIVBox.h"
 #include "QNGame.h"
+#include "QNLinkAccount.h"
 #include "QNFormat.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
 #include "QNNetworkPacket.h"
 #include "QNPlacement.h"
 #include "QNPopover.h"
+#include "QNScreensCommon.h"
 #include "QNSoundManager.h"
 
 #include <algorithm>
@@ -111,9 +114,14 @@ void _QNOptions::BuildUI()
     _QNBaseAlertWindow::BuildUI();
     SetCloseButtonVisible(false);
     SetCloseButtonTouchable(false);
-    // Only the general tab: the account tab belongs to a signed-in player's account panel.
     AddTab(kTabGeneral, "button_options_2.png");
     AddPage(kTabGeneral);
+    // The account tab belongs to a signed-in player.
+    if (screens::IsSignedIn())
+    {
+        AddTab(kTabAccount, "button_options_1.png");
+        AddPage(kTabAccount);
+    }
     SelectTab(kTabGeneral);
 
     auto* back = new _QNBackButton();
@@ -145,7 +153,13 @@ void _QNOptions::OnClosed()
 void _QNOptions::ShowCurrentPage()
 {
     _QNBaseAlertWindow::ShowCurrentPage();
-    SetTitle(Text("GeneralSettings"));
+    if (_currentTab == kTabAccount && _linkAccount)
+    {
+        SetTitle(Text("Account"));
+        _linkAccount->Show();
+    }
+    else
+        SetTitle(Text("GeneralSettings"));
 }
 
 _QNGUIComponent* _QNOptions::FindControl(int tag) const
@@ -156,6 +170,14 @@ _QNGUIComponent* _QNOptions::FindControl(int tag) const
 _QNGUIComponent* _QNOptions::AddPage(int id)
 {
     _QNGUIComponent* page = _QNBaseAlertWindow::AddPage(id);
+    if (id == kTabAccount)
+    {
+        _linkAccount = new _QNLinkAccount();
+        page->AddSubview(_linkAccount);
+        _linkAccount->FillParent();
+        _linkAccount->BuildUI();
+        return page;
+    }
     if (id != kTabGeneral)
         return page;
     const bool tablet = IsTablet();
@@ -415,6 +437,9 @@ bool _QNOptions::OnLanguageChosen(_QNGUIComponent* sender)
     if (id == CurrentLanguage() || !g_QNConfig)
         return true;
     g_QNConfig->SetLanguage(id);
+    // News are in the old language: the next check fetches them again.
+    if (g_QNCommunicationManager && g_QNCommunicationManager->GetNewsChannel())
+        g_QNCommunicationManager->GetNewsChannel()->ClearUnits();
     // The restart saves the options and builds everything again in the new language.
     if (g_restartHook)
         g_restartHook();

@@ -6,11 +6,12 @@ class _QNCheckBox;
 class _QNGUIImage;
 class _QNGUISlider;
 class _QNGUIVBox;
+class _QNLinkAccount;
 class _QNNetworkPacket;
 
 // The settings window (window type 20): volumes, chat notifications, automatic sign-in, the wooden
-// board, the in-game layout and the language. Changes go into the options at once; the options
-// file is written once, when the window has closed.
+// board, the in-game layout and the language; and, for a signed-in player, the account tab. Changes
+// go into the options at once; the options file is written once, when the window has closed.
 class _QNOptions : public _QNBaseAlertWindow
 {
 public:
@@ -50,6 +51,8 @@ public:
     void ShowCurrentPage() override;
 
     _QNGUIVBox* GetGeneralBox() const { return _generalBox; }
+    // The account tab's panel; null while nobody is signed in.
+    _QNLinkAccount* GetLinkAccount() const { return _linkAccount; }
     _QNGUIComponent* FindControl(int tag) const;
 
 private:
@@ -72,4 +75,5 @@ private:
     _QNGUIVBox* _generalBox = nullptr;        // a child of page 0
     _QNGUIComponent* _layoutButtons = nullptr;  // a child of the box, when present
     _QNGUIComponent* _languageButton = nullptr;
+    _QNLinkAccount* _linkAccount = nullptr;  // a child of page 1, when present
 };

@@ -2,9 +2,11 @@
 
 #include "QNBaseWindow.h"
 #include "QNCallback.h"
+#include "QNChallenge.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
+#include "QNFormat.h"
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
@@ -22,6 +24,8 @@
 #include "QNQuickBets.h"
 #include "QNScreensCommon.h"
 #include "QNSpinner.h"
+#include "QNTimerManager.h"
+#include "QNWeeklyMatchPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +51,8 @@ const _QNMyPlayer* SignedInPlayer()
 
 }  // namespace
 
+bool _QNQuickLobbyPage::WeeklyViewWanted = false;
+
 _QNQuickLobbyPage::_QNQuickLobbyPage()
 {
     if (!g_QNEventBus)
@@ -55,15 +61,16 @@ _QNQuickLobbyPage::_QNQuickLobbyPage()
     g_QNEventBus->Subscribe(kEventQuickGameChoicesChanged, new Callback(this, &_QNQuickLobbyPage::UpdateSettingsCaption));
     g_QNEventBus->Subscribe(kEventDisconnected, new Callback(this, &_QNQuickLobbyPage::OnDisconnected));
     g_QNEventBus->Subscribe(kEventWoodenBoardToggled, new Callback(this, &_QNQuickLobbyPage::RebuildBetTiles));
-    // The weekly challenge's panel (bus 66) joins the page with the weekly challenge.
+    g_QNEventBus->Subscribe(kEventWeeklyMatchChanged, new Callback(this, &_QNQuickLobbyPage::OnWeeklyChanged));
     g_QNEventBus->Subscribe(kEventAwaitingMatchOpened, new Callback(this, &_QNQuickLobbyPage::OnSearchAnswered));
 }
 
 _QNQuickLobbyPage::~_QNQuickLobbyPage()
 {
+    _returnTimer.Cancel();
     for (_QNGUIComponent* owned :
          {static_cast<_QNGUIComponent*>(_startButton), static_cast<_QNGUIComponent*>(_betSpinner),
-          static_cast<_QNGUIComponent*>(_settingsButton)})
+          static_cast<_QNGUIComponent*>(_settingsButton), static_cast<_QNGUIComponent*>(_weeklyPanel)})
         if (owned)
         {
             owned->RemoveFromParent();
@@ -71,7 +78,7 @@ _QNQuickLobbyPage::~_QNQuickLobbyPage()
         }
     if (g_QNEventBus)
         for (int event : {kEventQuickGameChoicesChanged, kEventDisconnected, kEventWoodenBoardToggled,
-                          kEventAwaitingMatchOpened})
+                          kEventAwaitingMatchOpened, kEventWeeklyMatchChanged})
             g_QNEventBus->Unsubscribe(event, this);
 }
 
@@ -122,7 +129,11 @@ void _QNQuickLobbyPage::Build()
         new _QNDefaultTouchCallback<_QNQuickLobbyPage>(this, &_QNQuickLobbyPage::OnSettings));
     _settingsButton->SetSize(0.0f, icon.height);
     UpdateSettingsCaption();
-    // The weekly challenge's panel is built here with the weekly challenge.
+
+    _weeklyPanel = new _QNWeeklyMatchPanel();
+    _weeklyPanel->SetSize(_scroll->GetUsableWidth(), 0.0f);
+    _weeklyPanel->Build();
+    _weeklyPanel->_visible = false;
 }
 
 void _QNQuickLobbyPage::OnShow()
@@ -130,6 +141,8 @@ void _QNQuickLobbyPage::OnShow()
     // Without a callback no time-out is armed: the overlay stays until the state comes.
     if (_scroll && !_scroll->_visible)
         ShowLoading(nullptr, nullptr, 60.0f);
+    if (_weeklyPanel)
+        _weeklyPanel->RefreshStandings();
 }
 
 // ---- the lobby state ----
@@ -166,14 +179,32 @@ void _QNQuickLobbyPage::OnLobbyState(_QNNetworkPacket* packet)
     _scroll->FadeIn(nullptr, true, kFade);
     if (weekly)
     {
-        // The challenge is read by the weekly challenge, which comes with its panel; a record
-        // that cannot be taken out leaves nothing after it readable.
-        std::unique_ptr<_QNPacket> challenge(packet->ReadPacket());
-        if (!challenge)
+        // A record that cannot be taken out leaves nothing after it readable.
+        std::unique_ptr<_QNPacket> record(packet->ReadPacket());
+        if (!record)
             _QNLog::Instance().Write(_QNLog::Warning, "The lobby state's weekly challenge is unreadable: the rest is skipped");
         else
-            ReadVariants(*packet);
+        {
+            if (!_challenge)
+            {
+                _challenge = std::make_unique<_QNChallenge>();
+                _weeklyPanel->SetChallenge(_challenge.get());
+            }
+            _challenge->Read(*record);
+            if (WeeklyViewWanted && _challenge->IsRegistered() && _challenge->IsOpen())
+                _challenge->_collapsed = false;
+            _weeklyPanel->SetOfferedVariants(ReadVariants(*packet));
+        }
     }
+    else if (_challenge)
+    {
+        // The challenge is over for the server: no record stays behind it.
+        _challenge.reset();
+        _weeklyPanel->Clear();
+    }
+    _weeklyPanel->_visible = weekly && _challenge;
+    _weeklyPanel->UpdateState();
+    _weeklyPanel->RefreshStandings();
     Layout();
 }
 
@@ -185,15 +216,28 @@ float _QNQuickLobbyPage::ContentHeight()
     return _scroll->GetContentHeight();
 }
 
+bool _QNQuickLobbyPage::IsWeeklyView() const
+{
+    return _challenge && !_challenge->_collapsed;
+}
+
 void _QNQuickLobbyPage::Layout()
 {
     _betSpinner->RemoveFromParent();
     _startButton->RemoveFromParent();
     _settingsButton->RemoveFromParent();
+    _weeklyPanel->RemoveFromParent();
     _scroll->RemoveAllSubviews(true);
     _questionMark = nullptr;
+    _returnButton = nullptr;
     _scroll->SetContentOffset(0.0f, 0.0f);
     const float width = _scroll->GetUsableWidth();
+    if (IsWeeklyView())
+    {
+        LayoutWeeklyView();
+        UpdateStartLook();
+        return;
+    }
 
     AddTitle(screens::Text("MoneyGame"), _scroll);
     _questionMark = new _QNQuestionMark(2);
@@ -207,8 +251,48 @@ void _QNQuickLobbyPage::Layout()
     _scroll->AddSubview(_startButton);
     _settingsButton->SetPosition(CentreX(_settingsButton->GetWidth(), width), ContentHeight());
     _scroll->AddSubview(_settingsButton);
-    // The weekly challenge's panel goes under the settings here, with the weekly challenge.
+    if (_weeklyPanel->_visible)
+    {
+        _weeklyPanel->SetPosition(0.0f, ContentHeight() + ByDevice(10.0f, 30.0f));
+        _scroll->AddSubview(_weeklyPanel);
+    }
     UpdateStartLook();
+}
+
+void _QNQuickLobbyPage::LayoutWeeklyView()
+{
+    const float width = _scroll->GetUsableWidth();
+    _returnButton = new _QNGUIButton();
+    _returnButton->_swallowTouches = false;
+    _QNButtonStateDescription caption;
+    caption.SetName("2", _QNGUIButton::kNormal);
+    caption.SetName("2", _QNGUIButton::kPressed);
+    caption.fontSizes[0] = caption.fontSizes[1] = ByDevice(16, 18);
+    caption.SetColor(_QNGUIButton::kNormal, kCaptionColour[0], kCaptionColour[1], kCaptionColour[2], kCaptionColour[3]);
+    caption.SetColor(_QNGUIButton::kPressed, 255, 255, 255, 255);
+    _QNGUITextBox* text = _returnButton->AddCaptionState(caption);
+    text->SetOutline(true);
+    text->SetOutlineColor(0, 0, 0, 100);
+    text->SetHorizontalAlignment(0);
+    _returnButton->SetText(screens::Text("ReturnBack"), 0, 1);
+    _returnButton->SetSize(200.0f, ByDevice(16.0f, 20.0f));
+    _returnButton->SetPosition(10.0f, 5.0f);
+    _returnButton->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNQuickLobbyPage>(this, &_QNQuickLobbyPage::OnReturnBack));
+    _scroll->AddSubview(_returnButton);
+
+    const float panelY = ContentHeight() + ByDevice(5.0f, 10.0f);
+    _weeklyPanel->SetPosition(0.0f, panelY);
+    _scroll->AddSubview(_weeklyPanel);
+    const int32_t offset = _weeklyPanel->GetPlayAreaOffset();
+    if (offset <= 0)
+        return;
+    // The stakes and the start button fill the room the panel keeps for them.
+    _betSpinner->SetPosition(0.0f, panelY + static_cast<float>(offset));
+    _scroll->AddSubview(_betSpinner);
+    _startButton->SetPosition(CentreX(_startButton->GetWidth(), width),
+                              _betSpinner->GetMarginY() + _betSpinner->GetHeight() - ByDevice(30.0f, 70.0f));
+    _scroll->AddSubview(_startButton);
 }
 
 void _QNQuickLobbyPage::RebuildBetTiles(void*)
@@ -239,7 +323,8 @@ void _QNQuickLobbyPage::UpdateStartLook()
     const int bet = _betSpinner ? _betSpinner->GetSelectedIndex() : -1;
     if (!me || !_startButton || !IsQuickBet(bet))
         return;
-    const int lacking = me->GetMoney() < QuickBets[bet] ? 1 : 0;
+    const int balance = IsWeeklyView() ? me->GetServerCounter(0) : me->GetMoney();
+    const int lacking = balance < QuickBets[bet] ? 1 : 0;
     if (lacking == _lackingLook)
         return;
     _lackingLook = lacking;
@@ -278,8 +363,19 @@ bool _QNQuickLobbyPage::OnStartGame(_QNGUIComponent* sender)
     const int bet = _betSpinner ? _betSpinner->GetSelectedIndex() : -1;
     if (!IsQuickBet(bet))
         return true;
-    // The weekly challenge's own balance is checked here with the weekly challenge.
-    if (const _QNMyPlayer* me = SignedInPlayer(); me && me->GetMoney() < QuickBets[bet])
+    const bool weekly = IsWeeklyView();
+    if (const _QNMyPlayer* me = SignedInPlayer(); me && weekly && me->GetServerCounter(0) < QuickBets[bet])
+    {
+        screens::PlaySound("chip_denied");
+        if (g_QNGUIManager)
+        {
+            const float* b = _startButton->GetBounds();
+            g_QNGUIManager->ShowToast(screens::Text("AlertDeficitMoney"), true, (b[0] + b[2]) / 2.0f,
+                                      (b[1] + b[3]) / 2.0f - 30.0f, 5.0f, 255, 255, 255, 255);
+        }
+        return true;
+    }
+    else if (me && !weekly && me->GetMoney() < QuickBets[bet])
     {
         screens::PlaySound("chip_denied");
         if (g_QNGUIManager)
@@ -298,7 +394,7 @@ bool _QNQuickLobbyPage::OnStartGame(_QNGUIComponent* sender)
     for (int variant : variants)
         packet->WriteByte(variant);
     packet->WriteBool(g_QNConfig && g_QNConfig->_betLock);
-    packet->WriteBool(false);  // the weekly challenge's view comes with the weekly challenge
+    packet->WriteBool(weekly);
     if (g_QNNetworkClient)
         g_QNNetworkClient->Send(kPacketSearch, packet);
     else
@@ -332,9 +428,48 @@ bool _QNQuickLobbyPage::OnSettings(_QNGUIComponent*)
     return true;
 }
 
+bool _QNQuickLobbyPage::OnReturnBack(_QNGUIComponent*)
+{
+    screens::PlaySound("button_sound");
+    _returnTimer.Cancel();
+    // The view is rebuilt on the next tick, not inside the tap of a button it deletes.
+    if (g_QNTimerManager)
+        _returnTimer = g_QNTimerManager->Schedule(
+            new _QNDefaultCallback<_QNQuickLobbyPage>(this, &_QNQuickLobbyPage::ReturnToMoneyGame), nullptr, false, 0.001f);
+    return true;
+}
+
+void _QNQuickLobbyPage::ReturnToMoneyGame(void*)
+{
+    _returnTimer.Reset();
+    WeeklyViewWanted = false;
+    if (_challenge)
+        _challenge->_collapsed = true;
+    _weeklyPanel->UpdateState();
+    Layout();
+}
+
+void _QNQuickLobbyPage::OnWeeklyChanged(void*)
+{
+    if (_challenge)
+    {
+        if (_challenge->_collapsed && _challenge->GetChallengeEnd() <= CurrentTime())
+            WeeklyViewWanted = false;
+        else if (!_challenge->_collapsed)
+            WeeklyViewWanted = true;
+    }
+    if (!_scroll || !_weeklyPanel)
+        return;
+    _weeklyPanel->RefreshStandings();
+    if (_scroll->_visible)
+        Layout();
+}
+
 void _QNQuickLobbyPage::OnDisconnected(void*)
 {
-    // The weekly challenge is dropped here with the weekly challenge.
+    _challenge.reset();
+    if (_weeklyPanel)
+        _weeklyPanel->Clear();
     if (!_scroll)
         return;
     _scroll->_visible = false;

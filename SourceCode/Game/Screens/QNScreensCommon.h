@@ -34,6 +34,13 @@ std::string Format(const char* key, std::initializer_list<_QNFormatValue> values
 // Somebody is signed in: the network client exists and holds the logged-in player.
 bool IsSignedIn();
 
+// How far into a large alert's content the line under its title band lies: alerts that place
+// their own texts from the top start below it.
+inline float LargeAlertTitleLine()
+{
+    return ByDevice(26.0f, 45.0f);
+}
+
 // Plays an effect at rate 1 and volume 1 when the sound manager exists.
 void PlaySound(const char* name);
 

@@ -281,7 +281,8 @@ TEST_F(PhoneCatalogue, PhoneSizesOfTheOtherEffects)
 // its own variant, so effects are live in the game and not only in tests.
 TEST(ParticlePack, TheStartUpScanLoadsTheDevicesParticleAtlas)
 {
-    const std::string temp = ::testing::TempDir() + "velmora-particle-pack";
+    std::string temp = ::testing::TempDir() + "velmora-particle-pack-XXXXXX";
+    ASSERT_NE(mkdtemp(temp.data()), nullptr);
     setenv("VELMORA_DATA_DIR", (temp + "/data").c_str(), 1);
     setenv("VELMORA_CACHE_DIR", (temp + "/cache").c_str(), 1);
     SceneHost host(100, 100, false, 2);

@@ -53,7 +53,10 @@ public:
     void DeleteSession(_QNMyPlayer* session) override
     {
         ++sessionsDeleted;
-        delete session;
+        if (chat != nullptr)
+            chat->DeleteSession(session);
+        else
+            delete session;
     }
     void PostRegistrationCandidates(int32_t status, const std::vector<_QNLoginCandidate>& players) override
     {
@@ -79,11 +82,16 @@ public:
         if (manager != nullptr)
             manager->ClearSignals();
     }
-    void ResetChannels() override { calls.push_back("ResetChannels"); }
+    void ResetChannels() override
+    {
+        calls.push_back("ResetChannels");
+        if (chat != nullptr)
+            chat->ResetChannels();
+    }
     std::vector<std::pair<int64_t, int32_t>> GetChannelsOfKind(int32_t mask) override
     {
         channelMask = mask;
-        return channels;
+        return chat != nullptr ? chat->GetChannelsOfKind(mask) : channels;
     }
     void SendInvitationKeys() override { calls.push_back("SendInvitationKeys"); }
     void ResetStoreServerData() override { calls.push_back("ResetStoreServerData"); }
@@ -140,12 +148,23 @@ public:
     void LogOutOfSocialNetworks() override { calls.push_back("LogOutAll"); }
     void StoreLastOnlineMatch(std::unique_ptr<_QNNetworkPacket> record) override { lastOnlineMatch = std::move(record); }
     void BuyProduct(int32_t product) override { bought.push_back(product); }
-    bool HasPersonalNotifications() override { return personalNotifications; }
-    void ApplyFriendRequest(const _QNFriendRequest& request) override { friendRequests.push_back(request); }
+    bool HasPersonalNotifications() override
+    {
+        return chat != nullptr ? chat->HasPersonalNotifications() : personalNotifications;
+    }
+    void ApplyFriendRequest(const _QNFriendRequest& request) override
+    {
+        friendRequests.push_back(request);
+        if (chat != nullptr)
+            chat->ApplyFriendRequest(request);
+    }
     void DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packet) override { roomEvents.push_back(std::move(packet)); }
     void OpenReplay(int mode, const std::string& path) override { replays.emplace_back(mode, path); }
 
     _QNServerManager* manager = nullptr;
+    // The chat's answers (sessions, channels, friend requests) come from here once a test gives it,
+    // as the root gives its own.
+    _QNServerServices* chat = nullptr;
     int serverPort = 0;
     int32_t gameMode = -1;
     bool authorizationShown = false;
@@ -315,13 +334,18 @@ protected:
         ASSERT_EQ(FrameReader(reply, false).Type(), 999);
     }
 
-    static RecordBody SuccessBody(int32_t status = 1, int32_t playerId = 4242)
+    static RecordBody SuccessBody(int32_t status = 1, int32_t playerId = 4242, const std::string& name = "Player")
     {
-        return LoginSuccessBody(status, playerId);
+        return LoginSuccessBody(status, playerId, name);
     }
 
-    // Hello, login with a stored identity, and a successful answer: a session exists afterwards.
-    void LogIn(const std::string& session = "S1", int32_t playerId = 4242)
+    // Hello, login with a stored identity, and a successful answer: a session exists afterwards,
+    // and _channelState holds the packet 10 the login sent.
+    void LogIn(const std::string& session = "S1", int32_t playerId = 4242, const std::string& name = "Player")
+    {
+        LogIn(session, SuccessBody(1, playerId, name));
+    }
+    void LogIn(const std::string& session, const RecordBody& answer)
     {
         StoreDeviceId(kDeviceId);
         _serverSequence = 0; // a new session numbers from 1 again
@@ -329,9 +353,9 @@ protected:
         HelloWith(session);
         const Bytes login = Next();
         ASSERT_EQ(FrameReader(login, true).Type(), 1);
-        _server->SendFrame(2, ++_serverSequence, SuccessBody(1, playerId));
-        const Bytes state = Next();
-        ASSERT_EQ(FrameReader(state, true).Type(), 10);
+        _server->SendFrame(2, ++_serverSequence, answer);
+        _channelState = Next();
+        ASSERT_EQ(FrameReader(_channelState, true).Type(), 10);
         ASSERT_NE(_client->_session, nullptr);
     }
 
@@ -345,4 +369,5 @@ protected:
     int _probes = 0;
     bool _webAnswers = true;
     int32_t _serverSequence = 0;
+    Bytes _channelState;
 };

@@ -4,14 +4,18 @@
 #include "MenuScene.h"
 #include "ServerFixture.h"
 
+#include "QNBackButton.h"
 #include "QNBaseScreen.h"
 #include "QNBlinkEffect.h"
 #include "QNGUIButton.h"
 #include "QNGUIImage.h"
+#include "QNGUITextBox.h"
+#include "QNGreenButton.h"
 #include "QNHolidayGiftSignal.h"
 #include "QNLampButton.h"
 #include "QNMenuButtonSet.h"
 #include "QNRequestSignal.h"
+#include "QNShowPresenter.h"
 
 #include <cstring>
 #include <string>
@@ -162,7 +166,7 @@ TEST_F(MenuSignalsTest, RequestsBecomeAlertsWhoseAnswerConfirmsThem)
 
     // Kinds the menu does not show stay unmarked and unconfirmed.
     alerts.shown.clear();
-    for (int32_t kind : {2, 5, 6, 9})
+    for (int32_t kind : {2, 6, 9})
     {
         Request(++id, kind, RecordBody().String("x"));
         ASSERT_NE(PendingRequest(), nullptr);
@@ -170,6 +174,31 @@ TEST_F(MenuSignalsTest, RequestsBecomeAlertsWhoseAnswerConfirmsThem)
     }
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(Written(_QNRequestSignal::kPacketConfirm).empty());
+    ExpectSessionLives();
+}
+
+TEST_F(MenuSignalsTest, AGiftIsAOnePagePresenterWhoseButtonConfirmsIt)
+{
+    _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
+    ASSERT_NE(StartMenu(), nullptr);
+    Request(81, _QNRequestSignal::kGift, RecordBody().String("gift_picture"));
+    auto* presenter = static_cast<_QNShowPresenter*>(ui.manager->GetPresenter());
+    ASSERT_NE(presenter, nullptr);
+    EXPECT_EQ(presenter->GetPageCount(), 1);
+    EXPECT_TRUE(presenter->GetDots().empty());
+    EXPECT_FALSE(presenter->GetCloseButton()->_visible);
+    ASSERT_NE(presenter->GetActionButton(), nullptr);
+    EXPECT_STREQ(presenter->GetActionButton()->GetCaptionLayer()->GetText(), "GetGift");
+    ASSERT_NE(PendingRequest(), nullptr);
+    EXPECT_TRUE(PendingRequest()->IsShown());
+    EXPECT_TRUE(alerts.shown.empty());
+
+    SimulateClick(presenter->GetActionButton());
+    const Bytes expected = {81, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Written(_QNRequestSignal::kPacketConfirm), std::vector<Bytes>{expected});
+    Run(0.5);
+    EXPECT_EQ(ui.manager->GetPresenter(), nullptr);
+    _QNGUIManager::SetPresenterFactory(nullptr);
     ExpectSessionLives();
 }
 

@@ -94,11 +94,11 @@ TEST_F(QuickPage, TheLobbyStateSetsTheOfferedVariantsWithoutBadIdsOrRepeats)
 
 TEST_F(QuickPage, TheTournamentsBlockBeforeTheQuickBlockIsPassedOver)
 {
-    // One finished tournament with a winner, one running with registrations and pairs.
+    // One finished tournament with a winner (no lists follow a finished one), one running with
+    // registrations and pairs.
     RecordBody body;
     body.Byte(2).Int(2);
     body.Int(71).Byte(1).String("Cup").Int(0).Int(10).Int(8).Bool(true).Int(8).Int(42).String("Ann").Byte(3).Int(500);
-    body.Int(0).Int(0);
     body.Int(72).Byte(2).String("").Int(60).Int(5).Int(16).Bool(false).Bool(true).Int(2).Int(4).Bool(false);
     body.Int(2).Int(11).Int(12).Int(1).Int(11).Int(12);
     body.Byte(1).Byte(3).Bool(false);

@@ -1,4 +1,6 @@
 #include "OptionsScene.h"
+#include "QNCommunicationChannel.h"
+#include "QNCommunicationManager.h"
 #include "QNGame.h"
 #include "QNPopover.h"
 
@@ -87,6 +89,21 @@ TEST_F(LanguageChoice, TheCurrentLanguageOnlyHidesThePopover)
     EXPECT_EQ(manager->GetPopover(), nullptr);
     EXPECT_EQ(g_QNConfig->GetLanguage(), 0);
     EXPECT_EQ(g_restarts, 0);
+}
+
+TEST_F(LanguageChoice, AnotherLanguageEmptiesTheNewsChannel)
+{
+    _QNCommunicationManager chat;
+    g_QNCommunicationManager = &chat;
+    chat.GetNewsChannel()->AddNewsUnit(1, 0, "old language", 1700000000, 0);
+    TapOn(button);
+    TapOn(Choice("en"));
+    Frames(30);
+    EXPECT_EQ(chat.GetNewsChannel()->GetUnits().size(), 1u);
+    TapOn(button);
+    TapOn(Choice("ru"));
+    EXPECT_TRUE(chat.GetNewsChannel()->GetUnits().empty());
+    g_QNCommunicationManager = nullptr;
 }
 
 TEST_F(LanguageChoice, AnotherLanguageIsStoredAndRestartsTheEngine)

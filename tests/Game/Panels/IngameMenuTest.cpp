@@ -1,5 +1,6 @@
 #include "PanelScene.h"
 
+#include "QNAdvertisement.h"
 #include "QNBackButton.h"
 #include "QNFinishEvent.h"
 #include "QNGUITextBox.h"
@@ -240,6 +241,8 @@ TEST_F(IngameMenu, RestartingAsksTheMenuForANewGame)
 
 TEST_F(IngameMenu, ExitingAComputerMatchAsksAndLeavesWithoutSignIn)
 {
+    // The advertisement state remembers a match against the computer that was left.
+    g_QNAdvertisement = new _QNAdvertisement();
     NewGame(_QNGameMode::Computer, _QNVariant::Backgammon, 3);
     _QNIngameMenu* menu = OpenMenu();
     Tap(Entry(*menu, E::kExitToMenu));
@@ -249,8 +252,11 @@ TEST_F(IngameMenu, ExitingAComputerMatchAsksAndLeavesWithoutSignIn)
     EXPECT_EQ(services.messageAlerts[0].flags, 644);
     services.messageAlerts[0].answer(0);
     EXPECT_TRUE(Intents().empty());
+    EXPECT_FALSE(g_QNAdvertisement->HasFlag(_QNAdvertisement::kStateLeftComputerMatch));
     services.messageAlerts[0].answer(1);
     EXPECT_EQ(Intents(), (std::vector<std::uint64_t>{0x802}));
+    EXPECT_TRUE(g_QNAdvertisement->HasFlag(_QNAdvertisement::kStateLeftComputerMatch));
+    delete g_QNAdvertisement;
 }
 
 TEST_F(IngameMenu, LeavingAnOnlineMatchSurrendersAndFallsBackToTheMenuAfterAMinute)

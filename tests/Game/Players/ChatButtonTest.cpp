@@ -1,6 +1,7 @@
 #include "PlayersScene.h"
-#include "QNBaseUnit.h"
 #include "QNChatButton.h"
+#include "QNCommunicationManager.h"
+#include "QNCommunicationMessage.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 
@@ -67,12 +68,12 @@ TEST_F(ChatButtons, GreyUntilActiveAndAHighlightPulsesOnce)
 
 TEST_F(ChatButtons, UnreadMessagesPulseOnlyWhileTheChatIsClosedAndNotificationsAreOn)
 {
-    _QNBaseUnit read, unread;
+    _QNCommunicationMessage read, unread;
     read.SetFlag(0x2, true);
-    std::vector<_QNBaseUnit*> allRead{&read}, oneUnread{&read, &unread};
+    std::vector<_QNBaseCommunicationUnit*> allRead{&read}, oneUnread{&read, &unread};
     struct Case {
         const char* name;
-        std::vector<_QNBaseUnit*>* units;
+        std::vector<_QNBaseCommunicationUnit*>* units;
         bool chatShown;
         bool notifications;
         int event;
@@ -98,4 +99,35 @@ TEST_F(ChatButtons, UnreadMessagesPulseOnlyWhileTheChatIsClosedAndNotificationsA
         EXPECT_FALSE(bus.IsSubscribed(9, button));
         EXPECT_FALSE(bus.IsSubscribed(49, button));
     }
+}
+
+TEST_F(ChatButtons, ActivationPulsesWhileTheChatHoldsUnreadUnits)
+{
+    _QNCommunicationManager manager;
+    g_QNCommunicationManager = &manager;
+    manager.ResetChannels();  // no one signed in: the global chat alone
+    _QNBaseCommunicationUnit* line = manager.GetGlobalChat()->AddTextUnit(0, 7, "hello", 1700000000, 0xFFFFFF);
+    struct Case {
+        const char* name;
+        bool read;
+        bool chatShown;
+        bool highlighted;
+    } cases[] = {
+        {"an unread line", false, false, true},
+        {"every line read", true, false, false},
+        {"the chat is open", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        line->SetFlag(0x2, c.read);
+        s_chatShown = c.chatShown;
+        auto* button = Add(new _QNChatButton);
+        EXPECT_FALSE(button->IsHighlighted());
+        button->SetActive(true);
+        EXPECT_EQ(button->IsHighlighted(), c.highlighted);
+        button->RemoveFromParent();
+        delete button;
+    }
+    g_QNCommunicationManager = nullptr;
 }

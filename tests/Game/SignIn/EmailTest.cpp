@@ -10,6 +10,7 @@
 #include "QNGUIHyperTextBox.h"
 #include "QNLocalization.h"
 #include "QNMessageAlertObject.h"
+#include "QNPinForm.h"
 #include "QNRegistration.h"
 #include "QNSocialNetworkManager.h"
 #include "QNTextInput.h"
@@ -65,15 +66,8 @@ public:
             while (server->PendingFrames() > 0)
             {
                 const Bytes frame = Next();
-                FrameReader reader(frame, false);
-                if (reader.Type() != 1010)
-                {
+                if (!server->AnswerPing(frame, serverSequence))
                     held.push_back(frame);
-                    continue;
-                }
-                const int echo = reader.Byte();
-                const int32_t lastSent = reader.Int();
-                server->SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(serverSequence).Int(0));
             }
         }
     }
@@ -246,10 +240,10 @@ TEST_F(EmailSignIn, EditingTheAddressGoesBackToTheEmailStage)
 
 TEST(EmailMarkup, TheAddressFormsNoLink)
 {
-    const std::string shown = _QNEmailSignIn::EscapeMarkup("{http://evil.example}x#@b.c");
+    const std::string shown = _QNPinForm::EscapeMarkup("{http://evil.example}x#@b.c");
     EXPECT_EQ(shown.find('{'), std::string::npos);
     EXPECT_EQ(shown.find('#'), std::string::npos);
-    EXPECT_EQ(_QNEmailSignIn::EscapeMarkup("a@b.c"), "a@b.c");
+    EXPECT_EQ(_QNPinForm::EscapeMarkup("a@b.c"), "a@b.c");
 }
 
 class EmailOnly : public EmailSignIn

@@ -3,10 +3,8 @@
 
 #include "StoreFixture.h"
 
+#include "FileSizeLimit.h"
 #include "QNConfig.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -214,15 +212,12 @@ TEST_F(StatisticsStore, AFailedSaveKeepsTheOldFileAndIsLogged)
     _QNStatisticsStore store;
     store.SetLastAIMatch(MatchRecord("A long name that makes the image larger", 5));
     // Files may not grow past 200 bytes now: the new image cannot be written whole.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved_ok = store.Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool saved_ok = true;
+    {
+        const FileSizeLimit limit(200);
+        ASSERT_TRUE(limit.IsSet());
+        saved_ok = store.Save();
+    }
     EXPECT_FALSE(saved_ok);
     EXPECT_EQ(ReadFile(), old);
     EXPECT_TRUE(_QNLog::Instance().Contains("Cannot save the statistics"));

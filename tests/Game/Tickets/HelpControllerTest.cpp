@@ -4,13 +4,11 @@
 #include "TicketsFixture.h"
 
 #include "DataUtils.h"
+#include "FileSizeLimit.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNLog.h"
 #include "QNNetworkPacket.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -249,7 +247,8 @@ TEST_F(TicketController, ASendIsReportedByItsReply)
             EXPECT_EQ(_navigation.calls, reply.calls);
             const bool accepted = reply.calls[0] == "sent";
             EXPECT_EQ(Hits("tickets_get.php?userId=42&ticketId=7"), lists + (accepted ? 1 : 0));
-            if (accepted) {
+            if (accepted)
+            {
                 EXPECT_EQ(liveAtSent, 1u) << "the list request is on its way before the pages hear";
             }
         }
@@ -401,16 +400,13 @@ TEST_F(TicketController, AFailedSaveKeepsTheOldCacheAndIsLogged)
           "7[$]11[$]1[$]1700000100[$]" + std::string(300, 'x'));
     _QNLog::Instance().Clear();
     // Files may not grow past 200 bytes now: the new image cannot be written whole.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    _controller->RequestTicketMessages(_controller->FindTicket(7));
-    const bool idle = Idle();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    bool idle = false;
+    {
+        const FileSizeLimit limit(200);
+        ASSERT_TRUE(limit.IsSet());
+        _controller->RequestTicketMessages(_controller->FindTicket(7));
+        idle = Idle();
+    }
     ASSERT_TRUE(idle);
     EXPECT_EQ(_controller->FindTicket(7)->_messages.size(), 1u);
     EXPECT_EQ(ReadCache(), old);

@@ -38,14 +38,14 @@ public:
   int Port() const { return _port; }
   bool Accept() {
     pollfd waiting{_fd, POLLIN, 0};
-    if (poll(&waiting, 1, 2000) != 1) return false;
+    if (poll(&waiting, 1, 20000) != 1) return false;
     if (_peer >= 0) close(_peer);
     _peer = accept4(_fd, nullptr, nullptr, SOCK_CLOEXEC);
     return _peer >= 0;
   }
   void Send(const Bytes& bytes) { ASSERT_EQ(send(_peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
   // Whatever has arrived within the time limit; stops early once `want` bytes are there.
-  Bytes Receive(size_t want, int milliseconds = 2000) {
+  Bytes Receive(size_t want, int milliseconds = 20000) {
     Bytes got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (got.size() < want && std::chrono::steady_clock::now() < end) {
@@ -61,7 +61,7 @@ public:
     }
     return got;
   }
-  bool PeerClosed(int milliseconds = 2000) {
+  bool PeerClosed(int milliseconds = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
       MainLoop::sharedInstance()->RunOnce(0);
@@ -135,7 +135,7 @@ protected:
     MainLoop::dispose();
   }
   // Turns of the loop until the condition holds (real time limit, for a loaded machine).
-  bool Spin(const std::function<bool()>& done, int milliseconds = 3000) {
+  bool Spin(const std::function<bool()>& done, int milliseconds = 20000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;

@@ -14,9 +14,11 @@ public:
     int frame = 0;
     int screenKind = -1;
     int screenFrom = 0;
+    int endsAt = -1;  // the frame from which the run counts as ended (a signal); -1 never
     std::vector<std::string> trace;
 
     void Frame() override { ++frame; }
+    bool Ended() override { return endsAt >= 0 && frame >= endsAt; }
     int ShownScreen() override { return frame >= screenFrom ? screenKind : -1; }
     void Mouse(int phase, int x, int y) override
     {
@@ -96,6 +98,7 @@ TEST(ScriptedInput, RunStopsAtQuitAWaitTooLongOrAFailedShot)
         bool ok;
         std::string error;
         int frames;  // drawn when the run ended
+        int endsAt = -1;
     };
     const std::vector<Case> cases = {
         {"3 quit\n9 key c\n", true, "", 3},
@@ -103,6 +106,9 @@ TEST(ScriptedInput, RunStopsAtQuitAWaitTooLongOrAFailedShot)
         {"screen 1 within 2\n0 key c\n", false, "s:1: screen 1 was not shown within 2 s", 120},
         {"screen 0 within 2\n", true, "", 100},  // shown at frame 100: in time
         {"7 shot unwritable.png\n8 key c\n", false, "s:1: cannot write unwritable.png", 7},
+        // Ended from outside: the run stops there, as at a quit step.
+        {"5 key c\n", true, "", 3, 3},
+        {"screen 1 within 2\n0 key c\n", true, "", 10, 10},
     };
     for (const Case& c : cases)
     {
@@ -113,6 +119,7 @@ TEST(ScriptedInput, RunStopsAtQuitAWaitTooLongOrAFailedShot)
         RecordingHost host;
         host.screenKind = 0;
         host.screenFrom = 100;
+        host.endsAt = c.endsAt;
         EXPECT_EQ(script.Run(host, error), c.ok);
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(host.frame, c.frames);

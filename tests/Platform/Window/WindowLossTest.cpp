@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,12 +43,13 @@ class WindowLoss : public ::testing::TestWithParam<Loss>
 
 TEST_P(WindowLoss, TheGameSavesAndEndsWithoutAborting)
 {
-    if (!OnPath("Xvfb") || !OnPath("xdotool"))
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/packages.txt)";
+    if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("import"))
+        GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import (scripts/packages.txt)";
     const Loss& loss = GetParam();
-    const std::filesystem::path home = ::testing::TempDir() + "/velmora_window_loss_" + loss.name;
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
+    // A folder of this run's own: other checkouts may run the same test at the same time.
+    std::string pattern = ::testing::TempDir() + "/velmora_window_loss_" + loss.name + "_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path home = pattern;
     const std::filesystem::path config = home / ".local/share/velmora/config.bin";
 
     // A server on a free display (-displayfd), the game on it with a fresh home, its window
@@ -65,6 +68,15 @@ export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11
 game=$!
 window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Velmora$' | head -1)
 [ -n "$window" ] || { echo "no window"; kill $game $xvfb; exit 2; }
+# Shown is not yet running: the watch and the game come before the first frame, which a busy
+# machine can hold back for seconds. The window is taken away once it shows more than one colour.
+drawn=
+for i in $(seq 1200); do
+  colours=$(import -window "$window" -format '%k' info: 2>/dev/null)
+  [ "${colours:-0}" -gt 1 ] && { drawn=1; break; }
+  sleep 0.1
+done
+[ -n "$drawn" ] || { echo "never drawn"; kill $game $xvfb; exit 2; }
 [ ! -e "$home/.local/share/velmora/config.bin" ] || echo "saved before"
 )" + loss.action + R"(
 for i in $(seq 1200); do kill -0 $game 2>/dev/null || break; sleep 0.1; done

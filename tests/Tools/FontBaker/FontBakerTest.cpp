@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <stdlib.h>
+
 namespace {
 
 std::string Read(const std::filesystem::path& path)
@@ -19,9 +21,10 @@ std::string Read(const std::filesystem::path& path)
 // Baking again gives the same bytes as the build's own bake: pages, atlas documents, glyph document.
 TEST(FontBaker, OutputIsReproducible)
 {
-    const std::filesystem::path out = std::filesystem::path(::testing::TempDir()) / "fontbaker_again";
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
+    // A folder of this run's own: another build tree may bake at the same time.
+    std::string folder = ::testing::TempDir() + "/fontbaker_again_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path out = folder;
     const std::string fonts = "/usr/share/fonts/truetype";
     std::string command = std::string(VELMORA_FONTBAKER) + " --out '" + out.string() + "' --glyphs '" +
                                 (out / "ui_glyph_data.xml").string() + "' --regular " + fonts +

@@ -82,10 +82,10 @@ RecordBody& RecordBody::Raw(const Bytes& bytes)
     return *this;
 }
 
-RecordBody LoginSuccessBody(int32_t status, int32_t playerId)
+RecordBody LoginSuccessBody(int32_t status, int32_t playerId, const std::string& name)
 {
     RecordBody body;
-    body.Int(status).Int(1700000000).Int(playerId).String("Player").String("photo1").Byte(3).Byte(12);
+    body.Int(status).Int(1700000000).Int(playerId).String(name).String("photo1").Byte(3).Byte(12);
     body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
     body.Int(2).Int(11).Int(12);                                                   // black list
     body.Byte(1);                                                                  // account value C
@@ -387,4 +387,15 @@ void FakeGameServer::EchoLoop(int32_t type, int ackEvery)
             out.clear();
         }
     }
+}
+
+bool FakeGameServer::AnswerPing(const Bytes& frame, int32_t lastSequence)
+{
+    FrameReader reader(frame, false);
+    if (reader.Type() != 1010)
+        return false;
+    const int echo = reader.Byte();
+    const int32_t lastSent = reader.Int();
+    SendFrame(1011, 0, RecordBody().Byte(echo).Int(lastSent).Int(lastSequence).Int(0));
+    return true;
 }

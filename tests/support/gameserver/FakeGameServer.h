@@ -31,9 +31,9 @@ private:
     Bytes _bytes;
 };
 
-// A login answer (packet 2) of that status for the player "Player" with that id, one friend and
+// A login answer (packet 2) of that status for the player of that id and name, one friend and
 // seven emotes.
-RecordBody LoginSuccessBody(int32_t status = 1, int32_t playerId = 4242);
+RecordBody LoginSuccessBody(int32_t status = 1, int32_t playerId = 4242, const std::string& name = "Player");
 
 // A whole frame: Int type, Int total length, [Int sequence number when not 0], body.
 Bytes MakeFrame(int32_t type, int32_t sequence, const Bytes& body);
@@ -77,8 +77,12 @@ public:
 
     // Accepts a waiting connection and reads what arrived, waiting at most the given time.
     void Poll(int milliseconds);
+    // The waits for a connection and its end, which must come, end as soon as they do: their
+    // default limit only ends a failing test, and stays far from what a busy machine takes.
+    static constexpr int kMustComeMilliseconds = 20000;
+
     // Runs pump and Poll until a client is connected (a new one when `fresh`).
-    bool WaitForClient(const Pump& pump, bool fresh = true, int milliseconds = 3000);
+    bool WaitForClient(const Pump& pump, bool fresh = true, int milliseconds = kMustComeMilliseconds);
     // The next frame the client wrote, running pump while waiting; empty when none came in time.
     Bytes NextFrame(const Pump& pump, int milliseconds = 3000);
     // Frames received and not yet taken.
@@ -86,7 +90,7 @@ public:
     // True when nothing more arrives within the time (pump runs meanwhile).
     bool StaysSilent(const Pump& pump, int milliseconds = 200);
     // Whether the client closed its end, waiting at most the given time.
-    bool WaitForClientClose(const Pump& pump, int milliseconds = 3000);
+    bool WaitForClientClose(const Pump& pump, int milliseconds = kMustComeMilliseconds);
 
     void Send(const Bytes& bytes);
     // Sends a burst larger than the socket holds: while the client cannot take more, pump runs
@@ -97,6 +101,9 @@ public:
     void SendFrame(int32_t type, int32_t sequence, const RecordBody& body) { Send(MakeFrame(type, sequence, body.GetBytes())); }
     // Closes the client connection from the server's side.
     void DropClient();
+    // Answers the frame when it is the client's keep-alive ping (the pong acknowledges the server's
+    // sequence numbers up to `lastSequence`); false for every other frame.
+    bool AnswerPing(const Bytes& frame, int32_t lastSequence);
 
     // Benchmark mode on a thread of its own: every frame of `type` is echoed back with the server's
     // own sequence numbers, and every `ackEvery` frames a pong acknowledges them.

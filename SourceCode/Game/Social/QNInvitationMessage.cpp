@@ -1,0 +1,6 @@
+#include "QNInvitationMessage.h"
+
+_QNInvitationMessage::_QNInvitationMessage()
+{
+    SetKind(kInvitation);
+}

@@ -1,0 +1,212 @@
+// The chat's heavy moments: a packet 151 of 50 conversations x 100 units, a packet 61 of 1,000
+// lines, and saving and loading the message store those 50 full conversations make.
+
+#include "QNCommunicationManager.h"
+#include "QNEventBus.h"
+#include "QNFileManager.h"
+#include "QNMyPlayer.h"
+#include "QNNetworkClient.h"
+#include "QNNetworkPacket.h"
+#include "QNNetworkServices.h"
+#include "QNTimerManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kConversations = 50;
+constexpr int kUnits = 100;
+constexpr int kLines = 1000;
+constexpr int32_t kFirstChannel = 1000;
+
+// The image of a built record.
+std::vector<uint8_t> ImageOf(_QNNetworkPacket& record, int32_t type)
+{
+    record.Build(type, 0);
+    return std::vector<uint8_t>(record.GetContentData(), record.GetContentData() + record.GetContentSize());
+}
+
+// Player 42 with 50 friends, each with a conversation, in a data folder of its own.
+class ChatWorld
+{
+public:
+    ChatWorld()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-chat-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        _folder = pattern;
+        setenv("VELMORA_DATA_DIR", _folder.c_str(), 1);
+        g_QNEventBus = new _QNEventBus();
+        g_QNTimerManager = new _QNTimerManager();
+        g_QNFileManager = new _QNFileManager();
+        _client = new _QNNetworkClient(&_services);
+        for (int32_t type : {61, 151})
+            _client->RegisterPacket(type, nullptr, kPacketSession | kPacketSequenced);
+        _QNLoginAccount account;
+        account.id = 42;
+        account.chatChannel = 99;
+        for (int i = 0; i < kConversations; ++i)
+            account.friends.push_back({100 + i, "Friend " + std::to_string(i), "", 2, kFirstChannel + i, true});
+        _client->_session = new _QNMyPlayer(account);
+        g_QNCommunicationManager = new _QNCommunicationManager();
+        g_QNCommunicationManager->ResetChannels();
+    }
+    ~ChatWorld()
+    {
+        delete g_QNCommunicationManager;
+        g_QNCommunicationManager = nullptr;
+        delete _client;
+        delete g_QNFileManager;
+        g_QNFileManager = nullptr;
+        delete g_QNTimerManager;
+        g_QNTimerManager = nullptr;
+        delete g_QNEventBus;
+        g_QNEventBus = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+
+    // Packet 151: 50 nested records of 100 unread chat lines each.
+    static std::vector<uint8_t> StoredMessages()
+    {
+        _QNNetworkPacket packet(1024);
+        packet.WriteInt(kConversations);
+        for (int c = 0; c < kConversations; ++c) {
+            _QNNetworkPacket entries(1024);
+            entries.WriteInt(kUnits);
+            entries.WriteBool(true);
+            for (int u = 0; u < kUnits; ++u) {
+                entries.WriteInt(c * kUnits + u + 1);
+                entries.WriteInt(100 + c);
+                entries.WriteLong(1700000000 + u);
+                const std::string text = (u % 4 == 0 ? "[#3]" : "") + std::string("message ") + std::to_string(u) +
+                                         " of the conversation, about the last match :)";
+                entries.WriteString(text.c_str());
+            }
+            entries.Build(kFirstChannel + c, 0);
+            packet.WritePacket(&entries);
+        }
+        return ImageOf(packet, 151);
+    }
+
+    // Packet 61: 1,000 lines of one member of the room.
+    static std::vector<uint8_t> RoomLines()
+    {
+        _QNNetworkPacket packet(1024);
+        packet.WriteInt(kLines);
+        for (int i = 0; i < kLines; ++i) {
+            packet.WriteInt(2);
+            packet.WriteInt(7);
+            const std::string text = (i % 3 == 0 ? "[#1E90FF]" : "") + std::string("line ") + std::to_string(i) +
+                                     " of the global chat room, with some words";
+            packet.WriteString(text.c_str());
+            packet.WriteLong(1700000000 + i);
+        }
+        return ImageOf(packet, 61);
+    }
+
+    // The room joined, with member 7.
+    void JoinRoom()
+    {
+        _QNNetworkPacket packet(1024);
+        packet.WriteInt(1);
+        packet.WriteInt(3);
+        packet.WriteInt(1);
+        packet.WriteInt(7);
+        packet.WriteString("Member");
+        packet.WriteString("photo_member");
+        packet.WriteByte(3);
+        packet.WriteByte(1);
+        Handle(ImageOf(packet, 61));
+    }
+
+    static void Handle(const std::vector<uint8_t>& frame)
+    {
+        auto* packet = new _QNNetworkPacket(frame.data(), frame.size());
+        _QNCommunicationManager& chat = *g_QNCommunicationManager;
+        const bool taken = packet->GetType() == 61 ? chat.OnRoomEvents(packet) : chat.OnStoredMessages(packet);
+        if (!taken)
+            delete packet;
+    }
+
+private:
+    std::string _folder;
+    _QNNetworkServices _services;
+    _QNNetworkClient* _client = nullptr;
+};
+
+// The handler as the client calls it: 5,000 units read, sorted and trimmed, then the store saved.
+void BM_StoredMessages(benchmark::State& state)
+{
+    ChatWorld world;
+    const std::vector<uint8_t> frame = ChatWorld::StoredMessages();
+    for (auto _ : state)
+        ChatWorld::Handle(frame);
+    state.counters["bytes"] = double(frame.size());
+}
+BENCHMARK(BM_StoredMessages)->Unit(benchmark::kMillisecond);
+
+// The same without the store's file (no file layer): reading and sorting alone.
+void BM_StoredMessagesWithoutSave(benchmark::State& state)
+{
+    ChatWorld world;
+    const std::vector<uint8_t> frame = ChatWorld::StoredMessages();
+    _QNFileManager* files = g_QNFileManager;
+    g_QNFileManager = nullptr;
+    for (auto _ : state)
+        ChatWorld::Handle(frame);
+    g_QNFileManager = files;
+}
+BENCHMARK(BM_StoredMessagesWithoutSave)->Unit(benchmark::kMillisecond);
+
+void BM_RoomLines(benchmark::State& state)
+{
+    ChatWorld world;
+    world.JoinRoom();
+    const std::vector<uint8_t> frame = ChatWorld::RoomLines();
+    for (auto _ : state)
+        ChatWorld::Handle(frame);
+    state.counters["bytes"] = double(frame.size());
+}
+BENCHMARK(BM_RoomLines)->Unit(benchmark::kMillisecond);
+
+void BM_SaveStore(benchmark::State& state)
+{
+    ChatWorld world;
+    _QNFileManager* files = g_QNFileManager;
+    g_QNFileManager = nullptr;
+    ChatWorld::Handle(ChatWorld::StoredMessages());
+    g_QNFileManager = files;
+    for (auto _ : state)
+        g_QNCommunicationManager->SaveMessages();
+}
+BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond);
+
+// Reading the 50 full conversations back into emptied ones.
+void BM_LoadStore(benchmark::State& state)
+{
+    ChatWorld world;
+    ChatWorld::Handle(ChatWorld::StoredMessages());
+    _QNCommunicationManager& chat = *g_QNCommunicationManager;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& channel : chat.GetConversations())
+            channel->ClearUnits();
+        state.ResumeTiming();
+        chat.LoadMessages();
+    }
+    size_t units = 0;
+    for (const auto& channel : chat.GetConversations())
+        units += channel->GetUnits().size();
+    state.counters["units"] = double(units);
+}
+BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
+
+}  // namespace
