@@ -41,6 +41,21 @@ std::string ImageFile(const char* stem)
     return (folder / name).string();
 }
 
+// A clamped, linearly filtered texture of the picture (nullptr: its pixels come later), left bound.
+GLuint NewTexture(int width, int height, GLenum layout, const void* pixels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, layout, width, height, 0, layout, GL_UNSIGNED_BYTE, pixels);
+    return texture;
+}
+
 // Uploads a picture band by band into the texture it makes: no decoded copy of the whole splash
 // is ever held, and fresh memory is slow to touch on a software GL.
 class PictureBands final : public ImageCodec::BandSink
@@ -48,15 +63,8 @@ class PictureBands final : public ImageCodec::BandSink
 public:
     bool Begin(int width, int height, int channels) override
     {
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         _layout = channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
-        glTexImage2D(GL_TEXTURE_2D, 0, _layout, width, height, 0, _layout, GL_UNSIGNED_BYTE, nullptr);
+        texture = NewTexture(width, height, _layout, nullptr);
         this->width = width;
         this->height = height;
         return true;
@@ -162,19 +170,9 @@ GLuint SplashOverlay::LoadTexture(const std::string& path, int& width, int& heig
     DecodedImage image;
     if (!ImageCodec::Decode(bytes.data(), bytes.size(), image) || image.width <= 0 || image.height <= 0)
         return 0;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
     width = image.width;
     height = image.height;
-    return texture;
+    return NewTexture(image.width, image.height, GL_RGBA, image.pixels.data());
 }
 
 void SplashOverlay::Release()
