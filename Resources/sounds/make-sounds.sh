@@ -22,6 +22,8 @@ mono "$tmp/n1.wav" synth 0.1 sine C6 fade q 0.005 0.1 0.05
 mono "$tmp/n2.wav" synth 0.1 sine E6 fade q 0.005 0.1 0.05
 mono "$tmp/n3.wav" synth 0.3 sine G6 fade q 0.005 0.3 0.25
 sox -q "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/n3.wav" "$out/notification.ogg" vol 0.8
+# The same bell for the desktop's reminders, in the format their sound hint names.
+sox -q "$tmp/n1.wav" "$tmp/n2.wav" "$tmp/n3.wav" "$out/notification_sound.mp3" vol 0.8
 # A mechanical slide: filtered noise that swells and fades.
 mono "$out/mech_movement.ogg" synth 0.35 brownnoise fade t 0.08 0.35 0.2 lowpass 900 vol 0.9
 # Paper unrolling: a short rustle of noise that opens up.

@@ -7,6 +7,7 @@
 #include "QNAwaitingMatchWindow.h"
 #include "QNBoardGeometry.h"
 #include "QNBoardScreen.h"
+#include "QNBluetoothTable.h"
 #include "QNChallengeWindow.h"
 #include "QNClock.h"
 #include "QNCommerceBackEnds.h"
@@ -24,19 +25,27 @@
 #include "QNGameTime.h"
 #include "QNHTTPManager.h"
 #include "QNHelpController.h"
+#include "ImagePicker.h"
+#include "QNProfile.h"
+#include "QNSelectPhoto.h"
 #include "NavigationController.h"
 #include "QNInputManager.h"
 #include "QNInviteFriendAlert.h"
 #include "QNInternetPrefsWindow.h"
 #include "KeyboardController.h"
 #include "QNIntent.h"
+#include "QNChat.h"
+#include "QNChatButton.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
+#include "QNMeetManager.h"
+#include "QNMenuProfile.h"
 #include "QNEngineAlertServices.h"
 #include "QNEngineGameServices.h"
 #include "QNEngineServices.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkHandlers.h"
+#include "QNNotificationEngine.h"
 #include "QNOptions.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
@@ -45,7 +54,9 @@
 #include "QNRenderer.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNSharingManager.h"
 #include "QNShowPresenter.h"
+#include "QNBulletinBoard.h"
 #include "QNSocialNetworkManager.h"
 #include "QNSoundManager.h"
 #include "QNStatisticsStore.h"
@@ -71,6 +82,7 @@ namespace {
 // Stateless: they answer from the services of whichever root is alive.
 _QNEngineGameServices g_gameServices;
 _QNEngineAlertServices g_alertServices;
+_QNNotificationEngine g_notificationEngine;
 
 // What the GUI manager asks of the root.
 class CoreScreenHost final : public _QNScreenHost
@@ -147,6 +159,25 @@ void InstallSocialBackEnds(_QNNetworkServices& services)
     _QNLog::Instance().Write(_QNLog::Warning, "Development configuration: social sign-in is simulated");
 }
 
+// The development configuration's stand-in for a push service: the payloads of
+// "dev_notifications.json" in the data folder, honoured only with a loopback game server.
+void DeliverSimulatedNotifications(_QNNetworkServices& services)
+{
+    std::string host;
+    int port = 0;
+    if (!IsDevelopmentConfigurationRequested() || !services.GetGameServer(host, port) || !IsLoopbackHost(host) ||
+        g_QNFileManager == nullptr)
+        return;
+    const QNOwnedText path = g_QNFileManager->GetDocumentsPath("dev_notifications.json");
+    _QNFileBytes bytes;
+    if (!path || _QNFileManager::ReadWholeFile(path.get(), _QNFileManager::kMaxDocumentSize, _QNFileManager::kOwnFile,
+                                               bytes) != _QNFileManager::kReadOk)
+        return;
+    const std::string text(reinterpret_cast<const char*>(bytes.Data()), bytes.Size());
+    _QNLog::Instance().WriteFormat(_QNLog::Warning, "Development configuration: %d simulated notifications",
+                                   NotificationCenter::processSimulatedPayloads(text));
+}
+
 template <typename T>
 void Destroy(T*& service)
 {
@@ -201,6 +232,10 @@ void _QNCore::Init()
                                      [](int code) {
                                          if (g_QNInputManager != nullptr)
                                              g_QNInputManager->OnKey(code);
+                                     },
+                                     [](int index) {
+                                         if (g_QNInputManager != nullptr)
+                                             g_QNInputManager->OnCursor(index);
                                      }});
     g_QNTimerManager = new _QNTimerManager();
     g_QNTextureManager = new _QNTextureManager();
@@ -231,14 +266,25 @@ void _QNCore::Init()
     _QNTournamentInfo::Register();
     _QNTournamentSchedule::Register();
     _QNChallengeWindow::Register();
+    _QNBluetoothTable::Register();
+    _QNProfile::Register();
+    // The chat panel, its black list window, and the chat buttons' question whether it is shown.
+    _QNChat::Register();
+    _QNChatButton::SetChatShownQuery([] { return g_QNGUIManager != nullptr && g_QNGUIManager->IsChatShown(); });
     _QNGUIManager::SetAuthorizationFactory(&_QNAuthorization::Create);
+    _QNGUIManager::SetMenuProfileFactory(&_QNMenuProfile::Create);
     _QNGUIManager::SetStoreLinkSource(&GetOwnAppStoreLink);
     _QNGUIManager::SetAlertViewFactory(_QNAccountSuspensionAlert::kFlag, &_QNAccountSuspensionAlert::Create);
     RegisterDoublingAlert();
     _QNVotingAlert::Register();
     _QNInviteFriendAlert::Register();
+    _QNInviteFriendAlert::SetShareSheet([](const std::string& text, const float* anchor) {
+        if (g_QNSharingManager != nullptr && anchor != nullptr)
+            g_QNSharingManager->ShowShareSheet(text.c_str(), anchor[0], anchor[1], anchor[2], anchor[3]);
+    });
     _QNBeggingAlert::Register();
     _QNGUIManager::SetPresenterFactory(&_QNShowPresenter::Create);
+    _QNGUIManager::SetBulletinBoardFactory(&_QNBulletinBoard::Create);
     _QNGUIManager::SetPresenterClosedHook([] {
         if (g_QNCommunicationManager != nullptr)
             g_QNCommunicationManager->ShowNextPresentation();
@@ -255,15 +301,19 @@ void _QNCore::Init()
             g_QNAdvertisement->Refresh();
     });
     // 24. _QNTransferingManager: not built yet.
-    // 25. _QNMeetManager: not built yet.
+    g_QNMeetManager = new _QNMeetManager();
     g_QNSocialNetworkManager = new _QNSocialNetworkManager();
     InstallSocialBackEnds(*_networkServices);
     g_QNUserTracker = new _QNUserTracker();
-    // 28. _QNSharingManager: not built yet.
+    g_QNSharingManager = new _QNSharingManager();
     g_QNHelpController = new _QNHelpController();
     InstallGameServices(&g_gameServices);
     InstallAlertServices(&g_alertServices);
+    NotificationCenter::SetEngine(&g_notificationEngine);
     _QNTimerEffect::SetSpeedFactorSource(&GetAnimationSpeedFactor);
+    _QNSelectPhoto::SetPickerOpener([](float x, float y, float width, float height) {
+        ImagePicker::sharedInstance()->showPicker(x, y, width, height);
+    });
     _QNLog::Instance().Debug("start-up: every service made");
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
@@ -272,7 +322,7 @@ void _QNCore::Init()
     _QNLog::Instance().Debug("start-up: first screen built");
     g_QNServerManager->Load();
     _QNLog::Instance().Debug("start-up: server manager loaded");
-    // 34. _QNSharingManager::Start: not built yet.
+    g_QNSharingManager->Start();
 }
 
 void _QNCore::ApplyLanguageDefaults()
@@ -317,7 +367,9 @@ void _QNCore::FinishInit()
     _QNLog::Instance().Debug("start-up: usage counters and catalog loaded");
     if (g_QNStoreProcessor != nullptr)
         g_QNStoreProcessor->Start();
-    // Purchase transfers and remote notifications: not built yet.
+    // Purchase transfers: not built yet.
+    NotificationCenter::sharedInstance()->registerRemoteNotifications();
+    DeliverSimulatedNotifications(*_networkServices);
 }
 
 void _QNCore::Update(float dt)
@@ -388,12 +440,16 @@ _QNCore::~_QNCore()
     DestroyGame();  // first: the game's rounds and timers reach into every other service
     InstallGameServices(nullptr);
     InstallAlertServices(nullptr);
+    NotificationCenter::SetEngine(nullptr);
     _QNTimerEffect::SetSpeedFactorSource(nullptr);
+    _QNSelectPhoto::SetPickerOpener(nullptr);
     Destroy(g_QNHelpController);
+    Destroy(g_QNSharingManager);
     NavigationController::dispose();  // its pages, while the GUI still holds them
     Destroy(g_QNUserTracker);
     Destroy(g_QNSocialNetworkManager);
     ResetSocialControllers();
+    Destroy(g_QNMeetManager);
     _QNGUIManager::SetAdvertisementRefresh(nullptr);
     Destroy(g_QNAdvertisement);
     Destroy(g_QNCommunicationManager);  // saves the message store

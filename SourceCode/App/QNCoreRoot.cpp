@@ -1,17 +1,20 @@
 #include "QNCoreRoot.h"
 
+#include "AppDelegate.h"
 #include "GLViewController.h"
 #include "QNGUIManager.h"
 #include "QNLog.h"
 #include "QNOptions.h"
 #include "QNRenderer.h"
 #include "QNScreenFactory.h"
+#include "QNSharingManager.h"
 
 #include <cstdio>
 
 void _QNCoreRoot::PrepareProcess()
 {
     _QNLog::Instance().SetEcho(stderr);
+    AppDelegate::SetURLHandler(&_QNSharingManager::OpenURL);
     RegisterGameScreens([] {
         if (g_QNCore)
             g_QNCore->ArmFinishInit();

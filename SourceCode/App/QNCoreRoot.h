@@ -28,6 +28,8 @@ public:
     void SetViewport(int x, int y, int width, int height) override;
     void SaveState() override { _core->SaveState(); }
     int ShownScreen() const override;
+    // The states of the game and its screens that scripts wait for (QNScriptStates.cpp).
+    bool IsReady(const std::string& state) const override;
     void SetActive(bool active) override { _core->SetActive(active); }
     void MuteSound() override { ::MuteSound(); }
     void UnmuteSound() override { ::UnmuteSound(); }

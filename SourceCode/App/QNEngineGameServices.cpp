@@ -125,6 +125,12 @@ void _QNEngineGameServices::ShowPlayOnlineOffer()
         g_QNGUIManager->ShowPlayOnlineOffer();
 }
 
+void _QNEngineGameServices::HideChat()
+{
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->HideChat();
+}
+
 bool _QNEngineGameServices::EnqueueAlert(_QNGameAlert alert)
 {
     if (g_QNGUIManager == nullptr)

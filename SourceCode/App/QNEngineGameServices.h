@@ -13,6 +13,7 @@ public:
     void StopSound(const char* name) override;
     const _QNMyPlayer* GetSignedInPlayer() override;
     float GetServerTimeSince(float serverSeconds) override;
+    void OnGameCreated() override;
 
     // Statistics store.
     bool HasStatisticsStore() override;
@@ -33,6 +34,7 @@ public:
     void ShowNotEnoughMoneyAlert(const char* text) override;
     void ShowVoteAlert() override;
     void ShowPlayOnlineOffer() override;
+    void HideChat() override;
     bool EnqueueAlert(_QNGameAlert alert) override;
     bool ShowMessageAlert(_QNGameAlert alert) override;
 };

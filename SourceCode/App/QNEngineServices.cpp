@@ -17,6 +17,7 @@
 #include "QNPackList.h"
 #include "QNResourceManager.h"
 #include "QNServerManager.h"
+#include "QNSharingManager.h"
 #include "QNSoundManager.h"
 #include "QNSettings.h"
 #include "QNStatisticsStore.h"
@@ -224,7 +225,7 @@ void _QNEngineServices::CloseEverythingOnDisconnect()
 {
     if (g_QNGUIManager == nullptr)
         return;
-    // The chat closes here once it exists.
+    g_QNGUIManager->HideChat();
     g_QNGUIManager->ClosePresenter();
     g_QNGUIManager->HideBusyOverlay();
     g_QNGUIManager->SetConnectionState(0);
@@ -354,6 +355,12 @@ void _QNEngineServices::SetServerTime(double seconds)
 {
     if (g_QNServerManager != nullptr)
         g_QNServerManager->SetServerTime(float(seconds));
+}
+
+void _QNEngineServices::SendInvitationKeys()
+{
+    if (g_QNSharingManager != nullptr)
+        g_QNSharingManager->SendKeys();
 }
 
 void _QNEngineServices::ResendTransactions()

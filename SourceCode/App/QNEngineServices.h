@@ -15,6 +15,9 @@ public:
     void CheckPackListVersion(int32_t version) override;
     std::string GetLanguageCode() override;
     int32_t GetCurrentGameMode() override;
+    // The current online game's room-event operation.
+    void DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packet) override;
+    bool IsBoardScreenCurrent() override;
     // The game's signed-in account.
     _QNMyPlayer* CreateSession(const _QNLoginAccount& account) override;
     void DeleteSession(_QNMyPlayer* session) override;
@@ -39,6 +42,7 @@ public:
 
     void SetServerTime(double seconds) override;
     void ResendTransactions() override;
+    void SendInvitationKeys() override;
     void ClearSignals() override;
     void OpenReplay(int mode, const std::string& path) override;
 

@@ -5,6 +5,7 @@
 #include "QNEventId.h"
 #include "QNFormat.h"
 #include "QNGame.h"
+#include "QNInternetGame.h"
 #include "QNLog.h"
 #include "QNMatch.h"
 #include "QNMatchStatistics.h"
@@ -364,7 +365,19 @@ bool _QNNetworkHandlers::OnIdList(_QNNetworkPacket* packet)
 bool _QNNetworkHandlers::OnMatchStart(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
+    // Checked here: an unreadable record must neither end the current game nor leave the board.
+    int32_t matchId = 0;
+    if (!_QNMatch::CheckRecord(*packet, kOnlineMode, &matchId)) {
+        _QNLog::Instance().Write(_QNLog::Error, "The match record of packet 38 is unreadable and is dropped");
+        return true;
+    }
+    // The server sends the current match again after a new login: leaving the board for it must
+    // not tell the server that this device left the match.
+    _QNInternetGame::ResumeCurrentMatch(matchId);
     if (_services->IsBoardScreenCurrent()) {
+        // The board leaves and comes back for the new game: the room's first events must wait for it.
+        _awaitedMatch = matchId;
+        _keptRoomEvents.clear();
         _QNIntentRequest intent;
         intent.code = kIntentStartGame;
         intent.numbers.push_back(kOnlineMode);
@@ -379,6 +392,18 @@ bool _QNNetworkHandlers::OnMatchStart(_QNNetworkPacket* packet)
 bool _QNNetworkHandlers::OnRoomEvent(_QNNetworkPacket* packet)
 {
     Owned owned(packet);
+    if (_awaitedMatch != 0) {
+        const int32_t matchId = packet->ReadInt();
+        packet->ResetOffset();
+        const _QNMatch* match = g_QNGame != nullptr ? g_QNGame->GetMatch() : nullptr;
+        if (matchId == _awaitedMatch && (match == nullptr || match->GetMatchId() != matchId)) {
+            if (_keptRoomEvents.size() < kMostKeptRoomEvents)
+                _keptRoomEvents.push_back(std::move(owned));
+            else
+                _QNLog::Instance().Write(_QNLog::Warning, "Too many room events before their game; one is dropped");
+            return true;
+        }
+    }
     const int mode = LiveGameMode();
     if (mode != kOnlineMode && mode != kTournamentMode) {
         _QNLog::Instance().Write(_QNLog::Warning, "The Room event must be ignored. Game is null");
@@ -386,6 +411,18 @@ bool _QNNetworkHandlers::OnRoomEvent(_QNNetworkPacket* packet)
     }
     _services->DeliverRoomEvent(std::move(owned));
     return true;
+}
+
+void _QNNetworkHandlers::DeliverKeptRoomEvents()
+{
+    const _QNMatch* match = g_QNGame != nullptr ? g_QNGame->GetMatch() : nullptr;
+    if (_awaitedMatch == 0 || match == nullptr || match->GetMatchId() != _awaitedMatch)
+        return;
+    _awaitedMatch = 0;
+    std::vector<Owned> kept = std::move(_keptRoomEvents);
+    _keptRoomEvents.clear();
+    for (Owned& event : kept)
+        OnRoomEvent(event.release());
 }
 
 bool _QNNetworkHandlers::OnMatchStatistics(_QNNetworkPacket* packet)

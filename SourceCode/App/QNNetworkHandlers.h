@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class _QNNetworkClient;
 class _QNNetworkPacket;
@@ -27,6 +29,11 @@ public:
 
     // The text cut to kMaxServerText bytes without splitting a character.
     static std::string CutServerText(std::string text);
+
+    // Room events of a match whose record waits in a start intent are kept (at most this many)
+    // until its game is set up; then they go to it, in order.
+    static constexpr size_t kMostKeptRoomEvents = 1024;
+    void DeliverKeptRoomEvents();
 
 private:
     bool OnServerMessage(_QNNetworkPacket* packet);
@@ -72,6 +79,8 @@ private:
 
     _QNNetworkClient* _client;
     _QNServerServices* _services;
+    int32_t _awaitedMatch = 0; // the match of a start intent still queued; 0: none
+    std::vector<std::unique_ptr<_QNNetworkPacket>> _keptRoomEvents;
 };
 
 extern _QNNetworkHandlers* g_QNNetworkHandlers;

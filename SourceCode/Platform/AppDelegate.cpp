@@ -5,9 +5,12 @@
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "HTTPClient.h"
+#include "ImagePicker.h"
+#include "MultipeerConectivity.h"
 #include "KeyboardController.h"
 #include "LinkOpener.h"
 #include "MainLoop.h"
+#include "NotificationCenter.h"
 #include "QNFileManager.h"
 #include "QNLog.h"
 #include "QNPlatformClock.h"
@@ -22,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +35,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 int s_signalPipe[2] = {-1, -1};
+AppDelegate::URLHandler s_urlHandler = nullptr;
 
 void OnSignal(int)
 {
@@ -141,6 +148,21 @@ public:
         return root ? root->ShownScreen() : -1;
     }
 
+    bool IsReady(const std::string& state) override
+    {
+        EngineRoot* root = _app.Controller() ? _app.Controller()->Core() : nullptr;
+        return root != nullptr && root->IsReady(state);
+    }
+
+    void Pause() override
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = _lastPause + std::chrono::microseconds(1000000 / ScriptedInput::kFramesPerSecond);
+        if (now < due)
+            std::this_thread::sleep_for(due - now);
+        _lastPause = std::chrono::steady_clock::now();
+    }
+
     void Mouse(int phase, int x, int y) override
     {
         SDL_Event event{};
@@ -180,10 +202,108 @@ public:
         return _app.Controller() && _app.Controller()->Screenshot(file);
     }
 
-private:
+protected:
     AppDelegate& _app;
+
+private:
     std::function<void()> _frame;
+    std::chrono::steady_clock::time_point _lastPause{};
     const bool& _ended;
+};
+
+// A script played in a window: its sync points, frame counts and shots run here as headless, but
+// its presses, moves, releases and keys are not made up: each is announced on standard output
+// ("velmora: awaiting down X Y") and the run goes on once the window system brought it (a test's
+// xdotool), so the game reads real input at the moment the script's state holds. The window's
+// frames come at the pace of real time, which also paces the waits.
+class WindowScriptHost : public ScriptHost
+{
+public:
+    WindowScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended)
+        : ScriptHost(app, std::move(frame), ended)
+    {
+        _app.SetInputWatch([this](const SDL_Event& event) {
+            _arrived = _arrived || Matches(event);
+            if (event.type == SDL_MOUSEMOTION)
+                _pointer = {event.motion.x, event.motion.y};
+            else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP)
+                _pointer = {event.button.x, event.button.y};
+        });
+    }
+    ~WindowScriptHost() override { _app.SetInputWatch(nullptr); }
+
+    void Pause() override {}
+
+    void Mouse(int phase, int x, int y) override
+    {
+        static const char* const kWords[] = {"down", "move", "up"};
+        _awaited = {phase, x, y, 0};
+        const std::string step = std::string(kWords[phase]) + " " + std::to_string(x) + " " + std::to_string(y);
+        // A move to where the pointer already is brings no event: announced, not awaited.
+        if (phase == 1 && _pointer == std::pair<int, int>(x, y))
+            Announce(step);
+        else
+            Await(step);
+    }
+
+    void Key(const std::string& name) override
+    {
+        _awaited = {kKey, 0, 0, ScriptKey(name)};
+        Await("key " + name);
+    }
+
+private:
+    static constexpr int kKey = 3;
+    // Window pixels the arriving pointer may stand off the script's (the window may be scaled).
+    static constexpr int kSlack = 2;
+
+    struct Awaited
+    {
+        int phase;
+        int x, y;
+        SDL_Keycode key;
+    };
+
+    bool Near(int x, int y) const
+    {
+        return std::abs(x - _awaited.x) <= kSlack && std::abs(y - _awaited.y) <= kSlack;
+    }
+
+    bool Matches(const SDL_Event& event) const
+    {
+        switch (event.type)
+        {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return event.button.button == SDL_BUTTON_LEFT &&
+                   _awaited.phase == (event.type == SDL_MOUSEBUTTONDOWN ? 0 : 2) && Near(event.button.x, event.button.y);
+        case SDL_MOUSEMOTION:
+            return _awaited.phase == 1 && (event.motion.state & SDL_BUTTON_LMASK) != 0 &&
+                   Near(event.motion.x, event.motion.y);
+        case SDL_KEYDOWN:
+            return _awaited.phase == kKey && event.key.keysym.sym == _awaited.key;
+        default:
+            return false;
+        }
+    }
+
+    static void Announce(const std::string& step)
+    {
+        std::printf("velmora: awaiting %s\n", step.c_str());
+        std::fflush(stdout);
+    }
+
+    void Await(const std::string& step)
+    {
+        _arrived = false;
+        Announce(step);
+        while (!_arrived && !Ended())
+            Frame();
+    }
+
+    Awaited _awaited{-1, 0, 0, 0};
+    bool _arrived = false;
+    std::pair<int, int> _pointer{-1, -1};
 };
 
 }  // namespace
@@ -191,8 +311,8 @@ private:
 const char* AppDelegate::Usage()
 {
     return "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
-           "               [--headless [--frames N] [--screenshot FILE.png] [--script FILE]] [--seed N]\n"
-           "               [--help] [--version]\n";
+           "               [--headless [--frames N] [--screenshot FILE.png]] [--script FILE] [--seed N]\n"
+           "               [--help] [--version] [LINK]\n";
 }
 
 int AppDelegate::EngineKeyCode(int sdlKey, int modifiers)
@@ -241,13 +361,17 @@ std::string AppDelegate::Help()
         "                          a second, then quit\n"
         "  --frames N              headless: frames to draw after the first (default 0)\n"
         "  --screenshot FILE.png   headless: write the last frame as a PNG\n"
-        "  --script FILE           headless: play scripted mouse, key and screenshot steps (tests)\n"
+        "  --script FILE           play scripted mouse, key and screenshot steps (tests); in a window the\n"
+        "                          mouse and key steps are awaited from the window system, each announced\n"
+        "                          on standard output\n"
         "  --seed N                seed the game's random sources, for repeatable runs (tests)\n"
         "  --dev                   development configuration: simulated social sign-in, and with\n"
         "                          dev_commerce.json a simulated store and ad networks; honoured only\n"
         "                          when the game server is on a loopback address\n"
         "  -h, --help              this text\n"
         "  --version               the version, and the client version the game server is told\n"
+        "  LINK                    an invitation link (velmora://addlink?key=...), as the desktop\n"
+        "                          hands it over when one is opened\n"
         "\n"
         "Folders (environment variables override them):\n"
         "  data    " + ShownFolder(_QNFileManager::DocumentsFolder()) + "\n"
@@ -257,6 +381,12 @@ std::string AppDelegate::Help()
         "  packs   " + ShownFolder(_QNFileManager::AssetsFolder()) + "\n"
         "          VELMORA_ASSET_DIR, else share/velmora beside the program (a build), else\n"
         "          ../share/velmora from it (an installation)\n"
+        "\n"
+        "Nearby play (the two-player page's \"Nearby player\") finds other games on the local network:\n"
+        "  VELMORA_NEARBY_NAME      the name others see (default: the host name)\n"
+        "  VELMORA_NEARBY_PORT      the UDP port of the search (default 47999)\n"
+        "  VELMORA_NEARBY_BEACONS   host:port,... to announce to in place of the local multicast group,\n"
+        "                           so that two games on one machine find each other on loopback\n"
         "\n"
         "VELMORA_LOG=debug also prints the time of each start-up step and of each picture decoded.\n"
         "\n"
@@ -355,19 +485,31 @@ bool AppDelegate::ParseArguments(int argc, const char* const* argv, Options& opt
                 return false;
             }
         }
+        else if (!arg.empty() && arg[0] != '-' && options.link.empty())
+            options.link = arg;
+        else if (!arg.empty() && arg[0] != '-')
+        {
+            error = "only one link can be opened, got \"" + arg + "\" after \"" + options.link + "\"";
+            return false;
+        }
         else
         {
             error = "unknown argument \"" + arg + "\"";
             return false;
         }
     }
-    if (!options.headless && (options.frames > 0 || !options.screenshot.empty() || !options.script.empty()))
+    if (!options.headless && (options.frames > 0 || !options.screenshot.empty()))
     {
-        error = "--frames, --screenshot and --script need --headless";
+        error = "--frames and --screenshot need --headless";
         return false;
     }
     DeviceProfile profile;
     return MakeDeviceProfile(options.device, options.scale, options.aspect, profile, error);
+}
+
+void AppDelegate::SetURLHandler(URLHandler handler)
+{
+    s_urlHandler = handler;
 }
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
@@ -412,6 +554,11 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     MainLoop& loop = *MainLoop::sharedInstance();
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
+    MultipeerConectivity::sharedInstance();
+    NotificationCenter::sharedInstance();
+    // A link the program was started with: kept by its taker until the engine can act on it.
+    if (!options.link.empty() && !(s_urlHandler && s_urlHandler(options.link.c_str())))
+        _QNLog::Instance().Write(_QNLog::Warning, "The link the game was started with is not one it opens");
     // A driven window steps its frames on the virtual clock too, so it meets the headless run's frames.
     const bool virtualFrames = options.headless || options.driver;
     if (virtualFrames)
@@ -508,7 +655,24 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
                 }
                 loop.Quit();
             });
-        loop.Run();
+        if (!script.Steps().empty())
+        {
+            bool ended = false;
+            // One frame drawn, at the window's pace; a quit (the window closed, a signal) ends the run.
+            auto frame = [&loop, &ended] {
+                const uint64_t before = loop.FrameTicks();
+                while (!ended && loop.FrameTicks() == before)
+                    ended = !loop.RunOnce(0.1);
+            };
+            WindowScriptHost host(*this, frame, ended);
+            if (!script.Run(host, error))
+            {
+                std::fprintf(stderr, "velmora: %s\n", error.c_str());
+                status = 1;
+            }
+        }
+        else
+            loop.Run();
         if (signalWatch)
             loop.UnwatchFd(signalWatch);
     }
@@ -523,9 +687,12 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
 
 void AppDelegate::Shutdown(bool headless)
 {
+    MultipeerConectivity::dispose();
     HTTPClient::dispose();
     TCPClient::dispose();
     AdvertisementController::dispose();
+    ImagePicker::dispose();  // before the loop its worker posts to
+    NotificationCenter::dispose();
     if (s_signalPipe[0] >= 0)
     {
         std::signal(SIGINT, SIG_DFL);
@@ -553,11 +720,15 @@ void AppDelegate::applicationWillResignActive()
         return;
     root->SetActive(false);
     root->MuteSound();
+    // No icon badge on a desktop: setBadge: has nothing to set.
+    NotificationCenter::registerBonusNotification();
+    NotificationCenter::registerWeeklyNotification();
 }
 
 void AppDelegate::applicationDidBecomeActive()
 {
     s_applicationActive = true;
+    NotificationCenter::clearNotifications();
     if (EngineRoot* root = _controller ? _controller->Core() : nullptr)
     {
         root->SetActive(true);
@@ -591,6 +762,8 @@ void AppDelegate::HandleEvent(const SDL_Event& event)
     GLViewController* view = _controller;
     if (!view)
         return;
+    if (_inputWatch)
+        _inputWatch(event);
     // While a text input has the keyboard, typing and editing keys are the field's.
     if (KeyboardController* keyboard = KeyboardController::existingInstance(); keyboard && keyboard->handleEvent(event))
         return;

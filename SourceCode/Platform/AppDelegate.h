@@ -4,6 +4,7 @@
 #include "ScriptedInput.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 union SDL_Event;
@@ -33,6 +34,7 @@ public:
         bool version = false;
         bool dev = false;        // development configuration (loopback game server only)
         std::string program = "velmora";  // as it was started: the command the messages name
+        std::string link;        // an opened link ("velmora://..."), handed to the URL handler at launch
     };
 
     // False with a message for an unknown flag, a bad value or a device profile that cannot be.
@@ -52,6 +54,10 @@ public:
     // the game's.
     static int EngineKeyCode(int sdlKey, int modifiers);
 
+    // Who takes an opened link first (the invitation links): true when it was handled.
+    using URLHandler = bool (*)(const char* url);
+    static void SetURLHandler(URLHandler handler);
+
     // Runs the application; the process exit code.
     int Run(const Options& options, EngineFactory factory);
 
@@ -63,6 +69,8 @@ public:
 
     // One SDL event of the window build.
     void HandleEvent(const SDL_Event& event);
+    // Sees every event HandleEvent gets, before it is handled (a script played in a window).
+    void SetInputWatch(std::function<void(const SDL_Event&)> watch) { _inputWatch = std::move(watch); }
 
     GLViewController* Controller() const { return _controller; }
     bool Backgrounded() const { return _backgrounded; }
@@ -73,6 +81,7 @@ private:
     GLViewController* _controller = nullptr;
     bool _backgrounded = false;
     bool _mouseDown = false;
+    std::function<void(const SDL_Event&)> _inputWatch;
 };
 
 // Whether the application is active: false from resigning active until it is active again.

@@ -23,6 +23,12 @@ public:
     // The screen kind the player sees once its switch has ended; -1 while none is, or one is
     // being switched to (the sync points of scripted input).
     virtual int ShownScreen() const { return -1; }
+    // Whether the application is in a named state that scripted input waits for ("until").
+    virtual bool IsReady(const std::string& state) const
+    {
+        (void)state;
+        return false;
+    }
 
     virtual void SetActive(bool active) { (void)active; }
     virtual void MuteSound() {}

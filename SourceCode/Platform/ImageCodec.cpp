@@ -302,7 +302,56 @@ BandResult DecodeJpegBands(const std::uint8_t* data, std::size_t size, BandSink&
     return result;
 }
 
+// Kept apart so no C++ object with a destructor lives across the setjmp; the buffer is malloc'd
+// by libjpeg and freed by the caller.
+bool EncodeJpegInto(const std::uint8_t* rgb, int width, int height, int quality, unsigned char*& bytes,
+                    unsigned long& length)
+{
+    jpeg_compress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegFail;
+    error.manager.emit_message = JpegSilence;
+    if (setjmp(error.jump))
+    {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &bytes, &length);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = const_cast<std::uint8_t*>(rgb) + static_cast<std::size_t>(info.next_scanline) * width * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
 }  // namespace
+
+bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    if (!rgb || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return false;
+    unsigned char* bytes = nullptr;
+    unsigned long length = 0;
+    const bool ok = EncodeJpegInto(rgb, width, height, quality < 1 ? 1 : (quality > 100 ? 100 : quality), bytes,
+                                   length);
+    if (ok && bytes)
+        out.assign(bytes, bytes + length);
+    std::free(bytes);
+    return ok && !out.empty();
+}
 
 bool Decode(const std::uint8_t* data, std::size_t size, DecodedImage& out)
 {

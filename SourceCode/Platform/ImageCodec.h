@@ -52,6 +52,10 @@ enum class BandResult
 // Every other file answers kNotBanded.
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha);
 
+// Encodes 8-bit RGB rows, top row first, as a baseline JPEG of the given quality (1 to 100).
+// False, with `out` empty, for a size that is not positive or over kMaxSide.
+bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, std::vector<std::uint8_t>& out);
+
 // Writes straight (not premultiplied) RGBA rows, top row first, as an 8-bit RGBA PNG.
 bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 // The same rows of a grey picture as an 8-bit grey-and-alpha PNG: red gives the grey.

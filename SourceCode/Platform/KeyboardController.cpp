@@ -29,6 +29,12 @@ void ReportKey(int code)
         s_receiver.onKey(code);
 }
 
+void ReportCursor(int index)
+{
+    if (s_receiver.onCursor)
+        s_receiver.onCursor(index);
+}
+
 // Control characters never enter the one-line field.
 std::string Printable(const char* utf8)
 {
@@ -250,22 +256,26 @@ void KeyboardController::moveLeft()
 {
     if (_index < CharacterCount(_text))
         ++_index;
+    ReportCursor(_index);
 }
 
 void KeyboardController::moveRight()
 {
     if (_index > 0)
         --_index;
+    ReportCursor(_index);
 }
 
 void KeyboardController::moveHome()
 {
     _index = CharacterCount(_text);
+    ReportCursor(_index);
 }
 
 void KeyboardController::moveEnd()
 {
     _index = 0;
+    ReportCursor(_index);
 }
 
 bool KeyboardController::handleEvent(const SDL_Event& event)

@@ -19,6 +19,8 @@ public:
     {
         std::function<void(const char* text)> onText;
         std::function<void(int code)> onKey;
+        // The cursor moved without a change of text (arrows, Home, End): characters after it.
+        std::function<void(int index)> onCursor;
     };
     static void SetReceiver(Receiver receiver);
 

@@ -302,6 +302,7 @@ bool MainLoop::RunOnce(double maxWait)
             if (_nextFrame <= now)
                 _nextFrame = now + _frameInterval;
             FrameTick tick = _tick;
+            ++_frameTicks;
             tick(now);
         }
     }

@@ -69,6 +69,8 @@ public:
 
     // One turn, waiting at most maxWait seconds for file descriptors. False once Quit was asked.
     bool RunOnce(double maxWait);
+    // Frame ticks run so far: a turn may pass without one.
+    uint64_t FrameTicks() const { return _frameTicks; }
     // Turns until Quit.
     void Run();
     bool IsQuitting() const;
@@ -112,6 +114,7 @@ private:
     FrameTick _tick;
     double _frameInterval = 0.0;
     double _nextFrame = 0.0;
+    uint64_t _frameTicks = 0;
 
     bool _virtual = false;
     double _virtualNow = 0.0;

@@ -65,6 +65,22 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
         _steps.clear();
         return false;
     };
+    // A sync point's optional "within SECONDS", then nothing; the step counts from frame 0.
+    auto syncEnd = [&](std::istringstream& in, Step& step, const std::string& after) {
+        int seconds = kDefaultWaitSeconds;
+        std::string within;
+        if (in >> within)
+        {
+            if (within != "within" || !ReadInt(in, 1, 36000, seconds))
+                return fail("expected \"within SECONDS\" after " + after);
+        }
+        if (!AtEnd(in))
+            return fail("unexpected text after the sync point");
+        step.waitFrames = seconds * kFramesPerSecond;
+        lastFrame = 0;
+        _steps.push_back(step);
+        return true;
+    };
     while (std::getline(lines, line))
     {
         ++number;
@@ -79,20 +95,19 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
         if (first == "screen")
         {
             step.kind = Step::kScreen;
-            int seconds = kDefaultWaitSeconds;
             if (!ReadInt(in, 0, 99, step.screen))
                 return fail("\"screen\" needs a screen kind");
-            std::string within;
-            if (in >> within)
-            {
-                if (within != "within" || !ReadInt(in, 1, 36000, seconds))
-                    return fail("expected \"within SECONDS\" after the screen kind");
-            }
-            if (!AtEnd(in))
-                return fail("unexpected text after the sync point");
-            step.waitFrames = seconds * kFramesPerSecond;
-            lastFrame = 0;
-            _steps.push_back(step);
+            if (!syncEnd(in, step, "the screen kind"))
+                return false;
+            continue;
+        }
+        if (first == "until")
+        {
+            step.kind = Step::kUntil;
+            if (!(in >> step.text))
+                return fail("\"until\" needs a state");
+            if (!syncEnd(in, step, "the state"))
+                return false;
             continue;
         }
         std::istringstream offset(first);
@@ -157,6 +172,25 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             frame = 0;
             continue;
         }
+        if (step.kind == Step::kUntil)
+        {
+            int waited = 0;
+            while (!host.IsReady(step.text))
+            {
+                if (host.Ended())
+                    return true;
+                if (waited++ >= step.waitFrames)
+                {
+                    error = _name + ":" + std::to_string(step.line) + ": " + step.text + " was not reached within " +
+                            std::to_string(step.waitFrames / kFramesPerSecond) + " s";
+                    return false;
+                }
+                host.Frame();
+                host.Pause();
+            }
+            frame = 0;
+            continue;
+        }
         for (; frame < step.frame && !host.Ended(); ++frame)
             host.Frame();
         if (host.Ended())
@@ -185,6 +219,7 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
         case Step::kQuit:
             return true;
         case Step::kScreen:
+        case Step::kUntil:
             break;
         }
     }

@@ -10,6 +10,9 @@
 //   # a comment
 //   screen N [within SECONDS]   sync point: frames run until screen kind N is shown (at most 120 s
 //                               of the virtual clock unless told); the offsets below count from here
+//   until STATE [within SECONDS]
+//                               sync point: frames run until the application reports the named
+//                               state (EngineRoot::IsReady), as when another program's moves come
 //   F down X Y                  F frames after the sync point: left button pressed at (X, Y)
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
@@ -26,6 +29,7 @@ public:
         enum Kind
         {
             kScreen,
+            kUntil,
             kDown,
             kMove,
             kUp,
@@ -37,8 +41,8 @@ public:
         int frame = 0;       // after the last sync point
         int x = 0, y = 0;    // window pixels
         int screen = 0;      // kScreen: the kind waited for
-        int waitFrames = 0;  // kScreen: the most frames waited
-        std::string text;    // kKey: the key's name; kShot: the file
+        int waitFrames = 0;  // kScreen, kUntil: the most frames waited
+        std::string text;    // kKey: the key's name; kShot: the file; kUntil: the state
         int line = 0;
     };
 
@@ -55,6 +59,15 @@ public:
         virtual void Mouse(int phase, int x, int y) = 0;
         virtual void Key(const std::string& name) = 0;
         virtual bool Screenshot(const std::string& file) = 0;
+        // Whether the application is in the named state (sync points "until").
+        virtual bool IsReady(const std::string& state)
+        {
+            (void)state;
+            return false;
+        }
+        // Between the frames of an "until" wait: the other program moves in real time, so the
+        // waiting one lets a frame's worth of it pass rather than run its own clock ahead.
+        virtual void Pause() {}
         // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
         virtual bool Ended() { return false; }
     };

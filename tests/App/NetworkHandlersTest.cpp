@@ -8,6 +8,7 @@
 #include "QNMatchStatistics.h"
 #include "QNMyPlayer.h"
 #include "QNRandom.h"
+#include "RoomTable.h"
 
 #include <algorithm>
 #include <climits>
@@ -169,7 +170,10 @@ TEST_F(HandlersTest, ScriptedSession)
              EXPECT_EQ(_services.toasts[0].second, (_QNColour{242, 75, 75, 240}));
          }},
         {71, RecordBody().Int(5), [&] { EXPECT_TRUE(_services.calls.empty()); }},
-        {38, RecordBody().Int(1234), [&] { EXPECT_TRUE(_QNLog::Instance().Contains("no game of mode 3")); }},
+        {38, RecordBody().Int(1234), [&] {
+             EXPECT_TRUE(_QNLog::Instance().Contains("The match record of packet 38 is unreadable"));
+             EXPECT_EQ(g_QNGame, nullptr);
+         }},
         {51, RecordBody().Int(9), [&] { EXPECT_TRUE(_QNLog::Instance().Contains("The Room event must be ignored. Game is null")); }},
         {1005, RecordBody().Int(90).String("spam"), [&] {
              ASSERT_EQ(_services.alerts.size(), 1u);
@@ -451,11 +455,12 @@ TEST_F(HandlersTest, WhatTheCurrentGameAndScreenChange)
     // A match start while the board is shown goes through an intent with the packet.
     Clear();
     _services.boardScreen = true;
-    Deliver(38, RecordBody().Int(1234));
+    Deliver(38, RecordBody().Raw(NewMatchRecord(1234, 4242, 77, 1700000000)));
     ASSERT_EQ(_services.payloadIntents.size(), 1u);
     EXPECT_EQ(_services.payloadIntents[0].code, 0x1000002);
     EXPECT_EQ(_services.payloadIntents[0].numbers, std::vector<int64_t>{3});
     ASSERT_NE(_services.payloadIntents[0].packet, nullptr);
+    EXPECT_EQ(_services.payloadIntents[0].packet->ReadByte(), 7);
     EXPECT_EQ(_services.payloadIntents[0].packet->ReadInt(), 1234);
 }
 

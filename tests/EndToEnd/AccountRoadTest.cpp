@@ -5,7 +5,7 @@
 
 #include "AppDelegate.h"
 #include "DeviceIdentity.h"
-#include "FakeGameServer.h"
+#include "RoadGameServer.h"
 #include "KeyboardController.h"
 #include "QNConfig.h"
 #include "QNFileManager.h"
@@ -43,7 +43,7 @@ class AccountRoad : public TrainingRoad
 {
 public:
     AccountRoad(AppDelegate& app, std::string shots, FakeGameServer& server)
-        : TrainingRoad(app, std::move(shots)), _server(server)
+        : TrainingRoad(app, std::move(shots)), _server(server), _port(server.Port())
     {
     }
 
@@ -57,7 +57,7 @@ private:
         const QNOwnedText downloads = g_QNFileManager->GetDownloadsPath();
         std::filesystem::create_directories(downloads.get());
         std::ofstream(std::filesystem::path(downloads.get()) / "hosts.xml")
-            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _server.Port() << "\"/></hosts>";
+            << "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"" << _port << "\"/></hosts>";
         g_QNSettings->LoadDocument(_QNSettings::kHosts, _QNFileManager::kLocationDownloads);
         StoreDeviceId(kDeviceId);
 
@@ -162,43 +162,29 @@ private:
     // The test's game server: hello, sign-in as 42 "Ann", keep-alive, the settings and the link.
     void AfterFrame() override
     {
-        _server.Poll(0);
-        if (_server.HasClient() && _server.Connections() != _helloed)
-        {
-            _helloed = _server.Connections();
-            _sequence = 0;
-            _server.SendFrame(1000, 0, RecordBody().String("S1"));
-        }
-        const FakeGameServer::Pump none = [] {};
-        while (_server.PendingFrames() > 0)
-        {
-            const Bytes frame = _server.NextFrame(none, 0);
-            if (_server.AnswerPing(frame, _sequence))
-                continue;
-            switch (FrameReader(frame, false).Type())
+        _server.Serve([this](const Bytes& frame, int32_t type) {
+            switch (type)
             {
             case 1023:
-                _server.SendFrame(1024, ++_sequence, RecordBody().String(kDeviceId).Bool(true));
+                _server.Send(1024, RecordBody().String(kDeviceId).Bool(true));
                 break;
             case 1:
-                _server.SendFrame(2, ++_sequence, LoginBody());
+                _server.Send(2, LoginBody());
                 break;
             case 17:
-                _server.SendFrame(18, ++_sequence,
-                                  RecordBody().String("").String("").String("").String("").String("").Bool(false).Bool(false));
+                _server.Send(18, RecordBody().String("").String("").String("").String("").String("").Bool(false).Bool(false));
                 break;
             case 15:
             {
                 linkRequests.emplace_back(frame.begin() + 12, frame.end());
                 const bool pin = frame.size() > 12 && frame[12] == 2;
-                _server.SendFrame(16, ++_sequence,
-                                  pin ? RecordBody().Byte(3).Byte(0) : RecordBody().Byte(1).String("a@b.c"));
+                _server.Send(16, pin ? RecordBody().Byte(3).Byte(0) : RecordBody().Byte(1).String("a@b.c"));
                 break;
             }
             default:
                 break;
             }
-        }
+        });
     }
 
     static RecordBody LoginBody()
@@ -210,9 +196,8 @@ private:
         return body;
     }
 
-    FakeGameServer& _server;
-    int _helloed = 0;
-    int32_t _sequence = 0;
+    RoadGameServer _server;
+    int _port;
 };
 
 TEST(AccountRoad, LinksAnAddressThenRatesTheGameAfterAWonMatch)

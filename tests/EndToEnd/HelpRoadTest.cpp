@@ -5,7 +5,7 @@
 
 #include "AppDelegate.h"
 #include "DeviceIdentity.h"
-#include "FakeGameServer.h"
+#include "RoadGameServer.h"
 #include "HelpFormViewController.h"
 #include "HelpPageViewController.h"
 #include "HelpViewController.h"
@@ -183,28 +183,14 @@ private:
     // and the pongs to the pings.
     void Answer()
     {
-        _server.Poll(0);
-        if (_server.Connections() > _greeted && _server.HasClient())
-        {
-            _greeted = _server.Connections();
-            _sequence = 0;
-            _server.SendFrame(1000, 0, RecordBody().String("S1"));
-        }
-        while (_server.PendingFrames() > 0)
-        {
-            const Bytes frame = _server.NextFrame([] {}, 0);
-            FrameReader reader(frame, false);
-            if (reader.Type() == 1)
-                _server.SendFrame(2, ++_sequence, LoginSuccessBody(1, kPlayer));
-            else if (reader.Type() == 1010)
-                _server.SendFrame(1011, 0, RecordBody().Byte(reader.Byte()).Int(0).Int(_sequence).Int(0));
-        }
+        _server.Serve([this](const Bytes&, int32_t type) {
+            if (type == 1)
+                _server.Send(2, LoginSuccessBody(1, kPlayer));
+        });
     }
 
-    FakeGameServer& _server;
+    RoadGameServer _server;
     std::vector<std::string> _opened;
-    int _greeted = 0;
-    int32_t _sequence = 0;
     bool _menuAtEnd = false;
 };
 

@@ -116,16 +116,6 @@ private:
     }
 };
 
-std::vector<std::string> ShotsOf(const std::string& script)
-{
-    std::vector<std::string> shots;
-    std::istringstream lines(script);
-    for (std::string line; std::getline(lines, line);)
-        if (const size_t at = line.find(" shot "); at != std::string::npos && line[0] != '#')
-            shots.push_back(line.substr(at + 6, line.size() - at - 10));  // without ".png"
-    return shots;
-}
-
 TEST(Road, WrittenByPlayingItInProcess)
 {
     const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,22 @@ protected:
         return true;
     }
 
+    // A sync point on a state the application reports (EngineRoot::IsReady): frames until it holds,
+    // then offsets count from there.
+    bool WaitReady(const std::string& state, int seconds = 120)
+    {
+        Line("until " + state + " within " + std::to_string(seconds));
+        for (int waited = 0; !_host->IsReady(state); ++waited)
+        {
+            if (waited >= seconds * ScriptedInput::kFramesPerSecond)
+                return Fail("waited in vain for " + state);
+            _host->Frame();
+            _host->Pause();
+        }
+        _sinceSync = 0;
+        return true;
+    }
+
     // Frames until the condition holds (checked before each frame), at most `seconds`.
     bool WaitUntil(const std::function<bool()>& condition, const std::string& what, int seconds = 60)
     {
@@ -86,6 +103,8 @@ protected:
         }
         return true;
     }
+
+    ScriptedInput::Host& Host() { return *_host; }
 
     // A key by its script name (escape, return, ...).
     void Key(const std::string& name)
@@ -205,3 +224,14 @@ private:
     std::string _failure;
     int _sinceSync = 0;
 };
+
+// The shots a written script takes, by name without ".png".
+inline std::vector<std::string> ShotsOf(const std::string& script)
+{
+    std::vector<std::string> shots;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (const size_t at = line.find(" shot "); at != std::string::npos && line[0] != '#')
+            shots.push_back(line.substr(at + 6, line.size() - at - 10));  // without ".png"
+    return shots;
+}

@@ -3,6 +3,7 @@
 // computer by mouse, the human taking the first legal sequence of each throw.
 
 #include "AppDelegate.h"
+#include "BoardHands.h"
 #include "QNBoard.h"
 #include "QNBoardChip.h"
 #include "QNBoardGeometry.h"
@@ -40,7 +41,8 @@ inline std::string FreshHome(const std::string& name)
 
 // Plays a road in this process: the game in the home, silent, headless and seeded, on the phone at
 // its smallest scale (a road is long and every frame is drawn). The run's exit status.
-inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed)
+inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std::string& home, uint32_t seed,
+                        const std::string& link = "")
 {
     setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
@@ -57,6 +59,7 @@ inline int RunInProcess(AppDelegate& app, ScriptedInput::Driver& road, const std
     options.driver = &road;
     options.device = "phone";
     options.scale = 1;
+    options.link = link;
     return app.Run(options, &_QNCoreRoot::Create);
 }
 
@@ -67,7 +70,7 @@ public:
 
 protected:
     // Scrolls the page until the component sits inside the screen, by dragging the page's rows.
-    bool Reveal(_QNTrainAILobbyPage* page, _QNGUIComponent* component)
+    bool Reveal(_QNBaseTrainLobbyPage* page, _QNGUIComponent* component)
     {
         for (int attempt = 0; attempt < 8; ++attempt)
         {
@@ -90,7 +93,7 @@ protected:
     }
 
     // Brings a check box to the wanted state with a tap (nothing when it is there already).
-    bool Choose(_QNTrainAILobbyPage* page, _QNCheckBox* box, bool checked)
+    bool Choose(_QNBaseTrainLobbyPage* page, _QNCheckBox* box, bool checked)
     {
         if (!box)
             return Fail("a training choice is missing");
@@ -149,7 +152,7 @@ protected:
             (round->GetTurnStep() != _QNTurnStep::MovesKnown && round->GetTurnStep() != _QNTurnStep::Moving) ||
             Busy(board, *match))
             return false;
-        const _QNMove* next = NextMove(*round);
+        const _QNMove* next = hands::NextMove(*round);
         if (!next)
             return false;
         if (!_boardShown)
@@ -165,13 +168,13 @@ protected:
         const int variant = match->_variant;
         const int from = BoardPointForSide(next->from, 0, variant);
         const int to = BoardPointForSide(next->to, 0, variant);
-        _QNBoardChip* checker = TopChecker(board, from);
+        _QNBoardChip* checker = hands::TopChecker(board, from);
         if (!checker)
             return Fail("no checker of the human's on point " + std::to_string(from));
         float x = 0, y = 0;
         Centre(checker, x, y);
         float tx = 0, ty = 0;
-        Spot(board, to, tx, ty);
+        hands::Spot(board, to, tx, ty);
         Drag(x, y, tx, ty, 10);
         Frames(2);
         return true;
@@ -183,52 +186,6 @@ protected:
             if (checker->IsMoving())
                 return true;
         return !match.GetEventQueue().GetPending().empty();
-    }
-
-    // The next move of the first legal sequence that continues the moves made.
-    static const _QNMove* NextMove(const _QNGameRound& round)
-    {
-        const std::vector<_QNMove>& made = round.GetMovesMade();
-        for (const _QNMoveList& sequence : round.GetMoveSequences())
-        {
-            if (sequence.Size() <= static_cast<int>(made.size()))
-                continue;
-            bool follows = true;
-            for (size_t i = 0; i < made.size() && follows; ++i)
-                follows = sequence[static_cast<int>(i)].from == made[i].from &&
-                          sequence[static_cast<int>(i)].to == made[i].to;
-            if (follows)
-                return &sequence[static_cast<int>(made.size())];
-        }
-        return nullptr;
-    }
-
-    static _QNBoardChip* TopChecker(const _QNBoard& board, int place)
-    {
-        _QNBoardChip* top = nullptr;
-        for (_QNBoardChip* checker : board.GetCheckers())
-            if (checker->GetSide() == 0 && checker->GetPoint() == place &&
-                (!top || checker->GetStackOffset() > top->GetStackOffset()))
-                top = checker;
-        return top;
-    }
-
-    // Where a drop lands on a place of side 0's numbering: the middle of a point's column near its
-    // first slot, or beside the board for the tray; board units scaled as the screen shows the board.
-    static void Spot(const _QNBoard& board, int place, float& x, float& y)
-    {
-        const float* b = board.GetBounds();
-        const float scale = (b[2] - b[0]) / board.GetWidth();
-        if (place == kBoardTray)
-        {
-            x = b[0] + 462.0f * scale;
-            y = b[1] + 250.0f * scale;
-            return;
-        }
-        const _QNBoardMetrics& m = _QNBoardMetrics::Current();
-        const _QNPoint anchor = GetPointAnchor(0, place, 0.0f);
-        x = b[0] + (anchor.x + m.column / 2.0f) * scale;
-        y = b[1] + (anchor.y + m.checker / 2.0f) * scale;
     }
 
     bool _throwShown = false;

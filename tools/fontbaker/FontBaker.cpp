@@ -413,6 +413,8 @@ int Bake(FT_Library lib, int argc, char** argv)
     // texts' walk below stops short of them. The points sign is one of our own.
     for (std::uint32_t c : {0x235Fu, 0x27F2u, 0x27F3u, 0x27F4u, 0x27F6u, 0x27F7u, 0x27F8u})
         wanted.insert(c);
+    // The custom tournament's sign in the profile's tournament points.
+    wanted.insert(0x27F5u);
     // Signs the game writes itself: the infinite match length, the stake and the lowered stake.
     for (std::uint32_t c : {0x221Eu, 0x27F1u, 0x27F2u})
         wanted.insert(c);

@@ -64,6 +64,15 @@ void _QNGUIAnimationManager::StopAllAnimations(_QNGUIComponent* component, bool 
     StopAnimation(component, kAnimationAll, finish);
 }
 
+bool _QNGUIAnimationManager::HasAnimationsOf(const _QNGUIComponent* component) const
+{
+    for (const auto* list : {&_running, &_pending})
+        for (const _QNGUIBaseAnimation* animation : *list)
+            if (animation && !animation->IsDone() && animation->GetTarget() == component)
+                return true;
+    return false;
+}
+
 void _QNGUIAnimationManager::Update(float dt)
 {
     _running.insert(_running.end(), _pending.begin(), _pending.end());

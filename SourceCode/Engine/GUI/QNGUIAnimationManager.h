@@ -52,6 +52,8 @@ public:
     skel::SkeletonData* GetSkeletonData(const char* skeletonName, const char* atlasName);
 
     std::size_t GetRunningCount() const { return _running.size(); }
+    // Whether an animation of the component is running or waiting to start.
+    bool HasAnimationsOf(const _QNGUIComponent* component) const;
     std::size_t GetPendingCount() const { return _pending.size(); }
 
 private:

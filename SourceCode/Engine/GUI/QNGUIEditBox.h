@@ -3,6 +3,7 @@
 #include "QNGUITextBox.h"
 #include "QNKeyboardInput.h"
 
+#include <algorithm>
 #include <string>
 
 class _QNCallback;
@@ -44,6 +45,8 @@ public:
     _QNKeyboardRequest GetKeyboardRequest() const override;
     void OnKeyboardFrame() override;
     void OnKeyboardText(const char* text) override { SetText(text); }
+    // The drawn bar follows the keyboard's cursor.
+    void OnKeyboardCursor(int charactersAfter) override { SetCursorPosition(std::max(0, charactersAfter)); }
 
     bool IsFocused() const { return _focused; }
     bool IsCursorBlinking() const { return _cursorBlinking; }

@@ -153,6 +153,12 @@ void _QNInputManager::OnText(const char* text)
         g_QNGUI->OnText(text);
 }
 
+void _QNInputManager::OnCursor(int charactersAfter)
+{
+    if (g_QNGUI && g_QNGUI->GetFocus())
+        g_QNGUI->GetFocus()->OnKeyboardCursor(charactersAfter);
+}
+
 void _QNInputManager::ShowKeyboard(int maxLength, const char* text, int index, int inputType, int capitalizationType,
                                    int predictionType, int returnType)
 {

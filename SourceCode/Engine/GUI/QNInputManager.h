@@ -64,6 +64,8 @@ public:
     void OnShake();
     // The keyboard's whole new text (null when cleared) for the focused input.
     void OnText(const char* text);
+    // The keyboard's cursor moved: characters after it, for the focused input.
+    void OnCursor(int charactersAfter);
     // A pan gesture (_QNGestureState) at a logical point, with the translation of this event.
     void OnGesture(int state, float x, float y, float translationX, float translationY);
 

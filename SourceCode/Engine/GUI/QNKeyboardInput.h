@@ -35,6 +35,8 @@ public:
     virtual void OnKeyboardFrame() = 0;
     // The keyboard's whole new text; null when it was cleared.
     virtual void OnKeyboardText(const char* text) = 0;
+    // The keyboard's cursor moved (characters after it); inputs without a cursor ignore it.
+    virtual void OnKeyboardCursor(int charactersAfter) { (void)charactersAfter; }
 };
 
 // The platform keyboard as the input manager drives it. The platform's keyboard controller stands

@@ -21,23 +21,29 @@ _QNGUIImage* Picture(_QNGUIComponent* parent, const char* name, int flags, float
 
 }  // namespace
 
+_QNGUIComponent* _QNBaseNotification::AddDimLayer(_QNGUIComponent* parent)
+{
+    auto* dim = new _QNGUIComponent();
+    dim->SetBackgroundColor(0, 0, 0, 127);
+    parent->AddSubview(dim);
+    dim->FillParent();
+    auto* shade = new _QNGUIComponent();
+    // Transparent at the top, (0, 0, 0, 170) at the bottom; corners top left, bottom left, top right,
+    // bottom right.
+    const float corners[16] = {0, 0, 0, 0, 0, 0, 0, 170, 0, 0, 0, 0, 0, 0, 0, 170};
+    shade->SetCornerColors(corners);
+    dim->AddSubview(shade);
+    shade->FillParent();
+    return dim;
+}
+
 _QNBaseNotification::_QNBaseNotification()
 {
     _enabled = true;
     _touchable = true;
     SetSize(ScreenWidth(), ScreenHeight());
 
-    _dim = new _QNGUIComponent();
-    _dim->SetBackgroundColor(0, 0, 0, 127);
-    AddSubview(_dim);
-    _dim->FillParent();
-    auto* shade = new _QNGUIComponent();
-    // Transparent at the top, (0, 0, 0, 170) at the bottom; corners top left, bottom left, top right,
-    // bottom right.
-    const float corners[16] = {0, 0, 0, 0, 0, 0, 0, 170, 0, 0, 0, 0, 0, 0, 0, 170};
-    shade->SetCornerColors(corners);
-    _dim->AddSubview(shade);
-    shade->FillParent();
+    _dim = AddDimLayer(this);
 
     _background = new _QNGUIImage();
     _background->SetImage("background_match_notification.png");

@@ -22,6 +22,9 @@ public:
     void SetTitle(const char* text);
 
     _QNGUIComponent* GetDim() const { return _dim; }
+    // The full-screen dimming of notifications and the presenter: black at alpha 127 with a
+    // gradient from transparent to alpha 170 at the bottom. Added to the parent and filling it.
+    static _QNGUIComponent* AddDimLayer(_QNGUIComponent* parent);
     _QNGUIImage* GetBackground() const { return _background; }
     _QNGUIComponent* GetContentPanel() const { return _contentPanel; }
     _QNGUITextBox* GetTitle() const { return _title; }

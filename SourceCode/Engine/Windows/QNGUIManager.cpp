@@ -105,9 +105,11 @@ _QNGUIManager::~_QNGUIManager()
         _loadingView = nullptr;
     }
     DestroyAuthorization();
+    DestroyMenuProfile();
     DestroyAwaitingMatchWindow();
     ClosePresenter();
-    // The chat and the bulletin board go with their owners.
+    DestroyChat();
+    // The bulletin board goes with its owner.
     if (_connectionIcon)
     {
         _connectionIcon->RemoveFromParent();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QNGUIComponent.h"
+#include "QNMenuProfilePanel.h"
 #include "QNPresenterPage.h"
 #include "QNTimer.h"
 
@@ -18,6 +19,7 @@ class _QNLoading;
 class _QNTimerBox;
 class _QNBaseScreen;
 class _QNCallback;
+class _QNChatPanel;
 class _QNIntent;
 class _QNLoadingView;
 class _QNBaseWindow;
@@ -78,6 +80,14 @@ public:
     // hiding deletes the callback unrun.
     virtual void Hide(_QNCallback* callback) = 0;
     virtual bool IsHiding() const = 0;
+};
+
+// The full-screen inbox, made by the feature that owns it (registered like the screens).
+class _QNBulletinBoardPanel : public _QNGUIComponent
+{
+public:
+    // Shows the board and loads it; nothing while it is shown.
+    virtual void Open() = 0;
 };
 
 // Owns what the player looks at: one screen at a time, the switch to the next one behind the
@@ -172,6 +182,14 @@ public:
     void DestroyAuthorization();
     bool IsAuthorizationShown() const;
     _QNAuthorizationPanel* GetAuthorization() const { return _authorization; }
+    // The menu profile panel: made once, hidden, on layer 1; shown collapsed (animated) or hidden;
+    // nothing without a panel. The factory is the feature's.
+    using MenuProfileFactory = _QNMenuProfilePanel* (*)();
+    static void SetMenuProfileFactory(MenuProfileFactory factory);
+    void CreateMenuProfile();
+    void ShowMenuProfile(bool show);
+    void DestroyMenuProfile();
+    _QNMenuProfilePanel* GetMenuProfile() const { return _menuProfile; }
     // ---- alerts: one shown at a time on layer 2, the others queued ----
     // The view classes of the flag bits other than the toolkit's (0x10 chest, 0x1000 begging,
     // 0x2000 voting, 0x8000 doubling, 0x40000 invite a friend, 0x80000 account suspension) are
@@ -238,6 +256,32 @@ public:
     // Removes and deletes the open presenter at once; its close callback does not run.
     void ClosePresenter();
     _QNGUIComponent* GetPresenter() const { return _presenter; }
+
+    // ---- chat panel: one, on layer 1 ----
+    // Made by the feature that owns it, on first use.
+    using ChatFactory = _QNChatPanel* (*)();
+    static void SetChatFactory(ChatFactory factory);
+    // Makes the panel once (hidden) and appends it to layer 1, which also brings an existing one
+    // to the top; null when no factory is registered.
+    _QNChatPanel* CreateChat();
+    // Creates it when needed and opens it with the intent (not taken) or null.
+    void ShowChat(_QNIntent* intent);
+    // Closes it when it is shown; the panel or null.
+    _QNChatPanel* HideChat();
+    // It exists, is attached and visible.
+    bool IsChatShown() const;
+    // Removes and deletes it; the popover goes at once in every case.
+    void DestroyChat();
+    _QNChatPanel* GetChat() const { return _chat; }
+
+    // ---- bulletin board ----
+    using BulletinBoardFactory = _QNBulletinBoardPanel* (*)();
+    static void SetBulletinBoardFactory(BulletinBoardFactory factory);
+    // Made on first use on layer 1, then opened every time.
+    void ShowBulletinBoard();
+    // Removes and deletes it: the next opening builds a fresh board.
+    void DestroyBulletinBoard();
+    _QNBulletinBoardPanel* GetBulletinBoard() const { return _bulletinBoard; }
 
     // ---- overlays ----
     // A second call only changes the caption (its callback is deleted).
@@ -320,10 +364,13 @@ private:
     _QNAwaitingMatchPanel* _awaitingWindow = nullptr;  // owned, on layer 0 once shown
     void OnAwaitingWindowClosed(void* animation);
     _QNAuthorizationPanel* _authorization = nullptr;  // owned, on layer 1
+    _QNMenuProfilePanel* _menuProfile = nullptr;      // owned, on layer 1
     std::deque<_QNBaseAlertObject*> _alertQueue;  // owned, oldest first
     bool _timeLimitShown = false;
     _QNLoading* _busyOverlay = nullptr;            // on layer 2
     _QNGUIComponent* _presenter = nullptr;         // on layer 2
+    _QNChatPanel* _chat = nullptr;                 // owned, on layer 1 once created
+    _QNBulletinBoardPanel* _bulletinBoard = nullptr;  // on layer 1
     std::vector<_QNGUITextBox*> _toasts;           // owned, on layer 1 until faded
     std::vector<_QNTimerBox*> _notifications;      // owned; detached once faded, for reuse
     _QNGUIImage* _connectionIcon = nullptr;        // owned; on layer 2 while a state is shown

@@ -19,6 +19,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
+#include "QNCommunicationManager.h"
 #include "QNGUIManager.h"
 #include "QNGUIMoveAnimation.h"
 #include "QNGUIPulseAnimation.h"
@@ -79,6 +80,12 @@ bool SignedIn()
     return GameServices().GetSignedInPlayer() != nullptr;
 }
 
+void ShowMenuProfileWhenSignedIn()
+{
+    if (g_QNGUIManager != nullptr && g_QNNetworkClient != nullptr && g_QNNetworkClient->_session != nullptr)
+        g_QNGUIManager->ShowMenuProfile(true);
+}
+
 // The statistics window, when it closes, brings back what the board screen showed before it.
 class ReopenMenu : public _QNCallback
 {
@@ -87,8 +94,12 @@ public:
     void Invoke(void*) override
     {
         _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
-        // The menu profile panel comes with its feature; without it a finished match shows nothing.
-        if (screen != nullptr && !_finished)
+        if (screen == nullptr)
+            return;
+        // A finished match has no in-game menu to come back to: only the profile panel returns.
+        if (_finished)
+            ShowMenuProfileWhenSignedIn();
+        else
             screen->ShowIngameMenu();
     }
     void* GetTarget() const override { return nullptr; }
@@ -216,6 +227,11 @@ void _QNBoardScreen::BuildUI()
     _pipTarget = _pipStart = _pipShare = 0.5f;
 
     _ingameMenu = std::make_unique<_QNIngameMenu>();
+    if (g_QNGUIManager != nullptr)
+    {
+        g_QNGUIManager->CreateMenuProfile();
+        g_QNGUIManager->ShowMenuProfile(false);
+    }
 
     const _QNMatch* match = GetCurrentMatch();
     if (match != nullptr && match->_replay)
@@ -448,6 +464,13 @@ void _QNBoardScreen::OnReplace(int nextKind)
     DestroyGame();
     if (g_QNGUIManager != nullptr)
         g_QNGUIManager->DestroyStatistics();
+    // The chat leaves emotes mode with the board.
+    if (g_QNCommunicationManager != nullptr)
+        g_QNCommunicationManager->SetChatMode(_QNCommunicationManager::kModeBack);
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->DestroyChat();
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->DestroyMenuProfile();
 }
 
 void _QNBoardScreen::HandleIntent(_QNIntent* intent)
@@ -634,6 +657,7 @@ void _QNBoardScreen::ShowIngameMenu()
     _ingameMenu->FillParent();
     const float* bounds = _menuButton->GetBounds();
     _ingameMenu->Open((bounds[0] + bounds[2]) * 0.5f, (bounds[1] + bounds[3]) * 0.5f);
+    ShowMenuProfileWhenSignedIn();
 }
 
 void _QNBoardScreen::ShowFinish()
@@ -661,6 +685,7 @@ void _QNBoardScreen::ShowFinish()
     if (_ingameMenu->GetParent() != nullptr)
         _ingameMenu->Close();
     CloseSidePanels();
+    ShowMenuProfileWhenSignedIn();
 }
 
 // ---- bus events ----

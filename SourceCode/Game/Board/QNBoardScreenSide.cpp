@@ -7,6 +7,7 @@
 #include "QNBoardSound.h"
 #include "QNCallback.h"
 #include "QNChatButton.h"
+#include "QNGUIManager.h"
 #include "QNConfig.h"
 #include "QNDevicePair.h"
 #include "QNGUIAnimationManager.h"
@@ -120,7 +121,8 @@ bool _QNBoardScreen::OnSideButtonTapped(_QNGUIComponent* sender)
         if (GameServices().GetSignedInPlayer() == nullptr)
             return true;
         _chatButton->SetHighlight(false);
-        // The chat panel opens here once the chat feature exists.
+        if (g_QNGUIManager != nullptr)
+            g_QNGUIManager->ShowChat(nullptr);
         if (_chatButton->_tag == kButtonPinned)
             return true;
     }

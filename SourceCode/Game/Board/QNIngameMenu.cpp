@@ -255,6 +255,8 @@ void _QNIngameMenu::Continue()
         return;
     GameServices().PlaySound("button_sound");
     Close();
+    if (g_QNGUIManager != nullptr)
+        g_QNGUIManager->ShowMenuProfile(false);
 }
 
 void _QNIngameMenu::Close()

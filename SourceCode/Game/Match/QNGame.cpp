@@ -1,11 +1,13 @@
 #include "QNGame.h"
 
+#include "QNBluetoothGame.h"
 #include "QNConfig.h"
 #include "QNFileManager.h"
 #include "QNFormat.h"
 #include "QNGameMode.h"
 #include "QNGameServices.h"
 #include "QNGameTime.h"
+#include "QNInternetGame.h"
 #include "QNLog.h"
 #include "QNMatch.h"
 #include "QNNetworkPacket.h"
@@ -112,16 +114,30 @@ void _QNGame::RequestRestart()
 
 _QNGame* CreateGame(int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor)
 {
-    if (_QNGameMode::IsNetworked(mode)) {
-        // _QNBluetoothGame (nearby) and _QNInternetGame (online) are not built yet.
-        _QNLog::Instance().WriteFormat(_QNLog::Error, "Network games are not built yet: no game of mode %d", mode);
-        return nullptr;
+    if (_QNGameMode::IsOnline(mode)) {
+        // The server's match record brings the players and the match: there is no online game without it.
+        if (record == nullptr) {
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "No game of mode %d without the server's match record", mode);
+            return nullptr;
+        }
+        return CreateGame([] { return std::make_unique<_QNInternetGame>(); }, mode, std::move(record), positionEditor);
     }
+    if (mode == _QNGameMode::Nearby)
+        return CreateGame([] { return std::make_unique<_QNBluetoothGame>(); }, mode, std::move(record), positionEditor);
     return CreateGame([] { return std::make_unique<_QNGame>(); }, mode, std::move(record), positionEditor);
 }
 
 _QNGame* CreateGame(const GameFactory& make, int mode, std::unique_ptr<_QNNetworkPacket> record, bool positionEditor)
 {
+    // An unreadable record starts nothing, and the current game goes on as it was.
+    int32_t matchId = 0;
+    if (record != nullptr && !_QNMatch::CheckRecord(*record, mode, &matchId)) {
+        _QNLog::Instance().WriteFormat(_QNLog::Error, "No game of mode %d: its record cannot be read", mode);
+        return nullptr;
+    }
+    // The server's record of the online match already current resumes it: no leave message for it.
+    if (record != nullptr && _QNGameMode::IsOnline(mode))
+        _QNInternetGame::ResumeCurrentMatch(matchId);
     if (g_QNGame != nullptr) {
         g_QNGame->Close();
         DestroyGame();
@@ -151,6 +167,7 @@ _QNGame* CreateGame(const GameFactory& make, int mode, std::unique_ptr<_QNNetwor
         break;
     }
     services.CountGame(kCounterEvery);
+    services.OnGameCreated();
     services.SwitchScreen(kBoardScreen);
     return g_QNGame;
 }

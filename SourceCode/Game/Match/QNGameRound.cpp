@@ -1024,27 +1024,32 @@ int _QNGameRound::GetDoublingRestriction(int side) const
     return 0;
 }
 
-bool _QNGameRound::RequestThrow(int side)
+bool _QNGameRound::CanRequestThrow(int side) const
 {
     if (IsViewOnly() || _cube->_offered)
         return false;
-    if (_state == _QNRoundState::Playing) {
-        Stop(_autoThrowTimer);
-        if (_turnStep != _QNTurnStep::NewTurn || (_sideToMove == 1 && _mode != _QNGameMode::Hotseat) ||
-            !GetDice(_sideToMove).GetUsable().empty() || !_movesMade.empty())
-            return false;
-        ThrowForSideToMove();
-        return true;
-    }
+    if (_state == _QNRoundState::Playing)
+        return _turnStep == _QNTurnStep::NewTurn && (_sideToMove == 0 || _mode == _QNGameMode::Hotseat) &&
+               GetDice(_sideToMove).GetUsable().empty() && _movesMade.empty();
     if (_state != _QNRoundState::Opening || _openingThrowTimer.IsActive())
         return false;
     if (side != 0 && !(side == 1 && _mode == _QNGameMode::Hotseat))
         return false;
     // One opening die per request: a second throw before the first is applied would take the
     // next pair's value and decide the opening without its tie.
-    if (OpeningDie(GetDice(side)) != 0 || HasPendingThrow(side))
+    return OpeningDie(GetDice(side)) == 0 && !HasPendingThrow(side);
+}
+
+bool _QNGameRound::RequestThrow(int side)
+{
+    if (_state == _QNRoundState::Playing && !IsViewOnly() && !_cube->_offered)
+        Stop(_autoThrowTimer);
+    if (!CanRequestThrow(side))
         return false;
-    MakeThrowingEvent(side);
+    if (_state == _QNRoundState::Playing)
+        ThrowForSideToMove();
+    else
+        MakeThrowingEvent(side);
     return true;
 }
 

@@ -59,6 +59,8 @@ public:
     // last, 1 not this side's moment, 2 not in play).
     int GetDoublingRestriction(int side) const;
     bool RequestThrow(int side);
+    // Whether RequestThrow(side) would throw now.
+    bool CanRequestThrow(int side) const;
     // Where the next move of the turn may start, after the moves made.
     std::set<int> GetMovableFromPoints() const;
     // Where a checker on `point` may go next, and on along the same checker's moves; with one

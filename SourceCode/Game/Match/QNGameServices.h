@@ -64,6 +64,8 @@ public:
 
     // Server request queue: seconds that have passed on the game server since that server time.
     virtual float GetServerTimeSince(float serverSeconds) { (void)serverSeconds; return 0.0f; }
+    // Global packet handlers: a new current game is set up (room events kept for it arrive now).
+    virtual void OnGameCreated() {}
 
     // GUI manager.
     virtual bool IsAlertQueued() { return false; }

@@ -241,6 +241,10 @@ void _QNMatch::Update(float dt)
         // may end the round, and the next one goes to the round that follows it.
         const size_t ready = _eventQueue->GetReady().size();
         for (size_t i = 0; i < ready; ++i) {
+            // Once the round has its result, what follows (the server's next opening) waits for the
+            // next round.
+            if (_round->GetState() == _QNRoundState::ResultSet && !_finished)
+                break;
             _QNBaseGameEvent* event = _eventQueue->PopReady();
             _QNGameRound* round = _round.get();
             round->SetCurrentEvent(event);
@@ -336,7 +340,140 @@ bool Unreadable(const char* why)
     return false;
 }
 
+// Steps over a record's fields by their widths without keeping them, by the packet's own rules:
+// a field that does not fit reads as 0 and leaves the position where it was, so the next field
+// reads the same bytes ReadRecord will see. Any such field means the record was cut short.
+class FieldWalk
+{
+public:
+    explicit FieldWalk(const _QNPacket& record)
+        : _at(record.GetContentData() + (record.GetContentSize() - record.GetRemaining())), _left(record.GetRemaining())
+    {
+    }
+
+    bool Fits() const { return _fits; }
+    int Byte() { return static_cast<int>(Take(1)); }
+    int32_t Int() { return static_cast<int32_t>(static_cast<uint32_t>(Take(4))); }
+    int64_t Long() { return static_cast<int64_t>(Take(8)); }
+    void Bytes(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            Take(1);
+    }
+    // Int length, then that many bytes when it is positive.
+    void String()
+    {
+        const int32_t length = Int();
+        if (length <= 0)
+            return;
+        if (static_cast<uint64_t>(length) > _left) {
+            _fits = false; // the packet stays behind the length
+            return;
+        }
+        _at += length;
+        _left -= static_cast<uint64_t>(length);
+    }
+
+private:
+    uint64_t Take(int width)
+    {
+        if (_left < static_cast<uint64_t>(width)) {
+            _fits = false;
+            return 0;
+        }
+        uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value |= static_cast<uint64_t>(_at[i]) << (8 * i);
+        _at += width;
+        _left -= static_cast<uint64_t>(width);
+        return value;
+    }
+
+    const uint8_t* _at;
+    uint64_t _left;
+    bool _fits = true;
+};
+
+// The online mode part as ReadOnlinePart reads it, from the revenge flag to the player colours.
+void WalkOnlinePart(FieldWalk& walk, int kind, int version)
+{
+    if (version >= 6)
+        walk.Byte(); // revenge
+    if (version >= 5)
+        walk.Bytes(4); // board and checker items
+    if (version >= 2)
+        walk.Bytes(4); // board skin, dice items, tempo
+    walk.Byte();       // countdown
+    if (_QNGameDescription::IsMoneyKind(kind)) {
+        walk.Int();
+        walk.Int();
+        walk.Byte();
+        if (version >= 7)
+            walk.Int();
+    } else if (kind == _QNGameDescription::kTournamentKind) {
+        walk.Byte();
+        walk.String();
+        walk.Byte();
+        if (version >= 3)
+            walk.Byte();
+        if (version >= 4) {
+            walk.Int();
+            walk.Int();
+        }
+        if (version >= 7)
+            walk.Int();
+    }
+    walk.Byte(); // time per move
+    if (version < 3)
+        walk.Byte();
+    else
+        walk.Int(); // time reserve
+    walk.Byte();    // extra flag
+    walk.Int();     // player ids
+    walk.Int();
+    walk.String(); // names
+    walk.String();
+    walk.Bytes(2); // levels
+    walk.String(); // photos
+    walk.String();
+    walk.Bytes(2); // colours
+}
+
 } // namespace
+
+bool _QNMatch::CheckRecord(const _QNPacket& record, int mode, int32_t* matchId)
+{
+    FieldWalk walk(record);
+    const int version = walk.Byte();
+    const int32_t id = walk.Int();
+    const int kind = walk.Byte();
+    const int variant = walk.Byte();
+    const int length = walk.Byte();
+    walk.Int(); // time
+    if (version > kRecordVersion)
+        return Unreadable("version above 7");
+    if (!_QNVariant::IsValid(variant))
+        return Unreadable("no such variant");
+    if (length < 1)
+        return Unreadable("no match length");
+    if (mode == _QNGameMode::Computer || mode == _QNGameMode::ComputerOnly) {
+        const int level = walk.Byte();
+        walk.Long();
+        const int32_t draws = version >= 1 ? walk.Int() : 0;
+        if (level > 1)
+            return Unreadable("no such computer level");
+        if (draws < 0 || draws > kMaxDraws)
+            return Unreadable("dice draw count out of range");
+    } else if (_QNGameMode::IsOnline(mode)) {
+        // A file of ours reads what is there; an online record without its players names nobody.
+        WalkOnlinePart(walk, kind, version);
+        if (!walk.Fits())
+            return Unreadable("cut short before its events");
+    }
+    if (matchId != nullptr)
+        *matchId = id;
+    return true;
+}
 
 std::unique_ptr<_QNNetworkPacket> _QNMatch::WriteRecord() const
 {
@@ -412,18 +549,14 @@ void _QNMatch::WriteOnlinePart(_QNPacket& record) const
 
 bool _QNMatch::ReadRecord(_QNPacket& record)
 {
+    if (!CheckRecord(record, _mode))
+        return false;
     const int version = record.ReadByte();
-    if (version > kRecordVersion)
-        return Unreadable("version above 7");
     const int32_t matchId = record.ReadInt();
     const int kind = record.ReadByte();
     const int variant = record.ReadByte();
     const int length = record.ReadByte();
     const int32_t time = record.ReadInt();
-    if (!_QNVariant::IsValid(variant))
-        return Unreadable("no such variant");
-    if (length < 1)
-        return Unreadable("no match length");
     SetId(matchId);
     SetKind(kind);
     _variant = variant;
@@ -432,15 +565,11 @@ bool _QNMatch::ReadRecord(_QNPacket& record)
     if (_mode == _QNGameMode::Computer || _mode == _QNGameMode::ComputerOnly) {
         const int level = record.ReadByte();
         const int64_t start = record.ReadLong();
-        if (level > 1)
-            return Unreadable("no such computer level");
         if (auto* computer = dynamic_cast<_QNDefaultAIPlayer*>(_players[1]))
             computer->SetAILevel(level);
         _startTime = static_cast<uint32_t>(start);
         if (version >= 1) {
             const int32_t draws = record.ReadInt();
-            if (draws < 0 || draws > kMaxDraws)
-                return Unreadable("dice draw count out of range");
             // The dice go on exactly where the saved match stopped.
             _random = std::make_unique<_QNRandom>(static_cast<uint32_t>(_startTime));
             _random->Skip(static_cast<uint32_t>(draws));
@@ -549,6 +678,8 @@ void _QNMatch::ReadEvents(_QNPacket& record, float elapsed)
             continue; // another match's, an unknown kind, or out of range
         event->_loaded = true;
         event->_silent = true;
+        if (IsOnline() && !_replay && event->_time > elapsed + kMostEventLead)
+            event->_time = elapsed + kMostEventLead;
         if (event->_kind == _QNGameEventKind::Start && !started) {
             started = true;
             first = event->_time;

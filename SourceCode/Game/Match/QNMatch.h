@@ -25,6 +25,10 @@ class _QNRandom;
 class _QNMatch : public _QNBaseUnit
 {
 public:
+    // The furthest ahead of this device's clock (seconds) that an event from the server may fall
+    // due: events apply in order, so one dated far ahead would hold back every later one for good.
+    static constexpr float kMostEventLead = 30.0f;
+
     // Also restarts the match-wide event sequence.
     _QNMatch();
     ~_QNMatch() override;
@@ -38,8 +42,12 @@ public:
     std::unique_ptr<_QNNetworkPacket> WriteRecord() const;
     // Versions 0 to 7, read by the match's mode from the first body byte; the events go through
     // ReceiveEvent, and the game clock is set up to catch up to the seek point. False for a record
-    // that cannot be trusted (a later version, an impossible variant, length, level or dice count).
+    // that cannot be trusted (CheckRecord).
     bool ReadRecord(_QNPacket& record);
+    // Whether ReadRecord would take the record (read from its position on, which stays) for a match
+    // of the mode: not a later version, an impossible variant, length, level or dice count, nor
+    // an online record cut short before its events. Logs why not. The match id goes to `matchId` when readable.
+    static bool CheckRecord(const _QNPacket& record, int mode, int32_t* matchId = nullptr);
     void NewRound();
     void BeginRound();
     // The board is ready: play starts, or a paused clock catches up to the seek point at once.

@@ -9,6 +9,7 @@
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFlakesEffect.h"
+#include "QNFriendsLobbyPage.h"
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
@@ -25,6 +26,7 @@
 #include "QNNetworkPacket.h"
 #include "QNQuickLobbyPage.h"
 #include "QNScreensCommon.h"
+#include "QNTopPanel.h"
 #include "QNTournamentLobbyPage.h"
 #include "QNTrainAILobbyPage.h"
 #include "QNTrainTwoLobbyPage.h"
@@ -46,45 +48,12 @@ const char* const kTabPictures[_QNLobby::kPageCount] = {"button_lobby_2.png", "b
                                                         "button_lobby_3.png", "button_menu_mode_1.png",
                                                         "button_menu_mode_2.png"};
 
-const char* TopPanelPicture()
-{
-    static const struct
-    {
-        unsigned bit;
-        const char* name;
-    } kPictures[] = {{kDeviceClassAr43, "lobby_top_panel~ar43.png"},
-                     {kDeviceClassAr32, "lobby_top_panel~ar32.png"},
-                     {kDeviceClassAr169, "lobby_top_panel~ar169.png"},
-                     {kDeviceClassAr1859, "lobby_top_panel~ar1859.png"}};
-    for (const auto& picture : kPictures)
-        if (DeviceClassFlags & picture.bit)
-            return picture.name;
-    return "lobby_top_panel~ar1959.png";
-}
-
 _QNGUIImage* MakeImage(const char* name)
 {
     auto* image = new _QNGUIImage();
     image->SetImage(name);
     image->SizeToImage();
     return image;
-}
-
-// The section button's parts: the shine (child 0) with its icon, and the title container (child 1)
-// holding the title and the icon.
-struct SectionParts
-{
-    _QNGUIComponent* shine;
-    _QNGUIComponent* container;
-    _QNGUITextBox* title;
-    _QNGUIImage* icon;
-};
-
-SectionParts PartsOf(_QNGUIButton* button)
-{
-    _QNGUIComponent* container = button->GetSubview(1);
-    return {button->GetSubview(0), container, static_cast<_QNGUITextBox*>(container->GetSubview(0)),
-            static_cast<_QNGUIImage*>(container->GetSubview(1))};
 }
 
 // The tab's first tab position in its section: pages 0 and 3 first, 1 and 4 second, 2 third.
@@ -197,62 +166,18 @@ int _QNLobby::CurrentPage()
 
 void _QNLobby::MakeSection(_QNGUIButton* button, const char* title, const char* icon, float x)
 {
-    button->SetSize(ByDevice(110.0f, 220.0f), ByDevice(24.0f, 37.0f));
-    button->_enabled = true;
-    button->_touchable = true;
+    FillTopPanelTab(button, screens::Text(title), icon);
     button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNLobby>(this, &_QNLobby::OnSectionTapped));
     _topPanel->AddSubview(button);
     button->SetAlignment(kLayoutCenterX | kLayoutTop, x, 0.0f);
-
-    auto* shine = new _QNGUIImage();
-    shine->SetImage("lobby_top_pannel_active_shine.png");
-    shine->SetSize(ByDevice(108.0f, 209.0f), ByDevice(24.0f, 37.0f));
-    shine->_visible = false;
-    button->AddSubview(shine);
-    shine->SetAlignment(kLayoutCenterX | kLayoutCenterY, 0.0f, 0.0f);
-    _QNGUIImage* shineIcon = MakeImage("icon_lobby_top_pannel_active.png");
-    shine->AddSubview(shineIcon);
-    shineIcon->SetAlignment(kLayoutCenterX | kLayoutBottom, 0.0f, ByDevice(-19.0f, -26.0f));
-
-    auto* container = new _QNGUIComponent();
-    button->AddSubview(container);
-    container->FillParent();
-    auto* text = new _QNGUITextBox();
-    text->SetFont("2", ByDevice(15, 23));
-    text->SetColor(210, 185, 167, 255);
-    text->SetOutline(true);
-    text->SetOutlineColor(0, 0, 0, 100);
-    text->SetHorizontalAlignment(1);
-    text->SetVerticalAlignment(1);
-    text->SetText(screens::Text(title));
-    text->FitToBox(9999.0f, container->GetHeight());
-    container->AddSubview(text);
-    _QNGUIImage* picture = MakeImage(icon);
-    container->AddSubview(picture);
-    // Title and icon centred together, the icon 3 units left of the title.
-    const float total = picture->GetWidth() + 3.0f + text->GetWidth();
-    const float left = std::floor((container->GetWidth() - total) / 2.0f);
-    picture->SetAlignment(kLayoutLeft | kLayoutCenterY, left, 0.0f);
-    text->SetAlignment(kLayoutLeft | kLayoutCenterY, left + picture->GetWidth() + 3.0f, 0.0f);
-    container->SetAnchor(0.5f, 0.5f);
 }
 
 void _QNLobby::SetSectionLook(_QNGUIButton* button, bool active)
 {
-    const SectionParts parts = PartsOf(button);
     const bool online = button == _onlineSection;
-    parts.shine->_visible = active;
-    if (active)
-    {
-        parts.title->SetColor(255, 255, 255, 230);
-        parts.icon->SetImage(online ? "icon_games.png" : "icon_training.png");
-    }
-    else
-    {
-        parts.title->SetColor(210, 185, 167, 255);
-        parts.icon->SetImage(online ? "icon_games_inactive.png" : "icon_training_inactive.png");
-    }
-    parts.container->SetScale(active ? 1.2f : 1.0f);
+    const char* icon = online ? (active ? "icon_games.png" : "icon_games_inactive.png")
+                              : (active ? "icon_training.png" : "icon_training_inactive.png");
+    SetTopPanelTabLook(button, active, icon);
 }
 
 void _QNLobby::MakePageTab(int page)
@@ -309,6 +234,7 @@ void _QNLobby::MakePage(int page)
                              : page == kTwoPlayers   ? static_cast<_QNBaseLobbyPage*>(new _QNTrainTwoLobbyPage())
                              : page == kQuick        ? static_cast<_QNBaseLobbyPage*>(new _QNQuickLobbyPage())
                              : page == kTournaments  ? static_cast<_QNBaseLobbyPage*>(new _QNTournamentLobbyPage())
+                             : page == kFriends      ? static_cast<_QNBaseLobbyPage*>(new _QNFriendsLobbyPage())
                                                      : new _QNBaseLobbyPage();
     const float y = ByDevice(28.0f, 42.0f);
     made->SetSize(_pageHolder->GetWidth(), _pageHolder->GetHeight() - y);

@@ -1,7 +1,14 @@
 #include "QNMenuButtonSet.h"
 
+#include "QNBadge.h"
 #include "QNBlinkEffect.h"
 #include "QNCallback.h"
+#include "QNCloud.h"
+#include "QNCommunicationManager.h"
+#include "QNFont.h"
+#include "QNGUIHyperTextBox.h"
+#include "QNMailboxButton.h"
+#include "QNNewsMessage.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNGUIAnimationManager.h"
@@ -62,9 +69,12 @@ _QNMenuButtonSet::_QNMenuButtonSet()
     _settings->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNMenuButtonSet>(this, &_QNMenuButtonSet::OnSettings));
 
-    _mailbox = AddButton("button_mail.png", ByDevice(46.0f, 92.0f), ByDevice(75.0f, 150.0f));
-    _mailbox->SetTapThrottle(false);
+    _mailbox = new _QNMailboxButton();
+    _mailbox->SetSize(ByDevice(46.0f, 92.0f), ByDevice(75.0f, 150.0f));
+    AddSubview(_mailbox);
     _mailbox->SetAlignment(kLayoutTop | kLayoutRight, 0.0f, 0.0f);
+    _mailbox->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNMenuButtonSet>(this, &_QNMenuButtonSet::OnMailbox));
 
     _shop = AddButton("button_shop.png", ByDevice(55.0f, 110.0f), ByDevice(57.0f, 114.0f));
     _QNButtonStateDescription& picture = _shop->GetStateDescription(_QNButtonStateDescription::kImage);
@@ -97,7 +107,15 @@ _QNMenuButtonSet::_QNMenuButtonSet()
                                              new Callback(this, &_QNMenuButtonSet::UpdateLamp));
     }
     if (g_QNEventBus)
+    {
         g_QNEventBus->Subscribe(kEventDisconnected, new Callback(this, &_QNMenuButtonSet::UpdateLamp));
+        for (int event : {kEventNewsFinished, kEventNotificationMessage, kEventLoggedIn})
+            g_QNEventBus->Subscribe(event, new Callback(this, &_QNMenuButtonSet::UpdateNewsCloud));
+        g_QNEventBus->Subscribe(kEventBulletinBoardOpened, new Callback(this, &_QNMenuButtonSet::OnBoardShown));
+        g_QNEventBus->Subscribe(kEventBulletinBoardClosed, new Callback(this, &_QNMenuButtonSet::OnBoardClosed));
+    }
+    SetMailboxCount(g_QNCommunicationManager ? g_QNCommunicationManager->GetInboxUnreadCount() : 0);
+    UpdateNewsCloud();
 }
 
 _QNMenuButtonSet::~_QNMenuButtonSet()
@@ -108,7 +126,9 @@ _QNMenuButtonSet::~_QNMenuButtonSet()
         g_QNServerManager->RemoveSignalListener(_QNBaseSignal::kSignalHolidayGift, this);
     }
     if (g_QNEventBus)
-        g_QNEventBus->Unsubscribe(kEventDisconnected, this);
+        for (int event : {kEventNewsFinished, kEventNotificationMessage, kEventBulletinBoardOpened,
+                          kEventBulletinBoardClosed, kEventLoggedIn, kEventDisconnected})
+            g_QNEventBus->Unsubscribe(event, this);
 }
 
 _QNGUIButton* _QNMenuButtonSet::AddButton(const char* picture, float width, float height)
@@ -243,4 +263,128 @@ bool _QNMenuButtonSet::OnShop(_QNGUIComponent*)
     if (g_QNGUIManager)
         g_QNGUIManager->PostIntent(new _QNIntent(kIntentShop | kIntentNeedsSignIn));
     return true;
+}
+
+bool _QNMenuButtonSet::OnMailbox(_QNGUIComponent*)
+{
+    if (g_QNGUIManager)
+        g_QNGUIManager->ShowBulletinBoard();
+    return true;
+}
+
+void _QNMenuButtonSet::SetMailboxCount(int count)
+{
+    if (_counterSuppressed)
+        return;
+    _QNBadge* badge = _mailbox->GetBadge();
+    if (count > 0)
+    {
+        _QNBlinkEffect::AttachTo(_mailbox, 2, ByDevice(5.0f, 9.0f), ByDevice(24.0f, 49.0f), ByDevice(41.0f, 82.0f),
+                                 ByDevice(45.0f, 92.0f));
+        badge->_visible = true;
+        badge->FadeIn(nullptr, false, kFadeSeconds);
+        badge->SetCount(count);
+        // The badge grows with its count: it keeps to the corner.
+        badge->SetAlignment(kLayoutTop | kLayoutRight, ByDevice(5.0f, 2.0f), ByDevice(5.0f, 15.0f));
+    }
+    else if (g_QNGUIAnimationManager && g_QNGUIAnimationManager->HasAnimationsOf(badge))
+        badge->FadeOut(nullptr, false, kFadeSeconds)->_hideTargetAtEnd = true;
+    else
+        badge->_visible = false;
+}
+
+void _QNMenuButtonSet::UpdateNewsCloud(void*)
+{
+    if (_cloudSuppressed || !g_QNCommunicationManager)
+        return;
+    const _QNCommunicationChannel* news = g_QNCommunicationManager->GetNewsChannel();
+    const _QNCommunicationChannel* notices = g_QNCommunicationManager->GetNotificationChannel();
+    const int newsUnread = news ? news->GetUnreadCount() : 0;
+    const int noticesUnread = notices ? notices->GetUnreadCount() : 0;
+
+    const _QNBaseCommunicationUnit* candidate = nullptr;
+    if (newsUnread > 0 && !news->GetUnits().empty() &&
+        news->GetUnits().back()->GetKind() != _QNBaseCommunicationUnit::kPresentation)
+        candidate = news->GetUnits().back().get();
+    if (noticesUnread > 0 && !notices->GetUnits().empty())
+    {
+        const _QNBaseCommunicationUnit* notice = notices->GetUnits().back().get();
+        if (!candidate || notice->GetTime() > candidate->GetTime())
+            candidate = notice;
+    }
+    SetMailboxCount(newsUnread + noticesUnread);
+
+    const auto* message = dynamic_cast<const _QNCommunicationMessage*>(candidate);
+    if (!message || !message->GetText())
+    {
+        if (_newsCloud && _newsCloud->_visible)
+            _newsCloud->FadeOut(nullptr, false, kFadeSeconds)->_hideTargetAtEnd = true;
+        return;
+    }
+    const int size = ByDevice(14, 18);
+    if (!_newsCloud)
+    {
+        _newsCloud = new _QNCloud(_QNCloud::kGrit);
+        _newsCloud->_enabled = true;
+        _newsCloud->_touchable = true;
+        _newsCloud->_visible = false;
+        _newsCloud->SetArrow(kArrowTop | kArrowRight);
+        _newsCloud->SetTouchUpInsideCallback(
+            new _QNDefaultTouchCallback<_QNMenuButtonSet>(this, &_QNMenuButtonSet::OnCloudTapped));
+        auto* text = new _QNGUITextBox();
+        text->SetFont("1", size);
+        text->SetColor(66, 44, 43, 255);
+        text->SetMultiline(true);
+        _newsCloud->SetContent(text);
+        AddSubview(_newsCloud);
+    }
+    const std::uint64_t flags = candidate->GetFlags();
+    const char* prefix = (flags & kUnitWarning) ? "\xE2\x9D\x97"
+                         : (flags & kUnitAnnouncement) ? "\xF0\x9F\x93\xA3 "
+                                                       : "\xF0\x9F\x93\x9C ";
+    _QNFont* font = FindFont("1");
+    const QNOwnedText plain = _QNGUIHyperTextBox::GetPlainText(message->GetText(), font);
+    const std::string whole = std::string(prefix) + (plain ? plain.get() : "");
+    const float width = ByDevice(130.0f, 200.0f);
+    _QNTextMetrics lines;
+    _QNGUITextBox::MeasureText(lines, "A\nA\nA", font, size, 0, true, width, 9999.0f, 0.0f, 0.0f);
+    const QNOwnedText shown =
+        _QNGUITextBox::TruncateText(whole.c_str(), font, size, 0, true, "...", width, lines.height, 0.0f, 0.0f);
+    auto* text = static_cast<_QNGUITextBox*>(_newsCloud->GetContent());
+    text->SetText(shown ? shown.get() : whole.c_str());
+    text->FitToWidth(width);
+    _newsCloud->FitToContent();
+    _newsCloud->PointAt(_mailbox->GetX() + _mailbox->GetWidth() * 0.3f, _mailbox->GetY() + _mailbox->GetHeight() * 0.8f);
+    if (!_newsCloud->_visible)
+    {
+        _newsCloud->_visible = true;
+        _newsCloud->FadeIn(nullptr, true, kFadeSeconds);
+    }
+}
+
+bool _QNMenuButtonSet::OnCloudTapped(_QNGUIComponent*)
+{
+    _newsCloud->FadeOut(nullptr, false, kFadeSeconds)->_hideTargetAtEnd = true;
+    screens::PlaySound("button_sound");
+    if (g_QNGUIManager)
+        g_QNGUIManager->ShowBulletinBoard();
+    return true;
+}
+
+void _QNMenuButtonSet::OnBoardShown(void*)
+{
+    if (_newsCloud && _newsCloud->_visible)
+        _newsCloud->FadeOut(nullptr, false, kFadeSeconds)->_hideTargetAtEnd = true;
+    _cloudSuppressed = true;
+    _QNBlinkEffect::DetachFrom(_mailbox);
+    _counterSuppressed = true;
+    _mailbox->GetBadge()->FadeOut(nullptr, false, kFadeSeconds)->_hideTargetAtEnd = true;
+}
+
+void _QNMenuButtonSet::OnBoardClosed(void*)
+{
+    _cloudSuppressed = false;
+    _counterSuppressed = false;
+    UpdateNewsCloud();
+    SetMailboxCount(g_QNCommunicationManager ? g_QNCommunicationManager->GetInboxUnreadCount() : 0);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "QNGUIComponent.h"
+#include "QNMailboxButton.h"
 
+class _QNCloud;
 class _QNGUIButton;
 class _QNGUIImage;
 class _QNLampButton;
@@ -27,10 +29,18 @@ public:
     _QNGUIButton* GetHelpButton() const { return _help; }
     _QNGUIButton* GetSettingsButton() const { return _settings; }
     _QNGUIButton* GetMailboxButton() const { return _mailbox; }
+    _QNMailboxButton* GetMailbox() const { return _mailbox; }
     _QNGUIButton* GetShopButton() const { return _shop; }
     // Made on first use, then kept.
     _QNGUIImage* GetSaleBadge() const { return _saleBadge; }
     _QNLampButton* GetLamp() const { return _lamp; }
+    _QNCloud* GetNewsCloud() const { return _newsCloud; }
+
+    // The unread counter on the mailbox (999 at most), hidden at 0; unchanged while the bulletin
+    // board is open.
+    void SetMailboxCount(int count);
+    // The counter, and the cloud beside the mailbox with the newest unread text of the inbox.
+    void UpdateNewsCloud(void* unused = nullptr);
 
     // The sale badge on the shop follows the sale signal while somebody is signed in.
     void UpdateSaleBadge(void* unused = nullptr);
@@ -42,15 +52,21 @@ private:
     bool OnHelp(_QNGUIComponent* sender);
     bool OnSettings(_QNGUIComponent* sender);
     bool OnShop(_QNGUIComponent* sender);
+    bool OnMailbox(_QNGUIComponent* sender);
+    bool OnCloudTapped(_QNGUIComponent* sender);
+    void OnBoardShown(void* unused);
+    void OnBoardClosed(void* unused);
     _QNGUIButton* AddButton(const char* picture, float width, float height);
 
     _QNGUIButton* _help = nullptr;
     _QNGUIButton* _settings = nullptr;
-    // The mailbox with its counter and news cloud comes with the communication features; until
-    // then it is the plain picture in its place.
-    _QNGUIButton* _mailbox = nullptr;
+    _QNMailboxButton* _mailbox = nullptr;
     _QNGUIButton* _shop = nullptr;
     _QNGUIImage* _saleBadge = nullptr;
     _QNLampButton* _lamp = nullptr;
+    _QNCloud* _newsCloud = nullptr;
     bool _signedIn = false;
+    // While the bulletin board is open the marks stay hidden.
+    bool _cloudSuppressed = false;
+    bool _counterSuppressed = false;
 };

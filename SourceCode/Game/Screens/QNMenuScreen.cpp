@@ -3,10 +3,12 @@
 #include "QNAdvertisement.h"
 #include "QNBackground.h"
 #include "QNCallback.h"
+#include "QNChatButton.h"
 #include "QNCommunicationManager.h"
 #include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
+#include "QNGUIButton.h"
 #include "QNGUIManager.h"
 #include "QNGUIMoveAnimation.h"
 #include "QNGUIScaleAnimation.h"
@@ -15,7 +17,9 @@
 #include "QNIntent.h"
 #include "QNKeyCode.h"
 #include "QNLobby.h"
+#include "QNMeetsViewer.h"
 #include "QNMenuButtonSet.h"
+#include "QNMyPlayer.h"
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNPlayButton.h"
@@ -174,11 +178,20 @@ void _QNMenuScreen::BuildUI()
     _playButton->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, -_playButton->GetHeight());
     _playButton->_visible = false;
 
+    _meetsViewer = new _QNMeetsViewer();
+    InsertSubviewBefore(_meetsViewer, _playButton);
+
     _buttonSet = new _QNMenuButtonSet();
     AddSubview(_buttonSet);
     _buttonSet->SetPosition(_QNMenuButtonSet::kRightRoom, -_buttonSet->GetHeight());
     _buttonSet->_visible = false;
     _buttonSet->SetSignedIn(IsSignedIn());
+
+    _chatButton = new _QNChatButton();
+    _chatButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNMenuScreen>(this, &_QNMenuScreen::OnChatButton));
+    _chatButton->SetAlignment(kLayoutRight | kLayoutBottom, ByDevice(15.0f, 2.0f), 0.0f);
+    AddSubview(_chatButton);
+    _chatButton->SetActive(IsSignedIn());
 
     _lobby = new _QNLobby();
 
@@ -237,10 +250,27 @@ void _QNMenuScreen::SetState(int state)
     // The menu profile, the chat panel and the statistics window follow the state here with the
     // social features.
     if (state != kAwaitingMatch && g_QNGUIManager)
+    {
+        g_QNGUIManager->HideChat();
         g_QNGUIManager->CloseAwaitingMatchWindow();
+    }
+    PlaceChatButton(state);
+    if (g_QNGUIManager)
+    {
+        // The menu profile shows on the menu and in the lobby only.
+        if (state == kMenu || state == kLobby)
+        {
+            g_QNGUIManager->CreateMenuProfile();
+            g_QNGUIManager->ShowMenuProfile(true);
+        }
+        else
+            g_QNGUIManager->ShowMenuProfile(false);
+    }
     if (state == kMenu)
     {
         SlideIn(_playButton, 0.0f, 10.0f);
+        _meetsViewer->SetAlignment(kLayoutBottom | kLayoutCenterX, 0.0f,
+                                   _playButton->GetHeight() + 10.0f - ByDevice(13.0f, 25.0f));
         SlideIn(_buttonSet, _QNMenuButtonSet::kRightRoom, 0.0f);
     }
     else
@@ -248,6 +278,7 @@ void _QNMenuScreen::SetState(int state)
         SlideOut(_playButton, 0.0f, -_playButton->GetHeight());
         SlideOut(_buttonSet, _QNMenuButtonSet::kRightRoom, -_buttonSet->GetHeight());
     }
+    _meetsViewer->SetShown(state == kMenu);
     if (state == kLobby)
     {
         if (!_lobby->GetParent())
@@ -262,6 +293,20 @@ void _QNMenuScreen::SetState(int state)
         if (s_authorization)
             s_authorization->Show();
     }
+}
+
+void _QNMenuScreen::PlaceChatButton(int state)
+{
+    // While waiting for an opponent the button stays where it is: the waiting window deletes its
+    // children when it goes, so the button is not lent to it.
+    if (state == kAwaitingMatch)
+        return;
+    const float x = _chatButton->GetMarginX();
+    _chatButton->BringToFront();
+    if (state == kMenu || state == kLobby)
+        SlideIn(_chatButton, x, 0.0f);
+    else
+        SlideOut(_chatButton, x, -2.0f * _chatButton->GetHeight());
 }
 
 void _QNMenuScreen::SetZoomed(bool zoomed)
@@ -325,6 +370,11 @@ void _QNMenuScreen::OnReplace(int nextKind)
         s_authorization->Hide();
     if (g_QNGUIManager)
         g_QNGUIManager->DestroyAwaitingMatchWindow();
+    if (g_QNGUIManager)
+    {
+        g_QNGUIManager->DestroyChat();
+        g_QNGUIManager->DestroyMenuProfile();
+    }
 }
 
 void _QNMenuScreen::HandleIntent(_QNIntent* intent)
@@ -340,6 +390,18 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
         return;
     }
     auto payload = [intent](int i) { return intent->_words[i]; };
+    // A lobby already shown on another page turns to the tournaments; storing the tab alone would
+    // leave the player where he was.
+    auto showTournaments = [this] {
+        if (_lobby->GetParent())
+            _lobby->SelectPage(_lobby->GetTab(_QNLobby::kTournaments));
+        else
+        {
+            if (g_QNConfig)
+                g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
+            SetState(kLobby);
+        }
+    };
     if (code & kIntentLobby)
     {
         SetState(kLobby);
@@ -349,10 +411,7 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     {
         if (code & kIntentAskFirst)
             return;  // the tournament start alert comes with the tournaments
-        if (g_QNConfig)
-            g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
-        if (!_lobby->GetParent())
-            SetState(kLobby);
+        showTournaments();
         if (g_QNNetworkClient)
         {
             auto* packet = new _QNNetworkPacket(64);
@@ -363,10 +422,7 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     }
     else if (code & kIntentTournaments)
     {
-        if (g_QNConfig)
-            g_QNConfig->SetLobbyTab(_QNLobby::kTournaments);
-        if (!_lobby->GetParent())
-            SetState(kLobby);
+        showTournaments();
         intent->Consume();
     }
     else if (code & kIntentStartGame)
@@ -434,6 +490,18 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
                                   if (_QNMenuScreen* menu = GetMenuScreen())
                                       menu->OnContinueGameAnswer(button);
                               });
+    }
+    else if (code & kIntentFriendChat)
+    {
+        // Only a friend's conversation opens; the intent is done either way.
+        intent->Consume();
+        const _QNMyPlayer* player = g_QNNetworkClient ? g_QNNetworkClient->_session : nullptr;
+        if (player && player->IsFriend(static_cast<int>(payload(0))) && g_QNGUIManager)
+        {
+            if (_state == kSignIn)
+                SetState(kMenu);
+            g_QNGUIManager->ShowChat(intent);
+        }
     }
     else if (code & kIntentInvitation)
     {
@@ -539,8 +607,10 @@ bool _QNMenuScreen::OnChatButton(_QNGUIComponent*)
 {
     if (IsSignedIn())
     {
-        // The chat panel opens here with the chat.
+        _chatButton->SetHighlight(false);
         screens::PlaySound("button_sound");
+        if (g_QNGUIManager)
+            g_QNGUIManager->ShowChat(nullptr);
         return true;
     }
     if (g_QNGUIManager)
@@ -582,6 +652,7 @@ void _QNMenuScreen::OnSignedIn(void*)
     if (_state == kSignIn)
         SetState(kMenu);
     _buttonSet->SetSignedIn(true);
+    _chatButton->SetActive(true);
     PostContinueIfSaved();
 }
 
@@ -592,6 +663,7 @@ void _QNMenuScreen::OnDisconnected(void*)
     if (s_authorization && s_authorization->IsShown())
         return;
     _buttonSet->SetSignedIn(false);
+    _chatButton->SetActive(false);
     if (!_lobby->GetParent())
         SetState(kMenu);
 }

@@ -5,8 +5,10 @@
 #include <functional>
 
 class _QNBackground;
+class _QNChatButton;
 class _QNLobby;
 class _QNMenuButtonSet;
+class _QNMeetsViewer;
 class _QNPlayButton;
 
 // The sign-in panel as the menu drives it: shown over the zoomed menu, hidden when the menu leaves
@@ -86,6 +88,8 @@ public:
     _QNLobby* GetLobby() const { return _lobby; }
     _QNPlayButton* GetPlayButton() const { return _playButton; }
     _QNMenuButtonSet* GetButtonSet() const { return _buttonSet; }
+    _QNChatButton* GetChatButton() const { return _chatButton; }
+    _QNMeetsViewer* GetMeetsViewer() const { return _meetsViewer; }
 
     // The sign-in panel the menu shows (not owned); null until the sign-in panel exists.
     static void SetAuthorization(_QNMenuSignIn* authorization);
@@ -104,6 +108,8 @@ private:
     bool IsAnimated() const { return _shown && !_leaving; }
     void SlideIn(_QNGUIComponent* component, float x, float y);
     void SlideOut(_QNGUIComponent* component, float x, float y);
+    // In, out, or onto the waiting window with the state.
+    void PlaceChatButton(int state);
     void OnSlidOut(void* animation);
     void SetWindowClosedState(int state);
     void PostContinueIfSaved();
@@ -112,9 +118,11 @@ private:
     int _state = kNone;
     _QNLobby* _lobby = nullptr;  // owned; a child only while the lobby is open
     _QNPlayButton* _playButton = nullptr;
+    _QNMeetsViewer* _meetsViewer = nullptr;
     // The chat button, the meets viewer and the menu profile join the menu with the social
     // features.
     _QNMenuButtonSet* _buttonSet = nullptr;
+    _QNChatButton* _chatButton = nullptr;
 };
 
 // The current screen when it is the menu, else null.

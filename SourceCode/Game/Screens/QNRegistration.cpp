@@ -8,6 +8,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIEditBox.h"
+#include "QNNameRules.h"
 #include "QNGUIManager.h"
 #include "QNGUIHyperTextBox.h"
 #include "QNGUIImage.h"
@@ -354,26 +355,9 @@ void _QNRegistration::CheckName()
 {
     _nameInput->_tag = 0;
     const char* text = NameText();
-    if (*text == '\0')
-    {
-        SetStatus(nullptr, true);
-        return;
-    }
-    const int length = Utf8Length(text);
-    if (length < 2)
-    {
-        SetStatus("TooShortName", true);
-        return;
-    }
-    const _QNFont* font = _nameInput->GetEditBox()->GetFont();
-    if ((font && !font->CanRender(text)) || !IsValidNickname(text))
-    {
-        SetStatus("ForbiddenSymbols", true);
-        return;
-    }
-    if (length >= kMaxNameLength)
-        SetStatus("MaxNameLength", true);
-    if (_checkTimer.IsActive() || !g_QNNetworkClient)
+    const name_rules::Verdict verdict = name_rules::Judge(text, _nameInput->GetEditBox()->GetFont());
+    SetStatus(verdict.status, verdict.error);
+    if (!verdict.askServer || _checkTimer.IsActive() || !g_QNNetworkClient)
         return;
     _nameInput->_tag = 1;
     auto* packet = new _QNNetworkPacket(1024);
@@ -438,8 +422,7 @@ bool _QNRegistration::OnRegisterTapped(_QNGUIComponent*)
         PlaySound("chip_denied");
         return true;
     }
-    const _QNFont* font = _nameInput->GetEditBox()->GetFont();
-    if (!IsValidNickname(text) || (font && !font->CanRender(text)))
+    if (!name_rules::IsAcceptable(text, _nameInput->GetEditBox()->GetFont()))
     {
         PlaySound("chip_denied");
         if (g_QNGUIManager)
@@ -492,43 +475,11 @@ bool _QNRegistration::OnColorButtonTapped(_QNGUIComponent*)
     _nameInput->GetEditBox()->Unfocus();
     if (!g_QNGUIManager)
         return true;
-    // Ten colours in two rows of five, each over a soft shadow.
-    auto* picker = new _QNGUIComponent();
-    picker->_enabled = true;
-    picker->_tag = kPickerTag;
-    const float size = 32, gap = 10;
-    picker->SetSize(5 * size + 4 * gap, 74);
-    for (int index = 0; index < 10; ++index)
-    {
-        const float x = (index % 5) * (size + gap), y = (index / 5) * (size + gap);
-        auto* shadow = new _QNGUIImage();
-        shadow->SetImage("round_white.png");
-        shadow->SetSize(34, 34);
-        shadow->SetColor(0, 0, 0, 127);
-        picker->AddSubview(shadow);
-        shadow->SetPosition(x - 1, y);
-        auto* button = new _QNGUIButton();
-        button->_tag = index;
-        button->SetSize(size, size);
-        const auto rgba = _QNOnlinePlayer::GetColorRGBA(index);
-        _QNButtonStateDescription disc;
-        disc.SetName("round_white.png", _QNGUIButton::kNormal);
-        disc.SetName("round_white.png", _QNGUIButton::kPressed);
-        disc.SetColor(_QNGUIButton::kNormal, rgba[0], rgba[1], rgba[2], 255);
-        disc.SetColor(_QNGUIButton::kPressed, rgba[0] / 2, rgba[1] / 2, rgba[2] / 2, 255);
-        button->AddImageState(disc);
-        button->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnColorPicked));
-        picker->AddSubview(button);
-        button->SetPosition(x, y);
-    }
-    _QNPopoverDescription description;
-    description.kind = _QNPopoverDescription::kCloud;
-    description.bubbleKind = 1;
-    description.placement = 12;
-    description.anchor = _colorButton;
-    for (float& pad : description.padding)
-        pad = 5;
-    g_QNGUIManager->ShowPopover(picker, description);
+    _QNGUIComponent* grid = name_rules::ShowColourGrid(_colorButton, [this] {
+        return new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnColorPicked);
+    });
+    if (grid)
+        grid->_tag = kPickerTag;
     return true;
 }
 

@@ -245,6 +245,9 @@ void _QNWeeklyMatchPanel::BuildStackParts()
     _countdown->SetHorizontalAlignment(1);
     _countdown->SetVerticalAlignment(1);
     _countdown->SetSize(200.0f, static_cast<float>(TabletOrPhone(20, 15)));
+    // Two units of a long week ("5 days 23 hours") fill the box in some languages.
+    _countdown->_autoShrink = true;
+    _countdown->_minFontSize = TabletOrPhone(11, 8);
     _countdown->SetFinishCallback(new _QNDefaultCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnCountdownEnd));
 }
 

@@ -305,6 +305,11 @@ void ShowLeaderboardValues(_QNGUITextBox* values[3], int value1, int count, int 
     values[2]->SetText(text);
 }
 
+float WinnerCrownRise()
+{
+    return std::floor(TabletOrPhone(66.0f, 34.0f) * 0.6f);
+}
+
 _QNPhoto* AddWinnerPortrait(_QNGUIComponent* card, float photoSide, float ringSide, float photoTop, _QNGUITextBox** name)
 {
     auto* photo = new _QNPhoto();
@@ -320,7 +325,7 @@ _QNPhoto* AddWinnerPortrait(_QNGUIComponent* card, float photoSide, float ringSi
     crown->SetImage("art_winner_crown.png");
     crown->SetSize(TabletOrPhone(136.0f, 70.0f), TabletOrPhone(66.0f, 34.0f));
     card->AddSubview(crown);
-    crown->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, photoTop - std::floor(crown->GetHeight() * 0.6f));
+    crown->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, photoTop - WinnerCrownRise());
     *name = MakeGoldText(TabletOrPhone(23, 16));
     // Over the photo's light lower edge the name needs a strong outline.
     (*name)->SetOutlineColor(0, 0, 0, 240);

@@ -56,6 +56,8 @@ void ShowLeaderboardValues(_QNGUITextBox* values[3], int value1, int count, int 
 
 // A winner's photo framed by its ring under a crown, and the name over the photo's lower edge,
 // in `card`, the photo's top at `photoTop`. The name box goes to `name`.
+// How far the crown's top stands above the photo's top.
+float WinnerCrownRise();
 _QNPhoto* AddWinnerPortrait(_QNGUIComponent* card, float photoSide, float ringSide, float photoTop, _QNGUITextBox** name);
 // Shows the player's photo and name, in his colour, on a portrait.
 void ShowWinner(_QNPhoto* photo, _QNGUITextBox* name, const _QNOnlinePlayer& player, float width);

@@ -172,8 +172,10 @@ void _QNWeeklyMatchPanel::BuildPreviousCard()
     _previousCard->AddSubview(title);
     title->SetAlignment(kLayoutCenterX | kLayoutTop, 0.0f, TabletOrPhone(13.0f, 10.0f));
 
+    // The crown stands on the ring just under the title: the card is too short to centre the photo
+    // without the crown covering the title.
     const float photo = TabletOrPhone(128.0f, 66.0f);
-    const float photoTop = std::floor((_previousCard->GetHeight() - photo) / 2.0f) + TabletOrPhone(10.0f, 6.0f);
+    const float photoTop = title->GetY() + title->GetHeight() + 1.0f + WinnerCrownRise();
     _previousPhoto = AddWinnerPortrait(_previousCard, photo, TabletOrPhone(145.0f, 75.0f), photoTop, &_previousName);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,18 @@ public:
     // Hands the oldest presentation not shown yet to the GUI manager's presenter.
     void ShowNextPresentation();
     void VoteSurvey(int32_t surveyId, int32_t answer);
+    // The address of a survey's results; nothing without the template or a device id, or when the
+    // template does not match its values.
+    static std::optional<std::string> SurveyResultsUrl(int32_t surveyId);
+    // A results reply: the player's answer (negative when none), the survey and each answer's count.
+    struct SurveyResults
+    {
+        int32_t vote = -1;
+        int32_t surveyId = 0;
+        std::vector<int64_t> counts;
+    };
+    // Nothing for a body that is not such an object, or with a count that is not a number from 0.
+    static std::optional<SurveyResults> ReadSurveyResults(const _QNHTTPQuery* query);
     // Adds the items of a news reply that the channel does not hold yet and sorts it. Elements
     // lacking "type", "id" or "published_date" as numbers, or of an unknown type, are skipped.
     void ReadNewsReply(const char* bytes, int64_t length);

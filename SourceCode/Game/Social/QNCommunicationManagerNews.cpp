@@ -60,29 +60,36 @@ std::optional<std::string> FillTemplate(const char* entry, const char* format,
     return url;
 }
 
-// A number of the element that fits the type; nothing for another JSON type or a value outside.
+// A JSON number that fits the type; nothing for another JSON type or a value outside.
+template <class T>
+std::optional<T> NumberValue(const nlohmann::json& value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (!(number >= double(std::numeric_limits<T>::min()) && number <= double(std::numeric_limits<T>::max())))
+            return std::nullopt;
+        return static_cast<T>(number);
+    }
+    if (value.is_number_unsigned()) {
+        const uint64_t number = value.get<uint64_t>();
+        if (number > uint64_t(std::numeric_limits<T>::max()))
+            return std::nullopt;
+        return static_cast<T>(number);
+    }
+    const int64_t number = value.get<int64_t>();
+    if (number < int64_t(std::numeric_limits<T>::min()) || number > int64_t(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return static_cast<T>(number);
+}
+
+// The number of the element's key, as NumberValue reads it.
 template <class T>
 std::optional<T> Number(const nlohmann::json& element, const char* key)
 {
     const auto it = element.find(key);
-    if (it == element.end() || !it->is_number())
-        return std::nullopt;
-    if (it->is_number_float()) {
-        const double value = it->get<double>();
-        if (!(value >= double(std::numeric_limits<T>::min()) && value <= double(std::numeric_limits<T>::max())))
-            return std::nullopt;
-        return static_cast<T>(value);
-    }
-    if (it->is_number_unsigned()) {
-        const uint64_t value = it->get<uint64_t>();
-        if (value > uint64_t(std::numeric_limits<T>::max()))
-            return std::nullopt;
-        return static_cast<T>(value);
-    }
-    const int64_t value = it->get<int64_t>();
-    if (value < int64_t(std::numeric_limits<T>::min()) || value > int64_t(std::numeric_limits<T>::max()))
-        return std::nullopt;
-    return static_cast<T>(value);
+    return it != element.end() ? NumberValue<T>(*it) : std::nullopt;
 }
 
 const std::string* Text(const nlohmann::json& element, const char* key)
@@ -314,4 +321,36 @@ void _QNCommunicationManager::OnVoteReply(_QNHTTPQuery* query, int status)
     if (g_QNGUIManager != nullptr && g_QNGUI != nullptr)
         g_QNGUIManager->ShowToast(LookupText("YourVoteAccepted"), true, g_QNGUI->GetScreenWidth() / 2.0f,
                                   g_QNGUI->GetScreenHeight() / 2.0f, 5.0f, 255.0f, 255.0f, 255.0f, 255.0f);
+}
+
+std::optional<std::string> _QNCommunicationManager::SurveyResultsUrl(int32_t surveyId)
+{
+    const char* format = NewsTemplate("GetSurveyResultsUrl");
+    const std::optional<std::string> device = format != nullptr ? DeviceId() : std::nullopt;
+    if (!device)
+        return std::nullopt;
+    return FillTemplate("GetSurveyResultsUrl", format, {*device, surveyId});
+}
+
+std::optional<_QNCommunicationManager::SurveyResults> _QNCommunicationManager::ReadSurveyResults(
+    const _QNHTTPQuery* query)
+{
+    const nlohmann::json reply = ParseReply(query);
+    if (!reply.is_object())
+        return std::nullopt;
+    const std::optional<int32_t> vote = Number<int32_t>(reply, "vote");
+    const std::optional<int32_t> id = Number<int32_t>(reply, "news_id");
+    const nlohmann::json* counts = List(reply, "results");
+    if (!vote || !id || counts == nullptr || counts->size() > kMaxNewsItems)
+        return std::nullopt;
+    SurveyResults results;
+    results.vote = *vote;
+    results.surveyId = *id;
+    for (const nlohmann::json& count : *counts) {
+        const std::optional<int64_t> value = NumberValue<int64_t>(count);
+        if (!value || *value < 0)
+            return std::nullopt;
+        results.counts.push_back(*value);
+    }
+    return results;
 }

@@ -2,6 +2,7 @@
 
 #include "DeviceClass.h"
 #include "QNBackButton.h"
+#include "QNBaseNotification.h"
 #include "QNCallback.h"
 #include "QNCheckBox.h"
 #include "QNCheckCallback.h"
@@ -51,16 +52,7 @@ _QNShowPresenter::_QNShowPresenter()
     _touchable = true;
     SetSize(ScreenWidth(), ScreenHeight());
 
-    auto* dim = new _QNGUIComponent();
-    dim->SetBackgroundColor(0, 0, 0, 127);
-    AddSubview(dim);
-    dim->FillParent();
-    auto* shade = new _QNGUIComponent();
-    // Transparent at the top, (0, 0, 0, 170) at the bottom.
-    const float corners[16] = {0, 0, 0, 0, 0, 0, 0, 170, 0, 0, 0, 0, 0, 0, 0, 170};
-    shade->SetCornerColors(corners);
-    AddSubview(shade);
-    shade->FillParent();
+    _QNBaseNotification::AddDimLayer(this);
 
     _carousel = new _QNPresenterCarousel(this);
     _carousel->SetHorizontalScroll(true);
@@ -169,6 +161,8 @@ void _QNShowPresenter::BuildPage(int index, const _QNPresenterPage& page, float 
     holder->_tag = index;
     holder->_enabled = true;
     holder->_touchable = true;
+    // The carousel behind takes the drag: the page only hears its tap.
+    holder->_swallowTouches = false;
     holder->SetSize(_pageWidth, _carousel->GetHeight());
     holder->SetPosition(x, 0.0f);
     holder->SetTouchUpInsideCallback(

@@ -8,7 +8,14 @@
 #include "FakeGameServer.h"
 #include "KeychainWrapper.h"
 #include "QNCommunicationManager.h"
+#include "QNBlackList.h"
+#include "QNChat.h"
 #include "QNCommunicationMessage.h"
+#include "QNGUIButton.h"
+#include "QNGUITable.h"
+#include "QNGUITextBox.h"
+#include "QNInputManager.h"
+#include "QNPopover.h"
 #include "QNCoreRoot.h"
 #include "QNGUIManager.h"
 #include "QNNetworkClient.h"
@@ -156,6 +163,82 @@ private:
     }
 };
 
+// The chat panel played as a player does: the menu's chat key opens it, Return focuses the line,
+// the keyboard's text comes in, Return sends it (packet 60) and another member's answer shows in
+// the rows; the settings button's "Black list" opens window 19 with the server's list.
+class PanelRun : public ChatRun
+{
+public:
+    using ChatRun::ChatRun;
+    std::string sent;
+    bool answerShown = false;
+    size_t listed = 0;
+
+private:
+    bool Walk() override
+    {
+        if (!SignIn())
+            return false;
+        RecordBody members;
+        members.Int(3).Int(1).Int(7).String("Member").String("photo_member").Byte(4).Byte(1);
+        _server.SendFrame(61, ++_sequence, RecordBody().Int(1).Raw(members.GetBytes()));
+        Frames(10);
+        Key("c");
+        if (!WaitUntil([] { return g_QNGUIManager->IsChatShown(); }, "the chat panel", 5))
+            return false;
+        Frames(10);
+        Key("return");
+        g_QNInputManager->OnText("hello room");
+        Frames(2);
+        Key("return");
+        const Bytes line = NextOfType(60);
+        if (line.size() < 12)
+            return Fail("the typed line did not go out");
+        FrameReader reader(line, true);
+        sent = reader.String();
+        RecordBody answer;
+        answer.Int(2).Int(7).String("hi back").Long(1800000000);
+        _server.SendFrame(61, ++_sequence, RecordBody().Int(1).Raw(answer.GetBytes()));
+        auto* chat = static_cast<_QNChat*>(g_QNGUIManager->GetChat());
+        answerShown = WaitUntil(
+            [chat] {
+                for (const auto& group : chat->GetDayGroups())
+                    for (const _QNBaseCommunicationUnit* unit : group.units)
+                        if (auto* message = dynamic_cast<const _QNCommunicationMessage*>(unit);
+                            message != nullptr && message->GetText() != nullptr && std::string(message->GetText()) == "hi back")
+                            return true;
+                return false;
+            },
+            "the answer in the rows", 5);
+        // The rows settle on the input bar first.
+        Frames(30);
+        if (!Tap(chat->GetSettingsButton(), "the settings button"))
+            return false;
+        if (!WaitUntil([] { return g_QNGUIManager->GetPopover() != nullptr; }, "the settings popover", 5))
+            return false;
+        Frames(20);
+        _QNGUIComponent* blackList = nullptr;
+        Visit([&blackList](_QNGUIComponent* component) {
+            auto* text = dynamic_cast<_QNGUITextBox*>(component);
+            if (text != nullptr && text->GetText() != nullptr && std::string(text->GetText()) == "Black list")
+                blackList = component->GetParent();
+        });
+        if (!Tap(blackList, "the black list button"))
+            return false;
+        if (NextOfType(112).empty())
+            return Fail("the black list was not asked for");
+        RecordBody list;
+        list.Int(3).Int(13).String("Zed").Int(14).String("Amy").Int(15).String("Bob");
+        _server.SendFrame(113, ++_sequence, list);
+        if (!WaitUntil([] { return g_QNGUIManager->FindWindow(19) != nullptr &&
+                                   !static_cast<_QNBlackList*>(g_QNGUIManager->FindWindow(19))->GetEntries().empty(); },
+                       "the black list's players", 5))
+            return false;
+        listed = static_cast<_QNBlackList*>(g_QNGUIManager->FindWindow(19))->GetEntries().size();
+        return true;
+    }
+};
+
 std::string FreshFolder(const std::string& name)
 {
     std::string pattern = ::testing::TempDir() + "/velmora_chat_" + name + "_XXXXXX";
@@ -233,6 +316,29 @@ TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
         EXPECT_TRUE(run.read);
         EXPECT_EQ(run.pending, "See you");
     }
+}
+
+TEST(ChatRoad, TheMenuChatSendsARoomLineShowsTheAnswerAndOpensTheBlackList)
+{
+    FakeGameServer server;
+    Surroundings around{std::getenv("VELMORA_ASSET_DIR"), FreshFolder("home"), ""};
+    around.assets = LoopbackAssets(FreshFolder("assets"), server.Port());
+    setenv("HOME", around.home.c_str(), 1);
+    setenv("VELMORA_ASSET_DIR", around.assets.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
+        unsetenv(name);
+    setenv("VELMORA_KEYCHAIN_DIR", (around.home + "/keychain").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    KeychainWrapper::Reset();
+    StoreDeviceId(kDeviceId);
+    RegisterGameScreens([] {});
+    AppDelegate app;
+    PanelRun run(app, server);
+    EXPECT_EQ(RunOnce(run, app), 0) << run.Failure();
+    ASSERT_TRUE(run.Failure().empty()) << run.Failure();
+    EXPECT_EQ(run.sent, "hello room");
+    EXPECT_TRUE(run.answerShown);
+    EXPECT_EQ(run.listed, 3u);
 }
 
 }  // namespace

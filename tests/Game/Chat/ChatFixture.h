@@ -25,6 +25,7 @@
 #include "SceneHost.h"
 #include "TiXml.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -93,7 +94,7 @@ protected:
 
     void SetUp() override
     {
-        host.emplace(569, 320, false, 1);
+        host.emplace(ScreenSize()[0], ScreenSize()[1], tablet, 1);
         ASSERT_TRUE(host->Ok()) << host->Error();
         host->Textures().LoadAtlas("atlas_ui_font~1x.xml", 1);
         host->Textures().LoadAtlas("atlas_ui_outline~1x.xml", 1);
@@ -109,7 +110,7 @@ protected:
         g_QNInputManager = &input;
         gui.emplace();
         g_QNGUI = &*gui;
-        gui->Start(569.0f, 320.0f, 1.0f);
+        gui->Start(float(ScreenSize()[0]), float(ScreenSize()[1]), 1.0f);
         guiManager = std::make_unique<_QNGUIManager>();
         g_QNGUIManager = guiManager.get();
         handlers = std::make_unique<_QNNetworkHandlers>(_client, &_services);
@@ -247,6 +248,9 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
+    // A phone's screen (569 x 320) unless a fixture asks for a tablet's (1366 x 768) before SetUp.
+    std::array<int, 2> ScreenSize() const { return tablet ? std::array<int, 2>{1366, 768} : std::array<int, 2>{569, 320}; }
+    bool tablet = false;
     std::optional<SceneHost> host;
     _QNConfig config;
     _QNRandom random{7};

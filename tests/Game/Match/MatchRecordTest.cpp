@@ -410,6 +410,13 @@ TEST_F(MatchRecords, RecordsThatCannotBeTrustedMakeNoGame)
         EXPECT_EQ(g_QNGame, nullptr);
         EXPECT_EQ(g_QNGameTime, nullptr);
     }
+    // Cut inside the start time: the draw count then reads the start time's first bytes
+    // (6,640,625 draws), and must be judged as that, not as a count the record lacks.
+    Bytes cut = Hex(kComputerBeforeTheThrow);
+    cut.resize(28);
+    EXPECT_EQ(Read(0, Record(cut)), nullptr);
+    EXPECT_EQ(g_QNGame, nullptr);
+
     // 100,000 draws is the most a record may claim.
     Bytes image = Hex(kComputerBeforeTheThrow);
     image[29] = 0xA0;

@@ -188,10 +188,16 @@ TEST_F(MatchRules, SetUpByMode)
         EXPECT_EQ(match._roundCount, 1);
         EXPECT_EQ(Round().GetState(), _QNRoundState::Created);
     }
-    // Network games are not built: nothing replaces the current game.
+    // No online game without the server's record: nothing replaces the current game.
     _QNGame* current = g_QNGame;
     EXPECT_EQ(CreateGame(3), nullptr);
+    EXPECT_EQ(CreateGame(7), nullptr);
     EXPECT_EQ(g_QNGame, current);
+    // A nearby game without a record is the host's: its player plays side 0.
+    _QNGame* nearby = CreateGame(2);
+    ASSERT_NE(nearby, nullptr);
+    EXPECT_EQ(nearby->GetMode(), 2);
+    EXPECT_EQ(nearby->GetMatch()->_localSide, 0);
 }
 
 TEST_F(MatchRules, NardeWithTheCubeIsNardegammonOffline)

@@ -311,7 +311,9 @@ TEST_F(FriendlyWindow, TheFriendIsCopiedSoLosingHimChangesNothing)
     ASSERT_FALSE(Me().IsFriend(55));
     EXPECT_EQ(window->GetFriendName(), "Mate");
     Create(window);
-    const auto written = Written();
+    // The lobby's friends page asks for the list again (110) after the removal.
+    auto written = Written();
+    std::erase_if(written, [](const auto& frame) { return frame.first == 110; });
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].second[0], 55);
     EXPECT_STREQ(window->GetStatus()->GetText(), "Waiting for Mate");

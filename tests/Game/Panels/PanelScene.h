@@ -68,9 +68,10 @@ public:
 
     void TearDown() override
     {
+        // The manager first: it deletes what it owns (the popover among them), the layers the rest.
+        manager.reset();
         for (int layer = 0; layer < _QNGUI::kLayerCount; ++layer)
             gui.GetLayer(layer)->RemoveAllSubviews(true);
-        manager.reset();
         g_QNGUIManager = nullptr;
         g_QNGUI = nullptr;
         g_QNInputManager = nullptr;

@@ -2,12 +2,15 @@
 
 #include "QNGUIImage.h"
 #include "QNLog.h"
+#include "QNMessageAlert.h"
 #include "QNNickname.h"
 #include "QNQuestionMark.h"
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <random>
+#include <typeinfo>
 
 namespace {
 
@@ -343,6 +346,45 @@ TEST_F(TournamentsPage, AFinishedRowShowsItsWinnerWhoseNameAsksForTheProfile)
     EXPECT_EQ(written[0].second, (Bytes{61, 0, 0, 0}));
 }
 
+// Texts of a damaged or hostile table whose conversions do not match the values given.
+const char* MismatchedFormats(const char* key)
+{
+    static const std::map<std::string, std::string> kTexts = {
+        {"Fee", "%s %n"},
+        {"Reward", "%d %d"},
+        {"TournamentRegistration", "%n%s"},
+    };
+    const auto it = kTexts.find(key != nullptr ? key : "");
+    return it != kTexts.end() ? it->second.c_str() : TournamentText(key);
+}
+
+TEST_F(TournamentsPage, MismatchedFormatsShowAsTheyStandAndServerNamesStayPlainText)
+{
+    SetTextLookup(&MismatchedFormats);
+    const std::string name = "<a>%s%n</a>";
+    SendTournaments({Image{.id = 42, .key = name, .fee = 100},
+                     Image{.id = 43, .finished = true, .winnerId = 7, .winner = "%n%s https://x.example", .reward = 5}});
+    _QNTournamentLobbyItem* open = Row(42);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(Shown(open->GetFeeText()), "%s %n") << "never filled";
+    EXPECT_EQ(Shown(open->GetNameText()), name);
+    const _QNGUITextBox& nameBox = *open->GetNameText();
+    EXPECT_EQ(typeid(nameBox), typeid(_QNGUITextBox)) << "no links in server names";
+    _QNTournamentLobbyItem* won = Row(43);
+    EXPECT_EQ(Shown(won->GetPlayersText()), "%d %d");
+    const _QNGUITextBox& winnerBox = *won->GetNickname()->GetTextBox();
+    EXPECT_EQ(Shown(&winnerBox), "%n%s https://x.example");
+    EXPECT_EQ(typeid(winnerBox), typeid(_QNGUITextBox));
+
+    ui.TapOn(open->GetGreenButton());
+    Run(0.5);
+    auto* alert = dynamic_cast<_QNMessageAlert*>(Manager().GetAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(Shown(alert->GetMessageBox()), "%n%s");
+    AnswerAlert(false);
+    EXPECT_TRUE(Frames().empty());
+}
+
 TEST_F(TournamentsPage, HostileTournamentBlocksEndCleanly)
 {
     // Counts far beyond the record, a long name, images cut anywhere, random bytes (the readers'
@@ -381,6 +423,58 @@ TEST_F(TournamentsPage, HostileTournamentBlocksEndCleanly)
         ExpectSessionLives();
     }
     EXPECT_LE(page->GetTournamentCount(), 64u);
+}
+
+}  // namespace
+
+namespace {
+
+// Intent 0x1003 (a meet row of the main menu, a notification, the tournament alert) shows the
+// lobby on its tournaments page, from the menu and from another lobby page alike.
+class TournamentsIntent : public TournamentScene
+{
+protected:
+    void Post(uint64_t tournament)
+    {
+        auto* intent = new _QNIntent(kIntentTournaments | kIntentForMenu | kIntentNeedsSignIn);
+        intent->_words[0] = tournament;
+        Manager().PostIntent(intent);
+        Run(0.8);
+    }
+
+    bool ShowsTournaments() const
+    {
+        _QNMenuScreen* menu = GetMenuScreen();
+        if (!menu || menu->GetState() != _QNMenuScreen::kLobby || !menu->GetLobby()->GetParent())
+            return false;
+        _QNLobby* lobby = menu->GetLobby();
+        for (int i = 0; i < _QNLobby::kPageCount; ++i)
+            if ((lobby->GetPage(i)->GetParent() != nullptr) != (i == _QNLobby::kTournaments))
+                return false;
+        return _QNLobby::CurrentPage() == _QNLobby::kTournaments;
+    }
+};
+
+TEST_F(TournamentsIntent, OpensTheLobbyOnTheTournamentsPage)
+{
+    ui.config._lobbyTab = _QNLobby::kComputer;
+    ui.manager->SwitchScreen(kScreenMenu);
+    Run(1.0);
+    ASSERT_NE(GetMenuScreen(), nullptr);
+    ASSERT_EQ(GetMenuScreen()->GetState(), _QNMenuScreen::kMenu);
+    Post(42);
+    EXPECT_TRUE(ShowsTournaments()) << "from the main menu";
+    SendTournaments({Image{.id = 42, .key = "Cup"}});
+    auto* page = dynamic_cast<_QNTournamentLobbyPage*>(GetMenuScreen()->GetLobby()->GetPage(_QNLobby::kTournaments));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTournamentCount(), 1u) << "the lobby was entered and its state read";
+
+    // Already in the lobby on the quick game page: it turns to the tournaments.
+    ASSERT_NE(OpenQuickPage(), nullptr);
+    ASSERT_FALSE(ShowsTournaments());
+    Post(42);
+    EXPECT_TRUE(ShowsTournaments()) << "from the quick game page";
+    EXPECT_EQ(Manager().GetIntentCount(), 0u) << "consumed";
 }
 
 }  // namespace

@@ -179,18 +179,34 @@ public:
         SendSequenced(193, Standings(me, 4, 5, 0, 2));
         Run(2.5);
         EXPECT_TRUE(Shows("weekly_playing", {page->GetWeeklyPanel()}));
-        page->GetScroll()->SetContentOffset(0.0f, page->GetWeeklyPanel()->GetY() +
-                                                      page->GetWeeklyPanel()->GetStandingsPart()->GetY());
-        Run(0.5);
+        // The balance's toast stays where the counter was when it came; the standings are looked at
+        // once it has gone.
+        Run(5.0);
+        EXPECT_TRUE(ToastTexts().empty());
+        // Children of the scroll stand where the offset puts them.
+        auto scrollToStandings = [this, page] {
+            _QNGUIVBox* scroll = page->GetScroll();
+            scroll->SetContentOffset(0.0f, scroll->GetOffsetY() + page->GetWeeklyPanel()->GetY() +
+                                               page->GetWeeklyPanel()->GetStandingsPart()->GetY());
+            Run(0.5);
+        };
+        scrollToStandings();
         EXPECT_TRUE(Shows("weekly_standings", {page->GetWeeklyPanel()}));
 
-        SendSequenced(197, RecordBody().Int(5).Int(5).Int(0));
-        Run(0.2);
-        page->GetWeeklyPanel()->UpdateWinsBar(5, 5);
-        Run(1.5);
+        // The fifth win: the standings asked again show the reward; claiming the last chest
+        // completes the bar.
+        page->GetWeeklyPanel()->Clear();
+        page->GetWeeklyPanel()->SetChallenge(page->GetChallenge());
+        page->GetWeeklyPanel()->RefreshStandings();
+        SendSequenced(193, Standings(me, 5, 5, 1, 2));
+        Run(2.5);
+        ASSERT_TRUE(page->GetWeeklyPanel()->IsRewardReady());
+        scrollToStandings();
         EXPECT_TRUE(Shows("weekly_reward", {page->GetWeeklyPanel()}));
+        ui.TapOn(page->GetWeeklyPanel()->GetBarButton());
         SendSequenced(197, RecordBody().Int(0).Int(5).Int(2));
         Run(1.5);
+        scrollToStandings();
         EXPECT_TRUE(Shows("weekly_completed", {page->GetWeeklyPanel()}));
 
         SendWeek(Week(86400, 5 * 86400, 6 * 86400, true, 9));
@@ -245,3 +261,4 @@ TEST_F(PhoneRender, TheChallengeWindow) { DrawChallengeWindow(); }
 TEST_F(TabletRender, TheChallengeWindow) { DrawChallengeWindow(); }
 
 }  // namespace
+

@@ -5,6 +5,12 @@
 
 #include "OnlineScene.h"
 
+#include "HTTPClient.h"
+#include "LoopbackHttpServer.h"
+#include "QNHTTPManager.h"
+#include "QNServerManager.h"
+#include "QNSettings.h"
+
 #include "QNBaseAlert.h"
 #include "QNChallengeWindow.h"
 #include "QNClock.h"
@@ -17,10 +23,15 @@
 #include "QNTournamentLobbyPage.h"
 #include "QNTournamentSchedule.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 
 inline const char* TournamentText(const char* key)
 {
@@ -209,4 +220,55 @@ public:
 private:
     std::string _old;
     bool _had = false;
+};
+
+// The room previews the server manager fetches, served by a loopback HTTP server named in the
+// documents' sources; what it was asked for is read back. Lives inside a scene's set-up.
+class RoomPreviews
+{
+public:
+    RoomPreviews(const std::string& documents, _QNServerServices* services)
+    {
+        std::filesystem::create_directories(documents + "/Downloads");
+        std::ofstream(documents + "/Downloads/sources.xml")
+            << "<sources><entry name=\"RoomPreviewUrl\" path=\"" << _http.Url("/preview") << "\"/></sources>";
+        g_QNSettings = new _QNSettings();
+        g_QNSettings->LoadDocuments(_QNFileManager::kLocationDownloads);
+        g_QNHTTPManager = new _QNHTTPManager();
+        _manager = std::make_unique<_QNServerManager>(nullptr, services);
+        g_QNServerManager = _manager.get();
+        _http.SetFallback([](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+    }
+    RoomPreviews(const RoomPreviews&) = delete;
+    RoomPreviews& operator=(const RoomPreviews&) = delete;
+    ~RoomPreviews()
+    {
+        g_QNServerManager = nullptr;
+        _manager.reset();
+        // Its results go to the scene's main loop, which goes after this.
+        HTTPClient::dispose();
+        delete g_QNHTTPManager;
+        g_QNHTTPManager = nullptr;
+        delete g_QNSettings;
+        g_QNSettings = nullptr;
+    }
+
+    // Whether the service was asked for that target, waited for in real time (its client has a
+    // thread), at most 5 s; `step` runs the scene meanwhile.
+    bool Asked(const std::string& target, const std::function<void()>& step)
+    {
+        for (int i = 0; i < 500; ++i)
+        {
+            for (const auto& request : _http.Requests())
+                if (request.target == target)
+                    return true;
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    LoopbackHttpServer _http;
+    std::unique_ptr<_QNServerManager> _manager;
 };

@@ -3,20 +3,11 @@
 
 #include "TournamentScene.h"
 
-#include "HTTPClient.h"
-#include "LoopbackHttpServer.h"
 #include "QNGUIButton.h"
 #include "QNGUIVBox.h"
-#include "QNHTTPManager.h"
-#include "QNServerManager.h"
-#include "QNSettings.h"
 
-#include <chrono>
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <thread>
 #include <typeinfo>
 
 namespace {
@@ -56,29 +47,14 @@ protected:
     void SetUp() override
     {
         TournamentScene::SetUp();
-        std::filesystem::create_directories(_folder + "/Downloads");
-        std::ofstream(_folder + "/Downloads/sources.xml")
-            << "<sources><entry name=\"RoomPreviewUrl\" path=\"" << _http.Url("/preview") << "\"/></sources>";
-        g_QNSettings = new _QNSettings();
-        g_QNSettings->LoadDocuments(_QNFileManager::kLocationDownloads);
-        g_QNHTTPManager = new _QNHTTPManager();
-        _manager = std::make_unique<_QNServerManager>(nullptr, &_online);
-        g_QNServerManager = _manager.get();
-        _http.SetFallback([](const httplib::Request&, httplib::Response& response) { response.status = 200; });
+        _previews = std::make_unique<RoomPreviews>(_folder, &_online);
         ui.manager->SwitchScreen(kScreenMenu);
         Run(1.0);
     }
 
     void TearDown() override
     {
-        g_QNServerManager = nullptr;
-        _manager.reset();
-        // Its results go to the scene's main loop, which goes next.
-        HTTPClient::dispose();
-        delete g_QNHTTPManager;
-        g_QNHTTPManager = nullptr;
-        delete g_QNSettings;
-        g_QNSettings = nullptr;
+        _previews.reset();
         TournamentScene::TearDown();
     }
 
@@ -118,19 +94,9 @@ protected:
         return eyes;
     }
 
-    // Whether the preview service was asked for that target, waited for in real time (its client
-    // has a thread), at most 5 s.
     bool PreviewAsked(const std::string& target)
     {
-        for (int i = 0; i < 500; ++i)
-        {
-            for (const auto& request : _http.Requests())
-                if (request.target == target)
-                    return true;
-            Run(0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+        return _previews->Asked(target, [this] { Run(0.05); });
     }
 
     // A window's busy indicator: its frame's visible child tagged 999.
@@ -145,8 +111,7 @@ protected:
         return false;
     }
 
-    LoopbackHttpServer _http;
-    std::unique_ptr<_QNServerManager> _manager;
+    std::unique_ptr<RoomPreviews> _previews;
 };
 
 TEST_F(TournamentWindows, AFinishedTournamentListsItsPrizesAndEveryRoundsGames)

@@ -4,6 +4,8 @@
 
 #include "TournamentScene.h"
 
+#include "AudioManager.h"
+#include "AudioTestSounds.h"
 #include "QNChallenge.h"
 #include "QNComboBox.h"
 #include "QNGUIImage.h"
@@ -11,6 +13,9 @@
 #include "QNGUIStretchedImage.h"
 #include "QNGUIVBox.h"
 #include "QNMoneyEffect.h"
+#include "QNPhoto.h"
+#include "QNResourceManager.h"
+#include "QNSoundManager.h"
 #include "QNSpinner.h"
 #include "QNTimerBox.h"
 #include "QNWeeklyMatchPanel.h"
@@ -62,6 +67,37 @@ RecordBody Ranking(const std::vector<Entry>& entries)
     return body;
 }
 
+// The game's packaged sounds on OpenAL's null output, for the scene's lifetime: a sound counts as
+// played while a player of it lives.
+class PackagedSounds
+{
+public:
+    PackagedSounds()
+    {
+        g_QNResourceManager = &_resources;
+        _resources.LoadPackLists();
+        g_QNSoundManager = &_sounds;
+        _sounds.Load();
+    }
+    PackagedSounds(const PackagedSounds&) = delete;
+    PackagedSounds& operator=(const PackagedSounds&) = delete;
+    ~PackagedSounds()
+    {
+        g_QNSoundManager = nullptr;
+        g_QNResourceManager = nullptr;
+    }
+
+    std::size_t Played(const char* name)
+    {
+        _QNSoundData* sound = _sounds.Find(name);
+        return sound ? AudioManager::sharedInstance()->GetPlayerStates(sound->GetSoundId()).size() : 0;
+    }
+
+private:
+    _QNResourceManager _resources;
+    _QNSoundManager _sounds;
+};
+
 class WeeklyPanel : public TournamentScene
 {
 protected:
@@ -86,8 +122,8 @@ protected:
         Run(0.3);
     }
 
-    // Taps a part of the page, scrolled into view first as a player would.
-    void Tap(_QNGUIComponent* part)
+    // A part of the page scrolled into view, as a player would.
+    void ScrollTo(_QNGUIComponent* part)
     {
         _QNGUIVBox* scroll = page->GetScroll();
         const float* b = part->GetBounds();
@@ -97,6 +133,10 @@ protected:
             scroll->SetContentOffset(0.0f, std::max(0.0f, scroll->GetOffsetY() + b[1] - view[1] - 20.0f));
             Run(0.1);
         }
+    }
+    void Tap(_QNGUIComponent* part)
+    {
+        ScrollTo(part);
         ui.TapOn(part);
         Run(0.5);
     }
@@ -339,20 +379,32 @@ TEST_F(WeeklyPanel, TheBalanceCountsFromWhatThePlayerLastSaw)
     Run(1.5);
     ASSERT_EQ(panel->GetBalanceCounter()->GetTarget(), 40);
 
+    PackagedSounds sounds;
+    ASSERT_NE(g_QNSoundManager->Find("coins_counter"), nullptr);
     SendWeek(Week{.registered = true, .balance = 90});
     EXPECT_NE(panel->GetMoneyEffect(), nullptr) << "coins fly up";
     EXPECT_EQ(panel->GetBalanceCounter()->GetTarget(), 40) << "the counter waits a second";
-    Run(1.0);
+    // Frame by frame: the sound is short, and starts with the toast.
+    for (int frame = 0; frame < 30 && (ToastTexts().empty() || ToastTexts().back() != "+50"); ++frame)
+    {
+        EXPECT_EQ(sounds.Played("coins_counter"), 0u) << frame;
+        Run(0.05);
+    }
+    EXPECT_GT(sounds.Played("coins_counter"), 0u) << "as the coins land";
     auto toasts = ToastTexts();
     ASSERT_FALSE(toasts.empty());
+    Run(0.1);
     EXPECT_EQ(toasts.back(), "+50");
     EXPECT_EQ(panel->GetBalanceCounter()->GetTarget(), 90);
     Run(4.0);
     EXPECT_EQ(panel->GetMoneyEffect(), nullptr) << "the coins go";
+    ASSERT_TRUE(WaitFor([&sounds] { return sounds.Played("coins_counter") == 0; }));
 
     SendWeek(Week{.registered = true, .balance = 40});
     EXPECT_EQ(panel->GetMoneyEffect(), nullptr) << "no coins going down";
-    Run(1.1);
+    for (int frame = 0; frame < 30 && (ToastTexts().empty() || ToastTexts().back() != "-50"); ++frame)
+        Run(0.05);
+    EXPECT_EQ(sounds.Played("coins_counter"), 0u) << "no coins, no sound";
     toasts = ToastTexts();
     EXPECT_EQ(toasts.back(), "-50");
     EXPECT_EQ(Me().GetServerCounter(0), 40);
@@ -383,7 +435,12 @@ TEST_F(WeeklyPanel, TheWinsBarMovesFromProgressToRewardToCompleted)
     Run(1.0);
     EXPECT_TRUE(panel->IsRewardReady()) << "a second later, the reward";
     EXPECT_EQ(Shown(panel->GetBarButton()->GetCaptionLayer()), "GetReward");
-    Tap(panel->GetBarButton());
+    PackagedSounds sounds;
+    ASSERT_NE(g_QNSoundManager->Find("restore_timer"), nullptr);
+    ScrollTo(panel->GetBarButton());
+    ui.TapOn(panel->GetBarButton());
+    EXPECT_GT(sounds.Played("restore_timer"), 0u) << "the claim sounds";
+    Run(0.5);
     auto written = Written();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].first, 196);
@@ -467,6 +524,79 @@ TEST_F(WeeklyPanel, TheRankingShowsSevenPlayersWithTheirEyesAndTheLeaderboardNum
     EXPECT_EQ(Shown(panel->GetValueText(2)), "4");
     EXPECT_FALSE(panel->GetLeaderboard()->_visible);
     EXPECT_FALSE(panel->GetPreviousCard()->_visible) << "no stale winner";
+}
+
+TEST_F(WeeklyPanel, RankingRowsShowPhotosTheOwnRowAndEyesThatWatch)
+{
+    RoomPreviews previews(_folder, &_online);
+    SendWeek(Week{.registered = true, .balance = 100});
+    Expand();
+    const int32_t me = static_cast<int32_t>(Me().GetId());
+    SendSequenced(193, Standings(3, 7, 12, 0, 1, 5, 0, 1,
+                                 {{1, "One", 0, 2, 500, 0},
+                                  {2, "Two", 1, 0, 400, -15},
+                                  {me, "Me", 0, 0, 300, 16},
+                                  {4, "Four"},
+                                  {5, "Five"},
+                                  {6, "Six", 0, 0, 100, 7},
+                                  {7, "Seven"}}));
+    Run(1.5);
+    _QNGUIComponent* list = panel->GetRankingList();
+    ASSERT_EQ(list->GetSubviewCount(), 7);
+    auto children = [list](int row, auto kind) {
+        std::vector<decltype(kind)> found;
+        for (int j = 0; j < list->GetSubview(row)->GetSubviewCount(); ++j)
+            if (auto* child = dynamic_cast<decltype(kind)>(list->GetSubview(row)->GetSubview(j)))
+                found.push_back(child);
+        return found;
+    };
+    for (int row = 0; row < 7; ++row)
+    {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(children(row, static_cast<_QNPhoto*>(nullptr)).size(), row < 5 ? 1u : 0u) << "photos in the tall rows";
+        int tints = 0;
+        for (const _QNGUIStretchedImage* image : children(row, static_cast<_QNGUIStretchedImage*>(nullptr)))
+        {
+            const _QNGUIImage* piece = image->GetPiece(0);
+            const _QNColor c = piece ? piece->GetColor() : _QNColor{};
+            tints += c.r == 255 && c.g == 234 && c.b == 0 && c.a == 60 ? 1 : 0;
+        }
+        EXPECT_EQ(tints, row == 2 ? 1 : 0) << "only the own row is tinted";
+    }
+
+    // Watch id 0: no eye; negative: a still eye; positive: a pulsing one.
+    auto eye = [&](int row) -> _QNGUIButton* {
+        for (_QNGUIButton* button : children(row, static_cast<_QNGUIButton*>(nullptr)))
+            if (!dynamic_cast<_QNPhoto*>(button))
+                return button;
+        return nullptr;
+    };
+    EXPECT_EQ(eye(0), nullptr);
+    ASSERT_NE(eye(1), nullptr);
+    ASSERT_NE(eye(2), nullptr);
+    ASSERT_NE(eye(5), nullptr) << "short rows watch too";
+    ScrollTo(eye(2));
+    float lowest[2] = {1.0f, 1.0f};
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        Run(0.05);
+        lowest[0] = std::min(lowest[0], eye(1)->GetColorMultiplier()[3]);
+        lowest[1] = std::min(lowest[1], eye(2)->GetColorMultiplier()[3]);
+    }
+    EXPECT_EQ(lowest[0], 1.0f) << "a finished game's eye stays still";
+    EXPECT_LT(lowest[1], 0.9f) << "a running game's eye pulses";
+
+    Written();
+    Tap(eye(1));
+    EXPECT_TRUE(Written().empty()) << "a finished game asks the server nothing";
+    EXPECT_TRUE(previews.Asked("/preview?id=15", [this] { Run(0.05); }));
+    Tap(eye(2));
+    const auto written = Written();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, 37);
+    EXPECT_EQ(written[0].second, (Bytes{16, 0, 0, 0}));
+    SendSequenced(52, RecordBody().Int(901));
+    EXPECT_TRUE(previews.Asked("/preview?id=901", [this] { Run(0.05); }));
 }
 
 TEST_F(WeeklyPanel, HostileAnswersLeaveThePanelWorking)

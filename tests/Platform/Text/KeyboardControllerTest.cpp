@@ -16,6 +16,7 @@ struct Keyboard : ::testing::Test
 {
     std::vector<std::optional<std::string>> texts;
     std::vector<int> keys;
+    std::vector<int> cursors;
     KeyboardController* k = nullptr;
 
     void SetUp() override
@@ -23,7 +24,8 @@ struct Keyboard : ::testing::Test
         KeyboardController::SetReceiver({[this](const char* text) {
                                              texts.push_back(text ? std::optional<std::string>(text) : std::nullopt);
                                          },
-                                         [this](int code) { keys.push_back(code); }});
+                                         [this](int code) { keys.push_back(code); },
+                                         [this](int index) { cursors.push_back(index); }});
         k = KeyboardController::sharedInstance();
     }
     void TearDown() override
@@ -144,6 +146,15 @@ TEST_F(Keyboard, InputType2TakesDigitsOnlyAndOtherSettingsAreKept)
     EXPECT_EQ(k->capitalizationType(), 3);
     EXPECT_EQ(k->predictionType(), 1);
     EXPECT_EQ(k->returnType(), 2);
+}
+
+TEST_F(Keyboard, ArrowsReportTheCursorSoTheDrawnBarFollows)
+{
+    Show("abc");
+    for (SDL_Keycode key : {SDLK_LEFT, SDLK_LEFT, SDLK_RIGHT, SDLK_HOME, SDLK_END, SDLK_RIGHT})
+        EXPECT_TRUE(k->handleEvent(Key(key)));
+    EXPECT_EQ(cursors, (std::vector<int>{1, 2, 1, 3, 0, 0}));
+    EXPECT_TRUE(texts.empty()) << "no text changed";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@ namespace {
 
 const std::string kBinary = VELMORA_BINARY;
 const std::string kUsage = "usage: velmora [--device phone|tablet] [--scale 1|2|3] [--aspect ar43|ar32|ar169|ar1859|ar1959]\n"
-                           "               [--headless [--frames N] [--screenshot FILE.png] [--script FILE]] [--seed N]\n"
-                           "               [--help] [--version]\n";
+                           "               [--headless [--frames N] [--screenshot FILE.png]] [--script FILE] [--seed N]\n"
+                           "               [--help] [--version] [LINK]\n";
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -59,9 +59,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsageAndExit2)
         {"--scale 4", "--scale must be 1, 2 or 3"},
         {"--headless --frames", "--frames needs a value"},
         {"--headless --frames x", "--frames needs a count, got \"x\""},
-        {"--frames 5", "--frames, --screenshot and --script need --headless"},
-        {"--screenshot a.png", "--frames, --screenshot and --script need --headless"},
-        {"--script s.txt", "--frames, --screenshot and --script need --headless"},
+        {"--frames 5", "--frames and --screenshot need --headless"},
+        {"--screenshot a.png", "--frames and --screenshot need --headless"},
+        {"--script s.txt --frames 5", "--frames and --screenshot need --headless"},
         {"--seed", "--seed needs a value"},
         {"--seed -1", "--seed needs a number from 0 to 4294967295, got \"-1\""},
         {"--seed 4294967296", "--seed needs a number from 0 to 4294967295, got \"4294967296\""},
@@ -70,6 +70,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrongThenTheUsageAndExit2)
         {"--aspect ar43", "a phone cannot have the aspect class \"ar43\" (a tablet can: --device tablet)"},
         {"--device tablet --aspect ar1959", "a tablet cannot have the aspect class \"ar1959\" (a phone can: --device phone)"},
         {"--help --scale 0", "--scale must be 1, 2 or 3"},  // an error wins over --help
+        {"velmora://addlink?key=A velmora://addlink?key=B",
+         "only one link can be opened, got \"velmora://addlink?key=B\" after \"velmora://addlink?key=A\""},
     };
     for (const Case& c : cases)
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ public:
     {
         trace.push_back(std::to_string(frame) + " shot " + file);
         return file != "unwritable.png";
+    }
+    // A named state holds from its frame on.
+    std::map<std::string, int> readyFrom;
+    int pauses = 0;
+    void Pause() override { ++pauses; }
+    bool IsReady(const std::string& state) override
+    {
+        const auto it = readyFrom.find(state);
+        return it != readyFrom.end() && frame >= it->second;
     }
 };
 
@@ -126,6 +136,38 @@ TEST(ScriptedInput, RunStopsAtQuitAWaitTooLongOrAFailedShot)
         for (const std::string& step : host.trace)
             EXPECT_EQ(step.find("key c"), std::string::npos) << "a step after the end ran: " << step;
     }
+}
+
+TEST(ScriptedInput, UntilWaitsForANamedStateAndOffsetsCountFromThere)
+{
+    ScriptedInput script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("until throw@7001:12 within 5\n"
+                             "0 down 10 20\n"
+                             "2 up 10 20\n"
+                             "until move\n"
+                             "1 key c\n",
+                             "s", error))
+        << error;
+    ASSERT_EQ(script.Steps().size(), 5u);
+    EXPECT_EQ(script.Steps()[0].kind, ScriptedInput::Step::kUntil);
+    EXPECT_EQ(script.Steps()[0].text, "throw@7001:12");
+    EXPECT_EQ(script.Steps()[0].waitFrames, 5 * ScriptedInput::kFramesPerSecond);
+    RecordingHost host;
+    host.readyFrom = {{"throw@7001:12", 40}, {"move", 90}};
+    ASSERT_TRUE(script.Run(host, error)) << error;
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"40 down 10,20", "42 up 10,20", "91 key c"}));
+    // Real time passes for each frame waited (40, then 90 - 42), for no other.
+    EXPECT_EQ(host.pauses, 40 + 48);
+
+    // A state that never comes ends the run with its line; a malformed sync point is refused.
+    ASSERT_TRUE(script.Parse("0 key c\nuntil never within 1\n0 key c\n", "s", error)) << error;
+    RecordingHost waiting;
+    EXPECT_FALSE(script.Run(waiting, error));
+    EXPECT_EQ(error, "s:2: never was not reached within 1 s");
+    EXPECT_EQ(waiting.trace, std::vector<std::string>{"0 key c"});
+    for (const char* bad : {"until\n", "until move later 3\n", "until move within 3 x\n"})
+        EXPECT_FALSE(script.Parse(bad, "s", error)) << bad;
 }
 
 }  // namespace

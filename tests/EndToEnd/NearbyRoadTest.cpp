@@ -1,0 +1,591 @@
+// Two whole programs on one machine play a nearby match, by mouse alone: each skips the sign-in,
+// goes to the lobby's two-player page and opens the player search ("Nearby player"); A, having
+// chosen a one-point match, taps "Connect" on B's row, B answers the invitation "Yes", and both
+// boards open in mode 2 with A's variant and length. The match is played to its end by drags of
+// legal moves, and each side's finish notification names the same winner.
+//
+// Each program's nearby link beacons to the other's discovery port on loopback (ports of their own,
+// picked free at the start). The scripts and their reference shots are written by playing each side
+// in a process of its own (this test program run again as a writer, VELMORA_UPDATE_REFERENCES=1);
+// every run then plays both scripts with two real programs at once. Their turns reach each other
+// at a pace of their own, so every tap waits for the state a player would wait for.
+
+#include "AppDelegate.h"
+#include "BoardHands.h"
+#include "ImageCodec.h"
+#include "QNGUIManager.h"
+#include "QNGame.h"
+#include "QNBackButton.h"
+#include "QNDefaultAIPlayer.h"
+#include "QNGreenButton.h"
+#include "QNLobby.h"
+#include "QNPlayButton.h"
+#include "QNTrainTwoLobbyPage.h"
+#include "RenderHost.h"
+#include "TrainingRoad.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSeed = 7;
+const std::string kFolder = VELMORA_END_TO_END_DIR;
+constexpr int kShotPixels = 569 * 320;
+
+std::string ScriptOf(char side)
+{
+    return kFolder + "/nearby_" + side + ".script";
+}
+
+std::string Read(const std::string& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// A UDP port free on loopback now; the program binds it a moment later.
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        throw std::runtime_error("no free UDP port");
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A program of the test's: started in a folder of its own with its environment, ended by SIGKILL
+// when it goes out of scope (or when the test says so).
+class Program
+{
+public:
+    ~Program() { Kill(); }
+
+    bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
+               const std::string& folder)
+    {
+        _pid = fork();
+        if (_pid != 0)
+            return _pid > 0;
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        for (const auto& [name, value] : environment) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        const int out = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    void Kill()
+    {
+        if (_pid <= 0)
+            return;
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+        _status = 128 + SIGKILL;
+    }
+    // The exit status once it ended; -1 while it runs.
+    int Poll()
+    {
+        if (_pid <= 0)
+            return _status;
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) != _pid)
+            return -1;
+        _pid = -1;
+        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return _status;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _status = -1;
+};
+
+// Both programs until they ended or the time ran out: their exit statuses.
+std::pair<int, int> WaitForBoth(Program& a, Program& b, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int first = -1, second = -1;
+    // One that failed leaves the other waiting for it: the run ends there.
+    while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        first = a.Poll();
+        second = b.Poll();
+    }
+    return {first, second};
+}
+
+// The two homes and the link's ports, for the writers and the programs alike.
+struct Pair
+{
+    explicit Pair(const std::string& name)
+    {
+        std::string pattern = ::testing::TempDir() + "/velmora_nearby_" + name + "_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("no temporary folder: " + pattern);
+        work = pattern;
+        for (char side : {'a', 'b'}) {
+            std::filesystem::create_directories(Home(side));
+            ports[side] = FreeUdpPort();
+        }
+    }
+    std::string Home(char side) const { return work + "/home_" + side; }
+    std::map<std::string, std::string> Environment(char side) const
+    {
+        const char other = side == 'a' ? 'b' : 'a';
+        return {{"HOME", Home(side)},
+                {"XDG_DATA_HOME", ""},
+                {"XDG_CACHE_HOME", ""},
+                {"VELMORA_DATA_DIR", ""},
+                {"VELMORA_CACHE_DIR", ""},
+                {"ALSOFT_DRIVERS", "null"},
+                {"VELMORA_NEARBY_NAME", side == 'a' ? "Ann" : "Bob"},
+                {"VELMORA_NEARBY_PORT", std::to_string(ports.at(side))},
+                {"VELMORA_NEARBY_BEACONS", "127.0.0.1:" + std::to_string(ports.at(other))}};
+    }
+
+    std::string work;
+    std::map<char, uint16_t> ports;
+};
+
+// One side of the story, played in this process by mouse. A invites, B accepts.
+// The stories: the whole match and then a second meeting; or, for A, the match until its second
+// throw, when the test kills B.
+enum class Story { kWhole, kKilled };
+
+std::string ScriptOf(char side, Story story)
+{
+    return story == Story::kKilled ? kFolder + "/nearby_killed_" + side + ".script" : ScriptOf(side);
+}
+
+class NearbySide : public TrainingRoad
+{
+public:
+    NearbySide(AppDelegate& app, char side, Story story, std::string report)
+        : TrainingRoad(app, kFolder + "/references"), _side(side), _story(story), _report(std::move(report))
+    {
+    }
+
+private:
+    std::string Name(const std::string& shot) const
+    {
+        return std::string(_story == Story::kKilled ? "nearby_killed_" : "nearby_") + _side + "_" + shot;
+    }
+
+    bool Walk() override
+    {
+        Comment("a fresh data folder: the sign-in panel comes over the menu, and the player skips it");
+        if (!WaitScreen(kScreenMenu, 300) ||
+            !WaitUntil([] { return g_QNGUIManager->IsAuthorizationShown(); }, "the sign-in panel", 120))
+            return false;
+        Frames(60);
+        if (!Tap(FindButton("Skip log-in"), "Skip log-in") || !WaitReady("menu", 120))
+            return false;
+        Frames(30);
+        if (!Tap(FindTop<_QNPlayButton>(), "the play button"))
+            return false;
+
+        Comment("the lobby's training section, its two-player page");
+        if (!WaitUntil([] { return MenuState() == _QNMenuScreen::kLobby; }, "the lobby"))
+            return false;
+        Frames(60);
+        if (!Tap(FindText("Training"), "the training section"))
+            return false;
+        Frames(60);
+        _QNLobby* lobby = GetMenuScreen()->GetLobby();
+        if (!Tap(lobby->GetTab(_QNLobby::kTwoPlayers), "the two-player tab") ||
+            !WaitUntil([] { return FindTop<_QNTrainTwoLobbyPage>() != nullptr; }, "the two-player page"))
+            return false;
+        Frames(60);
+        _QNTrainTwoLobbyPage* page = FindTop<_QNTrainTwoLobbyPage>();
+        // A hosts: its one-point match is the one both play.
+        if (_side == 'a' && !Choose(page, page->GetLengthBox(0), true))
+            return false;
+        if (!Meet(page, ""))
+            return false;
+        const _QNMatch* match = GetCurrentMatch();
+        if (match == nullptr)
+            return Fail("no match on the board");
+        std::ofstream report(_report);
+        report << "mode " << g_QNGame->GetMode() << "\nvariant " << match->_variant << "\nlength " << match->_matchLength
+               << "\nlocal " << match->_localSide << "\n";
+        if (!PlayUntilFinished())
+            return false;
+        Frames(60);
+        if (!Shot(Name("finish")))
+            return false;
+        report << "winner " << match->_winner << "\nreason " << match->_finishReason << "\n";
+        if (_story == Story::kKilled)
+            return true;
+
+        Comment("leaving the board closes the game and stops the link; a new search meets again");
+        _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
+        if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back") || !WaitScreen(kScreenMenu, 120) ||
+            !WaitUntil([] { return FindTop<_QNTrainTwoLobbyPage>() != nullptr; }, "the two-player page"))
+            return false;
+        Frames(120);
+        if (!Meet(FindTop<_QNTrainTwoLobbyPage>(), "again_"))
+            return false;
+        Frames(60);
+        report << "again " << (GetCurrentMatch() != nullptr && !GetCurrentMatch()->_finished ? g_QNGame->GetMode() : -1)
+               << "\n";
+        return Shot(Name("again"));
+    }
+
+    // From the two-player page to the board of a nearby match: the search, A's "Connect", B's "Yes".
+    bool Meet(_QNTrainTwoLobbyPage* page, const std::string& shot)
+    {
+        if (!ScrollToEnd(page))
+            return false;
+        if (!Tap(page->GetSearchButton(), "Nearby player"))
+            return false;
+
+        if (_side == 'a') {
+            Comment("the search lists B: connect");
+            if (!WaitReady("button=Connect", 300))
+                return false;
+            Frames(30);
+            if (!Shot(Name(shot + "search")) || !Tap(FindButton("Connect"), "Connect"))
+                return false;
+        } else {
+            Comment("A's invitation: yes");
+            if (!WaitReady("button=Yes", 300))
+                return false;
+            Frames(30);
+            if (!Shot(Name(shot + "invitation")) || !Tap(FindButton("Yes"), "Yes"))
+                return false;
+        }
+        Comment("both boards");
+        return WaitScreen(kScreenBoard, 300) && WaitReady("board", 120);
+    }
+
+    // The search button stands last on the page: one long drag up the page's left margin, held
+    // still before the release so the page rests.
+    bool ScrollToEnd(_QNTrainTwoLobbyPage* page)
+    {
+        float x = 0, y = 0;
+        Centre(page->GetSearchButton(), x, y);
+        if (page->GetSearchButton()->TakesPartInInput() && y <= _QNGUIComponent::ScreenHeight() - 8.0f)
+            return true;  // the page came back where it was left
+        const float px = page->GetScroll()->GetBounds()[0] + 4.0f;
+        Drag(px, 260.0f, px, 40.0f, 30, 30);
+        Frames(30);
+        Centre(page->GetSearchButton(), x, y);
+        if (!page->GetSearchButton()->TakesPartInInput() || y > _QNGUIComponent::ScreenHeight() - 8.0f)
+            return Fail("the search button is out of reach");
+        return true;
+    }
+
+    bool PlayUntilFinished()
+    {
+        constexpr int kMostFrames = 60 * 60 * 60;
+        for (int frame = 0; frame < kMostFrames; ++frame) {
+            if (!Failure().empty())
+                return false;
+            const _QNMatch* match = GetCurrentMatch();
+            if (match != nullptr && match->_finished && Ready("back"))
+                return WaitReady("back", 30);
+            if (!Step()) {
+                // Waiting for the other device goes at its pace, as the script's waits do: a clock
+                // that raced ahead would date this side's events far into the other's future. Its
+                // events dated ahead of this clock are caught up with at once.
+                Host().Frame();
+                if (match == nullptr || match->GetEventQueue().GetPending().empty())
+                    Host().Pause();
+            }
+        }
+        return Fail("the match did not end within an hour of game time");
+    }
+
+    // One thing the player would do now; false when there is nothing to do this frame.
+    bool Step()
+    {
+        _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
+        _QNBoard* board = screen != nullptr ? screen->GetBoard() : nullptr;
+        _QNMatch* match = GetCurrentMatch();
+        _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
+        if (board == nullptr || round == nullptr)
+            return false;
+        if (Ready("throw")) {
+            if (_story == Story::kKilled && ++_throws == 2) {
+                // The test kills B once this shot is there; the match then ends for B's leaving.
+                return Act("throw", [this] {
+                    Frames(30);
+                    return Shot(Name("midmatch")) && WaitReady("back", 300);
+                });
+            }
+            return Act("throw", [this, board] { return Tap(board->GetThrowButton(0), "the throw button"); });
+        }
+        if (Ready("endturn"))
+            return Act("endturn", [this, board] { return Tap(board->GetEndTurnButton(), "the end-turn button"); });
+        if (Ready("move"))
+            return Act("move", [this, board, round] { return DragNext(*board, *round); });
+        return false;
+    }
+
+    // The next move of the Apprentice's choice for this turn: a match of first legal moves can hit
+    // back and forth for a long time.
+    bool DragNext(const _QNBoard& board, const _QNGameRound& round)
+    {
+        _chooser.SetAILevel(1);
+        const _QNMoveList chosen = _chooser.ChooseMove(round.GetTurnStart(), round.GetLegalEnds()).GetMoves();
+        const std::vector<_QNMove>& made = round.GetMovesMade();
+        const _QNMove* next = static_cast<size_t>(chosen.Size()) > made.size() ? &chosen[static_cast<int>(made.size())]
+                                                                               : hands::NextMove(round);
+        if (next == nullptr)
+            return Fail("no move to make");
+        const int variant = GetCurrentMatch()->_variant;
+        _QNBoardChip* checker = hands::TopChecker(board, BoardPointForSide(next->from, 0, variant));
+        if (checker == nullptr)
+            return Fail("no checker to move");
+        float x = 0, y = 0;
+        Centre(checker, x, y);
+        float tx = 0, ty = 0;
+        hands::Spot(board, BoardPointForSide(next->to, 0, variant), tx, ty);
+        ScriptWriter::Drag(x, y, tx, ty, 10);
+        Frames(2);
+        return true;
+    }
+
+    // Syncs on the state with the match's events applied so far, then acts at once.
+    bool Act(const std::string& state, const std::function<bool()>& action)
+    {
+        const _QNMatch* match = GetCurrentMatch();
+        std::string mark;
+        if (match != nullptr) {
+            const _QNEventQueue& queue = match->GetEventQueue();
+            mark = "@" + std::to_string(match->GetMatchId()) + ":" +
+                   std::to_string(queue.GetHistory().size() - queue.GetPending().size() - queue.GetReady().size());
+        }
+        return WaitReady(state + mark, 300) && action();
+    }
+
+    bool Ready(const std::string& state) { return Host().IsReady(state); }
+
+    _QNDefaultAIPlayer _chooser;
+    char _side;
+    Story _story;
+    std::string _report;
+    int _throws = 0;
+};
+
+std::map<std::string, int> ReportOf(const std::string& path)
+{
+    std::map<std::string, int> values;
+    std::istringstream lines(Read(path));
+    std::string key;
+    int value = 0;
+    while (lines >> key >> value)
+        values[key] = value;
+    return values;
+}
+
+// Run as a child of the writer test: plays one side in this process and writes its script.
+TEST(NearbyRoad, WriterPlaysOneSide)
+{
+    const char* side = std::getenv("VELMORA_NEARBY_SIDE");
+    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+        GTEST_SKIP() << "run by NearbyRoad.WrittenByPlayingBothSides";
+    const char* killed = std::getenv("VELMORA_NEARBY_KILLED");
+    const Story story = killed != nullptr && side[0] == 'a' ? Story::kKilled : Story::kWhole;
+    AppDelegate app;
+    NearbySide player(app, side[0], story, std::string(std::getenv("HOME")) + "/report.txt");
+    EXPECT_EQ(RunInProcess(app, player, std::getenv("HOME"), kSeed), 0) << player.Failure();
+    ASSERT_TRUE(player.Failure().empty()) << player.Failure();
+    // B's script of the killed story is the whole one, cut short by the kill: only A's is written.
+    if (killed != nullptr && story == Story::kWhole)
+        return;
+    std::ofstream(ScriptOf(side[0], story)) << "# Written by test_end_to_end_nearby with VELMORA_UPDATE_REFERENCES=1 (seed "
+                                     << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
+                                     << player.Script();
+}
+
+// Kills `victim` once the file is there (newer than `since`), then waits for `survivor` to end: its
+// exit status, or -1 when either did not happen in time.
+int KillOnceThere(Program& victim, Program& survivor, const std::string& file,
+                  std::filesystem::file_time_type since, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::error_code failed;
+    while (std::chrono::steady_clock::now() < end) {
+        if (std::filesystem::exists(file, failed) && std::filesystem::last_write_time(file, failed) > since)
+            break;
+        if (survivor.Poll() >= 0 || victim.Poll() >= 0)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The shot is written whole before the next frame: a moment more, and B goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    victim.Kill();
+    while (std::chrono::steady_clock::now() < end) {
+        const int status = survivor.Poll();
+        if (status >= 0)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+TEST(NearbyRoad, WrittenByPlayingBothSides)
+{
+    const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
+    if (!update || std::string(update) != "1")
+        GTEST_SKIP() << "writes the scripts and their references with VELMORA_UPDATE_REFERENCES=1";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    {
+        Pair pair("writers");
+        Program a, b;
+        for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
+            auto environment = pair.Environment(side);
+            environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
+            ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
+        }
+        const auto [first, second] = WaitForBoth(a, b, 3000);
+        EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
+        EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
+        const auto ann = ReportOf(pair.Home('a') + "/report.txt");
+        const auto bob = ReportOf(pair.Home('b') + "/report.txt");
+        ASSERT_TRUE(ann.count("again") && bob.count("again"));
+        // Both in mode 2, A's one-point match; A hosts, B the guest; one winner, named alike.
+        EXPECT_EQ(ann.at("mode"), 2);
+        EXPECT_EQ(bob.at("mode"), 2);
+        EXPECT_EQ(ann.at("length"), 1);
+        EXPECT_EQ(bob.at("length"), 1);
+        EXPECT_EQ(ann.at("variant"), bob.at("variant"));
+        EXPECT_EQ(ann.at("local"), 0);
+        EXPECT_EQ(bob.at("local"), 1);
+        EXPECT_EQ(ann.at("reason"), bob.at("reason"));
+        EXPECT_NE(ann.at("winner"), bob.at("winner")) << "each names the winner from its own side";
+        // The second meeting reached both boards again.
+        EXPECT_EQ(ann.at("again"), 2);
+        EXPECT_EQ(bob.at("again"), 2);
+        if (!::testing::Test::HasFailure())
+            std::filesystem::remove_all(pair.work);
+    }
+    {
+        // A's story of the killed B: B plays the whole story until the test kills it.
+        Pair pair("killed");
+        Program a, b;
+        const auto since = std::filesystem::file_time_type::clock::now();
+        for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
+            auto environment = pair.Environment(side);
+            environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
+            environment["VELMORA_NEARBY_KILLED"] = "1";
+            ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
+        }
+        EXPECT_EQ(KillOnceThere(b, a, kFolder + "/references/nearby_killed_a_midmatch.png", since, 3000), 0)
+            << Read(pair.Home('a') + "/out.txt");
+        const auto ann = ReportOf(pair.Home('a') + "/report.txt");
+        ASSERT_TRUE(ann.count("reason"));
+        EXPECT_EQ(ann.at("reason"), 2);  // the match was left
+        EXPECT_EQ(ann.at("winner"), 0);  // by the other device: this one wins
+        if (!::testing::Test::HasFailure())
+            std::filesystem::remove_all(pair.work);
+    }
+}
+
+// Each program's shots against the references.
+void ExpectShots(const Pair& pair, char side, const std::string& script)
+{
+    for (const std::string& shot : ShotsOf(Read(script))) {
+        SCOPED_TRACE(shot);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+    }
+}
+
+std::vector<std::string> ProgramArguments(const std::string& script)
+{
+    return {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
+            "--script", script};
+}
+
+// The scripts come from the writers; without them there is nothing to play.
+bool Written(const std::vector<std::string>& scripts)
+{
+    for (const std::string& script : scripts)
+        if (!std::filesystem::exists(script))
+            return false;
+    return true;
+}
+
+TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
+{
+    if (!Written({ScriptOf('a'), ScriptOf('b')}))
+        GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
+    Pair pair("programs");
+    Program a, b;
+    for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}})
+        ASSERT_TRUE(program->Start(ProgramArguments(ScriptOf(side)), pair.Environment(side), pair.Home(side)));
+    const auto [first, second] = WaitForBoth(a, b, 3000);
+    EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
+    EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
+    if (first != 0 || second != 0)
+        return;
+    for (char side : {'a', 'b'}) {
+        // A nearby match keeps no statistics.
+        EXPECT_FALSE(std::filesystem::exists(pair.Home(side) + "/.local/share/velmora/statistics.bin"));
+        ExpectShots(pair, side, ScriptOf(side));
+    }
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(pair.work);
+}
+
+TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
+{
+    if (!Written({ScriptOf('a', Story::kKilled), ScriptOf('b')}))
+        GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
+    Pair pair("killed");
+    Program a, b;
+    const auto since = std::filesystem::file_time_type::clock::now();
+    ASSERT_TRUE(a.Start(ProgramArguments(ScriptOf('a', Story::kKilled)), pair.Environment('a'), pair.Home('a')));
+    ASSERT_TRUE(b.Start(ProgramArguments(ScriptOf('b')), pair.Environment('b'), pair.Home('b')));
+    EXPECT_EQ(KillOnceThere(b, a, pair.Home('a') + "/nearby_killed_a_midmatch.png", since, 3000), 0)
+        << Read(pair.Home('a') + "/out.txt");
+    // Its finish names this program the winner of a match left by the other.
+    ExpectShots(pair, 'a', ScriptOf('a', Story::kKilled));
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(pair.work);
+}
+
+} // namespace

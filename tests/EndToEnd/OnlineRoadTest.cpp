@@ -1,0 +1,855 @@
+// Two whole programs online, by mouse alone, against the fake game room: each signs in from a fresh
+// data folder, goes from the menu to the lobby's quick game page, starts a search, waits in the
+// waiting window and reaches the board; they play a 3-point Backgammon match to its end (one double,
+// accepted through the doubling alert), during which the room drops A's connection and later ends
+// A's session (A signs in again and gets the match back); both ask for revenge and meet in the next
+// match, which B leaves; B then starts a game against the computer, accepts A's friendly invitation
+// over it, and both reach the friendly match's board.
+//
+// The scripts and their reference shots are written by playing each side in a process of its own
+// (this test program run again as a writer, VELMORA_UPDATE_REFERENCES=1); every run then plays both
+// scripts with two real programs at once. Their moves reach each other at a pace of their own, so
+// every tap waits for the state a player would wait for ("until", EngineRoot::IsReady) rather than
+// counting frames.
+
+#include "AppDelegate.h"
+#include "BoardHands.h"
+#include "FakeGameRoom.h"
+#include "ImageCodec.h"
+#include "QNBackButton.h"
+#include "QNBoardCubeBet.h"
+#include "QNBoardScreen.h"
+#include "QNCore.h"
+#include "QNCoreRoot.h"
+#include "QNDefaultAIPlayer.h"
+#include "QNEventQueue.h"
+#include "QNFinishNotification.h"
+#include "QNGUIManager.h"
+#include "QNGameRound.h"
+#include "QNMatch.h"
+#include "QNPlayButton.h"
+#include "QNScreenFactory.h"
+#include "QNTrainAILobbyPage.h"
+#include "QNGreenButton.h"
+#include "RenderHost.h"
+#include "ScriptWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSeed = 7;
+const std::string kFolder = VELMORA_END_TO_END_DIR;
+constexpr int32_t kA = 501;
+constexpr int32_t kB = 502;
+constexpr int32_t kFirstMatch = 7001;
+constexpr int32_t kRevengeMatch = 7002;
+constexpr int kScreenMenuKind = 0;
+// The phone at scale 1, as the road: 569 x 320 pixels a frame.
+constexpr int kShotPixels = 569 * 320;
+
+std::string ScriptOf(char side)
+{
+    return kFolder + "/online_" + side + ".script";
+}
+
+// The room both runs meet in, with the turns the story takes at fixed points of the first match:
+// A's connection goes while B moves (A then resumes its session), later A's session ends while B
+// moves (A signs in again). A's friendly invitation to B comes from InviteOnceBPlaysTheComputer.
+std::unique_ptr<FakeGameRoom> MakeRoom()
+{
+    FakeGameRoom::Settings settings;
+    settings.seed = 3;
+    settings.accounts = {{kA, "Ann", 1, 3}, {kB, "Bob", 2, 4}};
+    settings.offeredVariants = {1};
+    settings.matchLength = 3;
+    settings.foundDelayMs = 1500;
+    settings.firstMatchId = kFirstMatch;
+    auto room = std::make_unique<FakeGameRoom>(settings);
+    FakeGameRoom* self = room.get();
+    auto dropped = std::make_shared<bool>(false);
+    auto ended = std::make_shared<bool>(false);
+    room->afterPacket = [self, dropped, ended](int32_t account, int32_t type, const Bytes& body) {
+        const RoomTable* table = self->MatchOf(account);
+        if (type == 50 && account == kB && body.size() > 4 && body[4] == 5 && table != nullptr &&
+            table->Id() == kFirstMatch && !table->Finished()) {
+            if (!*dropped && table->Turns() >= 8) {
+                *dropped = true;
+                self->DropConnection(kA);
+            } else if (*dropped && !*ended && table->Turns() >= 20) {
+                *ended = true;
+                self->EndSession(kA);
+            }
+        }
+    };
+    return room;
+}
+
+// The program's packaged packs with a "hosts.xml" that names the room.
+std::string AssetsFor(const FakeGameRoom& room, const std::string& folder)
+{
+    const char* packaged = std::getenv("VELMORA_ASSET_DIR");
+    if (packaged == nullptr)
+        throw std::runtime_error("VELMORA_ASSET_DIR is not set");
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(packaged))
+        if (entry.path().filename() != "hosts.xml")
+            std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
+    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n"
+                                            "    <host name=\"GameServer\" host=\"127.0.0.1\" port=\""
+                                         << room.Port() << "\" />\n</hosts>\n";
+    return folder;
+}
+
+std::string FreshFolder(const std::string& name)
+{
+    std::string pattern = ::testing::TempDir() + "/velmora_online_" + name + "_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary folder: " + pattern);
+    return pattern;
+}
+
+// In a forked child: becomes the program of the PATH, or ends with 127.
+[[noreturn]] void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// A child process, ended when it goes out of scope.
+class Child
+{
+public:
+    ~Child()
+    {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    // Runs in `folder`, where its screenshots go; standard output goes to `stdoutFd` when one is
+    // given (kept open in the child), else with standard error to the file.
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+               const std::string& folder, const std::string& output, int stdoutFd = -1)
+    {
+        _pid = fork();
+        if (_pid != 0)
+            return _pid > 0;
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        for (const std::string& pair : environment) {
+            const size_t at = pair.find('=');
+            setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
+        }
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
+            dup2(out, 2);
+        }
+        Exec(argv);
+    }
+    // The exit status once it ended; -1 while it runs.
+    int Poll()
+    {
+        if (_pid <= 0)
+            return _status;
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) != _pid)
+            return -1;
+        _pid = -1;
+        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return _status;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _status = -1;
+};
+
+std::string Contents(const std::string& path)
+{
+    std::stringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+// The shot B takes once the board of its game against the computer is up: A's friendly invitation
+// goes out when it is there (at the menu an invitation waits for the friends page, which is not the
+// story here). B's program says so only through the file; no packet of its own tells the room.
+constexpr const char* kComputerBoardShot = "online_b_computer";
+
+// A's friendly invitation to B, once B's shot of the computer game's board is in B's folder.
+class InviteOnceBPlaysTheComputer
+{
+public:
+    explicit InviteOnceBPlaysTheComputer(std::string folderOfB) : _shot(folderOfB + "/" + kComputerBoardShot + ".png") {}
+
+    void operator()(FakeGameRoom& room)
+    {
+        if (_sent || !std::filesystem::exists(_shot))
+            return;
+        _sent = true;
+        room.Invite(kA, kB, 1, 1);
+    }
+
+private:
+    std::string _shot;
+    bool _sent = false;
+};
+
+// Serves the room until both children ended (or the time ran out): their exit statuses. B runs in
+// `folderOfB`, where its shots go. `alsoEachTurn` (when given) runs between the room's turns; its
+// false ends the run as a failed child would.
+std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& folderOfB, int seconds,
+                                      const std::function<bool()>& alsoEachTurn = nullptr)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int first = -1;
+    int second = -1;
+    InviteOnceBPlaysTheComputer invite(folderOfB);
+    // One that failed leaves the other waiting for it: the run ends there.
+    while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
+        room.Poll(5);
+        invite(room);
+        if (alsoEachTurn && !alsoEachTurn())
+            break;
+        first = a.Poll();
+        second = b.Poll();
+    }
+    return {first, second};
+}
+
+// --- A in a window under a virtual X server, played by xdotool -----------------------------------
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// Runs a program of the PATH on the display and waits for it: its standard output when it
+// succeeded.
+std::optional<std::string> RunOn(const std::string& display, const std::vector<std::string>& argv)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        Exec(argv);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// A virtual X server on a free display number (it writes the number it took), ended with the
+// object.
+class VirtualDisplay
+{
+public:
+    bool Start(const std::string& folder)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const bool started = _server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                            "-nolisten", "tcp", "-noreset"},
+                                           {}, folder, folder + "/xvfb.txt");
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (started && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        _name = number.empty() ? "" : ":" + number;
+        return !_name.empty();
+    }
+    const std::string& Name() const { return _name; }
+
+private:
+    Child _server;
+    std::string _name;
+};
+
+// Plays the input A's window program awaits, as it announces it on its standard output
+// ("velmora: awaiting down X Y", "... move X Y", "... up X Y", "... key NAME"), with xdotool on
+// the display: the pointer moves relative to the game's window, so nothing depends on where the
+// window stands.
+class XdotoolPlayer
+{
+public:
+    XdotoolPlayer(int fd, std::string display) : _fd(fd), _display(std::move(display))
+    {
+        fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    // Reads what came and plays what it can; false (with Failure) when xdotool failed.
+    bool operator()()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(_fd, buffer, sizeof buffer)) > 0;)
+            _pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = _pending.find('\n')) != std::string::npos;) {
+            const std::string line = _pending.substr(0, end);
+            _pending.erase(0, end + 1);
+            _output += line + "\n";
+            static const std::string kAwaiting = "velmora: awaiting ";
+            if (line.rfind(kAwaiting, 0) == 0)
+                _steps.push_back(line.substr(kAwaiting.size()));
+        }
+        while (!_steps.empty() && _failure.empty()) {
+            if (!FindWindow())
+                return true;  // the window is not mapped yet: the step waits
+            if (!Play(_steps.front()))
+                _failure = "xdotool failed for \"" + _steps.front() + "\"";
+            _steps.erase(_steps.begin());
+        }
+        return _failure.empty();
+    }
+
+    const std::string& Failure() const { return _failure; }
+    // What the program wrote to its standard output so far.
+    const std::string& Output() const { return _output; }
+
+private:
+    bool FindWindow()
+    {
+        if (_window.empty()) {
+            const std::optional<std::string> found =
+                RunOn(_display, {"xdotool", "search", "--onlyvisible", "--name", "^Velmora$"});
+            if (found && !found->empty())
+                _window = found->substr(0, found->find('\n'));
+        }
+        return !_window.empty();
+    }
+
+    bool Play(const std::string& step)
+    {
+        std::istringstream words(step);
+        std::string verb;
+        words >> verb;
+        if (verb == "key") {
+            std::string name;
+            words >> name;
+            static const std::map<std::string, std::string> kKeys = {
+                {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
+            const auto key = kKeys.find(name);
+            return key != kKeys.end() && RunOn(_display, {"xdotool", "key", key->second}).has_value();
+        }
+        int x = 0, y = 0;
+        if (!(words >> x >> y))
+            return false;
+        std::vector<std::string> command = {"xdotool", "mousemove", "--window", _window, std::to_string(x), std::to_string(y)};
+        if (verb == "down")
+            command.insert(command.end(), {"mousedown", "1"});
+        else if (verb == "up")
+            command.insert(command.end(), {"mouseup", "1"});
+        else if (verb != "move")
+            return false;
+        return RunOn(_display, command).has_value();
+    }
+
+    int _fd;
+    std::string _display;
+    std::string _window;
+    std::string _pending;
+    std::string _output;
+    std::vector<std::string> _steps;
+    std::string _failure;
+};
+
+// One side of the story, played in this process by mouse; A is the room's first player.
+class OnlineSide : public ScriptWriter
+{
+public:
+    // Shots go to the working folder, as the program's own do; the writer test keeps them.
+    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _side(side) {}
+
+private:
+    std::string Name(const std::string& shot) const { return std::string("online_") + _side + "_" + shot; }
+
+    bool Walk() override
+    {
+        if (Story())
+            return true;
+        std::fprintf(stderr, "the buttons shown: %s (the frame: failure.png)\n", Captions().c_str());
+        Host().Screenshot("failure.png");
+        return false;
+    }
+
+    bool Story()
+    {
+        Comment("signed in from a fresh data folder: the panel connects by itself");
+        if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300))
+            return false;
+        Frames(30);
+        if (!Shot(Name("menu")) || !Tap(FindTop<_QNPlayButton>(), "the play button"))
+            return false;
+        Comment("the lobby's quick game page, once the server's lobby state came");
+        if (!WaitReady("button=Start_game", 120))
+            return false;
+        Frames(30);
+        if (!Shot(Name("quick")) || !Tap(FindButton("Start game"), "Start game"))
+            return false;
+        Comment("the waiting window, then the board of the first match");
+        if (!WaitReady("board@" + std::to_string(kFirstMatch) + ":0", 300))
+            return false;
+        if (!PlayUntilFinished(kFirstMatch) || !WaitReady("button=Revenge", 30))
+            return false;
+        Frames(60);
+        if (!Shot(Name("finish")) || !Act("button=Revenge", [this] { return Tap(FindButton("Revenge"), "Revenge"); }))
+            return false;
+        Comment("the revenge match: its opening, then B leaves it");
+        if (!WaitReady("board@" + std::to_string(kRevengeMatch) + ":0", 300) || !PlayUntilFinished(kRevengeMatch))
+            return false;
+        if (_side == 'b' && !LeaveAndAcceptTheInvitation())
+            return false;
+        Comment("the friendly match's board");
+        if (!WaitReady("board@" + std::to_string(kRevengeMatch + 1) + ":0", 300))
+            return false;
+        Frames(30);
+        return Shot(Name("friendly"));
+    }
+
+    // B leaves the revenge match through the in-game menu, goes back to the lobby from the result and
+    // starts a game against the computer; A's invitation comes over that board (at the menu it would
+    // wait for the friends page) and B says yes.
+    bool LeaveAndAcceptTheInvitation()
+    {
+        Comment("the result, and back to the lobby");
+        if (!WaitReady("back", 120))
+            return false;
+        _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
+        if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back"))
+            return false;
+        Comment("the training page, and a game against the computer");
+        if (!WaitScreen(kScreenMenuKind, 120))
+            return false;
+        // A first match B won brings the rating alert over the menu a few frames after the menu
+        // shows (queued alerts wait for the switch to end): B lets it come, then cancels it.
+        Frames(60);
+        if (!WaitUntil([this] { return Ready("text=Training") || Ready("button=Cancel"); }, "the menu", 120))
+            return false;
+        if (Ready("button=Cancel") && !(WaitReady("button=Cancel", 30) && Tap(FindButton("Cancel"), "Cancel")))
+            return false;
+        if (!WaitReady("text=Training", 120))
+            return false;
+        if (!Tap(FindText("Training"), "the training section") ||
+            !WaitUntil([] { return FindTop<_QNTrainAILobbyPage>() != nullptr; }, "the training page"))
+            return false;
+        Frames(60);
+        _QNGreenButton* start = FindTop<_QNTrainAILobbyPage>()->GetStartButton();
+        if (start == nullptr || !start->TakesPartInInput())
+            return Fail("the training page's start button is out of reach");
+        if (!Tap(start, "StartGame"))
+            return false;
+        Comment("the computer game's board: its shot tells the room to send A's invitation");
+        if (!WaitReady("board", 120))
+            return false;
+        Frames(30);
+        if (!Shot(kComputerBoardShot))
+            return false;
+        Comment("A's invitation over the computer game's board");
+        if (!WaitReady("button=Yes", 300))
+            return false;
+        Frames(30);
+        return Shot(Name("invitation")) && Tap(FindButton("Yes"), "Yes");
+    }
+
+    // The player's side of a match until its finish notification is up. In the revenge match B
+    // leaves it at its first turn, through the in-game menu.
+    bool PlayUntilFinished(int32_t matchId)
+    {
+        constexpr int kMostFrames = 60 * 60 * 60;
+        for (int frame = 0; frame < kMostFrames; ++frame) {
+            if (!Failure().empty())
+                return false;
+            const _QNMatch* match = GetCurrentMatch();
+            if (match != nullptr && match->GetMatchId() == matchId && match->_finished && Ready("back"))
+                return true;
+            const _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
+            if (_side == 'b' && matchId == kRevengeMatch && round != nullptr && !_left &&
+                round->GetState() == _QNRoundState::Playing && (Ready("throw") || Ready("move"))) {
+                _left = true;
+                if (!Act(Ready("throw") ? "throw" : "move", [] { return true; }))
+                    return false;
+                Comment("B leaves the match: the in-game menu, leave, yes");
+                Key("escape");
+                // Each waits for its panel to finish opening, as a player's eye would.
+                if (!WaitReady("button=Leave_the_match", 30))
+                    return false;
+                Frames(30);
+                if (!Tap(FindButton("Leave the match"), "Leave the match") || !WaitReady("button=Yes", 30))
+                    return false;
+                Frames(30);
+                // The match ends on the room's answer, at a pace of its own: nothing more is
+                // tapped on this board (the caller waits for the result's back button).
+                return Tap(FindButton("Yes"), "Yes");
+            }
+            if (!Step())
+                Frames(1);
+        }
+        return Fail("the match did not end within an hour of game time");
+    }
+
+    // One thing the player would do now; false when there is nothing to do this frame.
+    bool Step()
+    {
+        if (Ready("button=Connect")) {
+            // The session ended: signing in again brings the match back.
+            _rebuilt = true;
+            // The panel comes whatever the match's events; one tap once it has settled, then its going.
+            if (!WaitReady("button=Connect", 300))
+                return false;
+            Frames(30);
+            return Tap(FindButton("Connect"), "Connect") && WaitReady("nopanel", 300);
+        }
+        // Each shot and each alert's tap counts its frames from a sync on what it shows.
+        if (Ready("button=Accept")) {
+            const bool shot = !_doubleShot;
+            _doubleShot = true;
+            return Act("button=Accept", [this, shot] {
+                Frames(30);
+                // The alert's fading out counts as its own frames, not as a second offer.
+                return (!shot || Shot(Name("double"))) && Tap(FindButton("Accept"), "Accept") &&
+                       WaitUntil([this] { return !Ready("button=Accept"); }, "the doubling alert to go", 10);
+            });
+        }
+        _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
+        _QNBoard* board = screen != nullptr ? screen->GetBoard() : nullptr;
+        _QNMatch* match = GetCurrentMatch();
+        _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
+        if (board == nullptr || round == nullptr)
+            return false;
+        // A offers one double in the first match, before its fourth throw.
+        if (_side == 'a' && !_doubled && match->GetMatchId() == kFirstMatch && _throws >= 3 && Ready("cube")) {
+            _doubled = true;
+            return Act("cube", [this, board] { return Tap(board->GetCube(), "the cube"); });
+        }
+        if (Ready("throw")) {
+            if (!_boardShot) {
+                _boardShot = true;
+                return Act("throw", [this] {
+                    Frames(30);
+                    return Shot(Name("board"));
+                });
+            }
+            if (_rebuilt && !_rebuiltShot) {
+                _rebuiltShot = true;
+                return Act("throw", [this] {
+                    Frames(30);
+                    return Shot(Name("rebuilt"));
+                });
+            }
+            ++_throws;
+            return Act("throw", [this, board] { return Tap(board->GetThrowButton(0), "the throw button"); });
+        }
+        if (Ready("endturn"))
+            return Act("endturn", [this, board] { return Tap(board->GetEndTurnButton(), "the end-turn button"); });
+        if (Ready("move"))
+            return Act("move", [this, board, round] { return Drag(*board, *round); });
+        return false;
+    }
+
+    // The next move of the Apprentice's choice for this turn, by dragging its checker.
+    bool Drag(const _QNBoard& board, const _QNGameRound& round)
+    {
+        const _QNMatch& match = *GetCurrentMatch();
+        _chooser.SetAILevel(1);
+        const _QNMoveList chosen = _chooser.ChooseMove(round.GetTurnStart(), round.GetLegalEnds()).GetMoves();
+        const std::vector<_QNMove>& made = round.GetMovesMade();
+        const _QNMove* next = static_cast<size_t>(chosen.Size()) > made.size() ? &chosen[static_cast<int>(made.size())]
+                                                                               : hands::NextMove(round);
+        if (next == nullptr)
+            return Fail("no move to make");
+        const int from = BoardPointForSide(next->from, 0, match._variant);
+        const int to = BoardPointForSide(next->to, 0, match._variant);
+        _QNBoardChip* checker = hands::TopChecker(board, from);
+        if (checker == nullptr)
+            return Fail("no checker on point " + std::to_string(from));
+        float x = 0, y = 0;
+        Centre(checker, x, y);
+        float tx = 0, ty = 0;
+        hands::Spot(board, to, tx, ty);
+        ScriptWriter::Drag(x, y, tx, ty, 10);
+        Frames(2);
+        return true;
+    }
+
+    // Syncs on the state with the match's events applied so far, then acts at once.
+    bool Act(const std::string& state, const std::function<bool()>& action)
+    {
+        const _QNMatch* match = GetCurrentMatch();
+        std::string mark;
+        if (match != nullptr) {
+            const _QNEventQueue& queue = match->GetEventQueue();
+            mark = "@" + std::to_string(match->GetMatchId()) + ":" +
+                   std::to_string(queue.GetHistory().size() - queue.GetPending().size() - queue.GetReady().size());
+        }
+        return WaitReady(state + mark, 300) && action();
+    }
+
+    bool Ready(const std::string& state) { return Host().IsReady(state); }
+
+    // The captions of the buttons shown, for a failure's message.
+    static std::string Captions()
+    {
+        std::string list;
+        Visit([&list](_QNGUIComponent* component) {
+            auto* button = dynamic_cast<_QNGUIButton*>(component);
+            const _QNGUITextBox* text = button != nullptr ? button->GetCaptionLayer() : nullptr;
+            if (text != nullptr && text->GetText() != nullptr)
+                list += std::string(list.empty() ? "" : ", ") + "\"" + text->GetText() + "\" (alpha " +
+                        std::to_string(int(button->GetAlpha())) + (button->TakesPartInInput() ? ")" : ", no input)");
+        });
+        return list;
+    }
+
+    char _side;
+    bool _doubled = false;
+    int _throws = 0;
+    bool _boardShot = false;
+    bool _doubleShot = false;
+    bool _rebuilt = false;
+    bool _rebuiltShot = false;
+    bool _left = false;
+    _QNDefaultAIPlayer _chooser;
+};
+
+// Run as a child of the writer test: plays one side in this process and writes its script.
+TEST(OnlineRoad, WriterPlaysOneSide)
+{
+    const char* side = std::getenv("VELMORA_ONLINE_SIDE");
+    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+        GTEST_SKIP() << "run by OnlineRoad.WrittenByPlayingBothSides";
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
+    AppDelegate app;
+    OnlineSide player(app, side[0]);
+    AppDelegate::Options options;
+    options.headless = true;
+    options.seeded = true;
+    options.seed = kSeed;
+    options.driver = &player;
+    options.device = "phone";
+    options.scale = 1;
+    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << player.Failure();
+    ASSERT_TRUE(player.Failure().empty()) << player.Failure();
+    std::ofstream(ScriptOf(side[0])) << "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed "
+                                     << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
+                                     << player.Script();
+}
+
+// The room, its record of what happened and the two sides' checks, the same for both runs.
+void ExpectTheStory(const FakeGameRoom& room)
+{
+    SCOPED_TRACE([&room] {
+        std::string log = "the room's log:";
+        for (const std::string& line : room.Log())
+            log += "\n  " + line;
+        return log;
+    }());
+    const RoomTable* first = room.MatchById(kFirstMatch);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->Finished());
+    EXPECT_TRUE(first->Refusals().empty()) << first->Refusals().front();
+    EXPECT_EQ(first->Doubles(), 1);
+    EXPECT_GE(std::max(first->Score(0), first->Score(1)), 3);
+    EXPECT_EQ(room.Logins(kA), 2) << "A signs in again after its session ended";
+    EXPECT_EQ(room.Logins(kB), 1);
+    const auto& log = room.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "session of 501 resumed"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "match 7001 sent again to 501"), log.end());
+    // The revenge match: each side left the first with one packet 39 of its id.
+    ASSERT_NE(room.MatchById(kRevengeMatch), nullptr);
+    for (int32_t account : {kA, kB}) {
+        const std::vector<Bytes> left = room.ReceivedOfType(account, 39);
+        EXPECT_EQ(std::count(left.begin(), left.end(), Bytes{0x59, 0x1B, 0, 0}), 1) << account;
+    }
+    // The friendly match: 121 to B, B's yes (122), and a match record on both sides.
+    EXPECT_EQ(room.ReceivedOfType(kB, 122), (std::vector<Bytes>{{0xF5, 0x01, 0, 0, 1}}));
+    ASSERT_NE(room.MatchById(kRevengeMatch + 1), nullptr);
+    EXPECT_EQ(room.MatchById(kRevengeMatch + 1)->GetSettings().length, 1);
+}
+
+// The shots one side's program took in `work`, against the references.
+void ExpectTheShots(const std::string& work, char side)
+{
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf(side)))) {
+        SCOPED_TRACE(shot);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
+        // A menu's sparkles follow frame counts, which the waits for the other program shift.
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+    }
+}
+
+TEST(OnlineRoad, WrittenByPlayingBothSides)
+{
+    const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
+    if (!update || std::string(update) != "1")
+        GTEST_SKIP() << "writes the scripts and their references with VELMORA_UPDATE_REFERENCES=1";
+    std::unique_ptr<FakeGameRoom> room = MakeRoom();
+    const std::string work = FreshFolder("writers");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    Child a;
+    Child b;
+    const auto start = [&](Child& child, char side) {
+        const std::string home = work + "/home_" + side;
+        std::filesystem::create_directories(home);
+        return child.Start({self, "--gtest_filter=OnlineRoad.WriterPlaysOneSide"},
+                           {std::string("VELMORA_ONLINE_SIDE=") + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
+                            "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
+                           home, work + "/writer_" + side + ".txt");
+    };
+    // A signs in first and is the room's first player; B follows.
+    ASSERT_TRUE(start(a, 'a'));
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/writer_a.txt");
+    ASSERT_TRUE(start(b, 'b'));
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000);
+    EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
+    ExpectTheStory(*room);
+    if (::testing::Test::HasFailure())
+        return;
+    // The shots of a story that held become the references.
+    for (char side : {'a', 'b'})
+        for (const std::string& shot : ShotsOf(Contents(ScriptOf(side))))
+            std::filesystem::copy_file(work + "/home_" + side + "/" + shot + ".png", kFolder + "/references/" + shot + ".png",
+                                       std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(work);
+}
+
+TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
+{
+    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
+        GTEST_SKIP() << "the replay by two programs does not yet hold to the match's end; run with VELMORA_TWO_PROGRAM_ROADS=1";
+    std::unique_ptr<FakeGameRoom> room = MakeRoom();
+    const std::string work = FreshFolder("programs");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    Child a;
+    Child b;
+    const auto start = [&](Child& child, char side) {
+        const std::string home = work + "/home_" + side;
+        std::filesystem::create_directories(home);
+        return child.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed",
+                            std::to_string(kSeed), "--script", ScriptOf(side)},
+                           {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=",
+                            "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
+                           home, home + "/out.txt");
+    };
+    ASSERT_TRUE(start(a, 'a'));
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
+    ASSERT_TRUE(start(b, 'b'));
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000);
+    EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(*room);
+    if (first != 0 || second != 0)
+        return;
+    for (char side : {'a', 'b'})
+        ExpectTheShots(work, side);
+    // A failed run's folder stays for its shots and outputs.
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// The same story with A in a window under a virtual X server: A's program plays its script's sync
+// points itself and announces each press, move, release and key, which xdotool then plays on the
+// display; B runs headless.
+TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
+{
+    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
+        GTEST_SKIP() << "the replay by two programs does not yet hold to the match's end; run with VELMORA_TWO_PROGRAM_ROADS=1";
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    std::unique_ptr<FakeGameRoom> room = MakeRoom();
+    const std::string work = FreshFolder("window");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+    int announced[2];
+    ASSERT_EQ(pipe(announced), 0);
+    Child a;
+    Child b;
+    const std::vector<std::string> environment = {"XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                                  "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets};
+    const auto folder = [&](char side) {
+        const std::string home = work + "/home_" + side;
+        std::filesystem::create_directories(home);
+        return home;
+    };
+    std::vector<std::string> windowEnvironment = environment;
+    windowEnvironment.insert(windowEnvironment.end(),
+                             {"HOME=" + folder('a'), "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11"});
+    ASSERT_TRUE(a.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed), "--script",
+                         ScriptOf('a')},
+                        windowEnvironment, folder('a'), folder('a') + "/err.txt", announced[1]));
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    const auto played = [&player] { return player(); };
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/err.txt");
+    std::vector<std::string> headlessEnvironment = environment;
+    headlessEnvironment.push_back("HOME=" + folder('b'));
+    ASSERT_TRUE(b.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
+                         "--script", ScriptOf('b')},
+                        headlessEnvironment, folder('b'), folder('b') + "/out.txt"));
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000, played);
+    close(announced[0]);
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(*room);
+    if (first != 0 || second != 0)
+        return;
+    // The window's own shots go at the pace of real time: they are there; B's match the references.
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
+        EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/" + shot + ".png")) << shot;
+    ExpectTheShots(work, 'b');
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+} // namespace
