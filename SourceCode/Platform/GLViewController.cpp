@@ -202,6 +202,7 @@ void GLViewController::ShowWithCover()
     glClear(GL_COLOR_BUFFER_BIT);
     glViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
     _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
+    X11WindowWatch::CheckConnection();
     SDL_GL_SwapWindow(_window);
     _QNLog::Instance().Debug("start-up: window shown with its cover");
 }
@@ -344,7 +345,10 @@ void GLViewController::DrawFrame()
     if (_placement.Width() > 0 && _placement.Height() > 0)
         _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
     if (_window)
+    {
+        X11WindowWatch::CheckConnection();
         SDL_GL_SwapWindow(_window);
+    }
     else if (_headless)
         glFinish();  // as a swap waits for its frame: no frames of queued work (and their memory) pile up
     ++_frames;
