@@ -2,6 +2,7 @@
 
 #include "DeviceClass.h"
 #include "DeviceIdentity.h"
+#include "GLContextAttributes.h"
 #include "HTTPClient.h"
 #include "TCPClient.h"
 #include "ImageCodec.h"
@@ -122,18 +123,7 @@ bool GLViewController::OpenWindow(std::string& error)
         return false;
     }
     _QNLog::Instance().Debug("start-up: video started");
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    RequestGLContextAttributes();
 
     // The first size is the profile's when it fits the display's usable area (without panels),
     // else the largest uniform scale of it that does. Sizes are in window coordinates; on a
