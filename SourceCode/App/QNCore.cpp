@@ -245,6 +245,7 @@ void _QNCore::Init()
     g_QNHTTPManager = new _QNHTTPManager();
     g_QNResourceManager = new _QNResourceManager();
     g_QNResourceManager->Load();  // pack lists, settings, remote version check
+    _QNLog::Instance().Debug("start-up: packs and settings read");
     g_QNStatisticsStore = new _QNStatisticsStore();  // loads "statistics.bin"
     // Older options files still hold the statistics: they replace what the file gave.
     _QNConfig::SetStatisticsReader(&_QNStatisticsStore::ReadOptionsRecord);
@@ -254,6 +255,7 @@ void _QNCore::Init()
     g_QNLocalization = new _QNLocalization(g_QNConfig->GetLanguage());  // -1: the device's language
     if (g_QNConfig->GetLanguage() == -1)
         ApplyLanguageDefaults();
+    _QNLog::Instance().Debug("start-up: statistics, options and language read");
     g_QNInputManager = new _QNInputManager();
     g_QNInputManager->SetKeyboard(&g_keyboard);
     KeyboardController::SetReceiver({[](const char* text) {
@@ -277,6 +279,7 @@ void _QNCore::Init()
     }
     g_QNRenderer = new _QNRenderer();
     g_QNRenderer->SetViewport(0.0f, 0.0f, width * contentScale, height * contentScale, contentScale);
+    _QNLog::Instance().Debug("start-up: renderer and its programs made");
     g_QNRandom = new _QNRandom(RandomSeedOr(static_cast<uint32_t>(PlatformMonotonicTicks())));
     if (HasRandomSeed())
         SeedSystemRandom(RandomSeedOr(0));
@@ -286,6 +289,7 @@ void _QNCore::Init()
     g_QNNetworkClient = new _QNNetworkClient(_networkServices.get());
     g_QNNetworkHandlers = new _QNNetworkHandlers(g_QNNetworkClient, engineServices);
     g_QNServerManager = new _QNServerManager(g_QNNetworkClient, engineServices);
+    _QNLog::Instance().Debug("start-up: network client and server manager made");
     g_QNGUI = new _QNGUI();
     g_QNGUIManager = new _QNGUIManager(&g_screenHost);
     _QNOptions::Register();
@@ -347,10 +351,14 @@ void _QNCore::Init()
     _QNSelectPhoto::SetPickerOpener([](float x, float y, float width, float height) {
         ImagePicker::sharedInstance()->showPicker(x, y, width, height);
     });
+    _QNLog::Instance().Debug("start-up: every service made");
     FinishInit();
     g_QNGUI->Start(width, height, contentScale);  // after the first atlas scan
+    _QNLog::Instance().Debug("start-up: fonts loaded");
     g_QNGUIManager->Start();
+    _QNLog::Instance().Debug("start-up: first screen built");
     g_QNServerManager->Load();
+    _QNLog::Instance().Debug("start-up: server manager loaded");
     g_QNSharingManager->Start();
 }
 
@@ -379,17 +387,21 @@ void _QNCore::FinishInit()
             packs.push_back(pack);
         g_QNTextureManager->LoadAtlases(packs);
     }
+    _QNLog::Instance().Debug("start-up: atlases scanned");
     if (g_QNLocalization != nullptr)
         g_QNLocalization->Load();
+    _QNLog::Instance().Debug("start-up: texts loaded");
     // The rest waits for a pack list of version 1 or more with no download pending.
     if (g_QNResourceManager == nullptr || !g_QNResourceManager->IsReady())
         return;
     if (g_QNSoundManager != nullptr)
         g_QNSoundManager->Load();
+    _QNLog::Instance().Debug("start-up: sounds listed");
     if (g_QNUserTracker != nullptr)
         g_QNUserTracker->Load();
     if (g_QNContentCatalog != nullptr)
         g_QNContentCatalog->LoadItems();
+    _QNLog::Instance().Debug("start-up: usage counters and catalog loaded");
     if (g_QNStoreProcessor != nullptr)
         g_QNStoreProcessor->Start();
     if (g_QNTransferingManager != nullptr)

@@ -393,6 +393,8 @@ std::string AppDelegate::Help()
         "  VELMORA_NEARBY_BEACONS   host:port,... to announce to in place of the local multicast group,\n"
         "                           so that two games on one machine find each other on loopback\n"
         "\n"
+        "VELMORA_LOG=debug also prints the time of each start-up step and of each picture decoded.\n"
+        "\n"
         "To quit, close the window, or press Ctrl+C in the terminal that started the game;\n"
         "either way the game saves first.\n";
     return text;
@@ -529,6 +531,7 @@ bool AppDelegate::openURL(const std::string& url)
 
 int AppDelegate::Run(const Options& options, EngineFactory factory)
 {
+    _QNLog::Instance().Debug("start-up: running");
     RequestDevelopmentConfiguration(options.dev);
     // A link for a game already running on this data folder goes to it, and this start ends.
     if (!options.link.empty() && HandOverLink(options.link, GetDataFolder()))
@@ -580,11 +583,16 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         if (!openURL(url))
             _QNLog::Instance().Write(_QNLog::Warning, "A link handed over by another start is not one the game opens");
     });
-    if (options.headless)
+    // A driven window steps its frames on the virtual clock too, so it meets the headless run's frames.
+    const bool virtualFrames = options.headless || options.driver;
+    if (virtualFrames)
     {
         // The engine's clocks follow the loop's, so the game's stopwatch and the frame step agree.
         loop.SetVirtualClock(true);
         PlatformEnableVirtualClock(PlatformWallClock());  // a seeded run's is pinned above
+    }
+    if (options.headless)
+    {
         // No browser starts from a headless run: the address it would open is printed instead.
         SetLinkLauncher([](const std::vector<std::string>& arguments) {
             std::printf("velmora: would open %s\n", arguments.back().c_str());
@@ -612,7 +620,13 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     }
 
     int status = 0;
-    if (options.headless)
+    if (!options.headless)
+        loop.SetEventPump([this] {
+            SDL_Event event;
+            while (SDL_PollEvent(&event))
+                HandleEvent(event);
+        });
+    if (virtualFrames)
     {
         bool ended = false;
         auto frame = [&loop, &ended] {
@@ -665,11 +679,6 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
                 }
                 loop.Quit();
             });
-        loop.SetEventPump([this] {
-            SDL_Event event;
-            while (SDL_PollEvent(&event))
-                HandleEvent(event);
-        });
         if (!script.Steps().empty())
         {
             bool ended = false;
@@ -688,10 +697,10 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         }
         else
             loop.Run();
-        loop.SetEventPump(nullptr);
         if (signalWatch)
             loop.UnwatchFd(signalWatch);
     }
+    loop.SetEventPump(nullptr);
     applicationWillTerminate();
     _controller = nullptr;
     controller.reset();  // before the loop it ticks on

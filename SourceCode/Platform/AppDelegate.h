@@ -27,7 +27,9 @@ public:
         bool seeded = false;     // --seed: the engine's and the C library's generators
         uint32_t seed = 0;
         std::string script;      // headless: scripted input (ScriptedInput.h)
-        ScriptedInput::Driver* driver = nullptr;  // headless, in place of a script: steps decided as it runs
+        // In place of a script: steps decided as it runs, on the virtual clock, headless or (for
+        // benchmarks of the window build) in a window.
+        ScriptedInput::Driver* driver = nullptr;
         bool help = false;
         bool version = false;
         bool dev = false;        // development configuration (loopback game server only)

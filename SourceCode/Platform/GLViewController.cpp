@@ -2,9 +2,11 @@
 
 #include "DeviceClass.h"
 #include "DeviceIdentity.h"
+#include "GLContextAttributes.h"
 #include "HTTPClient.h"
 #include "TCPClient.h"
 #include "ImageCodec.h"
+#include "QNLog.h"
 #include "X11WindowWatch.h"
 
 #include <GLES2/gl2.h>
@@ -48,6 +50,12 @@ GLViewController::~GLViewController()
     if (_window)
     {
         SDL_GL_MakeCurrent(_window, nullptr);
+        // SDL ends the GL driver, and every context with it, when its last GL window goes: the
+        // context (and what the overlay made in it) goes first, so a later window of this
+        // process makes a live one.
+        if (SharedGLContext)
+            SDL_GL_DeleteContext(static_cast<SDL_GLContext>(SharedGLContext));
+        SharedGLContext = nullptr;
         SDL_DestroyWindow(_window);
         _window = nullptr;
     }
@@ -77,6 +85,7 @@ bool GLViewController::viewDidLoad(bool headless, std::string& error)
             error = "no headless OpenGL ES 2.0 context: " + _surface.Error();
             return false;
         }
+        _QNLog::Instance().Debug("start-up: headless GL context made");
         // Headless frames keep their exact pixel size: the frame is the whole surface.
         const FramePlacement::Size frame{_pixelWidth, _pixelHeight};
         _placement = FramePlacement(frame, frame, frame);
@@ -113,18 +122,8 @@ bool GLViewController::OpenWindow(std::string& error)
         error = std::string("no display available (") + SDL_GetError() + ")";
         return false;
     }
-    SDL_SetHint(SDL_HINT_OPENGL_ES_DRIVER, "1");
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    _QNLog::Instance().Debug("start-up: video started");
+    RequestGLContextAttributes();
 
     // The first size is the profile's when it fits the display's usable area (without panels),
     // else the largest uniform scale of it that does. Sizes are in window coordinates; on a
@@ -133,27 +132,15 @@ bool GLViewController::OpenWindow(std::string& error)
     SDL_Rect usable{0, 0, 0, 0};
     const bool knowsArea = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
     FramePlacement::Size size = knowsArea ? FramePlacement::FirstWindowSize(frame, {usable.w, usable.h}) : frame;
+    // Hidden until its first picture is ready (ShowWithCover): the desktop never shows it empty.
     _window = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!_window)
     {
         error = std::string("cannot open a window (") + SDL_GetError() + ")";
         return false;
     }
-    // The title bar and borders are known only once the window is shown; when they push it past
-    // the usable area, it shrinks (uniformly) to fit with them.
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (knowsArea && SDL_GetWindowBordersSize(_window, &top, &left, &bottom, &right) == 0)
-    {
-        const FramePlacement::Size room{usable.w - left - right, usable.h - top - bottom};
-        if (size.width > room.width || size.height > room.height)
-        {
-            size = FramePlacement::FirstWindowSize(frame, room);
-            SDL_SetWindowSize(_window, size.width, size.height);
-            SDL_SetWindowPosition(_window, usable.x + left + (room.width - size.width) / 2,
-                                  usable.y + top + (room.height - size.height) / 2);
-        }
-    }
+    _QNLog::Instance().Debug("start-up: window made");
     if (!SharedGLContext)
         SharedGLContext = SDL_GL_CreateContext(_window);
     if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)
@@ -161,6 +148,7 @@ bool GLViewController::OpenWindow(std::string& error)
         error = std::string("no OpenGL ES 2.0 context (") + SDL_GetError() + ")";
         return false;
     }
+    _QNLog::Instance().Debug("start-up: GL context made");
     // Closed by another program, the window ends the game as a close does; a lost display saves.
     X11WindowWatch::Watch(
         _window, [this] { _loop.Quit(); },
@@ -168,8 +156,45 @@ bool GLViewController::OpenWindow(std::string& error)
             if (_core)
                 _core->SaveState();
         });
-    windowDidResize();
+    ShowWithCover();
     return true;
+}
+
+void GLViewController::ShowWithCover()
+{
+    // The splash is decoded first, so the window maps and gets it at once, before the engine starts.
+    _overlay.Show(SplashOverlay::kSplash);
+    _overlay.Prepare();
+    SDL_ShowWindow(_window);
+    // The title bar and borders are known only once the window is shown; when they push it past
+    // the usable area, it shrinks (uniformly) to fit with them.
+    SDL_Rect usable{0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+        SDL_GetWindowBordersSize(_window, &top, &left, &bottom, &right) == 0)
+    {
+        FramePlacement::Size size;
+        SDL_GetWindowSize(_window, &size.width, &size.height);
+        const FramePlacement::Size room{usable.w - left - right, usable.h - top - bottom};
+        if (size.width > room.width || size.height > room.height)
+        {
+            size = FramePlacement::FirstWindowSize({_pixelWidth, _pixelHeight}, room);
+            SDL_SetWindowSize(_window, size.width, size.height);
+            SDL_SetWindowPosition(_window, usable.x + left + (room.width - size.width) / 2,
+                                  usable.y + top + (room.height - size.height) / 2);
+        }
+    }
+    windowDidResize();
+    SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext));
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, _placement.Drawable().width, _placement.Drawable().height);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(_placement.X(), _placement.GLY(), _placement.Width(), _placement.Height());
+    _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
+    X11WindowWatch::CheckConnection();
+    SDL_GL_SwapWindow(_window);
+    _QNLog::Instance().Debug("start-up: window shown with its cover");
 }
 
 void GLViewController::windowDidResize()
@@ -222,11 +247,14 @@ void GLViewController::initCore()
     _core = _factory ? _factory(setup) : nullptr;
     if (!_core)
         return;
+    _QNLog::Instance().Debug("start-up: engine root made");
     _core->Init();
+    _QNLog::Instance().Debug("start-up: engine started");
     _viewportDirty = true;
     // The first frame's step is about 0.1 s.
     _lastUpdateTime = _loop.Now() - 0.1;
     DrawFrame();
+    _QNLog::Instance().Debug("start-up: first frame drawn");
     if (_overlay.GetKind() == SplashOverlay::kSplash)
         _overlay.FadeOut(_loop.Now(), SplashOverlay::kFadeSeconds);
 }
@@ -307,8 +335,19 @@ void GLViewController::DrawFrame()
     if (_placement.Width() > 0 && _placement.Height() > 0)
         _overlay.Draw(_loop.Now(), _placement.Width(), _placement.Height());
     if (_window)
+    {
+        X11WindowWatch::CheckConnection();
         SDL_GL_SwapWindow(_window);
+    }
+    else if (_headless)
+        glFinish();  // as a swap waits for its frame: no frames of queued work (and their memory) pile up
     ++_frames;
+    if (!_screenShownLogged && _core && _core->ShownScreen() >= 0)
+    {
+        _screenShownLogged = true;
+        _QNLog::Instance().Debug("start-up: first frame of screen %d drawn (frame %llu)", _core->ShownScreen(),
+                                 static_cast<unsigned long long>(_frames));
+    }
 }
 
 float GLViewController::PointsToPixels(float points) const

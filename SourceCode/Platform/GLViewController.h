@@ -90,6 +90,8 @@ public:
 
 private:
     bool OpenWindow(std::string& error);
+    // Maps the window made hidden and draws the splash into it at once.
+    void ShowWithCover();
     void DrawFrame();
     bool InsideView(float x, float y) const;
     // A platform sheet is shown: it takes the touches and keys. Points to frame pixels.
@@ -117,6 +119,7 @@ private:
     FramePlacement _placement;
     bool _viewportDirty = true;  // the root has not been told the current placement
     SplashOverlay _overlay;
+    bool _screenShownLogged = false;
     PlatformOverlayDrawer _sheets;
 };
 
@@ -124,5 +127,5 @@ private:
 extern GLViewController* MainViewController;
 // Logical engine units per view point (engine height / view height).
 extern float TouchScale;
-// The one GL context of the window build, created on the first view load and kept for restarts.
+// The one GL context of the window build, created with the window and kept for restarts.
 extern void* SharedGLContext;

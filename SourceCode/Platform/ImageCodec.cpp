@@ -16,24 +16,25 @@
 namespace ImageCodec {
 namespace {
 
-// Leaves hasAlpha set when it was; clears nothing.
-void Premultiply(std::uint8_t* rgba, std::size_t size, bool& hasAlpha)
+// Pixels of `channels` bytes, alpha last. Leaves hasAlpha set when it was; clears nothing.
+void Premultiply(std::uint8_t* pixels, std::size_t size, int channels, bool& hasAlpha)
 {
-    for (std::size_t i = 0; i + 3 < size; i += 4)
+    const std::size_t step = static_cast<std::size_t>(channels);
+    for (std::size_t i = 0; i + step <= size; i += step)
     {
-        unsigned a = rgba[i + 3];
+        unsigned a = pixels[i + step - 1];
         if (a == 255)
             continue;
         hasAlpha = true;
-        for (int c = 0; c < 3; ++c)
-            rgba[i + c] = static_cast<std::uint8_t>((rgba[i + c] * a + 127) / 255);
+        for (std::size_t c = 0; c + 1 < step; ++c)
+            pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * a + 127) / 255);
     }
 }
 
 void Premultiply(std::vector<std::uint8_t>& rgba, bool& hasAlpha)
 {
     hasAlpha = false;
-    Premultiply(rgba.data(), rgba.size(), hasAlpha);
+    Premultiply(rgba.data(), rgba.size(), 4, hasAlpha);
 }
 
 struct PngSource
@@ -94,7 +95,9 @@ BandResult DecodePngBands(png_structp png, png_infop info, PngSource& source, Ba
         png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
         // An sRGB chunk also marks gamma and chromaticities valid; only other colour spaces convert.
         const bool srgb = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
-        const bool plain = depth == 8 && (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA) &&
+        const bool plain = depth == 8 &&
+                           (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA ||
+                            colour == PNG_COLOR_TYPE_GRAY_ALPHA) &&
                            interlace == PNG_INTERLACE_NONE && !png_get_valid(png, info, PNG_INFO_tRNS | PNG_INFO_iCCP) &&
                            (srgb || !png_get_valid(png, info, PNG_INFO_gAMA | PNG_INFO_cHRM));
         if (!plain)
@@ -107,10 +110,11 @@ BandResult DecodePngBands(png_structp png, png_infop info, PngSource& source, Ba
             if (colour == PNG_COLOR_TYPE_RGB)
                 png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
             png_read_update_info(png, info);
-            const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+            const int channels = colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 4;
+            const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
             const int rows = BandRows(rowBytes);
             band = static_cast<std::uint8_t*>(std::malloc(rowBytes * static_cast<std::size_t>(rows)));
-            if (band && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
+            if (band && sink.Begin(static_cast<int>(width), static_cast<int>(height), channels))
             {
                 png_bytep pointers[kMaxBandRows];
                 bool alpha = false;
@@ -120,7 +124,7 @@ BandResult DecodePngBands(png_structp png, png_infop info, PngSource& source, Ba
                     for (int r = 0; r < count; ++r)
                         pointers[r] = band + static_cast<std::size_t>(r) * rowBytes;
                     png_read_rows(png, pointers, nullptr, static_cast<png_uint_32>(count));
-                    Premultiply(band, rowBytes * static_cast<std::size_t>(count), alpha);
+                    Premultiply(band, rowBytes * static_cast<std::size_t>(count), channels, alpha);
                     sink.Band(band, first, count);
                 }
                 // Nothing after the pixels is read: a file damaged only past them still shows.
@@ -266,7 +270,7 @@ BandResult DecodeJpegBands(const std::uint8_t* data, std::size_t size, BandSink&
         const int rows = BandRows(rowBytes);
         // The RGBA band, then room for the RGB rows the library writes.
         buffer = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * 7 * static_cast<std::size_t>(rows)));
-        if (buffer && sink.Begin(static_cast<int>(width), static_cast<int>(height)))
+        if (buffer && sink.Begin(static_cast<int>(width), static_cast<int>(height), 4))
         {
             std::uint8_t* rgba = buffer;
             std::uint8_t* rgb = buffer + rowBytes * static_cast<std::size_t>(rows);
@@ -415,17 +419,38 @@ bool DecodeFile(const std::string& path, DecodedImage& out)
     return Decode(bytes.data(), bytes.size(), out);
 }
 
-bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height)
+namespace {
+
+bool WriteLayout(const std::string& path, const std::uint8_t* pixels, int width, int height, png_uint_32 format)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgba, 0, nullptr) != 0;
+    image.format = format;
+    bool ok = png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height)
+{
+    return WriteLayout(path, rgba, width, height, PNG_FORMAT_RGBA);
+}
+
+bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int width, int height)
+{
+    const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+    std::vector<std::uint8_t> greyAlpha(count * 2);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        greyAlpha[i * 2] = rgba[i * 4];
+        greyAlpha[i * 2 + 1] = rgba[i * 4 + 3];
+    }
+    return WriteLayout(path, greyAlpha.data(), width, height, PNG_FORMAT_GA);
 }
 
 bool ReadPngStraight(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgba)

@@ -28,15 +28,16 @@ bool DecodeFile(const std::string& path, DecodedImage& out);
 // decoding the pixels; false for anything else.
 bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
-// Takes a decoded picture band by band (RGBA, premultiplied, top row first), so a caller can hand
-// it on without holding the whole picture at once.
+// Takes a decoded picture band by band (premultiplied, top row first), so a caller can hand it on
+// without holding the whole picture at once. A picture stored as grey and alpha comes as two
+// channels per pixel (grey, alpha), every other as four (RGBA).
 class BandSink
 {
 public:
     virtual ~BandSink() = default;
-    // The size, before any band; false stops the decoding (the result is then kFailed).
-    virtual bool Begin(int width, int height) = 0;
-    virtual void Band(const std::uint8_t* rgba, int firstRow, int rowCount) = 0;
+    // The size and channels, before any band; false stops the decoding (the result is then kFailed).
+    virtual bool Begin(int width, int height, int channels) = 0;
+    virtual void Band(const std::uint8_t* pixels, int firstRow, int rowCount) = 0;
 };
 
 enum class BandResult
@@ -46,8 +47,9 @@ enum class BandResult
     kNotBanded,  // a kind that only Decode reads; the sink was not called
 };
 
-// The pixels Decode gives, in bands: JPEGs, and 8-bit RGB and RGBA PNGs without interlacing,
-// transparency chunk or colour-space conversion. Every other file answers kNotBanded.
+// The pixels Decode gives, in bands: JPEGs, and 8-bit RGB, RGBA and grey-and-alpha PNGs without
+// interlacing, transparency chunk or colour-space conversion (grey and alpha as two channels).
+// Every other file answers kNotBanded.
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha);
 
 // Encodes 8-bit RGB rows, top row first, as a baseline JPEG of the given quality (1 to 100).
@@ -56,6 +58,8 @@ bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, std
 
 // Writes straight (not premultiplied) RGBA rows, top row first, as an 8-bit RGBA PNG.
 bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
+// The same rows of a grey picture as an 8-bit grey-and-alpha PNG: red gives the grey.
+bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int width, int height);
 // Reads any PNG as straight RGBA 8-bit rows (for image comparison; no premultiplication).
 bool ReadPngStraight(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgba);
 

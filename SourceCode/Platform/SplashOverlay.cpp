@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,46 @@ std::string ImageFile(const char* stem)
     std::snprintf(name, sizeof name, "%s~2x~tablet.png", stem);
     return (folder / name).string();
 }
+
+// A clamped, linearly filtered texture of the picture (nullptr: its pixels come later), left bound.
+GLuint NewTexture(int width, int height, GLenum layout, const void* pixels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, layout, width, height, 0, layout, GL_UNSIGNED_BYTE, pixels);
+    return texture;
+}
+
+// Uploads a picture band by band into the texture it makes: no decoded copy of the whole splash
+// is ever held, and fresh memory is slow to touch on a software GL.
+class PictureBands final : public ImageCodec::BandSink
+{
+public:
+    bool Begin(int width, int height, int channels) override
+    {
+        _layout = channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        texture = NewTexture(width, height, _layout, nullptr);
+        this->width = width;
+        this->height = height;
+        return true;
+    }
+    void Band(const std::uint8_t* pixels, int firstRow, int rowCount) override
+    {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, width, rowCount, _layout, GL_UNSIGNED_BYTE, pixels);
+    }
+
+    GLuint texture = 0;
+    int width = 0, height = 0;
+
+private:
+    GLenum _layout = GL_RGBA;
+};
 
 }  // namespace
 
@@ -107,22 +150,38 @@ bool SplashOverlay::Prepare()
 
 GLuint SplashOverlay::LoadTexture(const std::string& path, int& width, int& height)
 {
-    DecodedImage image;
-    if (!ImageCodec::DecodeFile(path, image) || image.width <= 0 || image.height <= 0)
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    PictureBands bands;
+    bool hasAlpha = false;
+    switch (ImageCodec::DecodeInBands(bytes.data(), bytes.size(), bands, hasAlpha))
+    {
+    case ImageCodec::BandResult::kDone:
+        width = bands.width;
+        height = bands.height;
+        return bands.texture;
+    case ImageCodec::BandResult::kFailed:
+        if (bands.texture != 0)
+            glDeleteTextures(1, &bands.texture);
         return 0;
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 image.pixels.data());
+    case ImageCodec::BandResult::kNotBanded:
+        break;
+    }
+    DecodedImage image;
+    if (!ImageCodec::Decode(bytes.data(), bytes.size(), image) || image.width <= 0 || image.height <= 0)
+        return 0;
     width = image.width;
     height = image.height;
-    return texture;
+    return NewTexture(image.width, image.height, GL_RGBA, image.pixels.data());
+}
+
+void SplashOverlay::Release()
+{
+    ReleasePictures();
+    _pictureKind = kNone;
+    if (_program != 0)
+        glDeleteProgram(_program);
+    _program = 0;
 }
 
 void SplashOverlay::ReleasePictures()
@@ -152,8 +211,11 @@ void SplashOverlay::Draw(double now, int width, int height)
     const float alpha = Alpha(now);
     if (_fadeSeconds > 0.0 && now - _fadeStart >= _fadeSeconds)
     {
+        // Gone for good until shown again: its picture need not stay in memory.
         _kind = kNone;
         _fadeSeconds = 0.0;
+        ReleasePictures();
+        _pictureKind = kNone;
         return;
     }
     if (!Prepare())

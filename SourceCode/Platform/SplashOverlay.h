@@ -29,8 +29,14 @@ public:
     void Show(Kind kind);
     // Fades the shown kind out from `now` over `seconds`; gone at the end.
     void FadeOut(double now, double seconds);
-    // Draws over the current drawable of width x height pixels; ends the fade when it is over.
+    // Draws over the current drawable of width x height pixels; ends the fade when it is over, and
+    // lets its picture go then.
     void Draw(double now, int width, int height);
+    // Makes the program and decodes the shown kind's picture now rather than at the first draw;
+    // false when the program cannot be made.
+    bool Prepare();
+    // Deletes its program and picture, in the current context (the one they were made in).
+    void Release();
 
     Kind GetKind() const { return _kind; }
     bool IsFading() const { return _fadeSeconds > 0.0; }
@@ -41,7 +47,6 @@ public:
     static std::string PleaseWaitFile();
 
 private:
-    bool Prepare();
     GLuint LoadTexture(const std::string& path, int& width, int& height);
     void Quad(float x0, float y0, float x1, float y1, bool textured, float alpha);
     void ReleasePictures();

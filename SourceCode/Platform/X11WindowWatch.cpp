@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 namespace {
 
 Window s_window = 0;
+Display* s_display = nullptr;
 bool s_gone = false;
 int s_reported = 0;
 std::function<void()> s_goneCallback;
@@ -68,6 +70,7 @@ void X11WindowWatch::Watch(SDL_Window* window, std::function<void()> gone, std::
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
     s_window = info.info.x11.window;
+    s_display = info.info.x11.display;
     s_gone = false;
     s_goneCallback = std::move(gone);
     s_save = std::move(save);
@@ -81,6 +84,18 @@ void X11WindowWatch::Unwatch()
 {
     s_goneCallback = nullptr;
     s_save = nullptr;
+    s_display = nullptr;
+}
+
+void X11WindowWatch::CheckConnection()
+{
+    // Xlib reads nothing while events wait in its queue, so the socket itself is asked: the
+    // server's end closed means the display is gone.
+    if (!s_display)
+        return;
+    pollfd connection{ConnectionNumber(s_display), POLLRDHUP, 0};
+    if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        OnIOError(s_display);
 }
 
 void X11WindowWatch::HandleEvent(const SDL_Event& event)

@@ -22,5 +22,8 @@ public:
     static void Unwatch();
     // An SDL_SYSWMEVENT of the window's destruction reports it.
     static void HandleEvent(const SDL_Event& event);
+    // Finds a lost connection (and handles it as above) before a frame goes out: the software GL's
+    // swap on a dead connection never returns.
+    static void CheckConnection();
     static bool WindowGone();
 };

@@ -1,18 +1,27 @@
-// The road's seeded script (tests/EndToEnd/road.script) played headless in this process, as the
-// program plays it, once per iteration in a fresh data folder (up to the board, or whole):
-//   StartGame: from the release on "Start game" to the end of the first frame that shows the board
-//              screen (screen switch, loading view, board build), real time.
-//              frames: the frames drawn meanwhile (the switch's animations run on the virtual clock),
-//              slowest_frame_ms: the longest of them.
-//   rss_mb:    the resident memory (VmRSS) at the end: for BM_WholeMatch, once the whole match has
-//              been played and the lobby is back.
+// The road's seeded script (tests/EndToEnd/road.script) played as the program plays it, once per
+// iteration in a fresh process (forked before any graphics start) with a fresh data folder, up to
+// the board or whole. The script is written at the phone's scale 1; at scale 2 its pixel positions
+// are doubled. Counters:
+//   StartGame (time): from the release on "Start game" to the end of the first frame that shows the
+//              board screen (screen switch, loading view, board build), real time.
+//   frames:    the frames drawn meanwhile (the switch's animations run on the virtual clock),
+//   slowest_frame_ms: the longest of them.
+//   rss_mb:    the resident memory (VmRSS) at the end: for the whole match, once it has been played
+//              and the lobby is back; peak_mb: the most resident memory of the run (VmHWM).
+//   textures_mb, textures_peak_mb: the pixels uploaded to live textures at the end, and at most.
+// Medians over fresh processes: --benchmark_repetitions=5. The window cases draw in an SDL window
+// (a display is needed, e.g. xvfb-run -a) and step the same frames on the virtual clock.
 #include "AppDelegate.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNScreenFactory.h"
+#include "QNTexture2D.h"
 #include "ScriptedInput.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,28 +29,49 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kBoardScreen = 3;
 
-double ResidentMegabytes()
+double StatusMegabytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
+    const std::string key = std::string(field) + ":";
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::stod(line.substr(key.size())) / 1024.0;
     return 0.0;
 }
 
-// Passes the steps on and times the last release before the board's sync point to the first
-// frame that shows the board.
+double Megabytes(std::size_t bytes)
+{
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// What one run measured; passed from the child as it is.
+struct Figures
+{
+    bool done = false;
+    double seconds = -1.0;  // StartGame to the board's first frame
+    int frames = 0;
+    double slowest = 0.0;
+    double rss = 0.0;
+    double peak = 0.0;
+    double textures = 0.0;
+    double texturesPeak = 0.0;
+};
+
+// Passes the steps on, with the script's pixel positions scaled, and times the last release before
+// the board's sync point to the first frame that shows the board.
 class TimingHost : public ScriptedInput::Host
 {
 public:
-    TimingHost(ScriptedInput::Host& host, int startGameLine) : _host(host), _startGameLine(startGameLine) {}
+    TimingHost(ScriptedInput::Host& host, int startGameLine, int scale)
+        : _host(host), _startGameLine(startGameLine), _scale(scale)
+    {
+    }
 
     void Frame() override
     {
@@ -57,7 +87,7 @@ public:
     int ShownScreen() override { return _host.ShownScreen(); }
     void Mouse(int phase, int x, int y) override
     {
-        _host.Mouse(phase, x, y);
+        _host.Mouse(phase, x * _scale, y * _scale);
         if (phase == 2 && ++_releases == _startGameLine)
         {
             _tapped = true;
@@ -74,6 +104,7 @@ public:
 private:
     ScriptedInput::Host& _host;
     int _startGameLine;
+    int _scale;
     int _releases = 0;
     bool _tapped = false;
     Clock::time_point _tap;
@@ -85,7 +116,7 @@ private:
 class RoadDriver : public ScriptedInput::Driver
 {
 public:
-    explicit RoadDriver(const ScriptedInput& script) : _script(script)
+    RoadDriver(const ScriptedInput& script, int scale) : _script(script), _scale(scale)
     {
         // The release that starts the match: the last one before the board's sync point.
         for (const ScriptedInput::Step& step : script.Steps())
@@ -98,22 +129,23 @@ public:
 
     bool Drive(ScriptedInput::Host& host, std::string& error) override
     {
-        TimingHost timing(host, _startGame);
-        const bool done = _script.Run(timing, error);
-        seconds = timing.Seconds();
-        frames = timing.Frames();
-        slowest = timing.Slowest();
-        rss = ResidentMegabytes();
-        return done;
+        TimingHost timing(host, _startGame, _scale);
+        figures.done = _script.Run(timing, error);
+        figures.seconds = timing.Seconds();
+        figures.frames = timing.Frames();
+        figures.slowest = timing.Slowest();
+        figures.rss = StatusMegabytes("VmRSS");
+        figures.peak = StatusMegabytes("VmHWM");
+        figures.textures = Megabytes(_QNTexture2D::LiveBytes());
+        figures.texturesPeak = Megabytes(_QNTexture2D::PeakBytes());
+        return figures.done;
     }
 
-    double seconds = -1.0;
-    int frames = 0;         // drawn from the tap to the board's first frame
-    double slowest = 0.0;   // the longest of them
-    double rss = 0.0;
+    Figures figures;
 
 private:
     const ScriptedInput& _script;
+    int _scale;
     int _startGame = 0;
 };
 
@@ -134,11 +166,74 @@ bool LoadRoad(bool wholeMatch, ScriptedInput& script, std::string& error)
     return script.Parse(text, VELMORA_ROAD_SCRIPT, error);
 }
 
-void PlayRoad(benchmark::State& state, bool wholeMatch)
+// One road in this process, in a fresh data folder.
+Figures PlayHere(const ScriptedInput& script, int scale, bool window)
+{
+    char pattern[] = "/tmp/velmora-bench-road-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made)
+        return {};
+    const std::string home = made;
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
+        unsetenv(name);
+    RegisterGameScreens([] {
+        if (g_QNCore)
+            g_QNCore->ArmFinishInit();
+    });
+    RoadDriver driver(script, scale);
+    AppDelegate app;
+    AppDelegate::Options options;
+    options.headless = !window;
+    options.seeded = true;
+    options.seed = 7;
+    options.driver = &driver;
+    options.device = "phone";
+    options.scale = scale;
+    const int status = app.Run(options, &_QNCoreRoot::Create);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    if (status != 0)
+        driver.figures.done = false;
+    return driver.figures;
+}
+
+// The road in a child process of its own: the peak is that run's alone, and nothing of the
+// graphics driver is ever started in this one.
+Figures PlayInChild(const ScriptedInput& script, int scale, bool window)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(pipeEnds[0]);
+        const Figures figures = PlayHere(script, scale, window);
+        const bool written = write(pipeEnds[1], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    Figures figures;
+    if (child < 0 || read(pipeEnds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures))
+        figures = {};
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return figures;
+}
+
+void PlayRoad(benchmark::State& state, bool wholeMatch, int scale, bool window)
 {
     if (std::getenv("VELMORA_ASSET_DIR") == nullptr)
         setenv("VELMORA_ASSET_DIR", VELMORA_BENCH_ASSETS, 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
+    if (window && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    {
+        state.SkipWithError("no display: run under xvfb-run -a");
+        return;
+    }
     ScriptedInput script;
     std::string error;
     if (!LoadRoad(wholeMatch, script, error))
@@ -146,47 +241,36 @@ void PlayRoad(benchmark::State& state, bool wholeMatch)
         state.SkipWithError(error.c_str());
         return;
     }
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
     for (auto _ : state)
     {
-        char pattern[] = "/tmp/velmora-bench-road-XXXXXX";
-        const std::string home = mkdtemp(pattern);
-        setenv("HOME", home.c_str(), 1);
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
-            unsetenv(name);
-        RoadDriver driver(script);
-        AppDelegate app;
-        AppDelegate::Options options;
-        options.headless = true;
-        options.seeded = true;
-        options.seed = 7;
-        options.driver = &driver;
-        options.device = "phone";
-        options.scale = 1;
-        const int status = app.Run(options, &_QNCoreRoot::Create);
-        std::filesystem::remove_all(home);
-        if (status != 0 || driver.seconds < 0)
+        const Figures figures = PlayInChild(script, scale, window);
+        if (!figures.done || figures.seconds < 0)
         {
             state.SkipWithError("the road did not reach the board or its end");
             return;
         }
-        state.SetIterationTime(driver.seconds);
-        state.counters["frames"] = driver.frames;
-        state.counters["slowest_frame_ms"] = driver.slowest * 1000.0;
-        state.counters["rss_mb"] = driver.rss;
+        state.SetIterationTime(figures.seconds);
+        state.counters["frames"] = figures.frames;
+        state.counters["slowest_frame_ms"] = figures.slowest * 1000.0;
+        state.counters["rss_mb"] = figures.rss;
+        state.counters["peak_mb"] = figures.peak;
+        state.counters["textures_mb"] = figures.textures;
+        state.counters["textures_peak_mb"] = figures.texturesPeak;
     }
 }
 
 // The menus before the board warm the driver and the files up; the board's own pictures load here
-// for the first time.
-void BM_StartGameToBoard(benchmark::State& state) { PlayRoad(state, false); }
+// for the first time. The phone at scale 1, as the script was written.
+void BM_StartGameToBoard(benchmark::State& state) { PlayRoad(state, false, 1, false); }
 BENCHMARK(BM_StartGameToBoard)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The whole road: rss_mb once the match is over and the lobby is back.
-void BM_WholeMatch(benchmark::State& state) { PlayRoad(state, true); }
-BENCHMARK(BM_WholeMatch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+// The whole road: rss_mb once the match is over and the lobby is back, peak_mb over the whole run.
+// Argument: the scale (2 is the default phone profile).
+void BM_WholeMatch(benchmark::State& state) { PlayRoad(state, true, static_cast<int>(state.range(0)), false); }
+BENCHMARK(BM_WholeMatch)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same in a window of the default phone profile.
+void BM_WholeMatchInWindow(benchmark::State& state) { PlayRoad(state, true, 2, true); }
+BENCHMARK(BM_WholeMatchInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include "QNRandom.h"
 #include "QNStartNotification.h"
 #include "QNTimerManager.h"
-#include "TiXml.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -48,11 +47,7 @@ struct Scene : PhoneScene {
             return;
         if (std::getenv("VELMORA_ASSET_DIR") == nullptr)
             setenv("VELMORA_ASSET_DIR", VELMORA_BENCH_ASSETS, 1);
-        textures->LoadAtlas("atlas_ui_outline~2x.xml", 1);
-        const char* assets = std::getenv("VELMORA_ASSET_DIR");
-        TiXmlDocument glyphs;
-        if (glyphs.LoadFile((std::string(assets) + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement())
-            LoadFontsFrom(*glyphs.RootElement(), 1);
+        LoadBakedFonts();
         g_QNRandom = &random;
         g_QNEventBus = &bus;
         g_QNTimerManager = &timers;

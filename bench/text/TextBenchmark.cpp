@@ -4,7 +4,6 @@
 #include "PhoneScene.h"
 #include "QNFont.h"
 #include "QNGUITextBox.h"
-#include "TiXml.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,18 +15,7 @@ struct FontScene
 {
     PhoneScene scene{"atlas_ui_font~2x.xml"};
     bool ok = false;
-    FontScene()
-    {
-        if (!scene.started)
-            return;
-        const char* assets = std::getenv("VELMORA_ASSET_DIR");
-        TiXmlDocument document;
-        std::string path = std::string(assets ? assets : VELMORA_BENCH_ASSETS) + "/ui_glyph_data.xml";
-        if (!document.LoadFile(path.c_str()) || !document.RootElement())
-            return;
-        LoadFontsFrom(*document.RootElement(), 1);
-        ok = FindFont("1") != nullptr;
-    }
+    FontScene() { ok = scene.started && scene.LoadBakedFonts(); }
     ~FontScene() { UnloadFonts(); }
 };
 

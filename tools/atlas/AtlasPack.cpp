@@ -94,9 +94,21 @@ Page Pack(std::vector<Sprite>& sprites, int padding)
 }
 
 bool WritePage(const std::string& outDir, const std::string& base, const std::vector<Sprite>& sprites,
-               const Page& page, std::string& error)
+               const Page& page, std::string& error, Layout layout)
 {
-    if (!ImageCodec::WritePng(outDir + "/" + base + ".png", page.pixels.data(), page.width, page.height))
+    const std::string png = outDir + "/" + base + ".png";
+    bool written = false;
+    if (layout == Layout::kCoverage)
+    {
+        // White everywhere, so the grey channel is constant and costs next to nothing.
+        std::vector<std::uint8_t> white = page.pixels;
+        for (std::size_t i = 0; i + 3 < white.size(); i += 4)
+            white[i] = white[i + 1] = white[i + 2] = 255;
+        written = ImageCodec::WriteGreyAlphaPng(png, white.data(), page.width, page.height);
+    }
+    else
+        written = ImageCodec::WritePng(png, page.pixels.data(), page.width, page.height);
+    if (!written)
     {
         error = "cannot write " + outDir + "/" + base + ".png";
         return false;

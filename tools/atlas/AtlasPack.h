@@ -34,7 +34,15 @@ struct Page
 // Shelf packing, tallest first, into a power-of-two width near the square root of the area.
 Page Pack(std::vector<Sprite>& sprites, int padding);
 
+// How a page's PNG stores its pixels: every channel, or a white picture's alpha alone (grey and
+// alpha, its grey all white), which the game keeps in half the memory.
+enum class Layout
+{
+    kRgba,
+    kCoverage,
+};
+
 // DIR/<base>.png and DIR/<base>.xml; false with a message.
 bool WritePage(const std::string& outDir, const std::string& base, const std::vector<Sprite>& sprites,
-               const Page& page, std::string& error);
+               const Page& page, std::string& error, Layout layout = Layout::kRgba);
 }  // namespace atlas

@@ -5,9 +5,12 @@
 //   velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --display TTF --emoji TTF [--text FILE]...
 //
 // Fonts: "1" regular, "2" bold, "3" the bold glyphs stroked (cells as "2", the stroke kept inside),
-// "4" the display face of counters and titles, "5" colour emoji. "1", "2", "4" and "5" share the page
-// "atlas_ui_font" (text boxes draw a font's glyphs, the merged emoji among them, with that font's one
-// texture); "3" has "atlas_ui_outline".
+// "4" the display face of counters and titles, "5" colour emoji. "1" and "2" share the page
+// "atlas_ui_font"; "3" has "atlas_ui_outline", "4" "atlas_ui_display" (only the board shows it), "5"
+// "atlas_ui_emoji". The text pages hold white glyphs, so they are stored as coverage (grey and
+// alpha) and kept in half the memory; only the emoji page has colours. Each page is decoded when
+// first drawn, so a page no screen shows yet costs nothing; a text box draws the merged emoji from
+// their own page.
 // Cells are sized at 1x in whole pixels and multiplied by the scale, so the metrics in points are
 // the same at every scale and text lines up alike on every device.
 
@@ -480,33 +483,40 @@ int Bake(FT_Library lib, int argc, char** argv)
         std::fprintf(stderr, "velmora_fontbaker: %s\n", error.c_str());
         return 1;
     }
-    for (int scale : kScales)
+    struct PageOf
     {
-        std::string suffix = "~" + std::to_string(scale) + "x";
-        std::vector<atlas::Sprite> text;
-        for (const Baked* f : {&font1, &font2, &font4, &font5})
-            for (const atlas::Sprite& s : f->spritesByScale.at(scale))
-                text.push_back(s);
-        std::vector<atlas::Sprite> outline = font3.spritesByScale.at(scale);
-        for (auto* sprites : {&text, &outline})
+        const char* name;
+        std::vector<const Baked*> fonts;
+        atlas::Layout layout;
+    };
+    const PageOf pages[] = {
+        {"atlas_ui_font", {&font1, &font2}, atlas::Layout::kCoverage},
+        {"atlas_ui_outline", {&font3}, atlas::Layout::kCoverage},
+        {"atlas_ui_display", {&font4}, atlas::Layout::kCoverage},
+        {"atlas_ui_emoji", {&font5}, atlas::Layout::kRgba},
+    };
+    for (int scale : kScales)
+        for (const PageOf& p : pages)
         {
-            atlas::Page page = atlas::Pack(*sprites, 2);
-            std::string base = (sprites == &text ? "atlas_ui_font" : "atlas_ui_outline") + suffix;
-            if (!atlas::WritePage(out, base, *sprites, page, error))
+            std::vector<atlas::Sprite> sprites;
+            for (const Baked* f : p.fonts)
+                for (const atlas::Sprite& s : f->spritesByScale.at(scale))
+                    sprites.push_back(s);
+            atlas::Page page = atlas::Pack(sprites, 2);
+            if (!atlas::WritePage(out, p.name + ("~" + std::to_string(scale) + "x"), sprites, page, error, p.layout))
             {
                 std::fprintf(stderr, "velmora_fontbaker: %s\n", error.c_str());
                 return 1;
             }
         }
-    }
 
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fonts>\n";
     WriteFont(xml, "1", "atlas_ui_font", font1);
     WriteFont(xml, "2", "atlas_ui_font", font2);
     WriteFont(xml, "3", "atlas_ui_outline", font3);
-    WriteFont(xml, "4", "atlas_ui_font", font4);
-    WriteFont(xml, "5", "atlas_ui_font", font5);
+    WriteFont(xml, "4", "atlas_ui_display", font4);
+    WriteFont(xml, "5", "atlas_ui_emoji", font5);
     xml << "</fonts>\n";
 
     std::ofstream file(glyphs, std::ios::binary);

@@ -4,14 +4,53 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
+
+namespace {
+
+// Real time, also while the engine's clocks are virtual.
+double MonotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
+// Taken while the program loads, before main.
+const double s_loadedAt = MonotonicMilliseconds();
+
+}  // namespace
 
 _QNLog& _QNLog::Instance()
 {
     // Never destroyed: code running during static destruction may still log.
-    static _QNLog* log = new _QNLog();
+    static _QNLog* log = [] {
+        auto* made = new _QNLog();
+        const char* level = std::getenv("VELMORA_LOG");
+        made->_debug = level != nullptr && std::strcmp(level, "debug") == 0;
+        return made;
+    }();
     return *log;
+}
+
+void _QNLog::Debug(const char* format, ...)
+{
+    if (!_debug)
+        return;
+    const double now = MonotonicMilliseconds();
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_echo == nullptr)
+        return;
+    std::fprintf(_echo, "velmora: debug: +%.1f ms (monotonic %.3f ms): %s\n", now - s_loadedAt, now, message);
+    std::fflush(_echo);
 }
 
 void _QNLog::Write(int level, const char* message)

@@ -32,10 +32,19 @@ public:
     // say, the options did not stick; null (the default, and in tests) writes nowhere else.
     void SetEcho(FILE* stream);
 
+    // Diagnostics such as the time of each start-up step: off unless the environment has
+    // VELMORA_LOG=debug (read once) or SetDebug turned them on. A debug line goes only to the echo
+    // stream, never into the kept lines, as "velmora: debug: +MS ms (monotonic MS ms): message",
+    // where +MS counts from the program's load and the monotonic time compares across processes.
+    bool IsDebug() const { return _debug; }
+    void SetDebug(bool on) { _debug = on; }
+    void Debug(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 private:
     _QNLog() = default;
 
     mutable std::mutex _mutex; // platform worker threads may log too
     std::deque<std::string> _lines;
     FILE* _echo = nullptr;
+    bool _debug = false;
 };

@@ -635,10 +635,20 @@ void _QNGUITextBox::DrawSelf()
         point(_glyphVertices);
         if (_textProgram[6] >= 0)
             gl.Uniform3f(_textProgram[6], GetTotalContrast(), GetTotalBrightness(), GetTotalSaturation());
-        g_QNTextureManager->BindTexture(_font->GetTexture());
         gl.Uniform1i(_textProgram[4], 0);
-        glDrawArrays(GL_TRIANGLES, 0, 6 * static_cast<GLsizei>(_quads.size()));
-        ++DrawCalls();
+        // In text order, one call per run of glyphs on one page: merged emoji are on their own.
+        auto pageOf = [this](const _QNGlyphQuad& q) {
+            return q.glyph->owner ? q.glyph->owner->GetTexture() : _font->GetTexture();
+        };
+        for (std::size_t first = 0, end = 0; first < _quads.size(); first = end)
+        {
+            const _QNTexture2D* page = pageOf(_quads[first]);
+            for (end = first + 1; end < _quads.size() && pageOf(_quads[end]) == page;)
+                ++end;
+            g_QNTextureManager->BindTexture(page);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(6 * first), static_cast<GLsizei>(6 * (end - first)));
+            ++DrawCalls();
+        }
     }
     if (_underlineVertices && _underlineCount > 0 && _underline && _underlineProgram[0] >= 0)
     {

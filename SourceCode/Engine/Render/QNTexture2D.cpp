@@ -9,11 +9,29 @@
 #include <GLES2/gl2.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 _QNTextureFolders s_folders;
+std::size_t s_liveBytes = 0;
+std::size_t s_peakBytes = 0;
+
+std::size_t BytesPerPixel(int format)
+{
+    switch (format)
+    {
+    case kPixelFormatRGBA8888: return 4;
+    case kPixelFormatRGB565:
+    case kPixelFormatRGBA4444:
+    case kPixelFormatRGB5A1:
+    case kPixelFormatDepth16:
+    case kPixelFormatLA88: return 2;
+    case kPixelFormatA8: return 1;
+    default: return 0;
+    }
+}
 
 bool IsFile(const std::string& path)
 {
@@ -130,18 +148,21 @@ class TextureBands final : public ImageCodec::BandSink
 public:
     TextureBands(_QNTexture2D& texture, bool smooth, int maxSize) : _texture(texture), _smooth(smooth), _maxSize(maxSize) {}
 
-    bool Begin(int width, int height) override
+    bool Begin(int width, int height, int channels) override
     {
         if (width > _maxSize || height > _maxSize)
             return false;
         _width = width;
-        _texture.CreateFromPixels(nullptr, kPixelFormatRGBA8888, width, height, _smooth, static_cast<float>(width),
-                                  static_cast<float>(height));
+        // Grey and alpha (the font pages' coverage) keep their two channels: half the memory, and
+        // sampled as the same RGBA.
+        _layout = channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        _texture.CreateFromPixels(nullptr, channels == 2 ? kPixelFormatLA88 : kPixelFormatRGBA8888, width, height,
+                                  _smooth, static_cast<float>(width), static_cast<float>(height));
         return true;
     }
-    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    void Band(const std::uint8_t* pixels, int firstRow, int rowCount) override
     {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, _layout, GL_UNSIGNED_BYTE, pixels);
     }
 
 private:
@@ -149,6 +170,7 @@ private:
     bool _smooth;
     int _maxSize;
     int _width = 0;
+    GLenum _layout = GL_RGBA;
 };
 
 }  // namespace
@@ -161,6 +183,16 @@ void _QNTexture2D::SetFolders(const _QNTextureFolders& folders)
 const _QNTextureFolders& _QNTexture2D::GetFolders()
 {
     return s_folders;
+}
+
+std::size_t _QNTexture2D::LiveBytes()
+{
+    return s_liveBytes;
+}
+
+std::size_t _QNTexture2D::PeakBytes()
+{
+    return s_peakBytes;
 }
 
 std::string _QNTexture2D::FindImageFile(const std::string& name, int location)
@@ -200,6 +232,7 @@ void _QNTexture2D::DecodePending()
     std::unique_ptr<_QNFileBytes> bytes = std::move(_pending);
     if (!Upload(reinterpret_cast<const std::uint8_t*>(bytes->Data()), bytes->Size(), _pendingSmooth))
         _QNLog::Instance().WriteFormat(_QNLog::Error, "The picture %s is damaged; it draws nothing", _fileName.c_str());
+    _QNLog::Instance().Debug("picture %s decoded: %d x %d", _fileName.c_str(), _pixelWidth, _pixelHeight);
 }
 
 void _QNTexture2D::DeleteName()
@@ -211,6 +244,8 @@ void _QNTexture2D::DeleteName()
         _QNRenderer::GLState().TextureDeleted(name);
         _name = 0;
     }
+    s_liveBytes -= _uploadedBytes;
+    _uploadedBytes = 0;
 }
 
 void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWidth, int pixelHeight, bool smooth,
@@ -248,6 +283,10 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1,
                      pixels);
         break;
+    case kPixelFormatLA88:
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, pixelWidth, pixelHeight, 0, GL_LUMINANCE_ALPHA,
+                     GL_UNSIGNED_BYTE, pixels);
+        break;
     case kPixelFormatDepth16:
         // GLES 2.0 takes depth textures only through an extension; without it GL refuses the upload.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, pixelWidth, pixelHeight, 0, GL_DEPTH_COMPONENT,
@@ -256,6 +295,10 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
     default:
         break;
     }
+    _uploadedBytes = BytesPerPixel(format) * static_cast<std::size_t>(std::max(pixelWidth, 0)) *
+                     static_cast<std::size_t>(std::max(pixelHeight, 0));
+    s_liveBytes += _uploadedBytes;
+    s_peakBytes = std::max(s_peakBytes, s_liveBytes);
     _contentWidth = contentWidth;
     _contentHeight = contentHeight;
     _pixelWidth = pixelWidth;

@@ -15,6 +15,8 @@ enum PixelFormat : int
     kPixelFormatRGBA4444 = 4,
     kPixelFormatRGB5A1 = 5,
     kPixelFormatDepth16 = 6,
+    // Grey and alpha, 2 bytes: the sprite-font pages, which hold coverage only.
+    kPixelFormatLA88 = 7,
 };
 
 // Folders the image files are found in, by location: 1 the packaged assets, 2 the caches,
@@ -72,6 +74,11 @@ public:
     }
     int Holds() const { return _holds; }
 
+    // The bytes of the pixels uploaded to live textures, now and at most so far (what a software GL
+    // keeps in process memory); for benchmarks and diagnostics.
+    static std::size_t LiveBytes();
+    static std::size_t PeakBytes();
+
     static void SetFolders(const _QNTextureFolders& folders);
     static const _QNTextureFolders& GetFolders();
     // The file LoadImage would decode for a name and location, or empty when none exists.
@@ -96,4 +103,5 @@ private:
     int _holds = 0;
     std::unique_ptr<_QNFileBytes> _pending;  // the file, while it waits to be decoded
     bool _pendingSmooth = false;
+    std::size_t _uploadedBytes = 0;  // counted in LiveBytes
 };

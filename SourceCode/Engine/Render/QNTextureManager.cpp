@@ -1,11 +1,15 @@
 #include "QNTextureManager.h"
 
 #include "DeviceClass.h"
+#include "QNLog.h"
 #include "QNRenderer.h"
 #include "QNResourcePack.h"
 #include "TiXml.h"
 
 #include <GLES2/gl2.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 
@@ -149,25 +153,31 @@ void _QNTextureManager::LoadAtlases(const std::vector<_QNResourcePack*>& packs)
         int location = pack->HasFlag(_QNResourcePack::kNotValid) ? 1 : pack->GetLocation();
         for (const auto& [file, digest] : pack->GetFiles())  // ascending name order
             if (IsAtlasFile(file) && !IsOtherDeviceVariant(file))
-                LoadAtlas(file.c_str(), location);
+                ReadAtlas(file.c_str(), location);
     }
-    RebuildIndex();
+    RebuildIndex();  // once for the whole scan: the index holds every sprite of every atlas
 }
 
 void _QNTextureManager::LoadAtlas(const char* fileName, int location)
 {
+    if (ReadAtlas(fileName, location))
+        RebuildIndex();
+}
+
+bool _QNTextureManager::ReadAtlas(const char* fileName, int location)
+{
     if (!fileName || !*fileName)
-        return;
+        return false;
     std::string name = fileName;
     if (name.find("..") != std::string::npos || name[0] == '/' || name.find('\\') != std::string::npos)
-        return;
+        return false;
     std::string path = FolderOf(Resolve(location, name)) + "/" + name;
     TiXmlDocument document;
     if (!document.LoadFile(path.c_str()))
-        return;
+        return false;
     const TiXmlElement* root = document.FirstChildElement();
     if (!root || root->ValueStr() != "TextureAtlas")
-        return;
+        return false;
     auto old = _atlases.find(fileName);
     if (old != _atlases.end())
     {
@@ -185,7 +195,7 @@ void _QNTextureManager::LoadAtlas(const char* fileName, int location)
     auto atlas = std::make_unique<_QNTextureAtlas>(location);
     atlas->Read(*root);
     _atlases[fileName] = std::move(atlas);
-    RebuildIndex();
+    return true;
 }
 
 void _QNTextureManager::RebuildIndex()
@@ -226,6 +236,7 @@ void _QNTextureManager::MarkAllUnused()
 void _QNTextureManager::PurgeUnused()
 {
     std::lock_guard<std::mutex> guard(_lock);
+    const std::size_t before = _QNTexture2D::LiveBytes();
     for (auto it = _textures.begin(); it != _textures.end();)
     {
         _QNTexture2D* texture = it->second;
@@ -242,6 +253,21 @@ void _QNTextureManager::PurgeUnused()
         }
     }
     DeleteRetired();
+#ifdef __GLIBC__
+    // A software GL keeps pictures in process memory; what the old screen's pictures took goes back
+    // to the system rather than staying in the heap, where no later picture may fit it.
+    if (_QNTexture2D::LiveBytes() < before)
+        malloc_trim(0);
+#endif
+    if (_QNLog::Instance().IsDebug())
+    {
+        std::string large;
+        for (const auto& [name, texture] : _textures)
+            if (texture->IsDecoded() && texture->GetPixelWidth() * texture->GetPixelHeight() >= 256 * 1024)
+                large += " " + name;
+        _QNLog::Instance().Debug("textures after the purge: %zu kept, %.1f MB uploaded; the large:%s", _textures.size(),
+                                 static_cast<double>(_QNTexture2D::LiveBytes()) / (1024.0 * 1024.0), large.c_str());
+    }
 }
 
 void _QNTextureManager::DeleteRetired()

@@ -54,6 +54,8 @@ public:
 
 private:
     int Resolve(int location, const std::string& name) const;
+    // LoadAtlas without rebuilding the sprite index; false when nothing was read.
+    bool ReadAtlas(const char* fileName, int location);
     void RebuildIndex();
     void DeleteRetired();
 

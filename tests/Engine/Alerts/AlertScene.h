@@ -43,12 +43,7 @@ struct AlertScene : ScreenScene
     {
         ScreenScene::SetUp();
         // The sprite fonts as the GUI root loads them from the packaged pack.
-        const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / static_cast<int>(gui->GetScreenWidth())) + "x.xml";
-        host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
+        ASSERT_TRUE(host.LoadBakedFonts());
         InstallAlertServices(&gameAnswers);
         manager->SwitchScreen(kScreenMenu);
         Frames(1);

@@ -82,6 +82,41 @@ TEST(Log, EchoesOneLinePerMessageWhenAsked)
     log.Clear();
 }
 
+// Debug lines (start-up steps) go to the echo only while debug is on, stamped with real time even
+// under a virtual clock, and never into the lines a crash report keeps.
+TEST(Log, DebugLinesOnlyWhenAskedAndNeverKept)
+{
+    VirtualTime time(0);
+    _QNLog& log = _QNLog::Instance();
+    log.Clear();
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    log.SetEcho(stream);
+    const bool was = log.IsDebug();
+    log.SetDebug(false);
+    log.Debug("hidden %d", 1);
+    log.SetDebug(true);
+    log.Debug("start-up: step %d", 2);
+    log.SetDebug(was);
+    log.SetEcho(nullptr);
+    std::rewind(stream);
+    char text[256] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, stream);
+    std::fclose(stream);
+    const std::string echoed(text, length);
+    EXPECT_EQ(echoed.find("hidden"), std::string::npos);
+    ASSERT_EQ(echoed.rfind("velmora: debug: +", 0), 0u) << echoed;
+    EXPECT_NE(echoed.find(" ms (monotonic "), std::string::npos) << echoed;
+    EXPECT_NE(echoed.find(" ms): start-up: step 2\n"), std::string::npos) << echoed;
+    const double monotonic = std::stod(echoed.substr(echoed.find("(monotonic ") + 11));
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double nowMs = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+    EXPECT_LE(monotonic, nowMs);
+    EXPECT_GT(monotonic, nowMs - 60000.0);  // the system's clock, not the virtual one
+    EXPECT_EQ(log.GetLineCount(), 0u);
+}
+
 TEST(Clock, StopwatchAndNowFollowTheMonotonicClock)
 {
     VirtualTime time(0);

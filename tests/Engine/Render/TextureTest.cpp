@@ -1,5 +1,6 @@
 #include "DeviceClass.h"
 #include "ImageCodec.h"
+#include "QNGUIImage.h"
 #include "QNResourcePack.h"
 #include "QNTexture2D.h"
 #include "QNTextureManager.h"
@@ -171,25 +172,34 @@ std::vector<std::uint8_t> EncodePng(int w, int h, png_uint_32 format)
     return bytes;
 }
 
-// Puts the bands together again, checking they come in order and cover the picture once.
+// Puts the bands together again as RGBA, checking they come in order and cover the picture once.
 struct Assembled : ImageCodec::BandSink
 {
-    int width = 0, height = 0, nextRow = 0, bands = 0;
+    int width = 0, height = 0, channels = 0, nextRow = 0, bands = 0;
     bool refuse = false;
     std::vector<std::uint8_t> pixels;
-    bool Begin(int w, int h) override
+    bool Begin(int w, int h, int c) override
     {
         width = w;
         height = h;
+        channels = c;
         pixels.clear();
         return !refuse;
     }
-    void Band(const std::uint8_t* rgba, int firstRow, int rowCount) override
+    void Band(const std::uint8_t* band, int firstRow, int rowCount) override
     {
         EXPECT_EQ(firstRow, nextRow);
         nextRow = firstRow + rowCount;
         ++bands;
-        pixels.insert(pixels.end(), rgba, rgba + static_cast<std::size_t>(width) * rowCount * 4);
+        const std::size_t count = static_cast<std::size_t>(width) * rowCount;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const std::uint8_t* p = band + i * channels;
+            if (channels == 2)
+                pixels.insert(pixels.end(), {p[0], p[0], p[0], p[1]});
+            else
+                pixels.insert(pixels.end(), p, p + 4);
+        }
     }
 };
 
@@ -202,13 +212,14 @@ TEST(ImageCodec, BandsGiveWhatWholeDecodingGives)
         int w, h;
         png_uint_32 format;
         ImageCodec::BandResult result;
+        int channels;
     } cases[] = {
-        {"rgba in several bands", 300, 700, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone},
-        {"wide rgba", 8000, 40, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone},
-        {"opaque rgb", 33, 17, PNG_FORMAT_RGB, ImageCodec::BandResult::kDone},
-        {"grey and alpha", 20, 20, PNG_FORMAT_GA, ImageCodec::BandResult::kNotBanded},
-        {"grey", 20, 20, PNG_FORMAT_GRAY, ImageCodec::BandResult::kNotBanded},
-        {"jpeg", 500, 600, kJpeg, ImageCodec::BandResult::kDone},
+        {"rgba in several bands", 300, 700, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone, 4},
+        {"wide rgba", 8000, 40, PNG_FORMAT_RGBA, ImageCodec::BandResult::kDone, 4},
+        {"opaque rgb", 33, 17, PNG_FORMAT_RGB, ImageCodec::BandResult::kDone, 4},
+        {"grey and alpha in several bands", 600, 1000, PNG_FORMAT_GA, ImageCodec::BandResult::kDone, 2},
+        {"grey", 20, 20, PNG_FORMAT_GRAY, ImageCodec::BandResult::kNotBanded, 0},
+        {"jpeg", 500, 600, kJpeg, ImageCodec::BandResult::kDone, 4},
     };
     for (const Case& c : cases)
     {
@@ -226,6 +237,7 @@ TEST(ImageCodec, BandsGiveWhatWholeDecodingGives)
         DecodedImage whole;
         ASSERT_TRUE(ImageCodec::Decode(bytes.data(), bytes.size(), whole));
         EXPECT_EQ(sink.width, whole.width);
+        EXPECT_EQ(sink.channels, c.channels);
         EXPECT_EQ(sink.nextRow, whole.height);
         EXPECT_EQ(hasAlpha, whole.hasAlpha);
         EXPECT_TRUE(sink.pixels == whole.pixels);
@@ -352,6 +364,58 @@ TEST_F(Textures, PackagedPngsAreDecodedWhenFirstDrawnOthersAtOnce)
     EXPECT_EQ(damaged->GetName(), 0u);
     EXPECT_TRUE(damaged->IsDecoded());
     EXPECT_EQ(damaged->GetName(), 0u);  // tried once
+}
+
+// Coverage stored as grey and alpha (the font pages) takes two bytes a pixel where the GL keeps
+// it, and draws exactly as the same picture stored as RGBA; the bytes go with the texture.
+TEST_F(Textures, GreyAndAlphaPicturesKeepTwoChannelsAndDrawLikeTheirRgbaTwin)
+{
+    const int w = 24, h = 16;
+    std::vector<std::uint8_t> white(static_cast<std::size_t>(w) * h * 4, 255);
+    for (int i = 0; i < w * h; ++i)
+        white[static_cast<std::size_t>(i) * 4 + 3] = static_cast<std::uint8_t>((i * 37) % 256);
+    const std::string assets = MakeFolder("coverage");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    ASSERT_TRUE(ImageCodec::WriteGreyAlphaPng(assets + "/images/cover_ga.png", white.data(), w, h));
+    ASSERT_TRUE(ImageCodec::WritePng(assets + "/images/cover_rgba.png", white.data(), w, h));
+    _QNTexture2D::SetFolders({assets, ::testing::TempDir(), ::testing::TempDir()});
+
+    const std::size_t before = _QNTexture2D::LiveBytes();
+    _QNTexture2D* grey = host.Textures().GetTexture("cover_ga.png", 1, false);
+    _QNTexture2D* rgba = host.Textures().GetTexture("cover_rgba.png", 1, false);
+    ASSERT_TRUE(grey && rgba);
+    ASSERT_NE(grey->GetName(), 0u);
+    ASSERT_NE(rgba->GetName(), 0u);
+    EXPECT_EQ(grey->GetFormat(), kPixelFormatLA88);
+    EXPECT_EQ(rgba->GetFormat(), kPixelFormatRGBA8888);
+    EXPECT_EQ(_QNTexture2D::LiveBytes() - before, static_cast<std::size_t>(w * h * 2 + w * h * 4));
+
+    for (_QNTexture2D* texture : {grey, rgba})
+    {
+        auto* image = new _QNGUIImage();
+        image->SetTexture(texture, nullptr);
+        image->SetSize(w, h);
+        image->SetPosition(texture == grey ? 0.0f : 32.0f, 0.0f);
+        host.Root().AddSubview(image);
+    }
+    host.Frame();
+    const std::vector<std::uint8_t> frame = host.Pixels();
+    int differing = 0, shown = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const std::size_t at = (static_cast<std::size_t>(y) * 64 + x) * 4 + c;
+                differing += frame[at] != frame[at + 32 * 4];
+                shown += frame[at] != 0;
+            }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(shown, w * h);
+
+    host.Root().RemoveAllSubviews(true);
+    host.Textures().MarkAllUnused();
+    host.Textures().PurgeUnused();
+    EXPECT_EQ(_QNTexture2D::LiveBytes(), before);
 }
 
 TEST_F(Textures, UndecodableFileIsNoTexture)

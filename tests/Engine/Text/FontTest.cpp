@@ -113,7 +113,9 @@ TEST_F(BakedFonts, TheEmojiFontIsMergedIntoTheTextFontsAndGivesTheirFallback)
     EXPECT_EQ(regular->GetFallback(), emoji->FindGlyph(0x274C));
     EXPECT_EQ(outline->GetFallback(), nullptr);
     EXPECT_EQ(regular->GetGlyph(0x4E00), regular->GetFallback());
-    EXPECT_EQ(regular->GetTexture(), emoji->GetTexture());  // one page, so emoji draw with the text
+    // Their own colour page: the text pages hold coverage only, and a text box draws emoji from it.
+    EXPECT_NE(regular->GetTexture(), emoji->GetTexture());
+    EXPECT_EQ(thumbs->owner, emoji);
 }
 
 // The level, points and rating signs and their arrows are glyphs of every text font; the points

@@ -25,13 +25,7 @@ struct TextScene
 {
     TextScene(int width, int height, bool tablet, int scale) : host(width, height, tablet, scale)
     {
-        std::string suffix = "~" + std::to_string(scale) + "x.xml";
-        host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument document;
-        loaded = document.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && document.RootElement();
-        if (loaded)
-            LoadFontsFrom(*document.RootElement(), 1);
+        loaded = host.LoadBakedFonts();
     }
     ~TextScene() { UnloadFonts(); }
 

@@ -30,12 +30,7 @@ struct WidgetScene : ::testing::Test
     {
         ASSERT_TRUE(host->Ok()) << host->Error();
         // The fonts as the GUI root loads them from the packaged pack.
-        const std::string suffix = "~" + std::to_string(host->Render().PixelWidth() / screen[0]) + "x.xml";
-        host->Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host->Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
+        ASSERT_TRUE(host->LoadBakedFonts());
         PlatformEnableVirtualClock(1800000000);
         g_QNRandom = &random;
         g_QNInputManager = &input;

@@ -96,11 +96,7 @@ protected:
     {
         host.emplace(ScreenSize()[0], ScreenSize()[1], tablet, 1);
         ASSERT_TRUE(host->Ok()) << host->Error();
-        host->Textures().LoadAtlas("atlas_ui_font~1x.xml", 1);
-        host->Textures().LoadAtlas("atlas_ui_outline~1x.xml", 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
+        ASSERT_TRUE(host->LoadBakedFonts());
         NetworkTest::SetUp();
         g_QNFileManager = new _QNFileManager();
         g_QNConfig = &config;

@@ -60,12 +60,7 @@ public:
     void Start()
     {
         ASSERT_TRUE(host.Ok()) << host.Error();
-        const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / width) + "x.xml";
-        host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
+        ASSERT_TRUE(host.LoadBakedFonts());
         // A documents folder of the test's own, unless the fixture brought its file layer.
         if (!g_QNFileManager)
         {

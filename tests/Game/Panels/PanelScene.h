@@ -55,12 +55,7 @@ public:
         fixtures::GameTest::SetUp();
         host = std::make_unique<SceneHost>(_width, _height, _tablet, _scale);
         ASSERT_TRUE(host->Ok()) << host->Error();
-        const std::string suffix = "~" + std::to_string(host->Render().PixelWidth() / _width) + "x.xml";
-        host->Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host->Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
+        ASSERT_TRUE(host->LoadBakedFonts());
         TestTexts::LoadEnglish();
         SetTextLookup(&TestTexts::Lookup);
         g_QNInputManager = &input;

@@ -100,12 +100,7 @@ public:
     {
         ASSERT_TRUE(host.Ok()) << host.Error();
         // The sprite fonts as the GUI root loads them from the packaged pack.
-        const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / width) + "x.xml";
-        host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-        host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-        TiXmlDocument glyphs;
-        ASSERT_TRUE(glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement());
-        LoadFontsFrom(*glyphs.RootElement(), 1);
+        ASSERT_TRUE(host.LoadBakedFonts());
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-signin-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;

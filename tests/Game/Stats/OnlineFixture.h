@@ -29,7 +29,7 @@ protected:
         ServerTest::SetUp();
         host.emplace(_tablet ? 1024 : 569, _tablet ? 768 : 320, _tablet, 1);
         ASSERT_TRUE(host->Ok()) << host->Error();
-        LoadFonts(*host, _tablet ? 1024 : 569);
+        host->LoadBakedFonts();
         g_QNNetworkClient = _client;
         g_QNStatisticsStore = new _QNStatisticsStore();
         g_QNRandom = &random;

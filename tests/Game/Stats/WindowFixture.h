@@ -52,17 +52,6 @@ inline const char* WindowText(const char* key)
     return english != EnglishTexts().end() ? english->second.c_str() : nullptr;
 }
 
-// The sprite fonts as the GUI root loads them from the packaged pack.
-inline void LoadFonts(SceneHost& host, int logicalWidth)
-{
-    const std::string suffix = "~" + std::to_string(host.Render().PixelWidth() / logicalWidth) + "x.xml";
-    host.Textures().LoadAtlas(("atlas_ui_font" + suffix).c_str(), 1);
-    host.Textures().LoadAtlas(("atlas_ui_outline" + suffix).c_str(), 1);
-    TiXmlDocument glyphs;
-    if (glyphs.LoadFile((SceneHost::AssetDir() + "/ui_glyph_data.xml").c_str()) && glyphs.RootElement())
-        LoadFontsFrom(*glyphs.RootElement(), 1);
-}
-
 // The text of a row's label or value. Only the entries in view have cells: the table scrolls the
 // row into view for the read and back.
 inline std::string RowText(_QNBaseStatistics* window, int section, int row, bool value)
@@ -90,14 +79,14 @@ public:
     using ScreenScene::host;
     using ScreenScene::manager;
     explicit WindowTest(bool tablet = false)
-        : ScreenScene(tablet ? 1024 : 569, tablet ? 768 : 320, tablet, 1), _logicalWidth(tablet ? 1024 : 569)
+        : ScreenScene(tablet ? 1024 : 569, tablet ? 768 : 320, tablet, 1)
     {
     }
 
     void SetUp() override
     {
         ScreenScene::SetUp();
-        LoadFonts(host, _logicalWidth);
+        host.LoadBakedFonts();
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-statwin-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
@@ -176,9 +165,6 @@ public:
 
     std::string folder;
     RecordingServices services;
-
-private:
-    int _logicalWidth;
 };
 
 }  // namespace stats

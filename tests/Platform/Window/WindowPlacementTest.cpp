@@ -3,11 +3,13 @@
 #include "GLViewController.h"
 #include "ImageCodec.h"
 #include "MainLoop.h"
+#include "QNConfig.h"
 #include "QNCoreRoot.h"
 #include "QNGUI.h"
 #include "QNGUIComponent.h"
 #include "QNFont.h"
 #include "QNGUIEditBox.h"
+#include "QNGUIManager.h"
 #include "QNRenderer.h"
 
 #include <SDL.h>
@@ -508,3 +510,139 @@ TEST(WindowOnXvfb, TypedTextShowsInAFocusedEditBox)
 }
 
 }  // namespace
+
+// The game's root on the window that records, when the engine starts, what the screen shows there.
+class ProbeRoot : public PictureRoot
+{
+public:
+    ProbeRoot(const EngineSetup& setup, std::vector<Touch>& touches, std::function<void()> probe)
+        : PictureRoot(setup, touches), _probe(std::move(probe))
+    {
+    }
+    void Init() override
+    {
+        _probe();
+        PictureRoot::Init();
+    }
+
+private:
+    std::function<void()> _probe;
+};
+
+// The window is mapped with its first picture in it: before the engine starts, the screen already
+// shows the splash where the window is (its felt in the middle, its wooden frame at the edge).
+TEST(WindowOnXvfb, TheWindowShowsTheSplashBeforeTheEngineStarts)
+{
+    ON_XVFB_SCREEN("1920x1080x24");
+    TempHome home;
+    std::vector<PictureRoot::Touch> touches;
+    const std::string screenPath = home.path / "at_start.png";
+    int captured = -1, x = -1, y = -1, w = 0, h = 0;
+    bool shown = false;
+    std::uint64_t framesBefore = 1;
+    auto probe = [&] {
+        GLViewController* view = MainViewController;
+        shown = (SDL_GetWindowFlags(view->Window()) & SDL_WINDOW_SHOWN) != 0;
+        framesBefore = view->FrameCount();
+        SDL_GetWindowPosition(view->Window(), &x, &y);
+        SDL_GetWindowSize(view->Window(), &w, &h);
+        captured = std::system(("import -window root 'png32:" + screenPath + "'").c_str());
+    };
+    AppDelegate app;
+    Script script({[&] { return app.Controller() && app.Controller()->FrameCount() >= 2; }});
+    AppDelegate::Options options;
+    ASSERT_EQ(app.Run(options,
+                      [&](const EngineSetup& setup) { return std::make_unique<ProbeRoot>(setup, touches, probe); }),
+              0);
+    ASSERT_TRUE(script.Finished());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(framesBefore, 0u) << "the engine drew before it started";
+    ASSERT_EQ(captured, 0) << "import could not capture the screen";
+    const Image screen = ReadImage(screenPath);
+    ASSERT_GT(w, 0);
+    const std::uint8_t* felt = screen.At(x + w / 2, y + h * 85 / 100);
+    EXPECT_GT(felt[1], felt[0] + 20) << "felt is green";
+    const std::uint8_t* wood = screen.At(x + w / 100, y + h / 2);
+    EXPECT_GT(wood[0], wood[2] + 20) << "wood is brown";
+}
+
+// A window that goes and a later one of the same process: the later one takes over the GL context
+// and draws the game as the first did (it failed with EGL_BAD_CONTEXT once the first was gone).
+TEST(WindowOnXvfb, ASecondWindowOfTheProcessDrawsAsTheFirstDid)
+{
+    ON_XVFB_SCREEN("1920x1080x24");
+    TempHome home;
+    std::vector<PictureRoot::Touch> touches;
+    for (int window = 0; window < 2; ++window)
+    {
+        SCOPED_TRACE(window);
+        AppDelegate app;
+        std::vector<std::uint8_t> frame;
+        int width = 0;
+        Script script({[&] {
+            GLViewController* view = app.Controller();
+            if (!view || view->FrameCount() < 2 || view->Overlay().GetKind() != SplashOverlay::kNone)
+                return false;
+            frame = view->ReadFrame();
+            width = view->Placement().Drawable().width;
+            return true;
+        }});
+        AppDelegate::Options options;
+        ASSERT_EQ(app.Run(options, [&](const EngineSetup& setup) { return std::make_unique<PictureRoot>(setup, touches); }),
+                  0);
+        ASSERT_TRUE(script.Finished());
+        // The window is the frame at its size: the target's colour at its centre.
+        ASSERT_EQ(width, 1334);
+        const std::uint8_t* target = &frame[(static_cast<std::size_t>(352) * 1334 + 797) * 4];
+        EXPECT_EQ((std::vector<int>{target[0], target[1], target[2]}), (std::vector<int>{240, 150, 40}));
+    }
+}
+
+// A new language restarts the engine in process, on the same window and context: the options are
+// saved, a new root starts under the "Please wait..." cover and the menu shows again, in Russian.
+TEST(WindowOnXvfb, ALanguageChangeRestartsTheGameInTheWindow)
+{
+    ON_XVFB_SCREEN("1920x1080x24");
+    TempHome home;
+    _QNCoreRoot::PrepareProcess();
+    int roots = 0;
+    bool covered = false;
+    int language = -1, lit = 0;
+    AppDelegate app;
+    Script script({
+        [&] {
+            GLViewController* view = app.Controller();
+            if (!view || !view->Core() || view->Core()->ShownScreen() != kScreenMenu ||
+                view->Overlay().GetKind() != SplashOverlay::kNone || !g_QNConfig)
+                return false;
+            // What the options window does on a choice of language.
+            g_QNConfig->SetLanguage(1);
+            view->resetCore();
+            covered = view->Overlay().GetKind() == SplashOverlay::kPleaseWait;
+            return true;
+        },
+        [&] {
+            GLViewController* view = app.Controller();
+            if (roots < 2 || !view->Core() || view->paused() || view->Core()->ShownScreen() != kScreenMenu ||
+                view->Overlay().GetKind() != SplashOverlay::kNone)
+                return false;
+            language = g_QNConfig ? g_QNConfig->GetLanguage() : -1;
+            const std::vector<std::uint8_t> frame = view->ReadFrame();
+            for (std::size_t i = 0; i + 3 < frame.size(); i += 4)
+                lit += frame[i] + frame[i + 1] + frame[i + 2] > 60;
+            return true;
+        },
+    });
+    AppDelegate::Options options;
+    ASSERT_EQ(app.Run(options,
+                      [&](const EngineSetup& setup) {
+                          ++roots;
+                          return _QNCoreRoot::Create(setup);
+                      }),
+              0);
+    ASSERT_TRUE(script.Finished());
+    EXPECT_TRUE(covered);
+    EXPECT_EQ(roots, 2);
+    EXPECT_EQ(language, 1);
+    EXPECT_GT(lit, 1334 * 750 / 2) << "the menu is drawn again";
+}

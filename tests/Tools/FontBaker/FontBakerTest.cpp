@@ -44,7 +44,7 @@ TEST(FontBaker, OutputIsReproducible)
         EXPECT_TRUE(Read(entry.path()) == Read(again)) << entry.path().filename();
         ++compared;
     }
-    EXPECT_EQ(compared, 12);  // text and outline pages and documents at three scales
+    EXPECT_EQ(compared, 24);  // text, outline, display and emoji pages and documents at three scales
     const char* assets = std::getenv("VELMORA_ASSET_DIR");
     ASSERT_NE(assets, nullptr);
     std::string built = Read(std::filesystem::path(assets) / "ui_glyph_data.xml");

@@ -2,9 +2,13 @@
 
 #include "SceneHost.h"
 
+#include "QNFont.h"
+#include "TiXml.h"
+
 #include <GLES2/gl2.h>
 
 #include <cstdlib>
+#include <set>
 
 std::string SceneHost::AssetDir()
 {
@@ -12,7 +16,7 @@ std::string SceneHost::AssetDir()
     return dir ? dir : "";
 }
 
-SceneHost::SceneHost(int logicalWidth, int logicalHeight, bool tablet, int scale)
+SceneHost::SceneHost(int logicalWidth, int logicalHeight, bool tablet, int scale) : _scale(scale)
 {
     DeviceProfile profile;
     std::string error;
@@ -52,4 +56,18 @@ void SceneHost::Frame(float seconds)
 {
     return MatchesReference(_host->Pixels(), _host->PixelWidth(), _host->PixelHeight(), folder, name, tolerance,
                             maxBadPixels);
+}
+
+bool SceneHost::LoadBakedFonts()
+{
+    TiXmlDocument glyphs;
+    if (!glyphs.LoadFile((AssetDir() + "/ui_glyph_data.xml").c_str()) || !glyphs.RootElement())
+        return false;
+    std::set<std::string> pages;
+    for (const TiXmlElement* font = glyphs.RootElement()->FirstChildElement("font"); font;
+         font = font->NextSiblingElement("font"))
+        if (const char* atlas = font->Attribute("atlas"); atlas && pages.insert(atlas).second)
+            _textures->LoadAtlas((std::string(atlas) + "~" + std::to_string(_scale) + "x.xml").c_str(), 1);
+    LoadFontsFrom(*glyphs.RootElement(), 1);
+    return true;
 }

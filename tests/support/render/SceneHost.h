@@ -29,6 +29,9 @@ public:
     std::vector<int> Pixel(int x, int y) { return _host->Pixel(x, y); }
     ::testing::AssertionResult Matches(const std::string& folder, const std::string& name, int tolerance = 3,
                                        int maxBadPixels = 0);
+    // The baked sprite fonts of the host's scale, as the GUI root loads them: every page the glyph
+    // document names, then the fonts. False without the document.
+    bool LoadBakedFonts();
 
     static std::string AssetDir();
 
@@ -36,4 +39,5 @@ private:
     std::unique_ptr<RenderHost> _host;
     std::unique_ptr<_QNTextureManager> _textures;
     std::unique_ptr<_QNGUIComponent> _root;
+    int _scale = 1;
 };
