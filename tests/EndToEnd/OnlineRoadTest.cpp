@@ -281,7 +281,7 @@ private:
         Frames(60);
         if (!WaitUntil([this] { return Ready("text=Training") || Ready("button=Cancel"); }, "the menu", 120))
             return false;
-        if (Ready("button=Cancel") && !(WaitReady("button=Cancel", 30) && Tap(FindButton("Cancel"), "Cancel")))
+        if (Ready("button=Cancel") && !TapWhenOpen("Cancel"))
             return false;
         if (!WaitReady("text=Training", 120))
             return false;
@@ -559,8 +559,11 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
 
 TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
+    // The last run held through the first match, its resume and rebuild, the revenge and B's leaving;
+    // B's tap on the rating alert then came while the alert opened. The writer now waits for it:
+    // the scripts are to be written again before the gate goes.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the replay by two programs does not yet hold to the match's end; run with VELMORA_TWO_PROGRAM_ROADS=1";
+        GTEST_SKIP() << "the scripts predate the writer's wait for the rating alert; run with VELMORA_TWO_PROGRAM_ROADS=1";
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("programs");
     const std::string assets = AssetsFor(*room, work + "/assets");
@@ -596,8 +599,10 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 // display; B runs headless.
 TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
 {
+    // The window's clock runs in real time; a loaded headless B's virtual clock falls behind it, and
+    // each of A's events dated ahead waits up to 30 s there.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the replay by two programs does not yet hold to the match's end; run with VELMORA_TWO_PROGRAM_ROADS=1";
+        GTEST_SKIP() << "a headless peer's clock falls behind the window's under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("window");
