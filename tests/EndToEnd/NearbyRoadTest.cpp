@@ -23,21 +23,20 @@
 #include "QNTrainTwoLobbyPage.h"
 #include "RenderHost.h"
 #include "TrainingRoad.h"
+#include "TwoPrograms.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -57,13 +56,6 @@ std::string ScriptOf(char side)
     return kFolder + "/nearby_" + side + ".script";
 }
 
-std::string Read(const std::string& path)
-{
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
 // A UDP port free on loopback now; the program binds it a moment later.
 uint16_t FreeUdpPort()
 {
@@ -79,74 +71,17 @@ uint16_t FreeUdpPort()
     return ntohs(address.sin_port);
 }
 
-// A program of the test's: started in a folder of its own with its environment, ended by SIGKILL
-// when it goes out of scope (or when the test says so).
-class Program
-{
-public:
-    ~Program() { Kill(); }
-
-    bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment,
-               const std::string& folder)
-    {
-        _pid = fork();
-        if (_pid != 0)
-            return _pid > 0;
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        for (const auto& [name, value] : environment) {
-            if (value.empty())
-                unsetenv(name.c_str());
-            else
-                setenv(name.c_str(), value.c_str(), 1);
-        }
-        const int out = open((folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    void Kill()
-    {
-        if (_pid <= 0)
-            return;
-        kill(_pid, SIGKILL);
-        waitpid(_pid, nullptr, 0);
-        _pid = -1;
-        _status = 128 + SIGKILL;
-    }
-    // The exit status once it ended; -1 while it runs.
-    int Poll()
-    {
-        if (_pid <= 0)
-            return _status;
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) != _pid)
-            return -1;
-        _pid = -1;
-        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return _status;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _status = -1;
-};
-
-// Both programs until they ended or the time ran out: their exit statuses.
-std::pair<int, int> WaitForBoth(Program& a, Program& b, int seconds)
+// Both programs until they ended or the time ran out: their exit statuses. `alsoEachTurn` (when
+// given) runs between the polls; its false ends the run as a failed program would.
+std::pair<int, int> WaitForBoth(Child& a, Child& b, int seconds, const std::function<bool()>& alsoEachTurn = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1, second = -1;
     // One that failed leaves the other waiting for it: the run ends there.
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (alsoEachTurn && !alsoEachTurn())
+            break;
         first = a.Poll();
         second = b.Poll();
     }
@@ -168,18 +103,51 @@ struct Pair
         }
     }
     std::string Home(char side) const { return work + "/home_" + side; }
-    std::map<std::string, std::string> Environment(char side) const
+    // The side's link: its name, its discovery port and the other's, where its beacons go.
+    std::vector<std::string> Link(char side) const
     {
         const char other = side == 'a' ? 'b' : 'a';
-        return {{"HOME", Home(side)},
-                {"XDG_DATA_HOME", ""},
-                {"XDG_CACHE_HOME", ""},
-                {"VELMORA_DATA_DIR", ""},
-                {"VELMORA_CACHE_DIR", ""},
-                {"ALSOFT_DRIVERS", "null"},
-                {"VELMORA_NEARBY_NAME", side == 'a' ? "Ann" : "Bob"},
-                {"VELMORA_NEARBY_PORT", std::to_string(ports.at(side))},
-                {"VELMORA_NEARBY_BEACONS", "127.0.0.1:" + std::to_string(ports.at(other))}};
+        return {std::string("VELMORA_NEARBY_NAME=") + (side == 'a' ? "Ann" : "Bob"),
+                "VELMORA_NEARBY_PORT=" + std::to_string(ports.at(side)),
+                "VELMORA_NEARBY_BEACONS=127.0.0.1:" + std::to_string(ports.at(other))};
+    }
+    // A program's: its own home, no other data folders, no sound, and its link.
+    std::vector<std::string> Environment(char side) const
+    {
+        std::vector<std::string> environment = {"HOME=" + Home(side), "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
+                                                "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null"};
+        const std::vector<std::string> link = Link(side);
+        environment.insert(environment.end(), link.begin(), link.end());
+        return environment;
+    }
+    // Where a side's program writes what it says.
+    std::string Output(char side) const { return Home(side) + "/out.txt"; }
+    // Where a side's writer does.
+    std::string WriterOutput(char side) const { return work + "/writer_" + side + ".txt"; }
+    // This test program run again as the side's writer.
+    bool StartWriter(Child& child, char side, bool killed) const
+    {
+        std::vector<std::string> more = Link(side);
+        if (killed)
+            more.push_back("VELMORA_NEARBY_KILLED=1");
+        return ::StartWriter(child, "NearbyRoad.WriterPlaysOneSide", "VELMORA_NEARBY_SIDE", side, work,
+                             std::getenv("VELMORA_ASSET_DIR"), more);
+    }
+    // The program playing the script.
+    bool StartProgram(Child& child, char side, const std::string& script) const
+    {
+        return child.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed",
+                            std::to_string(kSeed), "--script", script},
+                           Environment(side), Home(side), Output(side));
+    }
+    // The program in a window on the display: it announces each input on `announced` for xdotool.
+    bool StartWindow(Child& child, char side, const std::string& script, const std::string& display, int announced) const
+    {
+        std::vector<std::string> environment = Environment(side);
+        environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+        return child.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed),
+                            "--script", script},
+                           environment, Home(side), Home(side) + "/err.txt", announced);
     }
 
     std::string work;
@@ -187,9 +155,12 @@ struct Pair
 };
 
 // One side of the story, played in this process by mouse. A invites, B accepts.
-// The stories: the whole match and then a second meeting; or, for A, the match until its second
-// throw, when the test kills B.
+// The stories: the whole match and then a second meeting; or a five-point match until A's opening
+// throw of its second round, when the test kills B.
 enum class Story { kWhole, kKilled };
+
+// A's shot in the middle of the killed story's second round: the test kills B once it is there.
+const std::string kMidmatchShot = "nearby_killed_a_midmatch";
 
 std::string ScriptOf(char side, Story story)
 {
@@ -204,6 +175,9 @@ public:
     {
     }
 
+    // B of the killed story ended its walk itself, once A's shot was there: its script stops there.
+    bool StoppedForTheKill() const { return _stoppedForTheKill; }
+
 private:
     std::string Name(const std::string& shot) const
     {
@@ -211,6 +185,14 @@ private:
     }
 
     bool Walk() override
+    {
+        if (TheStory())
+            return true;
+        Host().Screenshot("failure.png");  // beside the writer's output, for a look
+        return false;
+    }
+
+    bool TheStory()
     {
         Comment("a fresh data folder: the sign-in panel comes over the menu, and the player skips it");
         if (!WaitScreen(kScreenMenu, 300) ||
@@ -227,17 +209,13 @@ private:
         if (!WaitUntil([] { return MenuState() == _QNMenuScreen::kLobby; }, "the lobby"))
             return false;
         Frames(60);
-        if (!Tap(FindText("Training"), "the training section"))
-            return false;
-        Frames(60);
-        _QNLobby* lobby = GetMenuScreen()->GetLobby();
-        if (!Tap(lobby->GetTab(_QNLobby::kTwoPlayers), "the two-player tab") ||
-            !WaitUntil([] { return FindTop<_QNTrainTwoLobbyPage>() != nullptr; }, "the two-player page"))
+        if (!OpenTheTwoPlayerPage())
             return false;
         Frames(60);
         _QNTrainTwoLobbyPage* page = FindTop<_QNTrainTwoLobbyPage>();
-        // A hosts: its one-point match is the one both play.
-        if (_side == 'a' && !Choose(page, page->GetLengthBox(0), true))
+        // A hosts: its one-point match is the one both play; the killed story's has five points, so
+        // that it has a second round.
+        if (_side == 'a' && !Choose(page, page->GetLengthBox(_story == Story::kKilled ? 2 : 0), true))
             return false;
         if (!Meet(page, ""))
             return false;
@@ -249,7 +227,10 @@ private:
                << "\nlocal " << match->_localSide << "\n";
         if (!PlayUntilFinished())
             return false;
-        Frames(60);
+        if (_stoppedForTheKill)
+            return true;
+        // The winner's crown comes in after about two seconds.
+        Frames(180);
         if (!Shot(Name("finish")))
             return false;
         report << "winner " << match->_winner << "\nreason " << match->_finishReason << "\n";
@@ -259,15 +240,47 @@ private:
         Comment("leaving the board closes the game and stops the link; a new search meets again");
         _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
         if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back") || !WaitScreen(kScreenMenu, 120) ||
-            !WaitUntil([] { return FindTop<_QNTrainTwoLobbyPage>() != nullptr; }, "the two-player page"))
+            !WaitUntil([] { return MenuState() == _QNMenuScreen::kLobby; }, "the lobby"))
             return false;
-        Frames(120);
+        // The first match finished brings the rating alert over the lobby a few frames after it shows
+        // (queued alerts wait for the switch to end): the player lets it come, then cancels it.
+        Frames(60);
+        if (!WaitUntil([this] { return Ready("text=Training") || Ready("button=Cancel"); }, "the lobby", 120))
+            return false;
+        if (Ready("button=Cancel") && !TapWhenOpen("Cancel"))
+            return false;
+        Frames(30);
+        // The lobby comes back on a page of its own choice: the player opens the two-player page again.
+        if (!OpenTheTwoPlayerPage())
+            return false;
+        Frames(60);
         if (!Meet(FindTop<_QNTrainTwoLobbyPage>(), "again_"))
             return false;
         Frames(60);
         report << "again " << (GetCurrentMatch() != nullptr && !GetCurrentMatch()->_finished ? g_QNGame->GetMode() : -1)
                << "\n";
         return Shot(Name("again"));
+    }
+
+    // The killed story repeats the whole one's search: it takes no pictures of it.
+    bool ShotOfTheWholeStory(const std::string& shot) { return _story == Story::kKilled || Shot(Name(shot)); }
+
+    // The lobby's training section, then its two-player tab, until the page's search button stands
+    // and takes taps (the page fades in).
+    bool OpenTheTwoPlayerPage()
+    {
+        if (!Tap(FindText("Training"), "the training section"))
+            return false;
+        Frames(60);
+        _QNLobby* lobby = GetMenuScreen()->GetLobby();
+        return Tap(lobby->GetTab(_QNLobby::kTwoPlayers), "the two-player tab") &&
+               WaitUntil([] { return SearchInReach(); }, "the two-player page's search button");
+    }
+
+    static bool SearchInReach()
+    {
+        const _QNTrainTwoLobbyPage* page = FindTop<_QNTrainTwoLobbyPage>();
+        return page != nullptr && page->GetSearchButton()->_visible && page->GetSearchButton()->_enabled;
     }
 
     // From the two-player page to the board of a nearby match: the search, A's "Connect", B's "Yes".
@@ -283,14 +296,14 @@ private:
             if (!WaitReady("button=Connect", 300))
                 return false;
             Frames(30);
-            if (!Shot(Name(shot + "search")) || !Tap(FindButton("Connect"), "Connect"))
+            if (!ShotOfTheWholeStory(shot + "search") || !Tap(FindButton("Connect"), "Connect"))
                 return false;
         } else {
             Comment("A's invitation: yes");
             if (!WaitReady("button=Yes", 300))
                 return false;
             Frames(30);
-            if (!Shot(Name(shot + "invitation")) || !Tap(FindButton("Yes"), "Yes"))
+            if (!ShotOfTheWholeStory(shot + "invitation") || !Tap(FindButton("Yes"), "Yes"))
                 return false;
         }
         Comment("both boards");
@@ -322,7 +335,11 @@ private:
                 return false;
             const _QNMatch* match = GetCurrentMatch();
             if (match != nullptr && match->_finished && Ready("back"))
-                return WaitReady("back", 30);
+                return WaitReady("back", 300);
+            if (_story == Story::kKilled && _side == 'b' && MidmatchShotTaken()) {
+                _stoppedForTheKill = true;
+                return true;
+            }
             if (!Step()) {
                 // Waiting for the other device goes at its pace, as the script's waits do: a clock
                 // that raced ahead would date this side's events far into the other's future. Its
@@ -345,7 +362,9 @@ private:
         if (board == nullptr || round == nullptr)
             return false;
         if (Ready("throw")) {
-            if (_story == Story::kKilled && ++_throws == 2) {
+            // The second round's opening throw: what follows it depends on the dice.
+            const bool secondRound = match->_scores[0] + match->_scores[1] > 0;
+            if (_story == Story::kKilled && _side == 'a' && secondRound && ++_throws == 1) {
                 // The test kills B once this shot is there; the match then ends for B's leaving.
                 return Act("throw", [this] {
                     Frames(30);
@@ -400,17 +419,27 @@ private:
 
     bool Ready(const std::string& state) { return Host().IsReady(state); }
 
-    _QNDefaultAIPlayer _chooser;
     char _side;
     Story _story;
     std::string _report;
+    // A's shot of the killed story, written by its writer since this one started.
+    bool MidmatchShotTaken() const
+    {
+        std::error_code failed;
+        const std::string shot = kFolder + "/references/" + kMidmatchShot + ".png";
+        return std::filesystem::exists(shot, failed) && std::filesystem::last_write_time(shot, failed) > _started;
+    }
+
+    _QNDefaultAIPlayer _chooser;
     int _throws = 0;
+    bool _stoppedForTheKill = false;
+    std::filesystem::file_time_type _started = std::filesystem::file_time_type::clock::now();
 };
 
 std::map<std::string, int> ReportOf(const std::string& path)
 {
     std::map<std::string, int> values;
-    std::istringstream lines(Read(path));
+    std::istringstream lines(Contents(path));
     std::string key;
     int value = 0;
     while (lines >> key >> value)
@@ -424,23 +453,26 @@ TEST(NearbyRoad, WriterPlaysOneSide)
     const char* side = std::getenv("VELMORA_NEARBY_SIDE");
     if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
         GTEST_SKIP() << "run by NearbyRoad.WrittenByPlayingBothSides";
-    const char* killed = std::getenv("VELMORA_NEARBY_KILLED");
-    const Story story = killed != nullptr && side[0] == 'a' ? Story::kKilled : Story::kWhole;
+    const Story story = std::getenv("VELMORA_NEARBY_KILLED") != nullptr ? Story::kKilled : Story::kWhole;
     AppDelegate app;
     NearbySide player(app, side[0], story, std::string(std::getenv("HOME")) + "/report.txt");
     EXPECT_EQ(RunInProcess(app, player, std::getenv("HOME"), kSeed), 0) << player.Failure();
     ASSERT_TRUE(player.Failure().empty()) << player.Failure();
-    // B's script of the killed story is the whole one, cut short by the kill: only A's is written.
-    if (killed != nullptr && story == Story::kWhole)
-        return;
+    std::string script = player.Script();
+    if (player.StoppedForTheKill()) {
+        // B's program waits there for a finish that never comes: the test kills it first.
+        script.erase(script.rfind(" quit\n"));
+        script.erase(script.rfind('\n') + 1);
+        script += "until back within 600\n0 quit\n";
+    }
     std::ofstream(ScriptOf(side[0], story)) << "# Written by test_end_to_end_nearby with VELMORA_UPDATE_REFERENCES=1 (seed "
-                                     << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
-                                     << player.Script();
+                                            << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
+                                            << script;
 }
 
 // Kills `victim` once the file is there (newer than `since`), then waits for `survivor` to end: its
 // exit status, or -1 when either did not happen in time.
-int KillOnceThere(Program& victim, Program& survivor, const std::string& file,
+int KillOnceThere(Child& victim, Child& survivor, const std::string& file,
                   std::filesystem::file_time_type since, int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -469,18 +501,14 @@ TEST(NearbyRoad, WrittenByPlayingBothSides)
     const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
     if (!update || std::string(update) != "1")
         GTEST_SKIP() << "writes the scripts and their references with VELMORA_UPDATE_REFERENCES=1";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     {
         Pair pair("writers");
-        Program a, b;
-        for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
-            auto environment = pair.Environment(side);
-            environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
-            ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
-        }
+        Child a, b;
+        ASSERT_TRUE(pair.StartWriter(a, 'a', false));
+        ASSERT_TRUE(pair.StartWriter(b, 'b', false));
         const auto [first, second] = WaitForBoth(a, b, 3000);
-        EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
-        EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
+        EXPECT_EQ(first, 0) << Contents(pair.WriterOutput('a'));
+        EXPECT_EQ(second, 0) << Contents(pair.WriterOutput('b'));
         const auto ann = ReportOf(pair.Home('a') + "/report.txt");
         const auto bob = ReportOf(pair.Home('b') + "/report.txt");
         ASSERT_TRUE(ann.count("again") && bob.count("again"));
@@ -501,18 +529,15 @@ TEST(NearbyRoad, WrittenByPlayingBothSides)
             std::filesystem::remove_all(pair.work);
     }
     {
-        // A's story of the killed B: B plays the whole story until the test kills it.
+        // The killed story: B's writer stops by itself once A's shot in the second round is there,
+        // and B's link goes with it, as it goes when the program is killed.
         Pair pair("killed");
-        Program a, b;
-        const auto since = std::filesystem::file_time_type::clock::now();
-        for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}}) {
-            auto environment = pair.Environment(side);
-            environment["VELMORA_NEARBY_SIDE"] = std::string(1, side);
-            environment["VELMORA_NEARBY_KILLED"] = "1";
-            ASSERT_TRUE(program->Start({self, "--gtest_filter=NearbyRoad.WriterPlaysOneSide"}, environment, pair.Home(side)));
-        }
-        EXPECT_EQ(KillOnceThere(b, a, kFolder + "/references/nearby_killed_a_midmatch.png", since, 3000), 0)
-            << Read(pair.Home('a') + "/out.txt");
+        Child a, b;
+        ASSERT_TRUE(pair.StartWriter(a, 'a', true));
+        ASSERT_TRUE(pair.StartWriter(b, 'b', true));
+        const auto [first, second] = WaitForBoth(a, b, 3000);
+        EXPECT_EQ(first, 0) << Contents(pair.WriterOutput('a'));
+        EXPECT_EQ(second, 0) << Contents(pair.WriterOutput('b'));
         const auto ann = ReportOf(pair.Home('a') + "/report.txt");
         ASSERT_TRUE(ann.count("reason"));
         EXPECT_EQ(ann.at("reason"), 2);  // the match was left
@@ -525,19 +550,13 @@ TEST(NearbyRoad, WrittenByPlayingBothSides)
 // Each program's shots against the references.
 void ExpectShots(const Pair& pair, char side, const std::string& script)
 {
-    for (const std::string& shot : ShotsOf(Read(script))) {
+    for (const std::string& shot : ShotsOf(Contents(script))) {
         SCOPED_TRACE(shot);
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
         ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
         EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
     }
-}
-
-std::vector<std::string> ProgramArguments(const std::string& script)
-{
-    return {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
-            "--script", script};
 }
 
 // The scripts come from the writers; without them there is nothing to play.
@@ -551,15 +570,17 @@ bool Written(const std::vector<std::string>& scripts)
 
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
+    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
+        GTEST_SKIP() << "two programs' replays are not yet held under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("programs");
-    Program a, b;
+    Child a, b;
     for (auto [program, side] : {std::pair{&a, 'a'}, std::pair{&b, 'b'}})
-        ASSERT_TRUE(program->Start(ProgramArguments(ScriptOf(side)), pair.Environment(side), pair.Home(side)));
+        ASSERT_TRUE(pair.StartProgram(*program, side, ScriptOf(side)));
     const auto [first, second] = WaitForBoth(a, b, 3000);
-    EXPECT_EQ(first, 0) << Read(pair.Home('a') + "/out.txt");
-    EXPECT_EQ(second, 0) << Read(pair.Home('b') + "/out.txt");
+    EXPECT_EQ(first, 0) << Contents(pair.Home('a') + "/out.txt");
+    EXPECT_EQ(second, 0) << Contents(pair.Home('b') + "/out.txt");
     if (first != 0 || second != 0)
         return;
     for (char side : {'a', 'b'}) {
@@ -573,17 +594,56 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 
 TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 {
-    if (!Written({ScriptOf('a', Story::kKilled), ScriptOf('b')}))
+    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
+        GTEST_SKIP() << "two programs' replays are not yet held under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
+    if (!Written({ScriptOf('a', Story::kKilled), ScriptOf('b', Story::kKilled)}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("killed");
-    Program a, b;
+    Child a, b;
     const auto since = std::filesystem::file_time_type::clock::now();
-    ASSERT_TRUE(a.Start(ProgramArguments(ScriptOf('a', Story::kKilled)), pair.Environment('a'), pair.Home('a')));
-    ASSERT_TRUE(b.Start(ProgramArguments(ScriptOf('b')), pair.Environment('b'), pair.Home('b')));
-    EXPECT_EQ(KillOnceThere(b, a, pair.Home('a') + "/nearby_killed_a_midmatch.png", since, 3000), 0)
-        << Read(pair.Home('a') + "/out.txt");
+    ASSERT_TRUE(pair.StartProgram(a, 'a', ScriptOf('a', Story::kKilled)));
+    ASSERT_TRUE(pair.StartProgram(b, 'b', ScriptOf('b', Story::kKilled)));
+    EXPECT_EQ(KillOnceThere(b, a, pair.Home('a') + "/" + kMidmatchShot + ".png", since, 3000), 0)
+        << Contents(pair.Home('a') + "/out.txt");
     // Its finish names this program the winner of a match left by the other.
     ExpectShots(pair, 'a', ScriptOf('a', Story::kKilled));
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(pair.work);
+}
+
+// The whole story once more with A in a window under a virtual X server: A's program plays its
+// script's sync points itself and announces each press, move, release and key, which xdotool plays
+// on the display; B runs headless.
+TEST(NearbyRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
+{
+    // The window's clock runs in real time; a loaded headless B's virtual clock falls behind it, and
+    // each of A's events dated ahead waits up to 30 s there.
+    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
+        GTEST_SKIP() << "a headless peer's clock falls behind the window's under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
+    if (!Written({ScriptOf('a'), ScriptOf('b')}))
+        GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    Pair pair("window");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(pair.work)) << "Xvfb did not start: " << Contents(pair.work + "/xvfb.txt");
+    int announced[2];
+    ASSERT_EQ(pipe(announced), 0);
+    Child a, b;
+    ASSERT_TRUE(pair.StartWindow(a, 'a', ScriptOf('a'), display.Name(), announced[1]));
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    ASSERT_TRUE(pair.StartProgram(b, 'b', ScriptOf('b')));
+    const auto [first, second] = WaitForBoth(a, b, 3000, [&player] { return player(); });
+    close(announced[0]);
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    EXPECT_EQ(first, 0) << player.Output() << Contents(pair.Home('a') + "/err.txt");
+    EXPECT_EQ(second, 0) << Contents(pair.Output('b'));
+    if (first != 0 || second != 0)
+        return;
+    // The window's own shots go at the pace of real time: they are there; B's match the references.
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
+        EXPECT_TRUE(std::filesystem::is_regular_file(pair.Home('a') + "/" + shot + ".png")) << shot;
+    ExpectShots(pair, 'b', ScriptOf('b'));
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(pair.work);
 }

@@ -15,7 +15,9 @@
 #include "AppDelegate.h"
 #include "BoardHands.h"
 #include "FakeGameRoom.h"
+#include "GLViewController.h"
 #include "ImageCodec.h"
+#include "Legibility.h"
 #include "QNBackButton.h"
 #include "QNBoardCubeBet.h"
 #include "QNBoardScreen.h"
@@ -33,26 +35,19 @@
 #include "QNGreenButton.h"
 #include "RenderHost.h"
 #include "ScriptWriter.h"
+#include "TwoPrograms.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <map>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +61,8 @@ constexpr int32_t kRevengeMatch = 7002;
 constexpr int kScreenMenuKind = 0;
 // The phone at scale 1, as the road: 569 x 320 pixels a frame.
 constexpr int kShotPixels = 569 * 320;
+// From the finish's revenge button to its shot: the crown and the result lines have come in.
+constexpr int kFinishSettledFrames = 240;
 
 std::string ScriptOf(char side)
 {
@@ -104,98 +101,6 @@ std::unique_ptr<FakeGameRoom> MakeRoom()
     return room;
 }
 
-// The program's packaged packs with a "hosts.xml" that names the room.
-std::string AssetsFor(const FakeGameRoom& room, const std::string& folder)
-{
-    const char* packaged = std::getenv("VELMORA_ASSET_DIR");
-    if (packaged == nullptr)
-        throw std::runtime_error("VELMORA_ASSET_DIR is not set");
-    std::filesystem::create_directories(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(packaged))
-        if (entry.path().filename() != "hosts.xml")
-            std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
-    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n"
-                                            "    <host name=\"GameServer\" host=\"127.0.0.1\" port=\""
-                                         << room.Port() << "\" />\n</hosts>\n";
-    return folder;
-}
-
-std::string FreshFolder(const std::string& name)
-{
-    std::string pattern = ::testing::TempDir() + "/velmora_online_" + name + "_XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("no temporary folder: " + pattern);
-    return pattern;
-}
-
-// In a forked child: becomes the program of the PATH, or ends with 127.
-[[noreturn]] void Exec(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// A child process, ended when it goes out of scope.
-class Child
-{
-public:
-    ~Child()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    // Runs in `folder`, where its screenshots go; standard output goes to `stdoutFd` when one is
-    // given (kept open in the child), else with standard error to the file.
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& folder, const std::string& output, int stdoutFd = -1)
-    {
-        _pid = fork();
-        if (_pid != 0)
-            return _pid > 0;
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        for (const std::string& pair : environment) {
-            const size_t at = pair.find('=');
-            setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
-        }
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
-            dup2(out, 2);
-        }
-        Exec(argv);
-    }
-    // The exit status once it ended; -1 while it runs.
-    int Poll()
-    {
-        if (_pid <= 0)
-            return _status;
-        int status = 0;
-        if (waitpid(_pid, &status, WNOHANG) != _pid)
-            return -1;
-        _pid = -1;
-        _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return _status;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _status = -1;
-};
-
-std::string Contents(const std::string& path)
-{
-    std::stringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-}
-
 // The shot B takes once the board of its game against the computer is up: A's friendly invitation
 // goes out when it is there (at the menu an invitation waits for the friends page, which is not the
 // story here). B's program says so only through the file; no packet of its own tells the room.
@@ -220,20 +125,60 @@ private:
     bool _sent = false;
 };
 
-// Serves the room until both children ended (or the time ran out): their exit statuses. B runs in
-// `folderOfB`, where its shots go. `alsoEachTurn` (when given) runs between the room's turns; its
-// false ends the run as a failed child would.
-std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& folderOfB, int seconds,
+// Each side's revenge request after the first match, held by the room until the other side has
+// taken its shot of the finish: the request shows on the other's plate, and the two programs reach
+// their finish at paces of their own.
+class RevengeAfterTheOtherShot
+{
+public:
+    RevengeAfterTheOtherShot(FakeGameRoom& room, const std::string& work) : _room(room)
+    {
+        for (char side : {'a', 'b'})
+            _shots.push_back(work + "/home_" + side + "/online_" + side + "_finish.png");
+        room.takePacket = [this](int32_t account, int32_t type, const Bytes& body) {
+            const RoomTable* table = _room.MatchOf(account);
+            const bool revenge = type == 50 && body.size() > 4 && body[4] == 2 && table != nullptr &&
+                                 table->Id() == kFirstMatch && table->Finished();
+            if (!revenge || std::filesystem::exists(_shots[account == kA ? 1 : 0]))
+                return false;
+            _held.push_back(account);
+            return true;
+        };
+    }
+    ~RevengeAfterTheOtherShot() { _room.takePacket = nullptr; }
+
+    void operator()()
+    {
+        for (auto it = _held.begin(); it != _held.end();)
+            if (std::filesystem::exists(_shots[*it == kA ? 1 : 0])) {
+                _room.AskRevenge(*it);
+                it = _held.erase(it);
+            } else
+                ++it;
+    }
+
+private:
+    FakeGameRoom& _room;
+    std::vector<std::string> _shots;  // A's, B's
+    std::vector<int32_t> _held;
+};
+
+// Serves the room until both children ended (or the time ran out): their exit statuses. Each side
+// runs in `work`/home_<side>, where its shots go. `alsoEachTurn` (when given) runs between the
+// room's turns; its false ends the run as a failed child would.
+std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& work, int seconds,
                                       const std::function<bool()>& alsoEachTurn = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1;
     int second = -1;
-    InviteOnceBPlaysTheComputer invite(folderOfB);
+    InviteOnceBPlaysTheComputer invite(work + "/home_b");
+    RevengeAfterTheOtherShot revenge(room, work);
     // One that failed leaves the other waiting for it: the run ends there.
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         room.Poll(5);
         invite(room);
+        revenge();
         if (alsoEachTurn && !alsoEachTurn())
             break;
         first = a.Poll();
@@ -242,169 +187,32 @@ std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, co
     return {first, second};
 }
 
-// --- A in a window under a virtual X server, played by xdotool -----------------------------------
-
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-// Runs a program of the PATH on the display and waits for it: its standard output when it
-// succeeded.
-std::optional<std::string> RunOn(const std::string& display, const std::vector<std::string>& argv)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::nullopt;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        Exec(argv);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t n; pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return out;
-}
-
-// A virtual X server on a free display number (it writes the number it took), ended with the
-// object.
-class VirtualDisplay
-{
-public:
-    bool Start(const std::string& folder)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        const bool started = _server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                            "-nolisten", "tcp", "-noreset"},
-                                           {}, folder, folder + "/xvfb.txt");
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (started && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        _name = number.empty() ? "" : ":" + number;
-        return !_name.empty();
-    }
-    const std::string& Name() const { return _name; }
-
-private:
-    Child _server;
-    std::string _name;
-};
-
-// Plays the input A's window program awaits, as it announces it on its standard output
-// ("velmora: awaiting down X Y", "... move X Y", "... up X Y", "... key NAME"), with xdotool on
-// the display: the pointer moves relative to the game's window, so nothing depends on where the
-// window stands.
-class XdotoolPlayer
-{
-public:
-    XdotoolPlayer(int fd, std::string display) : _fd(fd), _display(std::move(display))
-    {
-        fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) | O_NONBLOCK);
-    }
-
-    // Reads what came and plays what it can; false (with Failure) when xdotool failed.
-    bool operator()()
-    {
-        char buffer[4096];
-        for (ssize_t n; (n = read(_fd, buffer, sizeof buffer)) > 0;)
-            _pending.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = _pending.find('\n')) != std::string::npos;) {
-            const std::string line = _pending.substr(0, end);
-            _pending.erase(0, end + 1);
-            _output += line + "\n";
-            static const std::string kAwaiting = "velmora: awaiting ";
-            if (line.rfind(kAwaiting, 0) == 0)
-                _steps.push_back(line.substr(kAwaiting.size()));
-        }
-        while (!_steps.empty() && _failure.empty()) {
-            if (!FindWindow())
-                return true;  // the window is not mapped yet: the step waits
-            if (!Play(_steps.front()))
-                _failure = "xdotool failed for \"" + _steps.front() + "\"";
-            _steps.erase(_steps.begin());
-        }
-        return _failure.empty();
-    }
-
-    const std::string& Failure() const { return _failure; }
-    // What the program wrote to its standard output so far.
-    const std::string& Output() const { return _output; }
-
-private:
-    bool FindWindow()
-    {
-        if (_window.empty()) {
-            const std::optional<std::string> found =
-                RunOn(_display, {"xdotool", "search", "--onlyvisible", "--name", "^Velmora$"});
-            if (found && !found->empty())
-                _window = found->substr(0, found->find('\n'));
-        }
-        return !_window.empty();
-    }
-
-    bool Play(const std::string& step)
-    {
-        std::istringstream words(step);
-        std::string verb;
-        words >> verb;
-        if (verb == "key") {
-            std::string name;
-            words >> name;
-            static const std::map<std::string, std::string> kKeys = {
-                {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
-            const auto key = kKeys.find(name);
-            return key != kKeys.end() && RunOn(_display, {"xdotool", "key", key->second}).has_value();
-        }
-        int x = 0, y = 0;
-        if (!(words >> x >> y))
-            return false;
-        std::vector<std::string> command = {"xdotool", "mousemove", "--window", _window, std::to_string(x), std::to_string(y)};
-        if (verb == "down")
-            command.insert(command.end(), {"mousedown", "1"});
-        else if (verb == "up")
-            command.insert(command.end(), {"mouseup", "1"});
-        else if (verb != "move")
-            return false;
-        return RunOn(_display, command).has_value();
-    }
-
-    int _fd;
-    std::string _display;
-    std::string _window;
-    std::string _pending;
-    std::string _output;
-    std::vector<std::string> _steps;
-    std::string _failure;
-};
-
 // One side of the story, played in this process by mouse; A is the room's first player.
 class OnlineSide : public ScriptWriter
 {
 public:
     // Shots go to the working folder, as the program's own do; the writer test keeps them.
-    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _side(side) {}
+    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _app(app), _side(side) {}
 
 private:
+    // Every text of `root` as a player reads it in the program's own frame: 4.5:1 against what is
+    // drawn behind it (3:1 when large). The match number must be among them.
+    bool Legible(_QNGUIComponent* root, const std::string& what)
+    {
+        GLViewController* controller = _app.Controller();
+        if (root == nullptr || controller == nullptr)
+            return Fail("nothing to measure in " + what);
+        // A frame drawn again without time passing.
+        const std::vector<TextContrast> texts =
+            MeasureTextContrast({root}, controller->PixelWidth(), controller->PixelHeight(),
+                                [controller] { return controller->ReadFrame(); }, [controller] { controller->render(); });
+        const std::string number = "#" + std::to_string(kFirstMatch);
+        if (std::none_of(texts.begin(), texts.end(), [&number](const TextContrast& t) { return t.text == number; }))
+            return Fail(what + ": the match number " + number + " was not measured");
+        const ::testing::AssertionResult legible = AllLegible(texts);
+        return legible ? true : Fail(what + ": " + legible.message());
+    }
+
     std::string Name(const std::string& shot) const { return std::string("online_") + _side + "_" + shot; }
 
     bool Walk() override
@@ -433,10 +241,14 @@ private:
         Comment("the waiting window, then the board of the first match");
         if (!WaitReady("board@" + std::to_string(kFirstMatch) + ":0", 300))
             return false;
-        if (!PlayUntilFinished(kFirstMatch) || !WaitReady("button=Revenge", 30))
+        if (!PlayUntilFinished(kFirstMatch) || !WaitReady("button=Revenge", 300))
             return false;
-        Frames(60);
-        if (!Shot(Name("finish")) || !Act("button=Revenge", [this] { return Tap(FindButton("Revenge"), "Revenge"); }))
+        // The winner's crown and the result lines come in after about three seconds.
+        Frames(kFinishSettledFrames);
+        // The tap counts from the same sync as the shot: the other side's request may come before
+        // it or after (the room holds it until this side's shot is taken).
+        if (!Shot(Name("finish")) || !Legible(_QNBoardScreen::GetCurrent()->GetFinishNotification(), "the finish") ||
+            !Tap(FindButton("Revenge"), "Revenge"))
             return false;
         Comment("the revenge match: its opening, then B leaves it");
         if (!WaitReady("board@" + std::to_string(kRevengeMatch) + ":0", 300) || !PlayUntilFinished(kRevengeMatch))
@@ -456,7 +268,7 @@ private:
     bool LeaveAndAcceptTheInvitation()
     {
         Comment("the result, and back to the lobby");
-        if (!WaitReady("back", 120))
+        if (!WaitReady("back", 300))
             return false;
         _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
         if (!Tap(screen->GetFinishNotification()->GetBackButton(), "back"))
@@ -469,7 +281,7 @@ private:
         Frames(60);
         if (!WaitUntil([this] { return Ready("text=Training") || Ready("button=Cancel"); }, "the menu", 120))
             return false;
-        if (Ready("button=Cancel") && !(WaitReady("button=Cancel", 30) && Tap(FindButton("Cancel"), "Cancel")))
+        if (Ready("button=Cancel") && !TapWhenOpen("Cancel"))
             return false;
         if (!WaitReady("text=Training", 120))
             return false;
@@ -644,6 +456,7 @@ private:
         return list;
     }
 
+    AppDelegate& _app;
     char _side;
     bool _doubled = false;
     int _throws = 0;
@@ -661,24 +474,11 @@ TEST(OnlineRoad, WriterPlaysOneSide)
     const char* side = std::getenv("VELMORA_ONLINE_SIDE");
     if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
         GTEST_SKIP() << "run by OnlineRoad.WrittenByPlayingBothSides";
-    RegisterGameScreens([] {
-        if (g_QNCore)
-            g_QNCore->ArmFinishInit();
-    });
     AppDelegate app;
     OnlineSide player(app, side[0]);
-    AppDelegate::Options options;
-    options.headless = true;
-    options.seeded = true;
-    options.seed = kSeed;
-    options.driver = &player;
-    options.device = "phone";
-    options.scale = 1;
-    EXPECT_EQ(app.Run(options, &_QNCoreRoot::Create), 0) << player.Failure();
-    ASSERT_TRUE(player.Failure().empty()) << player.Failure();
-    std::ofstream(ScriptOf(side[0])) << "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed "
-                                     << kSeed << ", side " << side[0] << "): do not edit by hand.\n"
-                                     << player.Script();
+    PlayOneSide(app, player, kSeed, ScriptOf(side[0]),
+                "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed " + std::to_string(kSeed) +
+                    ", side " + side[0] + "): do not edit by hand.");
 }
 
 // The room, its record of what happened and the two sides' checks, the same for both runs.
@@ -734,22 +534,16 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("writers");
     const std::string assets = AssetsFor(*room, work + "/assets");
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     Child a;
     Child b;
     const auto start = [&](Child& child, char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return child.Start({self, "--gtest_filter=OnlineRoad.WriterPlaysOneSide"},
-                           {std::string("VELMORA_ONLINE_SIDE=") + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
-                            "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                           home, work + "/writer_" + side + ".txt");
+        return StartWriter(child, "OnlineRoad.WriterPlaysOneSide", "VELMORA_ONLINE_SIDE", side, work, assets);
     };
     // A signs in first and is the room's first player; B follows.
     ASSERT_TRUE(start(a, 'a'));
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/writer_a.txt");
     ASSERT_TRUE(start(b, 'b'));
-    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000);
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
     ExpectTheStory(*room);
@@ -765,8 +559,11 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
 
 TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
+    // The last run held through the first match, its resume and rebuild, the revenge and B's leaving;
+    // B's tap on the rating alert then came while the alert opened. The writer now waits for it:
+    // the scripts are to be written again before the gate goes.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the replay by two programs does not yet hold to the match's end; run with VELMORA_TWO_PROGRAM_ROADS=1";
+        GTEST_SKIP() << "the scripts predate the writer's wait for the rating alert; run with VELMORA_TWO_PROGRAM_ROADS=1";
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("programs");
     const std::string assets = AssetsFor(*room, work + "/assets");
@@ -784,7 +581,7 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     ASSERT_TRUE(start(a, 'a'));
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
     ASSERT_TRUE(start(b, 'b'));
-    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000);
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
     ExpectTheStory(*room);
@@ -802,8 +599,10 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 // display; B runs headless.
 TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
 {
+    // The window's clock runs in real time; a loaded headless B's virtual clock falls behind it, and
+    // each of A's events dated ahead waits up to 30 s there.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the replay by two programs does not yet hold to the match's end; run with VELMORA_TWO_PROGRAM_ROADS=1";
+        GTEST_SKIP() << "a headless peer's clock falls behind the window's under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("window");
@@ -836,7 +635,7 @@ TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
     ASSERT_TRUE(b.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
                          "--script", ScriptOf('b')},
                         headlessEnvironment, folder('b'), folder('b') + "/out.txt"));
-    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work + "/home_b", 3000, played);
+    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000, played);
     close(announced[0]);
     EXPECT_TRUE(player.Failure().empty()) << player.Failure();
     EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");

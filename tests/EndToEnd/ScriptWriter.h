@@ -115,6 +115,19 @@ protected:
 
     ScriptedInput::Host& Host() { return *_host; }
 
+    // The topmost button showing the caption, tapped once its panel has opened, as a player's eye
+    // waits for it: a sync on the button, half a second, the tap.
+    bool TapWhenOpen(const std::string& caption, int seconds = 30)
+    {
+        std::string state = "button=" + caption;
+        for (char& c : state)
+            c = c == ' ' ? '_' : c;
+        if (!WaitReady(state, seconds))
+            return false;
+        Frames(30);
+        return Tap(FindButton(caption.c_str()), caption);
+    }
+
     // A key by its script name (escape, return, ...).
     void Key(const std::string& name)
     {

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -48,20 +50,26 @@ inline std::string FreshFolder(const std::string& name)
     return pattern;
 }
 
-// A child process, ended when it goes out of scope.
+// In a forked child: becomes the program (a path, or a name looked up on the PATH), or ends with 127.
+[[noreturn]] inline void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// A child process, ended when it goes out of scope (or when the test says so).
 class Child
 {
 public:
-    ~Child()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    // Runs in `folder`, where its screenshots go.
+    ~Child() { Kill(); }
+    // Runs in `folder`, where its screenshots go; standard output goes to `stdoutFd` when one is
+    // given (kept open in the child), else with standard error to the file.
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::string& folder, const std::string& output)
+               const std::string& folder, const std::string& output, int stdoutFd = -1)
     {
         _pid = fork();
         if (_pid != 0)
@@ -74,15 +82,20 @@ public:
         }
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
-            dup2(out, 1);
+            dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
             dup2(out, 2);
         }
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
+    }
+    // Ends it at once (SIGKILL), as a crash or a pulled plug would.
+    void Kill()
+    {
+        if (_pid <= 0)
+            return;
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _pid = -1;
+        _status = 128 + SIGKILL;
     }
     // The exit status once it ended; -1 while it runs.
     int Poll()
@@ -131,15 +144,172 @@ inline void PlayOneSide(AppDelegate& app, ScriptWriter& player, uint32_t seed, c
 }
 
 // This test program run again as one side's writer (its test `filter`, the side in `sideVariable`),
-// at home in `work`/home_<side>, its output in `work`/writer_<side>.txt.
+// at home in `work`/home_<side>, its output in `work`/writer_<side>.txt; `more` adds to its
+// environment.
 inline bool StartWriter(Child& child, const std::string& filter, const std::string& sideVariable, char side,
-                        const std::string& work, const std::string& assets)
+                        const std::string& work, const std::string& assets, const std::vector<std::string>& more = {})
 {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string home = work + "/home_" + side;
     std::filesystem::create_directories(home);
-    return child.Start({self, "--gtest_filter=" + filter},
-                       {sideVariable + "=" + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
-                        "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                       home, work + "/writer_" + side + ".txt");
+    std::vector<std::string> environment = {sideVariable + "=" + side, "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
+                                            "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null",
+                                            "VELMORA_ASSET_DIR=" + assets};
+    environment.insert(environment.end(), more.begin(), more.end());
+    return child.Start({self, "--gtest_filter=" + filter}, environment, home, work + "/writer_" + side + ".txt");
 }
+
+// --- A program in a window under a virtual X server, played by xdotool ----------------------------
+
+inline bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// Runs a program of the PATH on the display and waits for it: its standard output when it
+// succeeded.
+inline std::optional<std::string> RunOn(const std::string& display, const std::vector<std::string>& argv)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        Exec(argv);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; pid > 0 && (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// A virtual X server on a free display number (it writes the number it took), ended with the
+// object.
+class VirtualDisplay
+{
+public:
+    bool Start(const std::string& folder)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        const bool started = _server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                            "-nolisten", "tcp", "-noreset"},
+                                           {}, folder, folder + "/xvfb.txt");
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (started && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        _name = number.empty() ? "" : ":" + number;
+        return !_name.empty();
+    }
+    const std::string& Name() const { return _name; }
+
+private:
+    Child _server;
+    std::string _name;
+};
+
+// Plays the input A's window program awaits, as it announces it on its standard output
+// ("velmora: awaiting down X Y", "... move X Y", "... up X Y", "... key NAME"), with xdotool on
+// the display: the pointer moves relative to the game's window, so nothing depends on where the
+// window stands.
+class XdotoolPlayer
+{
+public:
+    XdotoolPlayer(int fd, std::string display) : _fd(fd), _display(std::move(display))
+    {
+        fcntl(_fd, F_SETFL, fcntl(_fd, F_GETFL) | O_NONBLOCK);
+    }
+
+    // Reads what came and plays what it can; false (with Failure) when xdotool failed.
+    bool operator()()
+    {
+        char buffer[4096];
+        for (ssize_t n; (n = read(_fd, buffer, sizeof buffer)) > 0;)
+            _pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = _pending.find('\n')) != std::string::npos;) {
+            const std::string line = _pending.substr(0, end);
+            _pending.erase(0, end + 1);
+            _output += line + "\n";
+            static const std::string kAwaiting = "velmora: awaiting ";
+            if (line.rfind(kAwaiting, 0) == 0)
+                _steps.push_back(line.substr(kAwaiting.size()));
+        }
+        while (!_steps.empty() && _failure.empty()) {
+            if (!FindWindow())
+                return true;  // the window is not mapped yet: the step waits
+            if (!Play(_steps.front()))
+                _failure = "xdotool failed for \"" + _steps.front() + "\"";
+            _steps.erase(_steps.begin());
+        }
+        return _failure.empty();
+    }
+
+    const std::string& Failure() const { return _failure; }
+    // What the program wrote to its standard output so far.
+    const std::string& Output() const { return _output; }
+
+private:
+    bool FindWindow()
+    {
+        if (_window.empty()) {
+            const std::optional<std::string> found =
+                RunOn(_display, {"xdotool", "search", "--onlyvisible", "--name", "^Velmora$"});
+            if (found && !found->empty())
+                _window = found->substr(0, found->find('\n'));
+        }
+        return !_window.empty();
+    }
+
+    bool Play(const std::string& step)
+    {
+        std::istringstream words(step);
+        std::string verb;
+        words >> verb;
+        if (verb == "key") {
+            std::string name;
+            words >> name;
+            static const std::map<std::string, std::string> kKeys = {
+                {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
+            const auto key = kKeys.find(name);
+            return key != kKeys.end() && RunOn(_display, {"xdotool", "key", key->second}).has_value();
+        }
+        int x = 0, y = 0;
+        if (!(words >> x >> y))
+            return false;
+        std::vector<std::string> command = {"xdotool", "mousemove", "--window", _window, std::to_string(x), std::to_string(y)};
+        if (verb == "down")
+            command.insert(command.end(), {"mousedown", "1"});
+        else if (verb == "up")
+            command.insert(command.end(), {"mouseup", "1"});
+        else if (verb != "move")
+            return false;
+        return RunOn(_display, command).has_value();
+    }
+
+    int _fd;
+    std::string _display;
+    std::string _window;
+    std::string _pending;
+    std::string _output;
+    std::vector<std::string> _steps;
+    std::string _failure;
+};

@@ -170,7 +170,8 @@ void _QNFinishGameNotification::BuildUI()
     {
         _matchIdText = new _QNGUITextBox;
         _matchIdText->SetFont("1", TabletOrPhone(15, 11));
-        _matchIdText->SetColor(255, 255, 255, 60);
+        // Faint, yet 4.5:1 against the dark green felt (at alpha 60 it read about 2:1).
+        _matchIdText->SetColor(255, 255, 255, 150);
         char text[32];
         std::snprintf(text, sizeof text, "#%lld", static_cast<long long>(match->GetMatchId()));
         _matchIdText->SetText(text);

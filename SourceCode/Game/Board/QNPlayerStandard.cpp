@@ -106,6 +106,9 @@ void _QNPlayerStandard::SetPlayer(int side, const _QNBasePlayer* player, int mod
         const auto* online = dynamic_cast<const _QNOnlinePlayer*>(player);
         const std::array<float, 4> colour = _QNOnlinePlayer::GetColorRGBA(online ? online->GetColor() : 0);
         _nameText->SetColor(colour[0], colour[1], colour[2], colour[3]);
+        // Red, blue, purple and dark green read under 4.5:1 on the brown plate: a darker outline
+        // stands behind the identity colours.
+        _nameText->SetOutlineColor(0, 0, 0, 230);
         const std::string fileName = online ? online->GetPhotoFileName(false, true) : std::string();
         const char* base = online ? online->GetPhoto() : nullptr;
         bool stock = false;

@@ -229,6 +229,29 @@ struct PacketRecorder
     bool answer = true;
 };
 
+// A client's start: a data folder of its own (a fresh temporary folder named from `prefix`, in
+// `folder`) with its keychain, an empty log, the platform's and the main loop's clocks virtual from
+// one start, a timer manager and an event bus. The main loop, or null without a folder.
+inline MainLoop* StartClientOnVirtualTime(const std::string& prefix, std::string& folder)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return nullptr;
+    folder = pattern;
+    setenv("VELMORA_DATA_DIR", folder.c_str(), 1);
+    setenv("VELMORA_KEYCHAIN_DIR", (folder + "/keychain").c_str(), 1);
+    KeychainWrapper::Reset();
+    _QNLog::Instance().Clear();
+
+    PlatformEnableVirtualClock(1700000000);
+    PlatformAdvanceVirtualClock(1000.0);
+    MainLoop* loop = MainLoop::sharedInstance();
+    loop->SetVirtualClock(true, 1000.0);
+    g_QNTimerManager = new _QNTimerManager();
+    g_QNEventBus = new _QNEventBus();
+    return loop;
+}
+
 class NetworkTest : public ::testing::Test
 {
 protected:
@@ -236,20 +259,8 @@ protected:
 
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-client-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        setenv("VELMORA_DATA_DIR", _folder.c_str(), 1);
-        setenv("VELMORA_KEYCHAIN_DIR", (_folder + "/keychain").c_str(), 1);
-        KeychainWrapper::Reset();
-        _QNLog::Instance().Clear();
-
-        PlatformEnableVirtualClock(1700000000);
-        PlatformAdvanceVirtualClock(1000.0);
-        _loop = MainLoop::sharedInstance();
-        _loop->SetVirtualClock(true, 1000.0);
-        g_QNTimerManager = new _QNTimerManager();
-        g_QNEventBus = new _QNEventBus();
+        _loop = StartClientOnVirtualTime("velmora-client", _folder);
+        ASSERT_NE(_loop, nullptr) << "no temporary folder";
 
         _tcp = TCPClient::sharedInstance();
         auto monitor = std::make_unique<ScriptedAvailability>();

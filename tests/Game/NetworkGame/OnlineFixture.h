@@ -127,20 +127,8 @@ protected:
 
     void Start(const FakeGameRoom::Settings& settings)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-online-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        _folder = pattern;
-        setenv("VELMORA_DATA_DIR", _folder.c_str(), 1);
-        setenv("VELMORA_KEYCHAIN_DIR", (_folder + "/keychain").c_str(), 1);
-        KeychainWrapper::Reset();
-        _QNLog::Instance().Clear();
-
-        PlatformEnableVirtualClock(1700000000);
-        PlatformAdvanceVirtualClock(1000.0);
-        _loop = MainLoop::sharedInstance();
-        _loop->SetVirtualClock(true, 1000.0);
-        g_QNTimerManager = new _QNTimerManager();
-        g_QNEventBus = new _QNEventBus();
+        _loop = StartClientOnVirtualTime("velmora-online", _folder);
+        ASSERT_NE(_loop, nullptr) << "no temporary folder";
         g_QNConfig = new _QNConfig();
         g_QNRandom = new _QNRandom(5489u);
         g_QNFileManager = new _QNFileManager();

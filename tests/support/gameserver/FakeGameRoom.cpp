@@ -1,5 +1,8 @@
 #include "FakeGameRoom.h"
 
+#include "QNGameEventKind.h"
+#include "QNRound.h"
+
 #include <arpa/inet.h>
 #include <algorithm>
 #include <cerrno>
@@ -56,17 +59,7 @@ struct FakeGameRoom::Session
 FakeGameRoom::FakeGameRoom(Settings settings) : _settings(std::move(settings)), _started(Clock::now())
 {
     _nextMatchId = _settings.firstMatchId;
-    _listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int one = 1;
-    setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(_listener, 8) != 0)
-        throw std::runtime_error("the fake game room cannot listen on 127.0.0.1");
-    socklen_t size = sizeof address;
-    getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size);
-    _port = ntohs(address.sin_port);
+    _listener = ListenOnLoopback(_port, "the fake game room");
 }
 
 FakeGameRoom::~FakeGameRoom()
@@ -540,8 +533,11 @@ void FakeGameRoom::Deliver(RoomTable& table)
     if (table.Finished() && !_reported.count(table.Id())) {
         _reported.insert(table.Id());
         SendStatistics(table);
+        const _QNRound* last = table.GetRound();
         Note("match " + std::to_string(table.Id()) + " won by seat " + std::to_string(table.Winner()) + " " +
-             std::to_string(table.Score(0)) + ":" + std::to_string(table.Score(1)));
+             std::to_string(table.Score(0)) + ":" + std::to_string(table.Score(1)) + " (reason " +
+             std::to_string(last != nullptr ? last->GetFinishReason() : -1) + ", round " + std::to_string(table.Rounds()) +
+             ", turn " + std::to_string(table.Turns()) + ")");
     }
 }
 
@@ -583,6 +579,8 @@ void FakeGameRoom::TakeEvent(int32_t account, const Bytes& body)
         return;
     }
     const int seat = table->SeatOf(account);
+    if (body.size() > 4 && body[4] == _QNGameEventKind::Finish && !table->Finished())
+        Note("a finish from " + std::to_string(account) + " in match " + std::to_string(table->Id()));
     if (!table->FromPlayer(seat, body))
         Note("refused an event of " + std::to_string(account));
     Deliver(*table);

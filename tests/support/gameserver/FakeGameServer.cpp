@@ -160,19 +160,28 @@ struct FakeGameServer::Echo
     std::atomic<uint64_t> echoed{0};
 };
 
-FakeGameServer::FakeGameServer()
+int ListenOnLoopback(int& port, const char* who)
 {
-    _listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const int one = 1;
-    setsockopt(_listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(_listener, 8) != 0)
-        throw std::runtime_error("fake game server cannot listen on 127.0.0.1");
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 8) != 0) {
+        if (listener >= 0)
+            close(listener);
+        throw std::runtime_error(std::string(who) + " cannot listen on 127.0.0.1");
+    }
     socklen_t size = sizeof address;
-    getsockname(_listener, reinterpret_cast<sockaddr*>(&address), &size);
-    _port = ntohs(address.sin_port);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+FakeGameServer::FakeGameServer()
+{
+    _listener = ListenOnLoopback(_port, "fake game server");
 }
 
 FakeGameServer::~FakeGameServer()

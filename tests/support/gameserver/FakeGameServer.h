@@ -37,6 +37,9 @@ RecordBody LoginSuccessBody(int32_t status = 1, int32_t playerId = 4242, const s
 
 // A whole frame: Int type, Int total length, [Int sequence number when not 0], body.
 Bytes MakeFrame(int32_t type, int32_t sequence, const Bytes& body);
+// A non-blocking socket listening on 127.0.0.1 at a free port (written to `port`); throws, naming
+// `who`, when it cannot.
+int ListenOnLoopback(int& port, const char* who);
 
 // Reads the fields of a frame the client wrote.
 class FrameReader

@@ -66,11 +66,17 @@ void Blend(const double top[3], double alpha, const double bottom[3], double out
 std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*>& roots, RenderHost& host,
                                               const std::function<void()>& draw)
 {
+    return MeasureTextContrast(roots, host.PixelWidth(), host.PixelHeight(), [&host] { return host.Pixels(); }, draw);
+}
+
+std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*>& roots, int width, int height,
+                                              const std::function<std::vector<std::uint8_t>()>& pixels,
+                                              const std::function<void()>& draw)
+{
     std::vector<_QNGUITextBox*> boxes;
     for (_QNGUIComponent* root : roots)
         Collect(root, boxes);
 
-    const int width = host.PixelWidth(), height = host.PixelHeight();
     const double scale = width / static_cast<double>(_QNGUIComponent::ScreenWidth());
 
     std::vector<Measured> measured;
@@ -121,7 +127,7 @@ std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*
         m.box->RebuildText();
     }
     draw();
-    const std::vector<std::uint8_t> behind = host.Pixels();
+    const std::vector<std::uint8_t> behind = pixels();
     for (size_t i = 0; i < measured.size(); ++i)
     {
         measured[i].box->ClearHiddenRanges();
@@ -139,7 +145,7 @@ std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*
             m.box->SetOutlineColor(outline.r, outline.g, outline.b, 0.0f);
         }
         draw();
-        return host.Pixels();
+        return pixels();
     };
     std::vector<std::pair<_QNColor, _QNColor>> own;
     for (Measured& m : measured)

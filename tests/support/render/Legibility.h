@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ struct TextContrast
 // and texts that draw no pixel are left out. `draw` lays out and draws a whole frame into the host
 // without advancing time; the texts are as they were afterwards.
 std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*>& roots, RenderHost& host,
+                                              const std::function<void()>& draw);
+// The same for a frame that another owner of the GL context draws (a whole program's window):
+// `pixels` reads its frame, top row first, `width` x `height` pixels.
+std::vector<TextContrast> MeasureTextContrast(const std::vector<_QNGUIComponent*>& roots, int width, int height,
+                                              const std::function<std::vector<std::uint8_t>()>& pixels,
                                               const std::function<void()>& draw);
 
 // Success when every measured text reaches its ratio; the failure lists the texts that do not.
