@@ -22,6 +22,7 @@
 #include "QNFinishNotification.h"
 #include "QNGUIManager.h"
 #include "QNGameRound.h"
+#include "QNGameTime.h"
 #include "QNLobby.h"
 #include "QNMatch.h"
 #include "QNMenuScreen.h"
@@ -41,6 +42,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -235,15 +237,32 @@ private:
                              round != nullptr, round != nullptr ? round->GetState() : -1, Ready("throw"), Ready("move"),
                              Ready("endturn"), Ready("back"), captions.c_str());
                 if (match != nullptr && round != nullptr && screen != nullptr)
-                    std::fprintf(stderr, "  start %d pending %zu ready %zu side %d step %d canthrow %d local %d view %d\n",
+                    std::fprintf(stderr, "  clock %.1f start %d pending %zu ready %zu side %d step %d canthrow %d local %d view %d\n",
+                                 g_QNGameTime != nullptr ? g_QNGameTime->clock : -1.0f,
                                  screen->GetStartNotification() != nullptr, match->GetEventQueue().GetPending().size(),
                                  match->GetEventQueue().GetReady().size(), round->GetSideToMove(),
                                  int(round->GetTurnStep()), round->CanRequestThrow(0), match->_localSide, match->_viewOnly);
             }
             if (board == nullptr || round == nullptr || !Act(*board, *round))
+            {
                 Frames(1);
+                if (match != nullptr && match->GetEventQueue().GetPending().empty())
+                    KeepToRealTime();
+            }
         }
         return Fail("the match did not end within half an hour of game time");
+    }
+
+    // Each program plays on its own game clock, and the room dates an event by its sender's clock.
+    // A side idling faster than real time runs its clock ahead, and the other side then holds each
+    // of its events until its own clock gets there (up to 30 s each time, for the rest of the
+    // match). So frames spent waiting for the other program keep to real time, while frames with
+    // events to catch up on run at once.
+    void KeepToRealTime()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        _tick = std::max(_tick + std::chrono::microseconds(16667), now);
+        std::this_thread::sleep_until(_tick);
     }
 
     bool Act(_QNBoard& board, _QNGameRound& round)
@@ -282,6 +301,7 @@ private:
     }
 
     char _side;
+    std::chrono::steady_clock::time_point _tick;
 };
 
 // Run as a child of the writer test: plays one side in this process and writes its script.

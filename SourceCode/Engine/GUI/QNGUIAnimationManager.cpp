@@ -9,6 +9,8 @@
 #include "QNSpriterModel.h"
 #include "Skeleton.h"
 
+#include <algorithm>
+
 _QNGUIAnimationManager* g_QNGUIAnimationManager = nullptr;
 
 _QNGUIAnimationManager::_QNGUIAnimationManager()
@@ -25,12 +27,36 @@ _QNGUIAnimationManager::~_QNGUIAnimationManager()
         delete animation;
     for (_QNGUIBaseAnimation* animation : _pending)
         delete animation;
+    _byTarget.clear();
+}
+
+void _QNGUIAnimationManager::File(_QNGUIBaseAnimation* animation)
+{
+    animation->_filedUnder = animation->GetTarget();
+    if (animation->_filedUnder)
+        _byTarget[animation->_filedUnder].push_back(animation);
+}
+
+void _QNGUIAnimationManager::Unfile(_QNGUIBaseAnimation* animation)
+{
+    if (!animation->_filedUnder)
+        return;
+    auto found = _byTarget.find(animation->_filedUnder);
+    animation->_filedUnder = nullptr;
+    if (found == _byTarget.end())
+        return;
+    std::vector<_QNGUIBaseAnimation*>& file = found->second;
+    file.erase(std::find(file.begin(), file.end(), animation));
+    if (file.empty())
+        _byTarget.erase(found);
 }
 
 void _QNGUIAnimationManager::Add(_QNGUIBaseAnimation* animation)
 {
     QN_ASSERT(animation != NULL);
     _pending.push_back(animation);
+    animation->_joined = false;
+    File(animation);
 }
 
 void _QNGUIAnimationManager::Remove(_QNGUIBaseAnimation* animation)
@@ -42,15 +68,24 @@ void _QNGUIAnimationManager::Remove(_QNGUIBaseAnimation* animation)
 void _QNGUIAnimationManager::StopAnimation(_QNGUIComponent* component, int kind, bool finish)
 {
     QN_ASSERT(component != NULL);
+    auto found = _byTarget.find(component);
+    if (found == _byTarget.end())
+        return;
+    // By index: a start value put back goes through the target's setters, which may add
+    // animations to this very file (files only shrink in Update).
+    std::vector<_QNGUIBaseAnimation*>& file = found->second;
+    const std::size_t count = file.size();
     auto matches = [component, kind](const _QNGUIBaseAnimation* animation) {
-        return animation && animation->GetTarget() == component && (kind == kAnimationAll || animation->_kind == kind);
+        return animation->GetTarget() == component && (kind == kAnimationAll || animation->_kind == kind);
     };
-    for (_QNGUIBaseAnimation* animation : _pending)
-        if (matches(animation))
-            animation->Cancel();
-    for (_QNGUIBaseAnimation* animation : _running)
+    // Those waiting to join first, then the running ones, as they stand in the running order.
+    for (std::size_t i = 0; i < count; ++i)
+        if (!file[i]->_joined && matches(file[i]))
+            file[i]->Cancel();
+    for (std::size_t i = 0; i < count; ++i)
     {
-        if (!matches(animation))
+        _QNGUIBaseAnimation* animation = file[i];
+        if (!animation->_joined || !matches(animation))
             continue;
         if (finish)
             animation->FinishSilently();
@@ -66,29 +101,40 @@ void _QNGUIAnimationManager::StopAllAnimations(_QNGUIComponent* component, bool 
 
 bool _QNGUIAnimationManager::HasAnimationsOf(const _QNGUIComponent* component) const
 {
-    for (const auto* list : {&_running, &_pending})
-        for (const _QNGUIBaseAnimation* animation : *list)
-            if (animation && !animation->IsDone() && animation->GetTarget() == component)
-                return true;
+    auto found = _byTarget.find(component);
+    if (found == _byTarget.end())
+        return false;
+    for (const _QNGUIBaseAnimation* animation : found->second)
+        if (!animation->IsDone() && animation->GetTarget() == component)
+            return true;
     return false;
 }
 
 void _QNGUIAnimationManager::Update(float dt)
 {
+    for (_QNGUIBaseAnimation* animation : _pending)
+        animation->_joined = true;
     _running.insert(_running.end(), _pending.begin(), _pending.end());
     _pending.clear();
     // One pass, closing the gaps in place. An animation's completion may stop others (which only
-    // marks them done) or delete a component, whose destructor walks this list: so a deleted
-    // entry is nulled at once and every entry stays a live animation or null.
+    // marks them done) or delete a component, whose destructor walks its file: so a deleted
+    // animation leaves its file first, and every entry stays a live animation or null.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < _running.size(); ++i)
     {
         _QNGUIBaseAnimation* animation = _running[i];
+        if (animation->GetTarget() != animation->_filedUnder && !animation->IsDone())
+        {
+            // Its target was set after it was added.
+            Unfile(animation);
+            File(animation);
+        }
         if (animation->IsRunnable())
             animation->Update(dt);
         if (animation->IsDone() || !animation->GetTarget())
         {
             _running[i] = nullptr;
+            Unfile(animation);
             delete animation;
         }
         else

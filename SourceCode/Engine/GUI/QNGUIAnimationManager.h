@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class _QNGUIBaseAnimation;
@@ -30,13 +31,15 @@ public:
     // animation; no completion runs.
     ~_QNGUIAnimationManager();
 
-    // Takes ownership; the animation joins the running ones at the next update.
+    // Takes ownership; the animation joins the running ones at the next update. It is filed under
+    // its target as it stands now (a target set later is filed at the next update).
     void Add(_QNGUIBaseAnimation* animation);
     // Cancels it; it is deleted at the next update.
     void Remove(_QNGUIBaseAnimation* animation);
     // The component's animations of a kind (kAnimationAll: every kind). Those not yet running are
     // cancelled; running ones are finished silently with `finish` (start values back, no
-    // completion), else cancelled. Done animations are deleted at the next update.
+    // completion), else cancelled. Done animations are deleted at the next update. Costs only the
+    // component's own animations.
     void StopAnimation(_QNGUIComponent* component, int kind, bool finish);
     void StopAllAnimations(_QNGUIComponent* component, bool finish);
     // Animations added meanwhile join first; each runnable one advances by dt; done ones and those
@@ -57,9 +60,16 @@ public:
     std::size_t GetPendingCount() const { return _pending.size(); }
 
 private:
+    // Files the animation under its target (none: not filed), or takes it out of its file.
+    void File(_QNGUIBaseAnimation* animation);
+    void Unfile(_QNGUIBaseAnimation* animation);
+
     // While Update walks it, deleted entries are null and entries it moved are there twice.
     std::vector<_QNGUIBaseAnimation*> _running;
     std::vector<_QNGUIBaseAnimation*> _pending;
+    // Every animation not yet deleted, by the target it was filed under, in the order they were
+    // added: so stopping a component's animations does not walk everybody's.
+    std::unordered_map<const _QNGUIComponent*, std::vector<_QNGUIBaseAnimation*>> _byTarget;
     std::map<std::string, std::unique_ptr<_QNSpriterModel>> _spriterModels;
     std::map<std::string, std::unique_ptr<_QNGUISkeletalAtlas>> _skeletalAtlases;
     std::map<std::string, std::unique_ptr<skel::SkeletonData>> _skeletonData;

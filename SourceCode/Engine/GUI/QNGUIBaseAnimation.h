@@ -90,4 +90,11 @@ protected:
     float _delayCountdown = kMinDelay;
     float _remaining = -1.0f;
     _QNGUIComponent* _target = nullptr;
+
+private:
+    friend class _QNGUIAnimationManager;
+    // The manager's book-keeping: the target it is filed under, and whether it has joined the
+    // running ones.
+    const _QNGUIComponent* _filedUnder = nullptr;
+    bool _joined = false;
 };

@@ -3,6 +3,7 @@
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
 #include "QNGUIPulseAnimation.h"
+#include "QNGUITable.h"
 #include "QNGUITextBox.h"
 #include "QNLoading.h"
 #include "QNScreensCommon.h"
@@ -96,4 +97,26 @@ void _QNBaseLobbyPage::HideBusy()
         return;
     loading->_visible = false;
     _content->FadeIn(nullptr, false, kFade);
+}
+
+_QNGUITable* _QNBaseLobbyPage::AddTable(_QNTableCallback* source)
+{
+    auto* table = new _QNGUITable();
+    table->_enabled = true;
+    table->_touchable = true;
+    table->SetDataSource(source);
+    table->ShowScrollbar(true);
+    table->SetScrollbarStyle(1);
+    AddContent(table);
+    table->FillParent();
+    return table;
+}
+
+void _QNBaseLobbyPage::DeleteTable(_QNGUITable*& table)
+{
+    if (!table)
+        return;
+    table->RemoveFromParent();
+    delete table;
+    table = nullptr;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "QNGUIComponent.h"
+#include "QNTableCallback.h"
 
 class _QNCallback;
+class _QNGUITable;
 class _QNNetworkPacket;
 
 // The base of the five lobby pages: everything a page adds lives in its content container, and a
@@ -42,5 +44,20 @@ public:
     _QNGUIComponent* GetContent() const { return _content; }
 
 protected:
+    // A touchable table filling the content, with the white scrollbar, asking `page`'s six table
+    // members for its sections and rows.
+    template <class Page>
+    _QNGUITable* AddTable(Page* page)
+    {
+        _QNTableCallback* source =
+            new _QNDefaultTableCallback<Page>(page, &Page::TableSections, &Page::TableHeaderHeight, &Page::TableHeader,
+                                              &Page::TableRows, &Page::TableRowHeight, &Page::TableCell);
+        return AddTable(source);
+    }
+    // Takes `source`.
+    _QNGUITable* AddTable(_QNTableCallback* source);
+    // Deletes the table and nulls it: its cells' callbacks point at the page, so it goes before.
+    static void DeleteTable(_QNGUITable*& table);
+
     _QNGUIComponent* _content;  // a child
 };

@@ -105,30 +105,14 @@ _QNFriendsLobbyPage::~_QNFriendsLobbyPage()
         g_QNEventBus->Unsubscribe(kEventFriendChanged, this);
         g_QNEventBus->Unsubscribe(kEventDisconnected, this);
     }
-    // The cells' callbacks point at this page: they go before it.
-    if (_table)
-    {
-        _table->RemoveFromParent();
-        delete _table;
-        _table = nullptr;
-    }
+    DeleteTable(_table);
 }
 
 void _QNFriendsLobbyPage::Build()
 {
-    _table = new _QNGUITable();
-    _table->_enabled = true;
-    _table->_touchable = true;
-    _table->SetDataSource(new _QNDefaultTableCallback<_QNFriendsLobbyPage>(
-        this, &_QNFriendsLobbyPage::TableSections, &_QNFriendsLobbyPage::TableHeaderHeight,
-        &_QNFriendsLobbyPage::TableHeader, &_QNFriendsLobbyPage::TableRows, &_QNFriendsLobbyPage::TableRowHeight,
-        &_QNFriendsLobbyPage::TableCell));
-    _table->ShowScrollbar(true);
-    _table->SetScrollbarStyle(1);
+    _table = AddTable(this);
     _table->_visible = false;
     _table->SetAlpha(0);
-    AddContent(_table);
-    _table->FillParent();
     if (g_QNEventBus)
     {
         g_QNEventBus->Subscribe(kEventFriendChanged,

@@ -66,6 +66,7 @@ public:
     bool OnInviteTapped(_QNGUIComponent* button);
 
 private:
+    friend class _QNBaseLobbyPage;  // binds the table members
     bool OnInviteOffer(_QNNetworkPacket* packet);
     void OnFriendsChanged(void* player);
     void OnDisconnected(void* unused);

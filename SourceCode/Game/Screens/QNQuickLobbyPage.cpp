@@ -223,6 +223,20 @@ bool _QNQuickLobbyPage::IsWeeklyView() const
 
 void _QNQuickLobbyPage::Layout()
 {
+    // A refresh of the view shown keeps the player's place in it; another view starts at the top.
+    const int view = IsWeeklyView() ? 1 : 0;
+    const float kept = view == _laidOutView ? _scroll->GetOffsetY() : 0.0f;
+    _laidOutView = view;
+    LayoutContent();
+    if (kept > 0.0f)
+    {
+        _scroll->OnLayoutChanged();
+        _scroll->SetContentOffset(0.0f, kept);
+    }
+}
+
+void _QNQuickLobbyPage::LayoutContent()
+{
     _betSpinner->RemoveFromParent();
     _startButton->RemoveFromParent();
     _settingsButton->RemoveFromParent();
@@ -472,6 +486,7 @@ void _QNQuickLobbyPage::OnDisconnected(void*)
         _weeklyPanel->Clear();
     if (!_scroll)
         return;
+    _laidOutView = -1;
     _scroll->_visible = false;
     _scroll->SetAlpha(0);
 }

@@ -64,6 +64,8 @@ public:
 
 private:
     void Layout();
+    // Rebuilds the scroll's content, at the top.
+    void LayoutContent();
     // The weekly view: the return button, the panel and, when it offers play, the stakes and the
     // start button in it.
     void LayoutWeeklyView();
@@ -76,6 +78,7 @@ private:
     static std::vector<int> ReadVariants(_QNNetworkPacket& packet);
 
     _QNGUIVBox* _scroll = nullptr;
+    int _laidOutView = -1;  // what the last layout showed: 0 the money game, 1 the weekly view, -1 none
     _QNSpinner* _betSpinner = nullptr;  // owned; in the scroll while laid out
     _QNGreenButton* _startButton = nullptr;
     _QNGUIButton* _settingsButton = nullptr;

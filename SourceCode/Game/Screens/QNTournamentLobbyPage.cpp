@@ -43,27 +43,12 @@ _QNTournamentLobbyPage::~_QNTournamentLobbyPage()
     if (g_QNEventBus)
         g_QNEventBus->Unsubscribe(kEventDisconnected, this);
     // The rows go with the table; they must not outlive their records' page.
-    if (_table)
-    {
-        _table->RemoveFromParent();
-        delete _table;
-        _table = nullptr;
-    }
+    DeleteTable(_table);
 }
 
 void _QNTournamentLobbyPage::Build()
 {
-    _table = new _QNGUITable();
-    _table->_enabled = true;
-    _table->_touchable = true;
-    _table->SetDataSource(new _QNDefaultTableCallback<_QNTournamentLobbyPage>(
-        this, &_QNTournamentLobbyPage::TableSections, &_QNTournamentLobbyPage::TableHeaderHeight,
-        &_QNTournamentLobbyPage::TableHeader, &_QNTournamentLobbyPage::TableRows,
-        &_QNTournamentLobbyPage::TableRowHeight, &_QNTournamentLobbyPage::TableCell));
-    _table->ShowScrollbar(true);
-    _table->SetScrollbarStyle(1);
-    AddContent(_table);
-    _table->FillParent();
+    _table = AddTable(this);
 
     _placeholder = screens::MakeContainer();
     const float top = static_cast<float>(TableHeaderHeight(_table, 0));

@@ -52,6 +52,7 @@ public:
     static void RowTint(const _QNTournament& record, int row, float colour[4]);
 
 private:
+    friend class _QNBaseLobbyPage;  // binds the table members
     void Reload();
     void UpdatePlaceholder();
     void OnDisconnected(void* unused);

@@ -523,6 +523,106 @@ TEST_F(Animations, CountFollowsAnimationsThatAreNotDone)
     EXPECT_EQ(c->_animationCount, 0);
 }
 
+// Stopping looks only at the component's own animations: everybody else's keep their order of
+// running and finishing, whether the stop comes from outside, from a completion, or from a
+// component deleted by a completion.
+TEST_F(Animations, StoppingOneComponentLeavesTheOthersInTheirOrder)
+{
+    enum Stop
+    {
+        kFromOutside,
+        kFromACompletion,
+        kByDeletingItInACompletion,
+    };
+    for (Stop stop : {kFromOutside, kFromACompletion, kByDeletingItInACompletion})
+    {
+        std::vector<int> finished;
+        std::vector<std::unique_ptr<Completion>> completions;
+        std::vector<_QNGUIComponent*> targets;
+        // Five components, each with a move; the middle one also fades, and is the one stopped.
+        auto* middle = new _QNGUIComponent();
+        for (int i = 0; i < 5; ++i)
+        {
+            _QNGUIComponent* c = i == 2 ? middle : Component();
+            targets.push_back(c);
+            completions.push_back(std::make_unique<Completion>());
+            completions.back()->then = [&finished, i] { finished.push_back(i); };
+            // Later ones are shorter, but all end in the same frame: the running order decides.
+            c->MoveTo(completions.back()->Callback(), 10, 10, 0.45f + 0.01f * (4 - i));
+        }
+        Completion fade;
+        middle->FadeOut(fade.Callback(), true, 5);
+        manager.Update(0.1f);
+        if (stop == kFromOutside)
+        {
+            middle->StopAllAnimations();
+        }
+        else
+        {
+            // A fade of the first component ends in the next frame and stops (or deletes) the
+            // middle one, after its animations had their turn in that frame.
+            Completion trigger;
+            trigger.then = [&] {
+                if (stop == kFromACompletion)
+                    middle->StopAllAnimations();
+                else
+                    delete middle;
+            };
+            targets[0]->FadeOut(trigger.Callback(), true, 0.05f);
+            manager.Update(0.1f);
+            ASSERT_EQ(trigger.calls, 1);
+        }
+        if (stop != kByDeletingItInACompletion)
+        {
+            EXPECT_FALSE(manager.HasAnimationsOf(middle));
+            EXPECT_FLOAT_EQ(middle->GetMarginX(), 0);  // silently finished: back at its start
+            EXPECT_FLOAT_EQ(middle->GetAlpha(), 255);
+        }
+        EXPECT_TRUE(manager.HasAnimationsOf(targets[4]));
+        Frames(10, 0.1f);
+        EXPECT_EQ(finished, (std::vector<int>{0, 1, 3, 4})) << stop;
+        EXPECT_EQ(fade.calls, 0);
+        EXPECT_EQ(manager.GetRunningCount(), 0u);
+        if (stop != kByDeletingItInACompletion)
+            delete middle;
+    }
+}
+
+// A component stopped twice, or stopped with animations of its own added meanwhile; and an
+// animation whose target is set only after it was handed over.
+TEST_F(Animations, StoppingFindsWhatTheComponentRunsNowAndOnlyThat)
+{
+    _QNGUIComponent* c = Component();
+    Completion first, second, late;
+    c->MoveTo(first.Callback(), 100, 0, 1);
+    manager.Update(0.1f);
+    c->StopAllAnimations();
+    c->StopAllAnimations();  // nothing left to stop
+    c->MoveTo(second.Callback(), 0, 50, 0.3f);
+    EXPECT_TRUE(manager.HasAnimationsOf(c));
+
+    _QNGUIComponent* d = Component();
+    auto* move = new _QNGUIMoveAnimation();
+    move->_end[0] = 30;
+    move->SetDuration(1);
+    move->SetCompletion(late.Callback());
+    manager.Add(move);
+    move->SetTarget(d);
+    manager.Update(0.1f);
+    EXPECT_TRUE(manager.HasAnimationsOf(d));
+    d->StopAllAnimations();
+    EXPECT_FALSE(manager.HasAnimationsOf(d));
+    EXPECT_EQ(d->_animationCount, 0);
+
+    Frames(5, 0.1f);
+    EXPECT_EQ(first.calls, 0);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(late.calls, 0);
+    EXPECT_FLOAT_EQ(c->GetMarginY(), 50);
+    EXPECT_FALSE(manager.HasAnimationsOf(c));
+    EXPECT_EQ(manager.GetRunningCount(), 0u);
+}
+
 TEST_F(Animations, AnimationWithoutATargetIsDropped)
 {
     auto* loose = new _QNGUIMoveAnimation();

@@ -209,6 +209,8 @@ public:
         scrollToStandings();
         EXPECT_TRUE(Shows("weekly_completed", {page->GetWeeklyPanel()}));
 
+        // A new lobby state keeps the place in the scroll: back to the panel's top, as a player.
+        page->GetScroll()->SetContentOffset(0.0f, 0.0f);
         SendWeek(Week(86400, 5 * 86400, 6 * 86400, true, 9));
         Expand(page);
         EXPECT_TRUE(Shows("weekly_refill", {page->GetWeeklyPanel()}));

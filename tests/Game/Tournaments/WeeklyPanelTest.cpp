@@ -279,6 +279,43 @@ TEST_F(WeeklyPanel, ThePlayAreaHoldsTheStakesAndTheStartButtonInTheWeeklyView)
     EXPECT_GT(page->GetStartButton()->GetY(), page->GetBetSpinner()->GetY());
 }
 
+// A refresh of the view shown (event 66, a new lobby state) keeps the player's place in the
+// scroll.
+TEST_F(WeeklyPanel, ARefreshKeepsThePlaceInTheScroll)
+{
+    SendWeek(Week{.registered = true, .balance = 100});
+    Expand();
+    std::vector<Entry> many;
+    for (int32_t i = 1; i <= 40; ++i)
+        many.push_back({i, "Player " + std::to_string(i)});
+    SendSequenced(193, Standings(3, 40, 12, 0, 1, 5, 0, 1, many));
+    Run(1.5);
+    _QNGUIComponent* list = panel->GetRankingList();
+    ASSERT_EQ(list->GetSubviewCount(), 40);
+    _QNGUIComponent* row = list->GetSubview(30);
+    ScrollTo(row);
+    _QNGUIVBox* scroll = page->GetScroll();
+    const float place = scroll->GetOffsetY();
+    ASSERT_GT(place, 0.0f);
+
+    for (const char* refresh : {"event 66", "lobby state"})
+    {
+        if (std::string(refresh) == "event 66")
+        {
+            g_QNEventBus->Post(kEventWeeklyMatchChanged, nullptr);
+            Run(0.3);
+        }
+        else
+        {
+            SendWeek(Week{.registered = true, .balance = 100});
+        }
+        ASSERT_TRUE(page->IsWeeklyView()) << refresh;
+        EXPECT_FLOAT_EQ(scroll->GetOffsetY(), place) << refresh;
+        EXPECT_LT(row->GetBounds()[1], scroll->GetBounds()[3]) << refresh << ": the row stays in view";
+        EXPECT_GE(row->GetBounds()[1], scroll->GetBounds()[1]) << refresh;
+    }
+}
+
 TEST_F(WeeklyPanel, RegistrationOverRefusesLocallyAndSendsNothing)
 {
     SendWeek(Week{.registrationEnd = -1});
