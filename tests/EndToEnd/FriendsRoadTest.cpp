@@ -326,7 +326,7 @@ TEST(FriendsRoad, InAWindowByXdotoolTheFriendsProfileThenTheRename)
                               work, work + "/out.txt"));
     RoadGameServer served(game);
     FriendsServer answers(served);
-    XdotoolPlayer player(display.Name(), work + "/out.txt", script);
+    AnnouncedStepsPlayer player(display.Name(), work + "/out.txt", script);
     // A bound for a stuck run only: the program goes at its own pace, every step waits for it.
     const auto started = std::chrono::steady_clock::now();
     int status = -1;

@@ -227,6 +227,40 @@ private:
     std::string _name;
 };
 
+// The game's window on the display, once it is mapped.
+inline std::string FindGameWindow(const std::string& display)
+{
+    const std::optional<std::string> found = RunOn(display, {"xdotool", "search", "--onlyvisible", "--name", "^Velmora$"});
+    return found && !found->empty() ? found->substr(0, found->find('\n')) : std::string();
+}
+
+// Plays one announced step ("down X Y", "move X Y", "up X Y", "key NAME") on the game's window.
+inline bool PlayAnnouncedStep(const std::string& display, const std::string& window, const std::string& step)
+{
+    std::istringstream words(step);
+    std::string verb;
+    words >> verb;
+    if (verb == "key") {
+        std::string name;
+        words >> name;
+        static const std::map<std::string, std::string> kKeys = {
+            {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
+        const auto key = kKeys.find(name);
+        return key != kKeys.end() && RunOn(display, {"xdotool", "key", key->second}).has_value();
+    }
+    int x = 0, y = 0;
+    if (!(words >> x >> y))
+        return false;
+    std::vector<std::string> command = {"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y)};
+    if (verb == "down")
+        command.insert(command.end(), {"mousedown", "1"});
+    else if (verb == "up")
+        command.insert(command.end(), {"mouseup", "1"});
+    else if (verb != "move")
+        return false;
+    return RunOn(display, command).has_value();
+}
+
 // Plays the input A's window program awaits, as it announces it on its standard output
 // ("velmora: awaiting down X Y", "... move X Y", "... up X Y", "... key NAME"), with xdotool on
 // the display: the pointer moves relative to the game's window, so nothing depends on where the
@@ -270,40 +304,12 @@ public:
 private:
     bool FindWindow()
     {
-        if (_window.empty()) {
-            const std::optional<std::string> found =
-                RunOn(_display, {"xdotool", "search", "--onlyvisible", "--name", "^Velmora$"});
-            if (found && !found->empty())
-                _window = found->substr(0, found->find('\n'));
-        }
+        if (_window.empty())
+            _window = FindGameWindow(_display);
         return !_window.empty();
     }
 
-    bool Play(const std::string& step)
-    {
-        std::istringstream words(step);
-        std::string verb;
-        words >> verb;
-        if (verb == "key") {
-            std::string name;
-            words >> name;
-            static const std::map<std::string, std::string> kKeys = {
-                {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
-            const auto key = kKeys.find(name);
-            return key != kKeys.end() && RunOn(_display, {"xdotool", "key", key->second}).has_value();
-        }
-        int x = 0, y = 0;
-        if (!(words >> x >> y))
-            return false;
-        std::vector<std::string> command = {"xdotool", "mousemove", "--window", _window, std::to_string(x), std::to_string(y)};
-        if (verb == "down")
-            command.insert(command.end(), {"mousedown", "1"});
-        else if (verb == "up")
-            command.insert(command.end(), {"mouseup", "1"});
-        else if (verb != "move")
-            return false;
-        return RunOn(_display, command).has_value();
-    }
+    bool Play(const std::string& step) { return PlayAnnouncedStep(_display, _window, step); }
 
     int _fd;
     std::string _display;
