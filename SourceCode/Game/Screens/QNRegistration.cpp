@@ -206,7 +206,8 @@ void _QNRegistration::BuildForm()
     agreement->FitToWidth(width);
     y = Below(page, agreement, y, PhoneTablet(0.0f, 10.0f));
 
-    _registerButton = new _QNGreenButton(kGreenNewGame);
+    // The tablet's new-game button is too tall for the window to hold the log-in button below it.
+    _registerButton = new _QNGreenButton(PhoneTablet<int>(kGreenNewGame, kGreenMenu | kGreenFrame));
     _registerButton->SetText(Text("Register"), 1, 1);
     _registerButton->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnRegisterTapped));
@@ -226,7 +227,35 @@ void _QNRegistration::BuildForm()
     logIn->SetText(Text("LogInAs"), 1, 1);
     logIn->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnLogInAsTapped));
     _logInButton = logIn;
-    Below(page, logIn, y, PhoneTablet(3.0f, 10.0f));
+    y = Below(page, logIn, y, PhoneTablet(3.0f, 10.0f));
+    // The page holds all it lays out (see PlacePage).
+    page->SetSize(width, std::max(height, y));
+}
+
+void _QNRegistration::PlacePage(_QNGUIComponent* page)
+{
+    // A touch reaches a button only when it starts inside every parent, so the page's parents must
+    // hold all of it.
+    const float top = _content->GetMarginY();
+    if (page->GetHeight() > _background->GetHeight() - top)
+    {
+        // Taller than the window (the log-in board): laid on the frame where the content would put it.
+        _frame->AddSubview(page);
+        const float x = _background->GetX() + _content->GetX() + std::trunc((_content->GetWidth() - page->GetWidth()) / 2);
+        page->SetAlignment(kLayoutLeft | kLayoutTop, x, _background->GetY() + _content->GetY());
+        return;
+    }
+    const float more = page->GetHeight() - _content->GetHeight();
+    if (more > 0)
+    {
+        // The content area grows into the window's bottom margin; the page is top-aligned, so nothing moves.
+        const float left = _content->GetMarginX();
+        const float right = _background->GetWidth() - left - _content->GetWidth();
+        const float bottom = _background->GetHeight() - top - _content->GetHeight();
+        _content->SetLayout(kLayoutFill, left, top, right, bottom - more);
+    }
+    AddContent(page);
+    page->SetAlignment(kLayoutTop | kLayoutCenterX, 0, 0);
 }
 
 void _QNRegistration::Show()
@@ -299,8 +328,7 @@ void _QNRegistration::ShowPage(int page)
         _rulesText->FitToBox(width, _rulesRoom);
         _registerButton->SetText(Text(page == kRename ? "Continue" : "Register"), 1, 1);
     }
-    AddContent(_pages[slot]);
-    _pages[slot]->SetAlignment(kLayoutTop | kLayoutCenterX, 0, 0);
+    PlacePage(_pages[slot]);
 }
 
 std::unique_ptr<_QNOnlinePlayer> _QNRegistration::CopyPlayer(const _QNOnlinePlayer& player)
@@ -560,17 +588,19 @@ void _QNRegistration::BuildFoundAccounts()
     auto* separator = new _QNGUIImage();
     separator->SetImage("deco_delimeter.png");
     separator->SizeToImage();
-    y = Below(page, separator, y, PhoneTablet(2.0f, 15.0f));
+    y = Below(page, separator, y, PhoneTablet(2.0f, 5.0f));
     _QNGUITextBox* none = MakeText("ThereIsNoMyAccount", "2", PhoneTablet(13, 18), true);
     none->SetOutline(true);
     none->SetOutlineColor(0, 0, 0, 100);
     none->FitToWidth(listWidth - 40);
-    y = Below(page, none, y, PhoneTablet(5.0f, 10.0f));
+    y = Below(page, none, y, PhoneTablet(3.0f, 5.0f));
     _closeListButton = new _QNGreenButton(IsTablet() ? 0x120 : 0x102);
     _closeListButton->SetText(Text("Close"), 1, 1);
     _closeListButton->SetTouchUpInsideCallback(
         new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnBackTapped));
-    Below(page, _closeListButton, y, PhoneTablet(5.0f, 15.0f));
+    // Tight enough for the close button to lie inside the window.
+    y = Below(page, _closeListButton, y, PhoneTablet(3.0f, 5.0f));
+    page->SetSize(page->GetWidth(), std::max(page->GetHeight(), y));
 }
 
 bool _QNRegistration::OnBackTapped(_QNGUIComponent*)

@@ -74,6 +74,7 @@ public:
 private:
     void BuildForm();
     void BuildFoundAccounts();
+    void PlacePage(_QNGUIComponent* page);
     bool OnBackTapped(_QNGUIComponent* sender);
     bool OnAccountTapped(_QNGUIComponent* sender);
     void OnSignInAnswer(void* button);
