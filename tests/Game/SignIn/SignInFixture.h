@@ -155,7 +155,8 @@ public:
         delete client;
         server.reset();
         TCPClient::dispose();
-        for (int i = 0; i < 5; ++i)
+        // A set-up that stopped early (no fonts, no folder) never made the loop.
+        for (int i = 0; loop != nullptr && i < 5; ++i)
             loop->RunOnce(0);
         MainLoop::dispose();
         gui.reset();
