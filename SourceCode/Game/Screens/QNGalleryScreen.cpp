@@ -197,7 +197,7 @@ int _QNGalleryScreen::GetBoardStyle() const
 
 _QNGUIImage* _QNGalleryScreen::GetOverlay() const
 {
-    return _boardPicture != nullptr ? static_cast<_QNGUIImage*>(_boardPicture->FindSubviewByTag(kOverlayTag)) : nullptr;
+    return _overlay;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -312,11 +312,8 @@ void _QNGalleryScreen::BuildPreview()
     emotes->SetAlignment(kLayoutRight | kLayoutBottom, emoteRight, 0.0f);
     _areas[kTabEmotes] = emotes;
 
-    for (int32_t tab = 0; tab < 4; ++tab)
-    {
-        _areas[tab]->_tag = tab;
-        _areas[tab]->SetTouchUpInsideCallback(new TouchCallback(this, &_QNGalleryScreen::OnAreaTap));
-    }
+    for (_QNGUIButton* area : _areas)
+        area->SetTouchUpInsideCallback(new TouchCallback(this, &_QNGalleryScreen::OnAreaTap));
 
     // The bubble of the emote set, its arrow at the chat button.
     const float slotGap = ByDevice(30.0f, 45.0f);
@@ -430,7 +427,9 @@ bool _QNGalleryScreen::OnBackTap(_QNGUIComponent*)
 
 bool _QNGalleryScreen::OnAreaTap(_QNGUIComponent* area)
 {
-    SelectTab(area->_tag);
+    for (int32_t tab = 0; tab < 4; ++tab)
+        if (_areas[tab] == area)
+            SelectTab(tab);
     return true;
 }
 
@@ -531,7 +530,7 @@ void _QNGalleryScreen::RefreshPreview()
     {
         if (overlay == nullptr)
         {
-            overlay = new _QNGUIImage();
+            overlay = _overlay = new _QNGUIImage();
             overlay->_tag = kOverlayTag;
             _boardPicture->AddSubview(overlay, 0);
         }

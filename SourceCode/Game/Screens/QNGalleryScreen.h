@@ -141,6 +141,7 @@ private:
 
     // Preview.
     _QNGUIImage* _boardPicture = nullptr;
+    _QNGUIImage* _overlay = nullptr;  // child tag 1 of the picture, made on first use
     std::vector<_QNBoardChip*> _checkers;
     std::vector<_QNBoardDice*> _dice;
     _QNGUISpriteAnimation* _rolls[2] = {nullptr, nullptr};
