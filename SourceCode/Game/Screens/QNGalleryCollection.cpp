@@ -126,6 +126,8 @@ void _QNGalleryScreen::BuildPanel()
     _table->SetDataSource(new _QNDefaultTableCallback<_QNGalleryScreen>(
         this, &_QNGalleryScreen::GetSectionCount, &_QNGalleryScreen::GetHeaderHeight, &_QNGalleryScreen::GetHeaderView,
         &_QNGalleryScreen::GetRowCount, &_QNGalleryScreen::GetRowHeight, &_QNGalleryScreen::GetCell));
+    // A list stands on an opaque ground: the preview must not read through the cards' rows.
+    _table->SetBackgroundColor(30, 37, 48, 255);
     _table->SetScrollbarStyle(1);
     _table->ShowScrollbar(true);
     // Outside the choice of a slot a tap on the table does nothing.

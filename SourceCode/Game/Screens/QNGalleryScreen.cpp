@@ -258,6 +258,7 @@ void _QNGalleryScreen::BuildPreview()
         const float left = centre.x - rollWidth / 2.0f;
         die->SetPosition(left + rollWidth - offsets[k].x - die->GetWidth(), centre.y - rollHeight / 2.0f + offsets[k].y);
         die->SetRotation(rotations[k]);
+        die->SetAlpha(255.0f);  // the board's dice wait hidden for a throw; these stand from the start
         _boardPicture->AddSubview(die);
         _dice.push_back(die);
     }
