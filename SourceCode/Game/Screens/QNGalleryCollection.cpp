@@ -40,9 +40,6 @@ using namespace gallery;
 
 namespace {
 
-using Callback = _QNDefaultCallback<_QNGalleryScreen>;
-using TouchCallback = _QNDefaultTouchCallback<_QNGalleryScreen>;
-
 constexpr float kFade = 0.15f;
 constexpr float kFlySeconds = 0.3f;
 constexpr float kLandSeconds = 0.35f;

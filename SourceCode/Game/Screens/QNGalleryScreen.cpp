@@ -56,9 +56,6 @@ using namespace gallery;
 
 namespace {
 
-using Callback = _QNDefaultCallback<_QNGalleryScreen>;
-using TouchCallback = _QNDefaultTouchCallback<_QNGalleryScreen>;
-
 constexpr int kEventQuickMessage = 56;
 constexpr int32_t kPhraseBase = 1000;
 constexpr int64_t kLastPhraseValue = 4000;
