@@ -284,7 +284,8 @@ _QNGUITableCell* _QNGalleryScreen::GetHeaderView(_QNGUITable* table, int32_t sec
     {
         header = table->CreateCell(kHeaderReuseId);
         header->_visible = true;
-        auto* text = MakeText(ByDevice(16, 18), 252, 230, 163, 100);
+        auto* text = MakeText(ByDevice(16, 18), 252, 230, 163, 0);
+        text->SetOutline(false);
         text->_tag = 1;
         header->AddSubview(text);
         auto* line = new _QNGUIImage();
