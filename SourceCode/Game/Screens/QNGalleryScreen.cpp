@@ -398,7 +398,9 @@ bool _QNGalleryScreen::OnKeyPress(int keyCode)
 void _QNGalleryScreen::HandleIntent(_QNIntent* intent)
 {
     _QNBaseScreen::HandleIntent(intent);
-    if ((intent->GetCode() & kIntentGalleryItem) == 0)
+    // A collection that reaches a gallery already shown (or leaving) belongs to the fresh gallery
+    // its handler switches to right after posting it: it is left queued for that one.
+    if ((intent->GetCode() & kIntentGalleryItem) == 0 || _shown || _leaving)
         return;
     auto* packet = reinterpret_cast<_QNNetworkPacket*>(static_cast<std::uintptr_t>(intent->_words[0]));
     intent->_words[0] = 0;
@@ -447,6 +449,7 @@ void _QNGalleryScreen::ReadCollection(_QNPacket& packet)
 {
     ClearItems();
     _emoteSet.clear();
+    // The copies stay: a gallery reads one collection in its life (a later one goes to a fresh gallery).
     const bool firstVisit = g_QNConfig != nullptr && g_QNConfig->_seenItems.empty();
 
     // Counts stop at what the record still holds: a forged count costs no more than its bytes.

@@ -85,6 +85,20 @@ TEST_F(GalleryScreenTest, AFirstVisitMarksEveryListedItemSeenAndCountsRepeatedCo
     EXPECT_FALSE(saved._unseenItemsWaiting);
 }
 
+TEST_F(GalleryScreenTest, ASecondCollectionReplacesTheFirst)
+{
+    Collection c = Standard();
+    _QNGalleryScreen* gallery = Open(c);
+    ASSERT_NE(gallery, nullptr);
+    c.owned = {3005, 3005, 4001};
+    c.dice = 3005;
+    ASSERT_NE(Open(c), nullptr);
+    EXPECT_EQ(Gallery()->GetCopies(3005), 2);
+    EXPECT_EQ(Gallery()->GetCopies(3004), 0);
+    EXPECT_EQ(Gallery()->GetDiceId(), 3005);
+    EXPECT_EQ(Player()->GetItems(), (std::vector<int>{4001}));
+}
+
 TEST_F(GalleryScreenTest, LaterAnOwnedUnseenItemSparklesItsAreaAndSetsTheFlag)
 {
     ui.config._seenItems = {1001, 2001, 2002, 3004, 4001, 4002, 4003, 4004, 4005, 4006, 4007};
