@@ -226,9 +226,13 @@ void CheckPreview(GalleryTest& test, bool tablet)
     EXPECT_NEAR(overlay->GetMarginX() + overlay->GetWidth() / 2.0f, cx, 1.0f);
     EXPECT_NEAR(overlay->GetMarginY() + overlay->GetHeight() / 2.0f, cy, 1.0f);
     if (!tablet && overlay->GetWidth() > 188.0f)
+    {
         EXPECT_FLOAT_EQ(overlay->GetScaleX(), 188.0f / overlay->GetWidth());
+    }
     else
+    {
         EXPECT_FLOAT_EQ(overlay->GetScaleX(), 1.0f);
+    }
 }
 
 TEST_F(GalleryScreenTest, ThePreviewStandsOnThePhonesBoardGeometry)
@@ -454,9 +458,13 @@ TEST_F(GalleryScreenTest, HostileCollectionsReadAsFarAsTheyGo)
             EXPECT_EQ(gallery->GetCopies(3003), 1);
         }
         if (name == "255 emotes, two given")
+        {
             EXPECT_EQ(gallery->GetEmoteSet(), (std::vector<int32_t>{4001, 4002})) << name;
+        }
         if (name == "huge counts")
+        {
             EXPECT_EQ(gallery->GetCatalogue(_QNGalleryScreen::kTabDice).size(), 1u);
+        }
         PostQuick(INT_MIN);
         gallery->RefreshPreview();
         ui.Key(kKeyClose);
