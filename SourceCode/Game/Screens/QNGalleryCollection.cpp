@@ -40,9 +40,6 @@ using namespace gallery;
 
 namespace {
 
-using Callback = _QNDefaultCallback<_QNGalleryScreen>;
-using TouchCallback = _QNDefaultTouchCallback<_QNGalleryScreen>;
-
 constexpr float kFade = 0.15f;
 constexpr float kFlySeconds = 0.3f;
 constexpr float kLandSeconds = 0.35f;
@@ -126,6 +123,8 @@ void _QNGalleryScreen::BuildPanel()
     _table->SetDataSource(new _QNDefaultTableCallback<_QNGalleryScreen>(
         this, &_QNGalleryScreen::GetSectionCount, &_QNGalleryScreen::GetHeaderHeight, &_QNGalleryScreen::GetHeaderView,
         &_QNGalleryScreen::GetRowCount, &_QNGalleryScreen::GetRowHeight, &_QNGalleryScreen::GetCell));
+    // A list stands on an opaque ground: the preview must not read through the cards' rows.
+    _table->SetBackgroundColor(30, 37, 48, 255);
     _table->SetScrollbarStyle(1);
     _table->ShowScrollbar(true);
     // Outside the choice of a slot a tap on the table does nothing.
@@ -285,7 +284,8 @@ _QNGUITableCell* _QNGalleryScreen::GetHeaderView(_QNGUITable* table, int32_t sec
     {
         header = table->CreateCell(kHeaderReuseId);
         header->_visible = true;
-        auto* text = MakeText(ByDevice(16, 18), 252, 230, 163, 100);
+        auto* text = MakeText(ByDevice(16, 18), 252, 230, 163, 0);
+        text->SetOutline(false);
         text->_tag = 1;
         header->AddSubview(text);
         auto* line = new _QNGUIImage();

@@ -1,15 +1,22 @@
 #pragma once
 
+#include "QNCallback.h"
+#include "QNTouchCallback.h"
+
 #include <cstdint>
 #include <string>
 
 class _QNBaseContentInfo;
 class _QNEmoteContentInfo;
+class _QNGalleryScreen;
 class _QNGUISkeletalAnimation;
 class _QNMyPlayer;
 
 // What the gallery's preview and its collection panel share.
 namespace gallery {
+
+using Callback = _QNDefaultCallback<_QNGalleryScreen>;
+using TouchCallback = _QNDefaultTouchCallback<_QNGalleryScreen>;
 
 _QNMyPlayer* Account();
 const _QNBaseContentInfo* Find(int32_t id);

@@ -56,9 +56,6 @@ using namespace gallery;
 
 namespace {
 
-using Callback = _QNDefaultCallback<_QNGalleryScreen>;
-using TouchCallback = _QNDefaultTouchCallback<_QNGalleryScreen>;
-
 constexpr int kEventQuickMessage = 56;
 constexpr int32_t kPhraseBase = 1000;
 constexpr int64_t kLastPhraseValue = 4000;
@@ -258,6 +255,7 @@ void _QNGalleryScreen::BuildPreview()
         const float left = centre.x - rollWidth / 2.0f;
         die->SetPosition(left + rollWidth - offsets[k].x - die->GetWidth(), centre.y - rollHeight / 2.0f + offsets[k].y);
         die->SetRotation(rotations[k]);
+        die->SetAlpha(255.0f);  // the board's dice wait hidden for a throw; these stand from the start
         _boardPicture->AddSubview(die);
         _dice.push_back(die);
     }
@@ -400,7 +398,9 @@ bool _QNGalleryScreen::OnKeyPress(int keyCode)
 void _QNGalleryScreen::HandleIntent(_QNIntent* intent)
 {
     _QNBaseScreen::HandleIntent(intent);
-    if ((intent->GetCode() & kIntentGalleryItem) == 0)
+    // A collection that reaches a gallery already shown (or leaving) belongs to the fresh gallery
+    // its handler switches to right after posting it: it is left queued for that one.
+    if ((intent->GetCode() & kIntentGalleryItem) == 0 || _shown || _leaving)
         return;
     auto* packet = reinterpret_cast<_QNNetworkPacket*>(static_cast<std::uintptr_t>(intent->_words[0]));
     intent->_words[0] = 0;
@@ -449,6 +449,7 @@ void _QNGalleryScreen::ReadCollection(_QNPacket& packet)
 {
     ClearItems();
     _emoteSet.clear();
+    // The copies stay: a gallery reads one collection in its life (a later one goes to a fresh gallery).
     const bool firstVisit = g_QNConfig != nullptr && g_QNConfig->_seenItems.empty();
 
     // Counts stop at what the record still holds: a forged count costs no more than its bytes.

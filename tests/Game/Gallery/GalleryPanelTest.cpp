@@ -86,6 +86,22 @@ TEST_F(GalleryPanelTest, SevenOwnedDiceFillARowOfSixAndOneInRarityOrder)
     EXPECT_FLOAT_EQ(Card(0, 3002)->GetColorMultiplier()[0], 1.0f);
 }
 
+// The panel opens scrolled to the row of the equipped item, as far as the table goes.
+TEST_F(GalleryPanelTest, ThePanelOpensAtTheEquippedItemsRow)
+{
+    Collection c = SevenDice();
+    c.dice = 3003;  // the second row of the owned dice
+    _QNGalleryScreen* gallery = OpenTab(c, _QNGalleryScreen::kTabDice);
+    ASSERT_NE(gallery, nullptr);
+    _QNGUITable* table = gallery->GetTable();
+    const float most = table->GetContentHeight() - table->GetHeight();
+    ASSERT_GT(most, 0.0f);
+    EXPECT_FLOAT_EQ(table->GetOffsetY(), std::min(90.0f, most));
+    gallery->SelectTab(_QNGalleryScreen::kTabCheckers);
+    Run(0.3);
+    EXPECT_FLOAT_EQ(table->GetOffsetY(), 0.0f);
+}
+
 TEST_F(GalleryPanelTest, TheNewBadgeGoesAfterOneTapAndAReload)
 {
     ui.config._seenItems = {1};  // not a first visit

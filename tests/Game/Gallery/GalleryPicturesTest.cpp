@@ -56,7 +56,7 @@ public:
             gallery->SelectTab(tab);
             EXPECT_TRUE(Drawn(kTabs[tab], 0.5)) << tab;
         }
-        ui.TapOn(Card(1, 4007));
+        TapCard(1, 4007);
         EXPECT_TRUE(Drawn("gallery_choice", 0.5));
     }
 

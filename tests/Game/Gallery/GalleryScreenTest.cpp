@@ -85,6 +85,20 @@ TEST_F(GalleryScreenTest, AFirstVisitMarksEveryListedItemSeenAndCountsRepeatedCo
     EXPECT_FALSE(saved._unseenItemsWaiting);
 }
 
+TEST_F(GalleryScreenTest, ASecondCollectionReplacesTheFirst)
+{
+    Collection c = Standard();
+    _QNGalleryScreen* gallery = Open(c);
+    ASSERT_NE(gallery, nullptr);
+    c.owned = {3005, 3005, 4001};
+    c.dice = 3005;
+    ASSERT_NE(Open(c), nullptr);
+    EXPECT_EQ(Gallery()->GetCopies(3005), 2);
+    EXPECT_EQ(Gallery()->GetCopies(3004), 0);
+    EXPECT_EQ(Gallery()->GetDiceId(), 3005);
+    EXPECT_EQ(Player()->GetItems(), (std::vector<int>{4001}));
+}
+
 TEST_F(GalleryScreenTest, LaterAnOwnedUnseenItemSparklesItsAreaAndSetsTheFlag)
 {
     ui.config._seenItems = {1001, 2001, 2002, 3004, 4001, 4002, 4003, 4004, 4005, 4006, 4007};
@@ -212,9 +226,13 @@ void CheckPreview(GalleryTest& test, bool tablet)
     EXPECT_NEAR(overlay->GetMarginX() + overlay->GetWidth() / 2.0f, cx, 1.0f);
     EXPECT_NEAR(overlay->GetMarginY() + overlay->GetHeight() / 2.0f, cy, 1.0f);
     if (!tablet && overlay->GetWidth() > 188.0f)
+    {
         EXPECT_FLOAT_EQ(overlay->GetScaleX(), 188.0f / overlay->GetWidth());
+    }
     else
+    {
         EXPECT_FLOAT_EQ(overlay->GetScaleX(), 1.0f);
+    }
 }
 
 TEST_F(GalleryScreenTest, ThePreviewStandsOnThePhonesBoardGeometry)
@@ -440,9 +458,13 @@ TEST_F(GalleryScreenTest, HostileCollectionsReadAsFarAsTheyGo)
             EXPECT_EQ(gallery->GetCopies(3003), 1);
         }
         if (name == "255 emotes, two given")
+        {
             EXPECT_EQ(gallery->GetEmoteSet(), (std::vector<int32_t>{4001, 4002})) << name;
+        }
         if (name == "huge counts")
+        {
             EXPECT_EQ(gallery->GetCatalogue(_QNGalleryScreen::kTabDice).size(), 1u);
+        }
         PostQuick(INT_MIN);
         gallery->RefreshPreview();
         ui.Key(kKeyClose);
