@@ -94,7 +94,9 @@ private:
                 return true;
             float tx = 0, ty = 0;
             Centre(Gallery()->GetTable(), tx, ty);
-            // Held still before the release, so the table keeps no speed.
+            // In the table's left margin, where no card takes the touch; held still before the
+            // release, so the table keeps no speed.
+            tx = Gallery()->GetTable()->GetBounds()[0] + 4.0f;
             Drag(tx, ty, tx, ty - std::min(y - bottom + 20.0f, 120.0f), 20, 20);
             Frames(30);
         }
