@@ -9,6 +9,9 @@
 #include "QNBoardStyle.h"
 #include "QNKeyCode.h"
 
+#include "QNChatButton.h"
+#include "QNChatPanel.h"
+
 #include <climits>
 
 namespace {
@@ -39,6 +42,18 @@ bool Mirrored(_QNGUIImage* image)
     const _QNVertex* v = image->GetVertices();
     return v != nullptr && v[0].u > v[2].u;
 }
+
+// The chat panel as the manager sees it, counting what it is asked.
+struct FakeChat : _QNChatPanel
+{
+    static inline int opened = 0;
+    static inline int alive = 0;
+    FakeChat() { ++alive; }
+    ~FakeChat() override { --alive; }
+    void Open(_QNIntent*) override { ++opened; }
+    void Close() override {}
+    static _QNChatPanel* Make() { return new FakeChat(); }
+};
 
 void PostQuick(std::intptr_t value)
 {
@@ -412,6 +427,24 @@ TEST_F(GalleryScreenTest, TheGalleryTakesTheEmotesChatModeAndGivesItBackWithTheP
     Run(1.5);
     EXPECT_EQ(communication.GetChatMode(), mode);
     g_QNCommunicationManager = nullptr;
+}
+
+TEST_F(GalleryScreenTest, TheChatButtonOpensTheChatAndTheChatGoesWithTheScreen)
+{
+    _QNGUIManager::SetChatFactory(&FakeChat::Make);
+    FakeChat::opened = 0;
+    _QNGalleryScreen* gallery = Open(Standard());
+    ASSERT_NE(gallery, nullptr);
+    gallery->GetChatButton()->SetHighlight(true);
+    ui.TapOn(gallery->GetChatButton());
+    Run(0.2);
+    EXPECT_EQ(FakeChat::opened, 1);
+    EXPECT_EQ(FakeChat::alive, 1);
+    EXPECT_FALSE(gallery->GetChatButton()->IsHighlighted());
+    ui.manager->SwitchScreen(kScreenMenu);
+    Run(1.5);
+    EXPECT_EQ(FakeChat::alive, 0);
+    _QNGUIManager::SetChatFactory(nullptr);
 }
 
 // Packets no server should send: short, random, with counts far beyond their bytes, ids and
