@@ -144,7 +144,9 @@ def die_face(x, w, h, face, pip, value):
     return "".join(out)
 
 
-DICE = {"ivory": ("#F7F3EA", "#1E1E1E"), "ebony": ("#2B2B2E", "#F4EFE6")}
+DICE = {"ivory": ("#F7F3EA", "#1E1E1E"), "ebony": ("#2B2B2E", "#F4EFE6"),
+        # The collectible dice of the gallery (items 3003-3005).
+        "ruby": ("#8C2F2F", "#F7F3EA"), "sapphire": ("#2D5FA0", "#F7F3EA"), "amber": ("#E0A526", "#1E1E1E")}
 
 
 def dice_strip(name, device):

@@ -1,6 +1,7 @@
 #include "QNScreenFactory.h"
 
 #include "QNBoardScreen.h"
+#include "QNGalleryScreen.h"
 #include "QNGUIManager.h"
 #include "QNHelpScreen.h"
 #include "QNLaunchScreen.h"
@@ -50,6 +51,11 @@ _QNBaseScreen* MakeShop()
     return new _QNShopScreen();
 }
 
+_QNBaseScreen* MakeGallery()
+{
+    return new _QNGalleryScreen();
+}
+
 _QNBaseScreen* MakeLaunch()
 {
     return new _QNLaunchScreen();
@@ -66,6 +72,7 @@ void RegisterGameScreens(void (*rearmStartup)())
     _QNMenuScreen::SetAuthorization(&s_signIn);
     _QNGUIManager::SetScreenFactory(kScreenHelp, &MakeHelp);
     _QNGUIManager::SetScreenFactory(kScreenShop, &MakeShop);
+    _QNGUIManager::SetScreenFactory(kScreenGallery, &MakeGallery);
 }
 
 void RearmStartup()

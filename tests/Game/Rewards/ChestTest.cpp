@@ -32,9 +32,9 @@ Bytes IntsBody(const std::vector<int32_t>& values)
 
 TEST_F(ChestTest, TapsAndShakesPlayTheShowAndTheLastTapReportsTheCards)
 {
-    ui.config._seenItems = {3005, 77};
+    ui.config._seenItems = {3999, 77};
     BusCount& collected = Count(kEventPlayerDataChanged);
-    _QNChest* chest = ChestFromServer(ChestBody({{3005, 1}, {-250, 0}}));
+    _QNChest* chest = ChestFromServer(ChestBody({{3999, 1}, {-250, 0}}));
     ASSERT_NE(chest, nullptr);
     EXPECT_EQ(chest->GetState(), _QNChest::kDropping);
     EXPECT_EQ(chest->GetCardsLeft(), 2u);
@@ -64,7 +64,7 @@ TEST_F(ChestTest, TapsAndShakesPlayTheShowAndTheLastTapReportsTheCards)
     EXPECT_STREQ(gold->GetAmount()->GetText(), "250");
     EXPECT_TRUE(gold->GetAmount()->_visible);
     EXPECT_EQ(chest->GetShownCards().size(), 1u);
-    // No pack has a card for 3005: its back stands in.
+    // No pack has a card for 3999: its back stands in.
     EXPECT_EQ(chest->GetShownCards()[0]->GetPicture()->GetImageName(), "card_default.jpg");
 
     ASSERT_TRUE(RunUntil(chest, _QNChest::kOpen));
@@ -79,7 +79,7 @@ TEST_F(ChestTest, TapsAndShakesPlayTheShowAndTheLastTapReportsTheCards)
     TapChest();
     EXPECT_EQ(chest->GetState(), _QNChest::kReported);
     EXPECT_EQ(WrittenOf(_QNChest::kPacketReport),
-              (std::vector<Bytes>{{0x02, 0, 0, 0, 0xBD, 0x0B, 0, 0, 0x06, 0xFF, 0xFF, 0xFF}}));
+              (std::vector<Bytes>{{0x02, 0, 0, 0, 0x9F, 0x0F, 0, 0, 0x06, 0xFF, 0xFF, 0xFF}}));
     EXPECT_EQ(collected.count, 1);
     EXPECT_EQ(ui.config._seenItems, (std::set<int>{77})) << "the revealed item is new again";
     EXPECT_TRUE(std::filesystem::exists(_folder + "/config.bin"));

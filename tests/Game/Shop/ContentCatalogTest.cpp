@@ -241,12 +241,28 @@ TEST_F(ContentCatalogTest, ShippedItemsReadCleanly)
     std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/Resources/cards/items.xml", _dir + "/assets/items.xml");
     _QNContentCatalog catalog;
     catalog.LoadItems();
-    for (int id : {3001, 3002}) {
+    for (int id : {3001, 3002, 3003, 3004, 3005}) {
         auto dice = dynamic_cast<const _QNDiceContentInfo*>(catalog.FindContent(id));
         ASSERT_NE(dice, nullptr) << id;
         EXPECT_FALSE(dice->_source.empty());
         EXPECT_FALSE(dice->_anim.empty());
     }
+    for (int id : {1001, 1002, 1003}) {
+        auto checkers = dynamic_cast<const _QNCheckerContentInfo*>(catalog.FindContent(id));
+        ASSERT_NE(checkers, nullptr) << id;
+        EXPECT_FALSE(checkers->_source.empty());
+    }
+    // The gallery's two kinds of overlay: a colourful one, and one that is never mirrored.
+    auto colourful = dynamic_cast<const _QNBoardContentInfo*>(catalog.FindContent(2001));
+    auto fixed = dynamic_cast<const _QNBoardContentInfo*>(catalog.FindContent(2002));
+    ASSERT_NE(colourful, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_TRUE(colourful->_colorful);
+    EXPECT_TRUE(colourful->_flipable);
+    EXPECT_FALSE(fixed->_colorful);
+    EXPECT_FALSE(fixed->_flipable);
+    for (int id = 4001; id <= 4008; ++id)
+        EXPECT_NE(dynamic_cast<const _QNEmoteContentInfo*>(catalog.FindContent(id)), nullptr) << id;
     auto emote = dynamic_cast<const _QNEmoteContentInfo*>(catalog.FindContent(4001));
     ASSERT_NE(emote, nullptr);
     EXPECT_EQ(emote->_source, "emote");
