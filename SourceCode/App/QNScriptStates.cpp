@@ -16,6 +16,9 @@
 //   back                the finish notification's back button is live
 //   ingame              the board's button of the in-game menu is live
 //   window=TYPE         a window of that type is open, fully shown and taking taps
+//   sheet=CAPTION       the topmost platform sheet (a store's or an advertiser's) has painted a
+//                       button showing CAPTION ("_" for a space)
+//   purchased           a paid purchase record is done: the server acknowledged it
 // Any of them may end in "@MATCH:N": the current match is MATCH and has applied N events or more.
 
 #include "QNCoreRoot.h"
@@ -35,6 +38,8 @@
 #include "QNGameRound.h"
 #include "QNMatch.h"
 #include "QNMenuScreen.h"
+#include "QNServerManager.h"
+#include "PlatformOverlay.h"
 
 #include <charconv>
 #include <cstring>
@@ -232,6 +237,26 @@ bool _QNCoreRoot::IsReady(const std::string& state) const
         if (g_QNGUIManager == nullptr || std::from_chars(text, what.data() + what.size(), type).ec != std::errc())
             return false;
         return Live(g_QNGUIManager->FindWindow(type));
+    }
+    if (what == "purchased") {
+        if (g_QNServerManager == nullptr)
+            return false;
+        for (const auto& record : g_QNServerManager->GetTransactions())
+            if (record->state == _QNTransaction::kPaid && record->done)
+                return true;
+        return false;
+    }
+    if (what.rfind("sheet=", 0) == 0) {
+        std::string caption = what.substr(6);
+        for (char& c : caption)
+            c = c == '_' ? ' ' : c;
+        const PlatformOverlay* sheet = PlatformOverlay::Top();
+        if (sheet == nullptr)
+            return false;
+        for (const PlatformOverlay::Button& button : sheet->GetButtons())
+            if (button.caption == caption)
+                return true;
+        return false;
     }
     if (what.rfind("button=", 0) == 0 || what.rfind("text=", 0) == 0) {
         std::string caption = what.substr(what.find('=') + 1);

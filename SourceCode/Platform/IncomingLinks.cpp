@@ -139,10 +139,13 @@ bool HandOverLink(const std::string& url, const std::string& dataFolder)
 bool IncomingLinkReceiver::Start(const std::string& dataFolder, Handler handler)
 {
     Stop();
-    // Without a runtime folder nothing listens; said only when a start brings a link (every plain
-    // start would say it otherwise).
+    // Without a runtime folder nothing listens: a warning only when a start brings a link, else a
+    // debug line (every plain start would warn otherwise).
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || !*runtime)
+    {
+        _QNLog::Instance().Debug("[IncomingLinks] XDG_RUNTIME_DIR is not set: nothing listens for links");
         return false;
+    }
     const std::optional<std::string> path = IncomingLinkSocketPath(dataFolder);
     if (!path)
         return false;

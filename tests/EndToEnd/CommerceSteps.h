@@ -60,6 +60,13 @@ protected:
         return Fail("the sheet shows no " + caption);
     }
 
+    // The desk answers between the frames of every wait, the script's sync points too.
+    void AfterFrame() override
+    {
+        if (_servedDesk != nullptr)
+            _servedDesk->Serve();
+    }
+
 private:
     PurchaseDesk* _servedDesk;
 };

@@ -110,18 +110,7 @@ public:
     std::vector<std::pair<int32_t, Bytes>> written;
 
 private:
-    static RecordBody Login()
-    {
-        RecordBody body;
-        body.Int(1).Int(1700000000).Int(kPlayer).String("Player").String("").Byte(3).Byte(0);
-        body.Int(77).Int(1500).Int(900).Int(31).Bool(true);
-        body.Int(0);  // black list
-        body.Byte(1);
-        body.Int(1).Int(kFriend).String("Bob").String("").Byte(2).Int(56).Bool(false);
-        body.Int(3001).Int(2002).Int(17);
-        body.Byte(0);
-        return body;
-    }
+    static RecordBody Login() { return LoginWithOneFriend(kPlayer, kFriend, 900); }
 
     RoadGameServer& _server;
 };

@@ -8,6 +8,7 @@
 #include "AppDelegate.h"
 #include "DeviceIdentity.h"
 #include "FakeGameServer.h"
+#include "RoadGameServer.h"
 #include "KeyboardController.h"
 #include "KeychainWrapper.h"
 #include "LinkOpener.h"
@@ -204,18 +205,7 @@ private:
         }
     }
 
-    static RecordBody Login()
-    {
-        RecordBody body;
-        body.Int(1).Int(1700000000).Int(kPlayer).String("Player").String("").Byte(3).Byte(0);
-        body.Int(77).Int(1500).Int(50000).Int(31).Bool(true);
-        body.Int(0);  // black list
-        body.Byte(1);
-        body.Int(1).Int(kFriend).String("Bob").String("").Byte(2).Int(56).Bool(false);
-        body.Int(3001).Int(2002).Int(17);
-        body.Byte(0);
-        return body;
-    }
+    static RecordBody Login() { return LoginWithOneFriend(kPlayer, kFriend, 50000); }
 
     FakeGameServer& _server;
     int _greeted = 0;

@@ -23,6 +23,21 @@
 #include <stdexcept>
 #include <string>
 
+// The sign-in answer of player `player` ("Player") with `money` coins and one offline friend, "Bob"
+// (id `friendId`), as the roads that meet a friend have the server give it.
+inline RecordBody LoginWithOneFriend(int32_t player, int32_t friendId, int32_t money)
+{
+    RecordBody body;
+    body.Int(1).Int(1700000000).Int(player).String("Player").String("").Byte(3).Byte(0);
+    body.Int(77).Int(1500).Int(money).Int(31).Bool(true);
+    body.Int(0);  // black list
+    body.Byte(1);
+    body.Int(1).Int(friendId).String("Bob").String("").Byte(2).Int(56).Bool(false);
+    body.Int(3001).Int(2002).Int(17);
+    body.Byte(0);
+    return body;
+}
+
 class RoadGameServer
 {
 public:

@@ -3,12 +3,14 @@
 // pack's button, "Buy" on the simulated store's sheet, and the purchase record done with one
 // receipt at the server. Then the same road in a program killed (SIGKILL) right after "Buy" while
 // its report is on the wire, and a second start on the same folders: the receipt is sent again and
-// nothing is doubled.
+// nothing is doubled. Last, the road written in this process is played again by the real program in
+// a window of a virtual X server, by xdotool, against a fake server of its own.
 
 #include "AppDelegate.h"
 #include "DeviceIdentity.h"
 #include "GLViewController.h"
 #include "KeychainWrapper.h"
+#include "LoopbackAssets.h"
 #include "CommerceSteps.h"
 #include "PlatformOverlay.h"
 #include "PurchaseDesk.h"
@@ -25,6 +27,7 @@
 #include "QNShopScreen.h"
 #include "QNStoreProcessor.h"
 #include "SimulatedStore.h"
+#include "XdotoolRoad.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -79,12 +83,17 @@ private:
             return false;
         if (_leg == Leg::Reconnect)
             return Serving([] { return Done(); }, "the record sent again and acknowledged");
+        // The waits for the server are sync points of the script too, so a program in a window,
+        // whose answers come at a pace of their own, plays it again.
+        if (!WaitReady("menu"))
+            return false;
 
         Comment("the menu's shop button; the shop shows once the server's store data came");
         Frames(30);
         if (!Tap(GetMenuScreen()->GetButtonSet()->GetShopButton(), "the shop button") ||
             !Serving([] { return g_QNGUIManager->_currentKind == kScreenShop && !g_QNGUIManager->_switching; },
-                     "the shop"))
+                     "the shop") ||
+            !WaitScreen(kScreenShop))
             return false;
         Frames(30);
 
@@ -95,7 +104,8 @@ private:
             return Fail("the shop shows no cell of the pack");
         if (!Tap(cell->FindSubviewByTag(_QNShopScreen::kButtonTag), "the pack's button") ||
             !Serving([] { return dynamic_cast<SimulatedPurchaseSheet*>(PlatformOverlay::Top()) != nullptr; },
-                     "the simulated purchase sheet"))
+                     "the simulated purchase sheet") ||
+            !WaitReady("sheet=Buy"))
             return false;
         Frames(10);
         if (!TapSheetButton(SimulatedPurchaseSheet::kBuy))
@@ -106,7 +116,10 @@ private:
             Frames(60 * 60);
             return Fail("not killed");
         }
-        return Serving([] { return Done(); }, "the acknowledged record");
+        if (!Serving([] { return Done(); }, "the acknowledged record") || !WaitReady("purchased"))
+            return false;
+        Frames(10);
+        return true;
     }
 
     std::string _folder;
@@ -130,15 +143,21 @@ protected:
             ASSERT_NE(mkdtemp(pattern.data()), nullptr);
             home = pattern;
         }
-        setenv("HOME", home.c_str(), 1);
-        setenv("VELMORA_DATA_DIR", (home + "/data").c_str(), 1);
-        setenv("VELMORA_CACHE_DIR", (home + "/cache").c_str(), 1);
-        setenv("VELMORA_KEYCHAIN_DIR", (home + "/keychain").c_str(), 1);
+        Furnish(home);
+    }
+    // The folders of a program at home in `folder`, named in this process's environment, with the
+    // store's developer file and the stored device id.
+    static void Furnish(const std::string& folder)
+    {
+        setenv("HOME", folder.c_str(), 1);
+        setenv("VELMORA_DATA_DIR", (folder + "/data").c_str(), 1);
+        setenv("VELMORA_CACHE_DIR", (folder + "/cache").c_str(), 1);
+        setenv("VELMORA_KEYCHAIN_DIR", (folder + "/keychain").c_str(), 1);
         setenv("ALSOFT_DRIVERS", "null", 1);
         KeychainWrapper::Reset();
-        std::filesystem::create_directories(home + "/data");
+        std::filesystem::create_directories(folder + "/data");
         // No payment decided in advance: the sheet waits for the player's Buy.
-        std::ofstream(home + "/data/dev_commerce.json")
+        std::ofstream(folder + "/data/dev_commerce.json")
             << R"({"products": [{"identifier": "com.orvane.vlm.item_18", "price": 19.99, "currency": "EUR", "locale": "de_DE"}]})";
         StoreDeviceId("0123456789abcdef-0123-4567-89ab-cdef");
     }
@@ -154,7 +173,7 @@ protected:
 
     // The whole program, headless, driven by the road; its exit status.
     int Run(PurchaseDesk* desk, Leg leg, std::string& failure) { return RunOn(server.Port(), desk, leg, failure); }
-    int RunOn(int port, PurchaseDesk* desk, Leg leg, std::string& failure)
+    int RunOn(int port, PurchaseDesk* desk, Leg leg, std::string& failure, std::string* script = nullptr)
     {
         RegisterGameScreens([] {
             if (g_QNCore)
@@ -172,6 +191,8 @@ protected:
         options.scale = 1;
         const int status = app.Run(options, &_QNCoreRoot::Create);
         failure = road.Failure();
+        if (script != nullptr)
+            *script = road.Script();
         return status;
     }
 
@@ -249,6 +270,55 @@ TEST_F(ShopRoadTest, KilledAfterBuyTheNextStartSendsTheReceiptAgainAndNothingIsD
     EXPECT_GE(desk.book.reportsWithReceipt, 1);
     EXPECT_EQ(desk.book.doubledPayments, 0);
     EXPECT_EQ(desk.book.unknownRecords, 0);
+}
+
+// The road to the paid pack written in this process, then played by the real program in a window:
+// xdotool brings every press and release the program announces, the sheet's Buy among them.
+TEST_F(ShopRoadTest, InAWindowByXdotoolTheShopButtonToAPaidPack)
+{
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    std::string failure, script;
+    ASSERT_EQ(RunOn(server.Port(), &desk, Leg::Buy, failure, &script), 0) << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
+
+    // A fresh home and a server of its own, so the book counts only the window's purchase.
+    const std::string window = home + "/window";
+    const std::string work = window + "/run";
+    std::filesystem::create_directories(work);
+    Furnish(window);
+    FakeGameServer windowServer;
+    PurchaseDesk windowDesk{windowServer};
+    // The hosts document the program reads at its start: the packaged one, moved to loopback.
+    std::filesystem::create_directories(window + "/assets");
+    const std::string assets = LoopbackAssets(window + "/assets", windowServer.Port());
+    std::ofstream(work + "/shop.script")
+        << "# Written by ShopRoadTest.InAWindowByXdotoolTheShopButtonToAPaidPack (seed 7)\n" << script;
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+    Child program;
+    ASSERT_TRUE(program.Start({VELMORA_PROGRAM, "--dev", "--device", "phone", "--scale", "1", "--seed", "7", "--script",
+                               work + "/shop.script"},
+                              {"DISPLAY=" + display.Name(), "VELMORA_ASSET_DIR=" + assets, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
+                               "SDL_VIDEODRIVER=x11"},
+                              work, work + "/out.txt"));
+    AnnouncedStepsPlayer player(display.Name(), work + "/out.txt", script);
+    // A bound for a stuck run only: the program goes at its own pace, every step waits for it.
+    const auto started = std::chrono::steady_clock::now();
+    int status = -1;
+    while ((status = program.Poll()) < 0 && player() && std::chrono::steady_clock::now() - started < std::chrono::minutes(10))
+    {
+        windowDesk.Serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    // The script's last sync point is the record done, so a clean exit says the program saw it.
+    EXPECT_EQ(status, 0) << "steps played: " << player.Played() << "\n" << Contents(work + "/out.txt");
+    EXPECT_EQ(windowDesk.book.announcements, 1);
+    ASSERT_EQ(windowDesk.book.paid.size(), 1u);
+    EXPECT_EQ(windowDesk.book.acknowledged.size(), 1u);
+    EXPECT_EQ(windowDesk.book.reportsWithReceipt, 1);
+    EXPECT_FALSE(windowDesk.book.paid.begin()->second.receipt.empty());
 }
 
 }  // namespace

@@ -431,6 +431,10 @@ void _QNEmailSignIn::OnSocialResult(void* argument)
 {
     int network = 0, outcome = 0;
     SplitSocialCode(argument, network, outcome);
+    // The network has answered: its overlay goes, the form's own busy state waits for the server.
+    // Left up, its time-out would call this window after a successful sign-in had closed it.
+    if (g_QNGUIManager)
+        g_QNGUIManager->HideBusyOverlay();
     if (outcome & _QNSocialNetworkManager::kSignedIn)
     {
         const char* id = g_QNSocialNetworkManager ? g_QNSocialNetworkManager->GetUserId(network) : nullptr;
@@ -438,8 +442,6 @@ void _QNEmailSignIn::OnSocialResult(void* argument)
             SendSignIn(false, network, id, nullptr);
         return;
     }
-    if (g_QNGUIManager)
-        g_QNGUIManager->HideBusyOverlay();
     if ((outcome & (_QNSocialNetworkManager::kFailed | _QNSocialNetworkManager::kTimedOut)) && !IsInternetAvailable() &&
         g_QNGUIManager)
         g_QNGUIManager->ShowServerError(0);

@@ -6,6 +6,7 @@
 #include "QNBaseAlertObject.h"
 #include "QNCallback.h"
 #include "QNCheckedFormat.h"
+#include "QNChest.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNFormat.h"
@@ -368,16 +369,11 @@ void _QNShopScreen::HandleIntent(_QNIntent* intent)
         intent->Consume();
     else if (code & kIntentChest)
     {
-        // The chest's record goes to the alert, which the chest's view reads.
-        auto* record = reinterpret_cast<_QNPacket*>(static_cast<std::uintptr_t>(intent->_words[0]));
+        // The chest's record goes to the chest's own alert model, which owns it from here.
+        auto* record = reinterpret_cast<_QNNetworkPacket*>(static_cast<std::uintptr_t>(intent->_words[0]));
         intent->_words[0] = 0;
-        auto* model = new _QNRecordAlertObject(record);
-        model->AddFlags(kAlertChest);
-        if (g_QNGUIManager != nullptr)
-            g_QNGUIManager->EnqueueAlert(model);
-        else
-            delete model;
         intent->Consume();
+        _QNChest::Enqueue(record, kScreenNone);
     }
 }
 

@@ -44,6 +44,8 @@ public:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
         setenv("VELMORA_KEYCHAIN_DIR", (folder + "/keychain").c_str(), 1);
+        // The controllers keep user defaults in the data folder: never the player's own.
+        setenv("VELMORA_DATA_DIR", folder.c_str(), 1);
         KeychainWrapper::Reset();
         g_QNEventBus = new _QNEventBus();
         g_QNEventBus->Subscribe(kEventSocialSignIn, new _QNDefaultCallback<AccountTable>(this, &AccountTable::OnResult));
@@ -59,6 +61,7 @@ public:
         delete g_QNEventBus;
         g_QNEventBus = nullptr;
         unsetenv("VELMORA_KEYCHAIN_DIR");
+        unsetenv("VELMORA_DATA_DIR");
         KeychainWrapper::Reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);

@@ -8,6 +8,7 @@
 #include "QNEmailSignIn.h"
 #include "QNGUIEditBox.h"
 #include "QNGUIHyperTextBox.h"
+#include "QNLoading.h"
 #include "QNLocalization.h"
 #include "QNMessageAlertObject.h"
 #include "QNPinForm.h"
@@ -268,6 +269,9 @@ TEST_F(EmailSignIn, SimulatedGoogleSignInAndRegisteringTheNetworkAccount)
     Tap(login->GetSocialButton(4));
     Settle();
     EXPECT_EQ(NextBody(13), (Bytes{2, 4, 2, 0, 0, 0, 'g', '1'}));
+    // The network's overlay goes with its answer: its time-out must not outlive a window the
+    // server's welcome closes.
+    EXPECT_FALSE(manager->GetBusyOverlay() && manager->GetBusyOverlay()->_visible);
 
     // No account for the network yet: "Yes" leads to the form with the network's name.
     server->SendFrame(14, ++serverSequence, RecordBody().Byte(4).Int(0).Byte(4));

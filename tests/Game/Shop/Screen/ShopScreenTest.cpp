@@ -5,6 +5,7 @@
 #include "ShopFixture.h"
 
 #include "QNGUIImage.h"
+#include "QNChest.h"
 #include "QNIntent.h"
 #include "QNKeyCode.h"
 #include "QNLog.h"
@@ -325,6 +326,21 @@ TEST_F(PhoneShop, TheFreeCoinsIntentScrollsThereAndStartsTheVideo)
     const float bottom = list->GetContentHeight() - list->GetHeight();
     EXPECT_GT(list->GetOffsetY(), 0.0f);
     EXPECT_NEAR(list->GetOffsetY(), std::min(bottom, free->GetMarginY() + list->GetOffsetY()), 1.0f);
+}
+
+TEST_F(PhoneShop, AChestAwardedOnTheShopOpensThereWithItsCards)
+{
+    ASSERT_NE(OpenShop(Offer(0)), nullptr);
+    ui.manager->ClearAlerts();
+    _QNChest::Register();
+    SendSequenced(183, RecordBody().Int(2).Int(3001).Byte(1).Int(-250).Byte(6));
+    Run(0.1);
+    EXPECT_EQ(ui.manager->_currentKind, kScreenShop);
+    auto* shown = dynamic_cast<_QNChest*>(ui.manager->GetAlert());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetCardsLeft(), 2u);
+    ui.manager->ClearAlerts();
+    _QNGUIManager::SetAlertViewFactory(kAlertChest, nullptr);
 }
 
 TEST_F(PhoneShop, TheBackButtonAndEscapeReturnToTheMenu)
