@@ -2,7 +2,7 @@
 // server, the window hidden by xdotool as a desktop does when it is minimised, so the game arms its
 // reminders; the program's wall clock (libfaketime, through a file of this test's) is then moved to
 // when one falls due, and a recording notification server of the test's gets the reminder, text and
-// sound hint, and clicks it. Restored, the window shows again, and the program ends well when its
+// sound hint, and clicks it. The click brings the window back, and the program ends well when its
 // script does.
 
 #include "RecordingNotificationServer.h"
@@ -64,16 +64,20 @@ protected:
         ASSERT_TRUE(_notifications.Owned());
     }
 
-    // The program in a window of a fresh display, in `work`, playing `script`, its clock at `start`.
-    void Start(const std::string& work, const std::string& script, int64_t start)
+    // The program in a window of a fresh display, in `work`, playing `script`, its clock at `start`;
+    // `options` go before the script's.
+    void Start(const std::string& work, const std::string& script, int64_t start,
+               const std::vector<std::string>& options = {})
     {
         _work = work;
         _clock = work + "/clock.txt";
         SetClock(_clock, start);
         std::ofstream(work + "/reminder.script") << script;
         ASSERT_TRUE(_display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
-        ASSERT_TRUE(_program.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--script",
-                                    work + "/reminder.script"},
+        std::vector<std::string> arguments = {VELMORA_PROGRAM};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"--device", "phone", "--scale", "1", "--script", work + "/reminder.script"});
+        ASSERT_TRUE(_program.Start(arguments,
                                    {"DISPLAY=" + _display.Name(), "HOME=" + work, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
                                     "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "SDL_VIDEODRIVER=x11",
                                     // No sound device: OpenAL's silent one paces its mixing by the date,
@@ -158,10 +162,12 @@ protected:
         return received[0];
     }
 
-    void Restore()
+    // The reminder's click brings the window back by itself, as a tap on a phone's notification opens
+    // the game: nothing here maps it.
+    void ComesBack()
     {
-        ASSERT_TRUE(RunOn(_display.Name(), {"xdotool", "windowmap", _window})) << Output();
-        ASSERT_TRUE(Within(120, [&] { return !FindWindow().empty(); })) << Output();
+        ASSERT_TRUE(Within(120, [&] { return _program.Poll() >= 0 || !FindWindow().empty(); }) && !FindWindow().empty())
+            << Output();
     }
 
     // The program's own end, well, with every reminder it meant to show shown.
@@ -201,8 +207,8 @@ TEST_F(ReminderRoad, AMinimisedWindowsWeeklyReminderReachesTheDesktop)
                                           "The checkers are waiting for your next move."};
     EXPECT_TRUE(weekly.count(reminder.body)) << reminder.body;
 
-    // Restored: the window shows again, and its script's last move ends the run well.
-    ASSERT_NO_FATAL_FAILURE(Restore());
+    // Clicked: the window shows again, and its script's last move ends the run well.
+    ASSERT_NO_FATAL_FAILURE(ComesBack());
     ASSERT_TRUE(Within(120, [&] { return Announced("key left"); })) << Output();
     // The window that went took the keyboard with it: it gets it back first.
     ASSERT_TRUE(RunOn(_display.Name(), {"xdotool", "windowfocus", "--sync", _window, "mousemove", "--window", _window,
@@ -214,31 +220,50 @@ TEST_F(ReminderRoad, AMinimisedWindowsWeeklyReminderReachesTheDesktop)
 }
 
 // Signed in on the test's game server, which names the next free bonus (signal 0): minimised, the
-// bonus reminder falls due at that time, and its click opens the shop at the free coins, where the
-// script waits for it.
+// bonus reminder falls due at that time, and its click brings the window back at the shop's free
+// coins, whose video plays first. The shop shows only with the store's prices and the server's
+// store data, and the video only with an ad network: in the development configuration simulated
+// ones stand in.
 TEST_F(ReminderRoad, AMinimisedWindowsBonusReminderOpensTheShop)
 {
     FakeGameServer game;
     RoadWorld world("reminder_bonus", game.Port());
     RoadGameServer served(game);
+    const std::string work = FreshFolder("reminder_bonus");
+    const std::string data = work + "/.local/share/velmora";
+    std::filesystem::create_directories(data);
+    std::ofstream(data + "/dev_commerce.json")
+        << R"({"products": [{"identifier": "com.orvane.vlm.item_18", "price": 19.99, "currency": "EUR", "locale": "de_DE"}]})";
     const int64_t start = Epoch("2026-12-21 09:00:00");
     // Half an hour ahead: the weekly reminder, due the next Monday, stays out of the way.
     const int64_t bonus = start + 1800;
+    int storeRequests = 0;
     _serve = [&] {
         served.Serve([&](const Bytes&, int32_t type) {
-            if (type != 1)
-                return;
-            served.Send(2, LoginSuccessBody(1, 42, "Ann"));
-            // Signal 0: ends in a day, 30 coins a video, no money waiting, the bonus at `bonus`.
-            RecordBody signals;
-            signals.Int(1).Nested(0, RecordBody().Int(0).Long(bonus + 24 * 3600).Int(30).Int(0).Long(bonus));
-            served.Send(132, signals);
+            if (type == 1)
+            {
+                served.Send(2, LoginSuccessBody(1, 42, "Ann"));
+                // Signal 0: ends in a day, 30 coins a video, no money waiting, the bonus at `bonus`.
+                RecordBody signals;
+                signals.Int(1).Nested(0, RecordBody().Int(0).Long(bonus + 24 * 3600).Int(30).Int(0).Long(bonus));
+                served.Send(132, signals);
+            }
+            else if (type == 97)
+            {
+                // The store data: one pack, item 18, on no sale.
+                ++storeRequests;
+                served.Send(98, RecordBody().Byte(1).Nested(4, RecordBody().String(" ").String("Pack").String("").Long(0).Int(0)));
+            }
         });
     };
-    ASSERT_NO_FATAL_FAILURE(Start(world.home,
+    // The simulated video's sheet, once its countdown has run, offers Close at its top right (508..648
+    // by 19..70 in the window of 667 x 375).
+    const std::string close = "578 44";
+    ASSERT_NO_FATAL_FAILURE(Start(work,
                                   "# the bonus reminder road\nscreen 0 within 300\nuntil menu within 300\n"
-                                  "60 key right\nscreen 4 within 600\n60 quit\n",
-                                  start));
+                                  "60 key right\nuntil sheet=Close within 120\n10 down " + close + "\n15 up " + close +
+                                      "\nscreen 4 within 60\n60 quit\n",
+                                  start, {"--dev"}));
     ASSERT_NO_FATAL_FAILURE(PressRightAndMinimise());
     // Five minutes a try, on to the bonus and just past it.
     const auto reminder = AwaitReminder([&](int tries) { return std::min(start + tries * 300, bonus + 60); });
@@ -248,9 +273,18 @@ TEST_F(ReminderRoad, AMinimisedWindowsBonusReminderOpensTheShop)
     EXPECT_TRUE(bonusTexts.count(reminder.body)) << reminder.body;
     EXPECT_EQ(_notifications.Received().size(), 1u);
 
-    // Restored: the click switched to the shop (screen 4), which the script awaits before it ends.
-    ASSERT_NO_FATAL_FAILURE(Restore());
+    // Clicked: the window comes back, the video plays, and once it is closed the shop (screen 4)
+    // shows, which the script awaits before it ends.
+    ASSERT_NO_FATAL_FAILURE(ComesBack());
+    for (const std::string& step : {"down " + close, "up " + close})
+    {
+        ASSERT_TRUE(Within(180, [&] { return _program.Poll() >= 0 || Announced(step); }) && Announced(step)) << Output();
+        ASSERT_TRUE(PlayAnnouncedStep(_display.Name(), _window, step)) << step;
+    }
     EndsWell();
+    EXPECT_EQ(storeRequests, 1);
+    if (!HasFailure())
+        std::filesystem::remove_all(work);
 }
 
 }  // namespace
