@@ -575,7 +575,11 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();
     MultipeerConectivity::sharedInstance();
-    NotificationCenter::sharedInstance();
+    // A reminder the player opens brings the game's window forward, as a tap opens a phone's game.
+    NotificationCenter::sharedInstance()->SetWindowRaiser([this] {
+        if (_controller)
+            _controller->BringForward();
+    });
     // A link the program was started with: kept by its taker until the engine can act on it.
     if (!options.link.empty() && !(s_urlHandler && s_urlHandler(options.link.c_str())))
         _QNLog::Instance().Write(_QNLog::Warning, "The link the game was started with is not one it opens");

@@ -160,6 +160,20 @@ bool GLViewController::OpenWindow(std::string& error)
     return true;
 }
 
+void GLViewController::BringForward()
+{
+    if (_window == nullptr)
+        return;
+    // Iconified, the window is unmapped (hidden): mapping it again brings it back; only a window
+    // still shown but minimised is restored, which would also undo a maximised size.
+    const Uint32 flags = SDL_GetWindowFlags(_window);
+    if (flags & SDL_WINDOW_HIDDEN)
+        SDL_ShowWindow(_window);
+    else if (flags & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(_window);
+    SDL_RaiseWindow(_window);
+}
+
 void GLViewController::ShowWithCover()
 {
     // The splash is decoded first, so the window maps and gets it at once, before the engine starts.

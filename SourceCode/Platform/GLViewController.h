@@ -87,6 +87,8 @@ public:
     bool Screenshot(const std::string& path);
 
     SDL_Window* Window() const { return _window; }
+    // The window shown, restored and raised when it was hidden or minimised; nothing headless.
+    void BringForward();
 
 private:
     bool OpenWindow(std::string& error);

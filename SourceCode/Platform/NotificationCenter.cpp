@@ -276,8 +276,12 @@ void NotificationCenter::CheckDue()
         if (_presenter)
         {
             const std::string sound = s_engine ? s_engine->GetSoundPath(kSound) : std::string();
-            _presenter->Show(reminder.text, sound,
-                             [action] { processNotification(nlohmann::json{{"action", action}}, true); });
+            _presenter->Show(reminder.text, sound, [action] {
+                // The click may come after the centre is gone (the game ending).
+                if (s_instance && s_instance->_raiseWindow)
+                    s_instance->_raiseWindow();
+                processNotification(nlohmann::json{{"action", action}}, true);
+            });
         }
         // The next day or week from when it was due, past now.
         while (reminder.fireTime <= now)

@@ -69,6 +69,9 @@ public:
     static void SetEngine(NotificationEngine* engine);
     // The desktop's notification service by default (libnotify).
     void SetPresenter(std::unique_ptr<NotificationPresenter> presenter);
+    // Runs when the player opens a reminder, before its intent: the game's window comes forward, as
+    // a tap on a phone's notification opens the game.
+    void SetWindowRaiser(std::function<void()> raise) { _raiseWindow = std::move(raise); }
 
     void registerRemoteNotifications();
     static void registerBonusNotification();
@@ -100,5 +103,6 @@ private:
 
     std::vector<Reminder> _scheduled;
     std::unique_ptr<NotificationPresenter> _presenter;
+    std::function<void()> _raiseWindow;
     uint64_t _timer = 0;
 };

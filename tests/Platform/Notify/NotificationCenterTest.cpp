@@ -262,7 +262,15 @@ TEST_F(NotificationTest, ADueReminderShowsOnTheDesktopAndOpensItsScreen)
     EXPECT_EQ(Find(NotificationCenter::kActionBonusTime)->fireTime, Local(2026, 6, 2, 12, 10));
     center.CheckDue();
     EXPECT_EQ(shown.size(), 1u);
+    // Opened, the game's window comes forward first, then its screen opens; a payload of the
+    // simulated push service raises nothing.
+    std::vector<std::size_t> raisedWithIntents;
+    center.SetWindowRaiser([&] { raisedWithIntents.push_back(engine.intents.size()); });
+    NotificationCenter::processNotification(nlohmann::json{{"action", 1}}, true);
+    EXPECT_TRUE(raisedWithIntents.empty());
+    engine.intents.clear();
     shown[0].opened();
+    EXPECT_EQ(raisedWithIntents, std::vector<std::size_t>{0});
     ASSERT_EQ(engine.intents.size(), 1u);
     EXPECT_EQ(engine.intents[0].code, 0x1A001u);
 
