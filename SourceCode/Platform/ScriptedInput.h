@@ -13,6 +13,9 @@
 //   until STATE [within SECONDS]
 //                               sync point: frames run until the application reports the named
 //                               state (EngineRoot::IsReady), as when another program's moves come
+//   wait SECONDS                sync point: frames run for that long on the virtual clock, each at
+//                               most at the pace of real time (as an "until" waits), so another
+//                               program is sure to see time pass before the next step
 //   F down X Y                  F frames after the sync point: left button pressed at (X, Y)
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
@@ -30,6 +33,7 @@ public:
         {
             kScreen,
             kUntil,
+            kWait,
             kDown,
             kMove,
             kUp,
@@ -41,7 +45,7 @@ public:
         int frame = 0;       // after the last sync point
         int x = 0, y = 0;    // window pixels
         int screen = 0;      // kScreen: the kind waited for
-        int waitFrames = 0;  // kScreen, kUntil: the most frames waited
+        int waitFrames = 0;  // kScreen, kUntil: the most frames waited; kWait: the frames waited
         std::string text;    // kKey: the key's name; kShot: the file; kUntil: the state
         int line = 0;
     };

@@ -19,8 +19,11 @@
 #include "QNDefaultAIPlayer.h"
 #include "QNGreenButton.h"
 #include "QNLobby.h"
+#include "QNNetworkPacket.h"
 #include "QNPlayButton.h"
+#include "QNStatisticsStore.h"
 #include "QNTrainTwoLobbyPage.h"
+#include "QNUserTracker.h"
 #include "RenderHost.h"
 #include "TrainingRoad.h"
 #include "TwoPrograms.h"
@@ -97,6 +100,7 @@ struct Pair
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("no temporary folder: " + pattern);
         work = pattern;
+        assets = AssetsWithoutServer(work + "/assets");
         for (char side : {'a', 'b'}) {
             std::filesystem::create_directories(Home(side));
             ports[side] = FreeUdpPort();
@@ -115,7 +119,8 @@ struct Pair
     std::vector<std::string> Environment(char side) const
     {
         std::vector<std::string> environment = {"HOME=" + Home(side), "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
-                                                "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null"};
+                                                "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null",
+                                                "VELMORA_ASSET_DIR=" + assets};
         const std::vector<std::string> link = Link(side);
         environment.insert(environment.end(), link.begin(), link.end());
         return environment;
@@ -130,8 +135,7 @@ struct Pair
         std::vector<std::string> more = Link(side);
         if (killed)
             more.push_back("VELMORA_NEARBY_KILLED=1");
-        return ::StartWriter(child, "NearbyRoad.WriterPlaysOneSide", "VELMORA_NEARBY_SIDE", side, work,
-                             std::getenv("VELMORA_ASSET_DIR"), more);
+        return ::StartWriter(child, "NearbyRoad.WriterPlaysOneSide", "VELMORA_NEARBY_SIDE", side, work, assets, more);
     }
     // The program playing the script.
     bool StartProgram(Child& child, char side, const std::string& script) const
@@ -151,6 +155,8 @@ struct Pair
     }
 
     std::string work;
+    // The packs without a game server: nearby play needs none.
+    std::string assets;
     std::map<char, uint16_t> ports;
 };
 
@@ -299,9 +305,15 @@ private:
             if (!ShotOfTheWholeStory(shot + "search") || !Tap(FindButton("Connect"), "Connect"))
                 return false;
         } else {
-            Comment("A's invitation: yes");
+            Comment("A's invitation: yes, after a while");
             if (!WaitReady("button=Yes", 300))
                 return false;
+            // The side that waited longer from its invitation or its answer to the connection hosts,
+            // each counting from the whole second before. B's count is under a second, as its answer
+            // connects at once; A's covers B's thought, here three seconds of real time, which A's
+            // frames (paced as they wait) cannot pass in under one second of its clock unless it is
+            // starved three times as hard as B. So A hosts in every run, as in the writers'.
+            WaitSeconds(3);
             Frames(30);
             if (!ShotOfTheWholeStory(shot + "invitation") || !Tap(FindButton("Yes"), "Yes"))
                 return false;
@@ -547,6 +559,35 @@ TEST(NearbyRoad, WrittenByPlayingBothSides)
     }
 }
 
+// What a program kept of its nearby matches: a match on two devices counts as a game of its own
+// kind (usage counter 3) and as a finished match, but keeps no statistics record and no play
+// counters, which are for games on one device.
+void ExpectNearbyCounts(const Pair& pair, char side, int games, int finished)
+{
+    SCOPED_TRACE(std::string("side ") + side);
+    const std::string data = pair.Home(side) + "/.local/share/velmora/";
+    _QNStatisticsStore store;
+    std::unique_ptr<_QNNetworkPacket> statistics(_QNNetworkPacket::LoadHeaderFile((data + _QNStatisticsStore::kFileName).c_str()));
+    ASSERT_NE(statistics, nullptr) << "the finished match is counted in " << _QNStatisticsStore::kFileName;
+    store.ReadFromPacket(std::move(statistics));
+    EXPECT_EQ(store.GetFinishedMatchCount(), finished);
+    EXPECT_EQ(store.GetLastAIMatch(), nullptr);
+    EXPECT_EQ(store.GetLastHotseatMatch(), nullptr);
+    EXPECT_EQ(store.GetLastOnlineMatch(), nullptr);
+    for (int counters = 0; counters < _QNStatisticsStore::kCounterCount; ++counters) {
+        const _QNPlayCounters& kept = store.GetCounters(counters);
+        EXPECT_EQ(kept._started + kept._side0Wins + kept._side1Wins + kept._minutes, 0) << "counters " << counters;
+    }
+    std::unique_ptr<_QNNetworkPacket> vision(_QNNetworkPacket::LoadHeaderFile((data + _QNUserTracker::kVisionFile).c_str()));
+    ASSERT_NE(vision, nullptr);
+    ASSERT_EQ(vision->GetType(), _QNUserTracker::kFileVersion);
+    vision->ReadFloat();
+    std::vector<int32_t> counters(static_cast<size_t>(vision->ReadInt()));
+    for (int32_t& counter : counters)
+        counter = vision->ReadInt();
+    EXPECT_EQ(counters, (std::vector<int32_t>{0, 0, 0, games, games}));
+}
+
 // Each program's shots against the references.
 void ExpectShots(const Pair& pair, char side, const std::string& script)
 {
@@ -584,8 +625,8 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     if (first != 0 || second != 0)
         return;
     for (char side : {'a', 'b'}) {
-        // A nearby match keeps no statistics.
-        EXPECT_FALSE(std::filesystem::exists(pair.Home(side) + "/.local/share/velmora/statistics.bin"));
+        // Two matches begun (the second meeting's is left at its start), the first one finished.
+        ExpectNearbyCounts(pair, side, 2, 1);
         ExpectShots(pair, side, ScriptOf(side));
     }
     if (!::testing::Test::HasFailure())
