@@ -16,7 +16,9 @@
 #include "QNGUIManager.h"
 #include "QNGame.h"
 #include "QNBackButton.h"
+#include "QNBaseGameEvent.h"
 #include "QNDefaultAIPlayer.h"
+#include "QNGameEventKind.h"
 #include "QNGreenButton.h"
 #include "QNLobby.h"
 #include "QNNetworkPacket.h"
@@ -364,6 +366,21 @@ private:
         return Fail("the match did not end within an hour of game time");
     }
 
+    // The other device's opening die of the round going on has been applied here.
+    static bool OtherOpeningDieApplied(const _QNMatch& match)
+    {
+        const _QNEventQueue& queue = match.GetEventQueue();
+        const size_t applied = queue.GetHistory().size() - queue.GetPending().size() - queue.GetReady().size();
+        for (size_t i = applied; i-- > 0;) {
+            const _QNBaseGameEvent& event = *queue.GetHistory()[i];
+            if (event._kind == _QNGameEventKind::Start)
+                return false;
+            if (event._kind == _QNGameEventKind::Throwing && event._side == 1)
+                return true;
+        }
+        return false;
+    }
+
     // One thing the player would do now; false when there is nothing to do this frame.
     bool Step()
     {
@@ -377,9 +394,13 @@ private:
             // The second round's opening throw: what follows it depends on the dice.
             const bool secondRound = match->_scores[0] + match->_scores[1] > 0;
             if (_story == Story::kKilled && _side == 'a' && secondRound && ++_throws == 1) {
-                // The test kills B once this shot is there; the match then ends for B's leaving.
+                // The test kills B once this shot is there; the match then ends for B's leaving. The
+                // shot waits for B's opening die, which then lands, so that it is never caught in
+                // flight at a moment that depends on when it came.
+                if (!WaitUntil([match] { return OtherOpeningDieApplied(*match); }, "the other device's opening die", 300))
+                    return false;
                 return Act("throw", [this] {
-                    Frames(30);
+                    Frames(120);
                     return Shot(Name("midmatch")) && WaitReady("back", 300);
                 });
             }
