@@ -70,7 +70,7 @@ public:
             return false;
         }
         // Between the frames of an "until" wait: the other program moves in real time, so the
-        // waiting one lets a frame's worth of it pass rather than run its own clock ahead.
+        // waiting one keeps its clock to real time, neither ahead of it nor behind.
         virtual void Pause() {}
         // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
         virtual bool Ended() { return false; }
