@@ -13,9 +13,8 @@
 //   until STATE [within SECONDS]
 //                               sync point: frames run until the application reports the named
 //                               state (EngineRoot::IsReady), as when another program's moves come
-//   wait SECONDS                sync point: frames run for that long on the virtual clock, each at
-//                               most at the pace of real time (as an "until" waits), so another
-//                               program is sure to see time pass before the next step
+//   wait SECONDS                sync point: SECONDS times 60 frames, each paced as an "until" wait's
+//                               are, so that another program sees that time pass before the next step
 //   F down X Y                  F frames after the sync point: left button pressed at (X, Y)
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
