@@ -609,7 +609,13 @@ void ExpectNearbyCounts(const Pair& pair, char side, int games, int finished)
     EXPECT_EQ(counters, (std::vector<int32_t>{0, 0, 0, games, games}));
 }
 
-// Each program's shots against the references.
+// Each program's shots against the references. A shot that follows a wait for the other program
+// catches the glows, shines and sparkles that kept running through the wait at a phase of its
+// own (a waiting program keeps its clock to real time, in steps of up to a quarter second): each
+// channel may differ by up to an eighth, which such faint motion stays within and a wrong die, row
+// or text does not.
+constexpr int kShotChannelSlack = 32;
+
 void ExpectShots(const Pair& pair, char side, const std::string& script)
 {
     for (const std::string& shot : ShotsOf(Contents(script))) {
@@ -617,7 +623,7 @@ void ExpectShots(const Pair& pair, char side, const std::string& script)
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
         ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
-        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, kShotChannelSlack, kShotPixels / 100));
     }
 }
 
@@ -632,8 +638,6 @@ bool Written(const std::vector<std::string>& scripts)
 
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "two programs' replays are not yet held under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("programs");
@@ -656,8 +660,6 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 
 TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 {
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "two programs' replays are not yet held under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a', Story::kKilled), ScriptOf('b', Story::kKilled)}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("killed");
@@ -669,6 +671,7 @@ TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
         << Contents(pair.Home('a') + "/out.txt");
     // Its finish names this program the winner of a match left by the other.
     ExpectShots(pair, 'a', ScriptOf('a', Story::kKilled));
+    ExpectNearbyCounts(pair, 'a', 1, 1);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(pair.work);
 }
@@ -678,10 +681,6 @@ TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 // on the display; B runs headless.
 TEST(NearbyRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
 {
-    // The window's clock runs in real time; a loaded headless B's virtual clock falls behind it, and
-    // each of A's events dated ahead waits up to 30 s there.
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "a headless peer's clock falls behind the window's under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
