@@ -147,6 +147,7 @@ public:
 
     void Frame() override { _frame(); }
     bool Ended() override { return _ended; }
+    double Now() override { return MainLoop::sharedInstance()->Now(); }
 
     int ShownScreen() override
     {

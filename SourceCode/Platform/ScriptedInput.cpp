@@ -204,7 +204,9 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
         }
         if (step.kind == Step::kWait)
         {
-            for (int waited = 0; waited < step.waitFrames; ++waited)
+            const double start = host.Now();
+            const double seconds = double(step.waitFrames) / kFramesPerSecond;
+            for (int waited = 0; start >= 0.0 ? host.Now() - start < seconds : waited < step.waitFrames; ++waited)
             {
                 if (host.Ended())
                     return true;

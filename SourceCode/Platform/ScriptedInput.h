@@ -13,8 +13,10 @@
 //   until STATE [within SECONDS]
 //                               sync point: frames run until the application reports the named
 //                               state (EngineRoot::IsReady), as when another program's moves come
-//   wait SECONDS                sync point: SECONDS times 60 frames, each paced as an "until" wait's
-//                               are, so that another program sees that time pass before the next step
+//   wait SECONDS                sync point: frames, each paced as an "until" wait's are, until the
+//                               host's clock moved on SECONDS (a host without one: SECONDS times 60
+//                               frames), so that another program sees that time pass before the next
+//                               step however slowly the frames come
 //   F down X Y                  F frames after the sync point: left button pressed at (X, Y)
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
@@ -73,6 +75,8 @@ public:
         virtual void Pause() {}
         // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
         virtual bool Ended() { return false; }
+        // The clock "wait" counts on, in seconds; negative for a host without one.
+        virtual double Now() { return -1.0; }
     };
 
     // Decides the steps as the frames go, in place of a file: the tools that write scripts run the

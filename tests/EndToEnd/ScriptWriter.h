@@ -106,7 +106,9 @@ protected:
     void WaitSeconds(int seconds)
     {
         Line("wait " + std::to_string(seconds));
-        for (int waited = 0; waited < seconds * ScriptedInput::kFramesPerSecond; ++waited)
+        const double start = _host->Now();
+        for (int waited = 0; start >= 0.0 ? _host->Now() - start < seconds : waited < seconds * ScriptedInput::kFramesPerSecond;
+             ++waited)
         {
             _host->Frame();
             AfterFrame();

@@ -188,6 +188,17 @@ TEST(ScriptedInput, WaitRunsPacedFramesAndOffsetsCountFromItsEnd)
     EXPECT_EQ(ended.frame, 30);
     EXPECT_EQ(ended.trace, std::vector<std::string>{"5 key c"});
 
+    // A host with a clock: the wait ends once that moved on the seconds, however few frames that took
+    // (a loaded program's clock skips forward to real time).
+    struct ClockedHost : RecordingHost
+    {
+        double Now() override { return frame * 0.25; }
+    };
+    ClockedHost clocked;
+    ASSERT_TRUE(script.Run(clocked, error)) << error;
+    EXPECT_EQ(clocked.trace, (std::vector<std::string>{"5 key c", "16 key c"}));
+    EXPECT_EQ(clocked.pauses, 8);
+
     for (const char* bad : {"wait\n", "wait 0\n", "wait 2 x\n", "wait -1\n", "wait 3601\n"})
         EXPECT_FALSE(script.Parse(bad, "s", error)) << bad;
 }
