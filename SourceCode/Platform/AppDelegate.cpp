@@ -22,6 +22,7 @@
 #include "GoogleSignInController.h"
 #include "TwitterController.h"
 #include "TCPClient.h"
+#include "WaitPacing.h"
 #include "X11WindowWatch.h"
 
 #include <SDL.h>
@@ -146,6 +147,7 @@ public:
 
     void Frame() override { _frame(); }
     bool Ended() override { return _ended; }
+    double Now() override { return MainLoop::sharedInstance()->Now(); }
 
     int ShownScreen() override
     {
@@ -161,11 +163,12 @@ public:
 
     void Pause() override
     {
-        const auto now = std::chrono::steady_clock::now();
-        const auto due = _lastPause + std::chrono::microseconds(1000000 / ScriptedInput::kFramesPerSecond);
-        if (now < due)
-            std::this_thread::sleep_for(due - now);
-        _lastPause = std::chrono::steady_clock::now();
+        MainLoop& loop = *MainLoop::sharedInstance();
+        const WaitPacing::Step step = _pacing.AfterWaitingFrame(loop.Now());
+        if (step.sleep > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(step.sleep));
+        loop.AdvanceClock(step.skip);
+        PlatformAdvanceVirtualClock(step.skip);
     }
 
     void Mouse(int phase, int x, int y) override
@@ -212,7 +215,8 @@ protected:
 
 private:
     std::function<void()> _frame;
-    std::chrono::steady_clock::time_point _lastPause{};
+    WaitPacing _pacing{[] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
+                       MainLoop::sharedInstance()->Now()};
     const bool& _ended;
 };
 

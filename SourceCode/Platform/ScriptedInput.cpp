@@ -110,6 +110,17 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
                 return false;
             continue;
         }
+        if (first == "wait")
+        {
+            int seconds = 0;
+            if (!ReadInt(in, 1, 3600, seconds) || !AtEnd(in))
+                return fail("\"wait\" needs a number of seconds and nothing after it");
+            step.kind = Step::kWait;
+            step.waitFrames = seconds * kFramesPerSecond;
+            lastFrame = 0;
+            _steps.push_back(step);
+            continue;
+        }
         std::istringstream offset(first);
         if (!ReadInt(offset, 0, kMaxFrame, step.frame))
             return fail("a step starts with a frame offset or \"screen\", got \"" + first + "\"");
@@ -191,6 +202,20 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             frame = 0;
             continue;
         }
+        if (step.kind == Step::kWait)
+        {
+            const double start = host.Now();
+            const double seconds = double(step.waitFrames) / kFramesPerSecond;
+            for (int waited = 0; start >= 0.0 ? host.Now() - start < seconds : waited < step.waitFrames; ++waited)
+            {
+                if (host.Ended())
+                    return true;
+                host.Frame();
+                host.Pause();
+            }
+            frame = 0;
+            continue;
+        }
         for (; frame < step.frame && !host.Ended(); ++frame)
             host.Frame();
         if (host.Ended())
@@ -220,6 +245,7 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             return true;
         case Step::kScreen:
         case Step::kUntil:
+        case Step::kWait:
             break;
         }
     }

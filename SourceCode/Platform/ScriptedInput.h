@@ -13,6 +13,10 @@
 //   until STATE [within SECONDS]
 //                               sync point: frames run until the application reports the named
 //                               state (EngineRoot::IsReady), as when another program's moves come
+//   wait SECONDS                sync point: frames, each paced as an "until" wait's are, until the
+//                               host's clock moved on SECONDS (a host without one: SECONDS times 60
+//                               frames), so that another program sees that time pass before the next
+//                               step however slowly the frames come
 //   F down X Y                  F frames after the sync point: left button pressed at (X, Y)
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
@@ -30,6 +34,7 @@ public:
         {
             kScreen,
             kUntil,
+            kWait,
             kDown,
             kMove,
             kUp,
@@ -41,7 +46,7 @@ public:
         int frame = 0;       // after the last sync point
         int x = 0, y = 0;    // window pixels
         int screen = 0;      // kScreen: the kind waited for
-        int waitFrames = 0;  // kScreen, kUntil: the most frames waited
+        int waitFrames = 0;  // kScreen, kUntil: the most frames waited; kWait: the frames waited
         std::string text;    // kKey: the key's name; kShot: the file; kUntil: the state
         int line = 0;
     };
@@ -66,10 +71,12 @@ public:
             return false;
         }
         // Between the frames of an "until" wait: the other program moves in real time, so the
-        // waiting one lets a frame's worth of it pass rather than run its own clock ahead.
+        // waiting one keeps its clock to real time, neither ahead of it nor behind.
         virtual void Pause() {}
         // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
         virtual bool Ended() { return false; }
+        // The clock "wait" counts on, in seconds; negative for a host without one.
+        virtual double Now() { return -1.0; }
     };
 
     // Decides the steps as the frames go, in place of a file: the tools that write scripts run the

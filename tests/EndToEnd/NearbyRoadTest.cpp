@@ -16,11 +16,16 @@
 #include "QNGUIManager.h"
 #include "QNGame.h"
 #include "QNBackButton.h"
+#include "QNBaseGameEvent.h"
 #include "QNDefaultAIPlayer.h"
+#include "QNGameEventKind.h"
 #include "QNGreenButton.h"
 #include "QNLobby.h"
+#include "QNNetworkPacket.h"
 #include "QNPlayButton.h"
+#include "QNStatisticsStore.h"
 #include "QNTrainTwoLobbyPage.h"
+#include "QNUserTracker.h"
 #include "RenderHost.h"
 #include "TrainingRoad.h"
 #include "TwoPrograms.h"
@@ -97,6 +102,7 @@ struct Pair
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("no temporary folder: " + pattern);
         work = pattern;
+        assets = AssetsWithoutServer(work + "/assets");
         for (char side : {'a', 'b'}) {
             std::filesystem::create_directories(Home(side));
             ports[side] = FreeUdpPort();
@@ -115,7 +121,8 @@ struct Pair
     std::vector<std::string> Environment(char side) const
     {
         std::vector<std::string> environment = {"HOME=" + Home(side), "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
-                                                "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null"};
+                                                "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null",
+                                                "VELMORA_ASSET_DIR=" + assets};
         const std::vector<std::string> link = Link(side);
         environment.insert(environment.end(), link.begin(), link.end());
         return environment;
@@ -130,8 +137,7 @@ struct Pair
         std::vector<std::string> more = Link(side);
         if (killed)
             more.push_back("VELMORA_NEARBY_KILLED=1");
-        return ::StartWriter(child, "NearbyRoad.WriterPlaysOneSide", "VELMORA_NEARBY_SIDE", side, work,
-                             std::getenv("VELMORA_ASSET_DIR"), more);
+        return ::StartWriter(child, "NearbyRoad.WriterPlaysOneSide", "VELMORA_NEARBY_SIDE", side, work, assets, more);
     }
     // The program playing the script.
     bool StartProgram(Child& child, char side, const std::string& script) const
@@ -151,6 +157,8 @@ struct Pair
     }
 
     std::string work;
+    // The packs without a game server: nearby play needs none.
+    std::string assets;
     std::map<char, uint16_t> ports;
 };
 
@@ -299,9 +307,15 @@ private:
             if (!ShotOfTheWholeStory(shot + "search") || !Tap(FindButton("Connect"), "Connect"))
                 return false;
         } else {
-            Comment("A's invitation: yes");
+            Comment("A's invitation: yes, after a while");
             if (!WaitReady("button=Yes", 300))
                 return false;
+            // The side that waited longer from its invitation or its answer to the connection hosts,
+            // each counting from the whole second before. B's count is under a second, as its answer
+            // connects at once; A's covers B's thought, here three seconds of real time, which A's
+            // frames (paced as they wait) cannot pass in under one second of its clock unless it is
+            // starved three times as hard as B. So A hosts in every run, as in the writers'.
+            WaitSeconds(3);
             Frames(30);
             if (!ShotOfTheWholeStory(shot + "invitation") || !Tap(FindButton("Yes"), "Yes"))
                 return false;
@@ -352,6 +366,21 @@ private:
         return Fail("the match did not end within an hour of game time");
     }
 
+    // The other device's opening die of the round going on has been applied here.
+    static bool OtherOpeningDieApplied(const _QNMatch& match)
+    {
+        const _QNEventQueue& queue = match.GetEventQueue();
+        const size_t applied = queue.GetHistory().size() - queue.GetPending().size() - queue.GetReady().size();
+        for (size_t i = applied; i-- > 0;) {
+            const _QNBaseGameEvent& event = *queue.GetHistory()[i];
+            if (event._kind == _QNGameEventKind::Start)
+                return false;
+            if (event._kind == _QNGameEventKind::Throwing && event._side == 1)
+                return true;
+        }
+        return false;
+    }
+
     // One thing the player would do now; false when there is nothing to do this frame.
     bool Step()
     {
@@ -365,9 +394,13 @@ private:
             // The second round's opening throw: what follows it depends on the dice.
             const bool secondRound = match->_scores[0] + match->_scores[1] > 0;
             if (_story == Story::kKilled && _side == 'a' && secondRound && ++_throws == 1) {
-                // The test kills B once this shot is there; the match then ends for B's leaving.
+                // The test kills B once this shot is there; the match then ends for B's leaving. The
+                // shot waits for B's opening die, which then lands, so that it is never caught in
+                // flight at a moment that depends on when it came.
+                if (!WaitUntil([match] { return OtherOpeningDieApplied(*match); }, "the other device's opening die", 300))
+                    return false;
                 return Act("throw", [this] {
-                    Frames(30);
+                    Frames(120);
                     return Shot(Name("midmatch")) && WaitReady("back", 300);
                 });
             }
@@ -547,7 +580,42 @@ TEST(NearbyRoad, WrittenByPlayingBothSides)
     }
 }
 
-// Each program's shots against the references.
+// What a program kept of its nearby matches: a match on two devices counts as a game of its own
+// kind (usage counter 3) and as a finished match, but keeps no statistics record and no play
+// counters, which are for games on one device.
+void ExpectNearbyCounts(const Pair& pair, char side, int games, int finished)
+{
+    SCOPED_TRACE(std::string("side ") + side);
+    const std::string data = pair.Home(side) + "/.local/share/velmora/";
+    _QNStatisticsStore store;
+    std::unique_ptr<_QNNetworkPacket> statistics(_QNNetworkPacket::LoadHeaderFile((data + _QNStatisticsStore::kFileName).c_str()));
+    ASSERT_NE(statistics, nullptr) << "the finished match is counted in " << _QNStatisticsStore::kFileName;
+    store.ReadFromPacket(std::move(statistics));
+    EXPECT_EQ(store.GetFinishedMatchCount(), finished);
+    EXPECT_EQ(store.GetLastAIMatch(), nullptr);
+    EXPECT_EQ(store.GetLastHotseatMatch(), nullptr);
+    EXPECT_EQ(store.GetLastOnlineMatch(), nullptr);
+    for (int counters = 0; counters < _QNStatisticsStore::kCounterCount; ++counters) {
+        const _QNPlayCounters& kept = store.GetCounters(counters);
+        EXPECT_EQ(kept._started + kept._side0Wins + kept._side1Wins + kept._minutes, 0) << "counters " << counters;
+    }
+    std::unique_ptr<_QNNetworkPacket> vision(_QNNetworkPacket::LoadHeaderFile((data + _QNUserTracker::kVisionFile).c_str()));
+    ASSERT_NE(vision, nullptr);
+    ASSERT_EQ(vision->GetType(), _QNUserTracker::kFileVersion);
+    vision->ReadFloat();
+    std::vector<int32_t> counters(static_cast<size_t>(vision->ReadInt()));
+    for (int32_t& counter : counters)
+        counter = vision->ReadInt();
+    EXPECT_EQ(counters, (std::vector<int32_t>{0, 0, 0, games, games}));
+}
+
+// Each program's shots against the references. A shot that follows a wait for the other program
+// catches the glows, shines and sparkles that kept running through the wait at a phase of its
+// own (a waiting program keeps its clock to real time, in steps of up to a quarter second): each
+// channel may differ by up to an eighth, which such faint motion stays within and a wrong die, row
+// or text does not.
+constexpr int kShotChannelSlack = 32;
+
 void ExpectShots(const Pair& pair, char side, const std::string& script)
 {
     for (const std::string& shot : ShotsOf(Contents(script))) {
@@ -555,7 +623,7 @@ void ExpectShots(const Pair& pair, char side, const std::string& script)
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
         ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
-        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, kShotChannelSlack, kShotPixels / 100));
     }
 }
 
@@ -570,8 +638,10 @@ bool Written(const std::vector<std::string>& scripts)
 
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
+    // Under heavy load (load average 35 to 57 on 8 cores) B's second search once never listed A: B
+    // held no discovery socket by then, and why is not found yet.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "two programs' replays are not yet held under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
+        GTEST_SKIP() << "the second meeting does not yet hold under heavy load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("programs");
@@ -584,8 +654,8 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     if (first != 0 || second != 0)
         return;
     for (char side : {'a', 'b'}) {
-        // A nearby match keeps no statistics.
-        EXPECT_FALSE(std::filesystem::exists(pair.Home(side) + "/.local/share/velmora/statistics.bin"));
+        // Two matches begun (the second meeting's is left at its start), the first one finished.
+        ExpectNearbyCounts(pair, side, 2, 1);
         ExpectShots(pair, side, ScriptOf(side));
     }
     if (!::testing::Test::HasFailure())
@@ -594,8 +664,6 @@ TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 
 TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 {
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "two programs' replays are not yet held under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a', Story::kKilled), ScriptOf('b', Story::kKilled)}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("killed");
@@ -607,6 +675,7 @@ TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
         << Contents(pair.Home('a') + "/out.txt");
     // Its finish names this program the winner of a match left by the other.
     ExpectShots(pair, 'a', ScriptOf('a', Story::kKilled));
+    ExpectNearbyCounts(pair, 'a', 1, 1);
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(pair.work);
 }
@@ -616,10 +685,9 @@ TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 // on the display; B runs headless.
 TEST(NearbyRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
 {
-    // The window's clock runs in real time; a loaded headless B's virtual clock falls behind it, and
-    // each of A's events dated ahead waits up to 30 s there.
+    // The same story as the headless pair, second meeting included.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "a headless peer's clock falls behind the window's under load; run with VELMORA_TWO_PROGRAM_ROADS=1";
+        GTEST_SKIP() << "the second meeting does not yet hold under heavy load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";

@@ -101,6 +101,22 @@ protected:
         return true;
     }
 
+    // A sync point of its own: `seconds` of the virtual clock, each frame at the pace of real time,
+    // so another program running alongside sees time pass too.
+    void WaitSeconds(int seconds)
+    {
+        Line("wait " + std::to_string(seconds));
+        const double start = _host->Now();
+        for (int waited = 0; start >= 0.0 ? _host->Now() - start < seconds : waited < seconds * ScriptedInput::kFramesPerSecond;
+             ++waited)
+        {
+            _host->Frame();
+            AfterFrame();
+            _host->Pause();
+        }
+        _sinceSync = 0;
+    }
+
     // Frames until the condition holds (checked before each frame), at most `seconds`.
     bool WaitUntil(const std::function<bool()>& condition, const std::string& what, int seconds = 60)
     {

@@ -42,6 +42,22 @@ inline std::string AssetsFor(const FakeGameRoom& room, const std::string& folder
     return folder;
 }
 
+// The program's packaged packs with a "hosts.xml" that names no game server: a program that only
+// plays nearby then never tries one, and no connection icon comes in at a moment that depends on
+// how long a refused connection takes in real time.
+inline std::string AssetsWithoutServer(const std::string& folder)
+{
+    const char* packaged = std::getenv("VELMORA_ASSET_DIR");
+    if (packaged == nullptr)
+        throw std::runtime_error("VELMORA_ASSET_DIR is not set");
+    std::filesystem::create_directories(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(packaged))
+        if (entry.path().filename() != "hosts.xml")
+            std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
+    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n</hosts>\n";
+    return folder;
+}
+
 inline std::string FreshFolder(const std::string& name)
 {
     std::string pattern = ::testing::TempDir() + "/velmora_online_" + name + "_XXXXXX";

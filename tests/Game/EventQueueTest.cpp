@@ -1,10 +1,15 @@
 #include "QNEmoteEvent.h"
 #include "QNEventQueue.h"
 #include "QNFinishEvent.h"
+#include "QNGameEventKind.h"
 #include "QNMessageEvent.h"
+#include "QNStartEvent.h"
 #include "QNThrowingEvent.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -43,6 +48,26 @@ TEST(EventQueue, PromotesOnlyFromTheFrontAndStrictlyBeforeNow)
     EXPECT_EQ(queue.PopReady()->_time, 2.0f);
     EXPECT_EQ(queue.PopReady(), nullptr);
     EXPECT_EQ(queue.GetHistory().size(), 3u); // applied events stay in the history
+}
+
+// A finish made after a start that came due with it is raised before the start, the others keeping
+// their order; with none ready nothing moves.
+TEST(EventQueue, RaisesTheFirstReadyEventOfAKind)
+{
+    _QNEventQueue queue;
+    auto* start = new _QNStartEvent;
+    auto* thrown = At(0.0f);
+    auto* finish = new _QNFinishEvent;
+    auto* later = new _QNFinishEvent;
+    for (_QNBaseGameEvent* event : std::initializer_list<_QNBaseGameEvent*>{start, thrown, finish, later})
+        queue.Push(event);
+    EXPECT_FALSE(queue.RaiseReady(_QNGameEventKind::Finish));  // none is ready yet
+    queue.PromoteDue(1.0f);
+    EXPECT_FALSE(queue.RaiseReady(_QNGameEventKind::Emote));
+    EXPECT_EQ(queue.GetReady(), (std::vector<_QNBaseGameEvent*>{start, thrown, finish, later}));
+    EXPECT_TRUE(queue.RaiseReady(_QNGameEventKind::Finish));
+    EXPECT_EQ(queue.GetReady(), (std::vector<_QNBaseGameEvent*>{finish, start, thrown, later}));
+    EXPECT_EQ(queue.GetHistory().size(), 4u);
 }
 
 TEST(GameEvents, InitialValuesSequenceAndEndsMatch)

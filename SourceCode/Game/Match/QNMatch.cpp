@@ -10,6 +10,7 @@
 #include "QNGameBusEvent.h"
 #include "QNGameDescription.h"
 #include "QNGameEventRecord.h"
+#include "QNGameEventKind.h"
 #include "QNGameMode.h"
 #include "QNGameRound.h"
 #include "QNGameServices.h"
@@ -244,6 +245,13 @@ void _QNMatch::Update(float dt)
             // Once the round has its result, what follows (the server's next opening) waits for the
             // next round.
             if (_round->GetState() == _QNRoundState::ResultSet && !_finished)
+                break;
+            // The other device starts its next round as soon as its own is over. Where this side's
+            // clock runs behind, that start can come before this side's own finish of the round,
+            // queued behind it: the finish goes first, or the start waits a frame for it.
+            if (_mode == _QNGameMode::Nearby && _round->GetState() == _QNRoundState::Over &&
+                _eventQueue->GetReady().front()->_kind == _QNGameEventKind::Start &&
+                !_eventQueue->RaiseReady(_QNGameEventKind::Finish))
                 break;
             _QNBaseGameEvent* event = _eventQueue->PopReady();
             _QNGameRound* round = _round.get();

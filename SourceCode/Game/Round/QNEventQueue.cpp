@@ -1,5 +1,7 @@
 #include "QNEventQueue.h"
 
+#include <algorithm>
+
 void _QNEventQueue::Push(_QNBaseGameEvent* event)
 {
     if (!event)
@@ -30,4 +32,15 @@ _QNBaseGameEvent* _QNEventQueue::PopReady()
     _QNBaseGameEvent* event = _ready.front();
     _ready.erase(_ready.begin());
     return event;
+}
+
+bool _QNEventQueue::RaiseReady(int kind)
+{
+    const auto found = std::find_if(_ready.begin(), _ready.end(), [kind](const _QNBaseGameEvent* event) {
+        return event->_kind == kind;
+    });
+    if (found == _ready.end())
+        return false;
+    std::rotate(_ready.begin(), found, found + 1);
+    return true;
 }

@@ -23,6 +23,8 @@ public:
     void PromoteDue(float now);
     // The first ready event, removed from ready; null when none is ready.
     _QNBaseGameEvent* PopReady();
+    // Moves the first ready event of the kind to the front of ready; false when none is ready.
+    bool RaiseReady(int kind);
 
     const std::vector<_QNBaseGameEvent*>& GetPending() const { return _pending; }
     const std::vector<_QNBaseGameEvent*>& GetReady() const { return _ready; }

@@ -170,4 +170,37 @@ TEST(ScriptedInput, UntilWaitsForANamedStateAndOffsetsCountFromThere)
         EXPECT_FALSE(script.Parse(bad, "s", error)) << bad;
 }
 
+// A wait lets real time pass for each of its frames, and the offsets after it count from its end.
+TEST(ScriptedInput, WaitRunsPacedFramesAndOffsetsCountFromItsEnd)
+{
+    ScriptedInput script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("5 key c\nwait 2\n3 key c\n", "s", error)) << error;
+    RecordingHost host;
+    ASSERT_TRUE(script.Run(host, error)) << error;
+    EXPECT_EQ(host.trace, (std::vector<std::string>{"5 key c", "128 key c"}));
+    EXPECT_EQ(host.pauses, 2 * ScriptedInput::kFramesPerSecond);
+
+    // A run ended from outside stops within the wait.
+    RecordingHost ended;
+    ended.endsAt = 30;
+    ASSERT_TRUE(script.Run(ended, error)) << error;
+    EXPECT_EQ(ended.frame, 30);
+    EXPECT_EQ(ended.trace, std::vector<std::string>{"5 key c"});
+
+    // A host with a clock: the wait ends once that moved on the seconds, however few frames that took
+    // (a loaded program's clock skips forward to real time).
+    struct ClockedHost : RecordingHost
+    {
+        double Now() override { return frame * 0.25; }
+    };
+    ClockedHost clocked;
+    ASSERT_TRUE(script.Run(clocked, error)) << error;
+    EXPECT_EQ(clocked.trace, (std::vector<std::string>{"5 key c", "16 key c"}));
+    EXPECT_EQ(clocked.pauses, 8);
+
+    for (const char* bad : {"wait\n", "wait 0\n", "wait 2 x\n", "wait -1\n", "wait 3601\n"})
+        EXPECT_FALSE(script.Parse(bad, "s", error)) << bad;
+}
+
 }  // namespace
