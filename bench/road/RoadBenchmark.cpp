@@ -14,9 +14,11 @@
 // VELMORA_BENCH_IN_PROCESS=1 plays in the benchmark's own process (a heap profiler does not follow
 // the fork); run one case at a time then. VELMORA_BENCH_STOP_AT_END=1 ends the process right after
 // the end's figures, so that a heap profiler's "leaks" are what was live there.
+//   BM_BareContext: rss_mb of a process that only draws one quad in the same headless context.
 // Medians over fresh processes: --benchmark_repetitions=5. The window cases draw in an SDL window
 // (a display is needed, e.g. xvfb-run -a) and step the same frames on the virtual clock.
 #include "AppDelegate.h"
+#include "HeadlessSurface.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNScreenFactory.h"
@@ -24,6 +26,7 @@
 #include "QNTextureManager.h"
 #include "ScriptedInput.h"
 
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -342,5 +345,72 @@ BENCHMARK(BM_WholeMatch)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMill
 // The same in a window of the default phone profile.
 void BM_WholeMatchInWindow(benchmark::State& state) { PlayRoad(state, true, 2, true); }
 BENCHMARK(BM_WholeMatchInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor under the road's figures: a process that only makes the same headless GL context and
+// framebuffer, links one textured program and draws one quad (the software GL's compiler and the
+// libraries it loads), measured in a fresh child as the road is.
+double BareContextMegabytes()
+{
+    HeadlessSurface surface;
+    if (!surface.Create(1334, 750))
+        return -1.0;
+    const char* vertex = "attribute vec4 a_position; varying vec2 v_uv;"
+                         "void main() { v_uv = a_position.xy * 0.5 + 0.5; gl_Position = a_position; }";
+    const char* fragment = "precision mediump float; uniform sampler2D u_texture; varying vec2 v_uv;"
+                           "void main() { gl_FragColor = texture2D(u_texture, v_uv); }";
+    GLuint program = glCreateProgram();
+    for (const auto& [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
+    {
+        GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+    }
+    glLinkProgram(program);
+    glUseProgram(program);
+    std::vector<std::uint8_t> pixels(64 * 64 * 4, 200);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const GLint position = glGetAttribLocation(program, "a_position");
+    glEnableVertexAttribArray(static_cast<GLuint>(position));
+    glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, quad);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    return glGetError() == GL_NO_ERROR ? StatusMegabytes("VmRSS") : -1.0;
+}
+
+void BM_BareContext(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return state.SkipWithError("no pipe");
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(pipeEnds[0]);
+            const double rss = BareContextMegabytes();
+            _exit(write(pipeEnds[1], &rss, sizeof rss) == static_cast<ssize_t>(sizeof rss) ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double rss = -1.0;
+        if (child < 0 || read(pipeEnds[0], &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss))
+            rss = -1.0;
+        close(pipeEnds[0]);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        if (rss < 0)
+            return state.SkipWithError("no headless context, or the draw failed");
+        state.counters["rss_mb"] = rss;
+    }
+}
+BENCHMARK(BM_BareContext)->Iterations(1);
 
 }  // namespace
