@@ -1,9 +1,8 @@
 #include "QNRenderer.h"
 
-#include <algorithm>
-
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
