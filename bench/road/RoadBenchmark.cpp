@@ -9,17 +9,27 @@
 //   rss_mb:    the resident memory (VmRSS) at the end: for the whole match, once it has been played
 //              and the lobby is back; peak_mb: the most resident memory of the run (VmHWM).
 //   textures_mb, textures_peak_mb: the pixels uploaded to live textures at the end, and at most.
+// VELMORA_BENCH_MEMORY=1 prints, at the end of each run, where the resident memory lies: the mappings
+// grouped by file (anonymous ones together), the heap's own figures and every cached texture.
+// VELMORA_BENCH_IN_PROCESS=1 plays in the benchmark's own process (a heap profiler does not follow
+// the fork); run one case at a time then. VELMORA_BENCH_STOP_AT_END=1 ends the process right after
+// the end's figures, so that a heap profiler's "leaks" are what was live there.
+//   BM_BareContext: rss_mb of a process that only draws one quad in the same headless context.
 // Medians over fresh processes: --benchmark_repetitions=5. The window cases draw in an SDL window
 // (a display is needed, e.g. xvfb-run -a) and step the same frames on the virtual clock.
 #include "AppDelegate.h"
+#include "HeadlessSurface.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNScreenFactory.h"
 #include "QNTexture2D.h"
+#include "QNTextureManager.h"
 #include "ScriptedInput.h"
 
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +38,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -48,6 +61,58 @@ double StatusMegabytes(const char* field)
 double Megabytes(std::size_t bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// Resident kilobytes of each mapping, by file (the anonymous ones, heap and stacks included, under
+// their bracketed names or "[anonymous]"), largest first, on stderr.
+void PrintWhereMemoryLies()
+{
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, long> byFile;
+    std::string current = "[anonymous]";
+    for (std::string line; std::getline(smaps, line);)
+    {
+        std::istringstream fields(line);
+        std::string first;
+        fields >> first;
+        if (first == "Rss:")
+        {
+            long kb = 0;
+            fields >> kb;
+            byFile[current] += kb;
+        }
+        else if (first.find('-') != std::string::npos && first.find(':') == std::string::npos)
+        {
+            std::string perms, offset, device, inode, path;
+            fields >> perms >> offset >> device >> inode;
+            std::getline(fields >> std::ws, path);
+            current = path.empty() ? "[anonymous]" : path;
+        }
+    }
+    std::vector<std::pair<long, std::string>> order;
+    for (const auto& [file, kb] : byFile)
+        if (kb >= 512)
+            order.emplace_back(kb, file);
+    std::sort(order.rbegin(), order.rend());
+    std::fprintf(stderr, "resident by mapping (MB):\n");
+    for (const auto& [kb, file] : order)
+        std::fprintf(stderr, "  %8.1f  %s\n", kb / 1024.0, file.c_str());
+#ifdef __GLIBC__
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "malloc: arena %.1f MB, mmapped %.1f MB, in use %.1f MB, free %.1f MB\n",
+                 Megabytes(heap.arena), Megabytes(heap.hblkhd), Megabytes(heap.uordblks), Megabytes(heap.fordblks));
+#endif
+    if (g_QNTextureManager)
+    {
+        std::fprintf(stderr, "cached textures with pixels:\n");
+        g_QNTextureManager->ForEachTexture([](const std::string& name, const _QNTexture2D& texture) {
+            if (texture.UploadedBytes() > 0)
+                std::fprintf(stderr, "  %7.2f MB  %5d x %-5d %s%s\n", Megabytes(texture.UploadedBytes()),
+                             texture.GetPixelWidth(), texture.GetPixelHeight(), name.c_str(),
+                             texture.Holds() > 0 ? " (held)" : "");
+        });
+    }
+    std::fprintf(stderr, "all uploaded textures: %.1f MB\n", Megabytes(_QNTexture2D::LiveBytes()));
 }
 
 // What one run measured; passed from the child as it is.
@@ -138,6 +203,13 @@ public:
         figures.peak = StatusMegabytes("VmHWM");
         figures.textures = Megabytes(_QNTexture2D::LiveBytes());
         figures.texturesPeak = Megabytes(_QNTexture2D::PeakBytes());
+        if (std::getenv("VELMORA_BENCH_MEMORY"))
+            PrintWhereMemoryLies();
+        if (std::getenv("VELMORA_BENCH_STOP_AT_END"))
+        {
+            std::fprintf(stderr, "rss_mb %.1f peak_mb %.1f\n", figures.rss, figures.peak);
+            std::exit(0);  // the heap as it is now, for a profiler; exit handlers run, destructors of locals do not
+        }
         return figures.done;
     }
 
@@ -243,7 +315,8 @@ void PlayRoad(benchmark::State& state, bool wholeMatch, int scale, bool window)
     }
     for (auto _ : state)
     {
-        const Figures figures = PlayInChild(script, scale, window);
+        const Figures figures = std::getenv("VELMORA_BENCH_IN_PROCESS") ? PlayHere(script, scale, window)
+                                                                        : PlayInChild(script, scale, window);
         if (!figures.done || figures.seconds < 0)
         {
             state.SkipWithError("the road did not reach the board or its end");
@@ -272,5 +345,72 @@ BENCHMARK(BM_WholeMatch)->Arg(2)->Arg(1)->UseManualTime()->Unit(benchmark::kMill
 // The same in a window of the default phone profile.
 void BM_WholeMatchInWindow(benchmark::State& state) { PlayRoad(state, true, 2, true); }
 BENCHMARK(BM_WholeMatchInWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor under the road's figures: a process that only makes the same headless GL context and
+// framebuffer, links one textured program and draws one quad (the software GL's compiler and the
+// libraries it loads), measured in a fresh child as the road is.
+double BareContextMegabytes()
+{
+    HeadlessSurface surface;
+    if (!surface.Create(1334, 750))
+        return -1.0;
+    const char* vertex = "attribute vec4 a_position; varying vec2 v_uv;"
+                         "void main() { v_uv = a_position.xy * 0.5 + 0.5; gl_Position = a_position; }";
+    const char* fragment = "precision mediump float; uniform sampler2D u_texture; varying vec2 v_uv;"
+                           "void main() { gl_FragColor = texture2D(u_texture, v_uv); }";
+    GLuint program = glCreateProgram();
+    for (const auto& [kind, source] : {std::pair{GL_VERTEX_SHADER, vertex}, std::pair{GL_FRAGMENT_SHADER, fragment}})
+    {
+        GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+    }
+    glLinkProgram(program);
+    glUseProgram(program);
+    std::vector<std::uint8_t> pixels(64 * 64 * 4, 200);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const float quad[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    const GLint position = glGetAttribLocation(program, "a_position");
+    glEnableVertexAttribArray(static_cast<GLuint>(position));
+    glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, quad);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glFinish();
+    return glGetError() == GL_NO_ERROR ? StatusMegabytes("VmRSS") : -1.0;
+}
+
+void BM_BareContext(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return state.SkipWithError("no pipe");
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            close(pipeEnds[0]);
+            const double rss = BareContextMegabytes();
+            _exit(write(pipeEnds[1], &rss, sizeof rss) == static_cast<ssize_t>(sizeof rss) ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double rss = -1.0;
+        if (child < 0 || read(pipeEnds[0], &rss, sizeof rss) != static_cast<ssize_t>(sizeof rss))
+            rss = -1.0;
+        close(pipeEnds[0]);
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        if (rss < 0)
+            return state.SkipWithError("no headless context, or the draw failed");
+        state.counters["rss_mb"] = rss;
+    }
+}
+BENCHMARK(BM_BareContext)->Iterations(1);
 
 }  // namespace

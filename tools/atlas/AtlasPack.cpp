@@ -52,6 +52,42 @@ Sprite MakeSprite(const std::string& name, const std::vector<std::uint8_t>& rgba
     return s;
 }
 
+namespace
+{
+struct Shelves
+{
+    int width = 0;  // the widest shelf, its right padding included
+    int height = 0;
+};
+
+// Shelves left to right, top to bottom, in `order`, within `limit` pixels; the sprites' places are
+// set only when `place` is.
+Shelves Shelve(const std::vector<Sprite*>& order, int limit, int padding, bool place)
+{
+    int x = padding, y = padding, shelf = 0;
+    Shelves used;
+    for (Sprite* s : order)
+    {
+        if (x + s->w + padding > limit && x > padding)
+        {
+            x = padding;
+            y += shelf + padding;
+            shelf = 0;
+        }
+        if (place)
+        {
+            s->x = x;
+            s->y = y;
+        }
+        x += s->w + padding;
+        used.width = std::max(used.width, x);
+        shelf = std::max(shelf, s->h);
+    }
+    used.height = y + shelf + padding;
+    return used;
+}
+}  // namespace
+
 Page Pack(std::vector<Sprite>& sprites, int padding)
 {
     long area = 0;
@@ -61,30 +97,39 @@ Page Pack(std::vector<Sprite>& sprites, int padding)
         area += static_cast<long>(s.w + padding) * (s.h + padding);
         widest = std::max(widest, s.w + 2 * padding);
     }
-    int width = 64;
-    while (static_cast<long>(width) * width < area * 5 / 4 || width < widest)
-        width *= 2;
     std::vector<Sprite*> order;
     for (Sprite& s : sprites)
         order.push_back(&s);
     std::stable_sort(order.begin(), order.end(), [](const Sprite* a, const Sprite* b) { return a->h > b->h; });
-    int x = padding, y = padding, shelf = 0;
-    for (Sprite* s : order)
+    // The page is as large as its shelves: a software GL keeps every pixel of it in memory. Of the
+    // shelf widths from the square's side to twice it, the one giving the smallest page wins.
+    int side = 1;
+    while (static_cast<long>(side) * side < area)
+        ++side;
+    side = std::max(side, widest);
+    std::vector<int> limits;
+    for (int limit = side; limit <= 2 * side; limit += std::max(1, side / 64))
+        limits.push_back(limit);
+    int square = 64;  // and the power of two a GL without odd sizes would need, when it is smaller
+    while (static_cast<long>(square) * square < area * 5 / 4 || square < widest)
+        square *= 2;
+    limits.push_back(square);
+    int best = side;
+    long bestArea = -1;
+    for (int limit : limits)
     {
-        if (x + s->w + padding > width)
+        const Shelves used = Shelve(order, limit, padding, false);
+        const long pageArea = static_cast<long>(used.width) * used.height;
+        if (bestArea < 0 || pageArea < bestArea)
         {
-            x = padding;
-            y += shelf + padding;
-            shelf = 0;
+            bestArea = pageArea;
+            best = limit;
         }
-        s->x = x;
-        s->y = y;
-        x += s->w + padding;
-        shelf = std::max(shelf, s->h);
     }
+    const Shelves used = Shelve(order, best, padding, true);
     Page page;
-    page.width = width;
-    page.height = y + shelf + padding;
+    page.width = std::max(used.width, 1);
+    page.height = std::max(used.height, 1);
     page.pixels.assign(static_cast<std::size_t>(page.width) * page.height * 4, 0);
     for (const Sprite& s : sprites)
         for (int row = 0; row < s.h; ++row)

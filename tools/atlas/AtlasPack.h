@@ -31,7 +31,8 @@ struct Page
     std::vector<std::uint8_t> pixels;
 };
 
-// Shelf packing, tallest first, into a power-of-two width near the square root of the area.
+// Shelf packing, tallest first; the page is just as wide and tall as its shelves, at the shelf width
+// that gives the smallest page.
 Page Pack(std::vector<Sprite>& sprites, int padding);
 
 // How a page's PNG stores its pixels: every channel, or a white picture's alpha alone (grey and

@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -362,14 +363,27 @@ void _QNRenderer::BuildProgram(ShaderKey key)
     _QNShaderRegistry::Register(key, std::move(locations));
 }
 
+void _QNRenderer::BuildKnownProgram(ShaderKey key)
+{
+    if (std::find(std::begin(kProgramKeys), std::end(kProgramKeys), key) != std::end(kProgramKeys))
+        BuildProgram(key);
+}
+
+_QNRenderer::~_QNRenderer()
+{
+    // No context to build in once the renderer is gone.
+    _QNShaderRegistry::SetBuilder(nullptr);
+}
+
 _QNRenderer::_QNRenderer()
 {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_DEPTH_TEST);
-    for (ShaderKey key : kProgramKeys)
-        BuildProgram(key);
+    // Each program is built when first asked for; the programs of an earlier renderer are not ours.
+    _QNShaderRegistry::Clear();
+    _QNShaderRegistry::SetBuilder(&BuildKnownProgram);
     // Program names of an earlier renderer (or context) may be the names of these programs.
     s_glState.Invalidate();
 }

@@ -15,7 +15,7 @@ public:
     static float ProjectionMatrix[16];
 
     _QNRenderer();
-    ~_QNRenderer() = default;
+    ~_QNRenderer();
 
     // The drawable rectangle the frame fills (GL window coordinates: x, y from the bottom left, in
     // pixels) and its pixels per logical unit. The host sets it whenever the window's drawable
@@ -49,6 +49,8 @@ public:
 
 private:
     static void BuildProgram(ShaderKey key);
+    // BuildProgram for the keys of kProgramKeys; any other key stays unregistered.
+    static void BuildKnownProgram(ShaderKey key);
 };
 
 extern _QNRenderer* g_QNRenderer;

@@ -10,6 +10,13 @@ std::map<ShaderKey, std::map<ShaderLocation, std::int32_t>>& _QNShaderRegistry::
     return map;
 }
 
+_QNShaderRegistry::Builder _QNShaderRegistry::s_builder = nullptr;
+
+void _QNShaderRegistry::SetBuilder(Builder builder)
+{
+    s_builder = builder;
+}
+
 void _QNShaderRegistry::Register(ShaderKey key, std::map<ShaderLocation, std::int32_t> locations)
 {
     Map()[key] = std::move(locations);
@@ -24,6 +31,11 @@ bool _QNShaderRegistry::Has(ShaderKey key, ShaderLocation code)
 std::int32_t _QNShaderRegistry::Get(ShaderKey key, ShaderLocation code)
 {
     auto it = Map().find(key);
+    if (it == Map().end() && s_builder)
+    {
+        s_builder(key);
+        it = Map().find(key);
+    }
     if (it != Map().end())
     {
         auto loc = it->second.find(code);

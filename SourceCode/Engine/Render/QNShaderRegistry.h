@@ -38,11 +38,14 @@ enum ShaderLocationCode : ShaderLocation
     kLocHue = 0x2100,
 };
 
-// Program key -> (location code -> GL program name or attribute/uniform location). Filled once by
-// the renderer at start-up.
+// Program key -> (location code -> GL program name or attribute/uniform location). Filled by the
+// renderer as each program is first asked for: a software GL keeps a few MB per linked program.
 class _QNShaderRegistry
 {
 public:
+    // Builds and registers the program of a key not registered yet (set by the renderer).
+    using Builder = void (*)(ShaderKey key);
+    static void SetBuilder(Builder builder);
     static void Register(ShaderKey key, std::map<ShaderLocation, std::int32_t> locations);
     static bool Has(ShaderKey key, ShaderLocation code);
     static std::int32_t Get(ShaderKey key, ShaderLocation code);
@@ -50,6 +53,7 @@ public:
 
 private:
     static std::map<ShaderKey, std::map<ShaderLocation, std::int32_t>>& Map();
+    static Builder s_builder;
 };
 
 // The registered value; an unregistered key or code is a programming error and ends the program.

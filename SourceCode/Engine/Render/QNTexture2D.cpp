@@ -8,8 +8,10 @@
 
 #include <GLES2/gl2.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -133,6 +135,24 @@ std::string FindPackaged(const std::string& name)
     return {};
 }
 
+// The measures of a PNG file from its first bytes (the chunks before the pixels); false when it is
+// no PNG, is refused by the file layer, or keeps more than that before its pixels.
+bool ReadPngHead(const std::string& path, int& width, int& height)
+{
+    struct stat info;
+    const int fd = _QNFileManager::OpenForReading(path.c_str(), _QNFileManager::kFollowLinks, nullptr, &info);
+    if (fd < 0)
+        return false;
+    std::uint8_t head[4096];
+    ssize_t got = -1;
+    do
+        got = ::pread(fd, head, sizeof head, 0);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got > 0 && static_cast<std::uint64_t>(info.st_size) <= _QNTexture2D::kMaxImageFileSize &&
+           ImageCodec::ReadPngSize(head, static_cast<std::size_t>(got), width, height);
+}
+
 // The driver's largest texture side (no limit when it does not say).
 int MaxTextureSize()
 {
@@ -222,15 +242,19 @@ _QNTexture2D::~_QNTexture2D()
 unsigned _QNTexture2D::GetName() const
 {
     // Textures are made and drawn on the GL thread; only the decoding waits, never the object.
-    if (_pending)
+    if (!_pendingPath.empty())
         const_cast<_QNTexture2D*>(this)->DecodePending();
     return _name;
 }
 
 void _QNTexture2D::DecodePending()
 {
-    std::unique_ptr<_QNFileBytes> bytes = std::move(_pending);
-    if (!Upload(reinterpret_cast<const std::uint8_t*>(bytes->Data()), bytes->Size(), _pendingSmooth))
+    const std::string path = std::move(_pendingPath);
+    _pendingPath.clear();
+    _QNFileBytes bytes;
+    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
+            _QNFileManager::kReadOk ||
+        !Upload(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), _pendingSmooth))
         _QNLog::Instance().WriteFormat(_QNLog::Error, "The picture %s is damaged; it draws nothing", _fileName.c_str());
     _QNLog::Instance().Debug("picture %s decoded: %d x %d", _fileName.c_str(), _pixelWidth, _pixelHeight);
 }
@@ -251,7 +275,7 @@ void _QNTexture2D::DeleteName()
 void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWidth, int pixelHeight, bool smooth,
                                     float contentWidth, float contentHeight)
 {
-    _pending.reset();
+    _pendingPath.clear();
     DeleteName();
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -332,30 +356,33 @@ void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wr
 
 bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
 {
-    _pending.reset();
+    _pendingPath.clear();
     DeleteName();
     _fileName = name ? name : "";
     std::string path = FindImageFile(_fileName, location);
     if (path.empty())
         return false;
-    // Through the file layer: an image is a regular file of bounded size, never a FIFO or a device.
-    auto bytes = std::make_unique<_QNFileBytes>();
-    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, *bytes) !=
-        _QNFileManager::kReadOk)
-        return false;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->Data());
-    // Our packaged PNGs wait until drawn. A picture from outside is decoded now, so a damaged one
-    // is refused at once and its owner can drop the file.
+    // Our packaged PNGs wait until drawn, and only their measures are read now: screens and fonts
+    // load more pictures than they draw, and a waiting file would hold its bytes meanwhile. A
+    // picture from outside is decoded now, so a damaged one is refused at once and its owner can
+    // drop the file.
     const bool packaged = location != 2 && location != 3;
     int width = 0, height = 0;
-    if (!packaged || !ImageCodec::ReadPngSize(data, bytes->Size(), width, height))
-        return Upload(data, bytes->Size(), smooth);
-    if (width > MaxTextureSize() || height > MaxTextureSize())
+    if (packaged && ReadPngHead(path, width, height))
+    {
+        if (width > MaxTextureSize() || height > MaxTextureSize())
+            return false;
+        SetSize(width, height);
+        _pendingPath = path;
+        _pendingSmooth = smooth;
+        return true;
+    }
+    // Through the file layer: an image is a regular file of bounded size, never a FIFO or a device.
+    _QNFileBytes bytes;
+    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
+        _QNFileManager::kReadOk)
         return false;
-    SetSize(width, height);
-    _pending = std::move(bytes);
-    _pendingSmooth = smooth;
-    return true;
+    return Upload(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), smooth);
 }
 
 bool _QNTexture2D::Upload(const std::uint8_t* data, std::size_t size, bool smooth)

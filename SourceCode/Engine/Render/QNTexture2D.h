@@ -3,7 +3,6 @@
 #include "QNBaseEntity.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 // Pixel layouts a texture can be created with (the `format` of CreateFromPixels).
@@ -29,7 +28,6 @@ struct _QNTextureFolders
 };
 
 // One OpenGL texture decoded from an image file (or made from pixels).
-class _QNFileBytes;
 
 class _QNTexture2D : public _QNBaseEntity
 {
@@ -56,7 +54,7 @@ public:
     const std::string& GetFileName() const { return _fileName; }
     // The GL texture, decoded and uploaded first if it waits; 0 when there is none.
     unsigned GetName() const;
-    bool IsDecoded() const { return !_pending; }
+    bool IsDecoded() const { return _pendingPath.empty(); }
     float GetContentWidth() const { return _contentWidth; }
     float GetContentHeight() const { return _contentHeight; }
     int GetPixelWidth() const { return _pixelWidth; }
@@ -77,6 +75,8 @@ public:
     // The bytes of the pixels uploaded to live textures, now and at most so far (what a software GL
     // keeps in process memory); for benchmarks and diagnostics.
     static std::size_t LiveBytes();
+    // This texture's share of LiveBytes (0 while it waits to be decoded).
+    std::size_t UploadedBytes() const { return _uploadedBytes; }
     static std::size_t PeakBytes();
 
     static void SetFolders(const _QNTextureFolders& folders);
@@ -101,7 +101,7 @@ private:
     float _maxS = 0.0f;
     float _maxT = 0.0f;
     int _holds = 0;
-    std::unique_ptr<_QNFileBytes> _pending;  // the file, while it waits to be decoded
+    std::string _pendingPath;  // the file, while it waits to be decoded
     bool _pendingSmooth = false;
     std::size_t _uploadedBytes = 0;  // counted in LiveBytes
 };

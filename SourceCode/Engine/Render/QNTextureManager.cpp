@@ -65,7 +65,16 @@ std::string FolderOf(int location)
 
 }  // namespace
 
-_QNTextureManager::_QNTextureManager() = default;
+_QNTextureManager::_QNTextureManager()
+{
+#ifdef __GLIBC__
+    // A software GL keeps each picture in one large block of process memory. glibc would raise its
+    // mapping threshold past a picture's size once the first one is freed, and later pictures would
+    // then sit in the heap, whose holes it cannot give back; a fixed threshold keeps every picture
+    // in a mapping of its own, returned to the system when the picture goes.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
 
 _QNTextureManager::~_QNTextureManager()
 {

@@ -51,6 +51,12 @@ public:
     std::size_t CachedCount() const { return _textures.size(); }
     std::size_t RetiredCount() const { return _retired.size(); }
     bool IsCached(const std::string& name) const { return _textures.count(name) != 0; }
+    // Every cached texture with its name, in name order (for memory reports).
+    void ForEachTexture(const std::function<void(const std::string&, const _QNTexture2D&)>& visit) const
+    {
+        for (const auto& [name, texture] : _textures)
+            visit(name, *texture);
+    }
 
 private:
     int Resolve(int location, const std::string& name) const;

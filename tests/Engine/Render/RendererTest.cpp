@@ -193,6 +193,26 @@ TEST(RendererPrograms, AllTwelveBuildWithTheirLocations)
     EXPECT_FALSE(_QNShaderRegistry::Has(0x103000, kLocTile));
 }
 
+// A software GL keeps megabytes per linked program: a program is linked when first asked for, and a
+// new renderer (a new context) starts with none of the old one's.
+TEST(RendererPrograms, LinkedWhenFirstAskedForAndForgottenByTheNextRenderer)
+{
+    {
+        RenderHost host(8, 4, 1.0f);
+        ASSERT_TRUE(host.Ok()) << host.Error();
+        EXPECT_FALSE(_QNShaderRegistry::Has(kShaderMasked, kLocProgram));
+        const std::int32_t masked = GetShaderLocation(kShaderMasked, kLocMask);
+        EXPECT_GE(masked, 0);
+        EXPECT_TRUE(_QNShaderRegistry::Has(kShaderMasked, kLocProgram));
+        EXPECT_FALSE(_QNShaderRegistry::Has(kShaderSimple, kLocProgram));
+        EXPECT_EQ(GetShaderLocation(kShaderMasked, kLocMask), masked);  // asked again: not linked again
+    }
+    RenderHost next(8, 4, 1.0f);
+    ASSERT_TRUE(next.Ok()) << next.Error();
+    EXPECT_FALSE(_QNShaderRegistry::Has(kShaderMasked, kLocProgram));
+    EXPECT_GT(GetShaderLocation(kShaderMasked, kLocProgram), 0);
+}
+
 TEST(RendererProgramsDeathTest, UnregisteredKeyIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -10,6 +10,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -364,6 +365,70 @@ TEST_F(Textures, PackagedPngsAreDecodedWhenFirstDrawnOthersAtOnce)
     EXPECT_EQ(damaged->GetName(), 0u);
     EXPECT_TRUE(damaged->IsDecoded());
     EXPECT_EQ(damaged->GetName(), 0u);  // tried once
+}
+
+// The PNG with a text chunk of `textBytes` put between its header and its pixels.
+std::string WithTextChunk(const std::vector<std::uint8_t>& png, std::size_t textBytes)
+{
+    std::string chunk = "tEXt";
+    chunk += "Comment";
+    chunk += '\0';
+    chunk.append(textBytes, 'x');
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : chunk)
+    {
+        crc ^= c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    auto bigEndian = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                           static_cast<char>(value)};
+    };
+    const std::size_t afterHeader = 8 + 25;  // the signature and the IHDR chunk
+    std::string out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(afterHeader));
+    out += bigEndian(static_cast<std::uint32_t>(chunk.size() - 4)) + chunk + bigEndian(crc);
+    out.append(png.begin() + static_cast<std::ptrdiff_t>(afterHeader), png.end());
+    return out;
+}
+
+// A waiting packaged picture holds no bytes of its file: its measures come from the file's first
+// bytes, and the file is read again when it is first drawn.
+TEST_F(Textures, WaitingPicturesAreMeasuredFromTheirHeadAndReadWhenDrawn)
+{
+    const std::string assets = MakeFolder("assets");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    const std::vector<std::uint8_t> png = EncodePng(24, 16, PNG_FORMAT_RGBA);
+    struct Case
+    {
+        const char* name;
+        std::size_t textBytes;  // before the pixels
+        bool waits;             // else decoded at once: the head did not reach the pixels
+    };
+    const Case cases[] = {{"small_head.png", 100, true}, {"long_head.png", 20000, false}};
+    _QNTexture2D::SetFolders({assets, ::testing::TempDir(), ::testing::TempDir()});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(assets + "/images/" + c.name, WithTextChunk(png, c.textBytes));
+        _QNTexture2D* texture = host.Textures().GetTexture(c.name, 1, false);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->IsDecoded(), !c.waits);
+        EXPECT_EQ(texture->GetPixelWidth(), 24);
+        EXPECT_EQ(texture->GetPixelHeight(), 16);
+        EXPECT_NE(texture->GetName(), 0u);
+        EXPECT_EQ(texture->UploadedBytes(), 24u * 16u * 4u);
+    }
+    // A file gone before its picture is drawn: nothing is drawn, once, and nothing else fails.
+    WriteFile(assets + "/images/gone.png", WithTextChunk(png, 0));
+    _QNTexture2D* gone = host.Textures().GetTexture("gone.png", 1, false);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_FALSE(gone->IsDecoded());
+    ASSERT_EQ(unlink((assets + "/images/gone.png").c_str()), 0);
+    EXPECT_EQ(gone->GetName(), 0u);
+    EXPECT_TRUE(gone->IsDecoded());
+    EXPECT_EQ(gone->UploadedBytes(), 0u);
 }
 
 // Coverage stored as grey and alpha (the font pages) takes two bytes a pixel where the GL keeps
