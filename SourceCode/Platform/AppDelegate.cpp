@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -204,6 +205,24 @@ public:
         _app.HandleEvent(event);
     }
 
+    void Text(const std::string& text) override
+    {
+        // An event holds a few bytes: the text goes in pieces, never splitting a character.
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        constexpr size_t kMostBytes = sizeof event.text.text - 1;
+        for (size_t at = 0; at < text.size();)
+        {
+            size_t length = std::min(kMostBytes, text.size() - at);
+            while (at + length < text.size() && length > 0 && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+                --length;
+            std::memset(event.text.text, 0, sizeof event.text.text);
+            std::memcpy(event.text.text, text.data() + at, length);
+            _app.HandleEvent(event);
+            at += length;
+        }
+    }
+
     bool Screenshot(const std::string& file) override
     {
         return _app.Controller() && _app.Controller()->Screenshot(file);
@@ -231,6 +250,8 @@ public:
         : ScriptHost(app, std::move(frame), ended)
     {
         _app.SetInputWatch([this](const SDL_Event& event) {
+            if (event.type == SDL_TEXTINPUT && _awaited.phase == kText)
+                _typed += event.text.text;
             _arrived = _arrived || Matches(event);
             if (event.type == SDL_MOUSEMOTION)
                 _pointer = {event.motion.x, event.motion.y};
@@ -260,8 +281,18 @@ public:
         Await("key " + name);
     }
 
+    // Typed by the window system key by key: awaited until all of it came.
+    void Text(const std::string& text) override
+    {
+        _awaited = {kText, 0, 0, 0};
+        _text = text;
+        _typed.clear();
+        Await("text " + text);
+    }
+
 private:
     static constexpr int kKey = 3;
+    static constexpr int kText = 4;
     // Window pixels the arriving pointer may stand off the script's (the window may be scaled).
     static constexpr int kSlack = 2;
 
@@ -290,6 +321,8 @@ private:
                    Near(event.motion.x, event.motion.y);
         case SDL_KEYDOWN:
             return _awaited.phase == kKey && event.key.keysym.sym == _awaited.key;
+        case SDL_TEXTINPUT:
+            return _awaited.phase == kText && _typed == _text;
         default:
             return false;
         }
@@ -310,6 +343,8 @@ private:
     }
 
     Awaited _awaited{-1, 0, 0, 0};
+    std::string _text;   // kText: what is awaited
+    std::string _typed;  // kText: what came so far
     bool _arrived = false;
     std::pair<int, int> _pointer{-1, -1};
 };

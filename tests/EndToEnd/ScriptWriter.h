@@ -135,6 +135,13 @@ protected:
         _host->Key(name);
     }
 
+    // Text typed on the keyboard, as a script's "text" step.
+    void Type(const std::string& text)
+    {
+        Line(std::to_string(_sinceSync) + " text " + text);
+        _host->Text(text);
+    }
+
     void Press(float x, float y) { Mouse("down", 0, x, y); }
     void MoveTo(float x, float y) { Mouse("move", 1, x, y); }
     void Release(float x, float y) { Mouse("up", 2, x, y); }
