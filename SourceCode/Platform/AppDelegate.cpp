@@ -141,8 +141,11 @@ void WarnWithoutPackagedPacks()
 class ScriptHost : public ScriptedInput::Host
 {
 public:
-    ScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended)
-        : _app(app), _frame(std::move(frame)), _ended(ended)
+    // `givesLeadBack`: a script played against a live peer (see WaitPacing).
+    ScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended, bool givesLeadBack = false)
+        : _app(app), _frame(std::move(frame)), _ended(ended),
+          _pacing([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
+                  MainLoop::sharedInstance()->Now(), givesLeadBack)
     {
     }
 
@@ -233,9 +236,8 @@ protected:
 
 private:
     std::function<void()> _frame;
-    WaitPacing _pacing{[] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
-                       MainLoop::sharedInstance()->Now()};
     const bool& _ended;
+    WaitPacing _pacing;
 };
 
 // A script played in a window: its sync points, frame counts and shots run here as headless, but
@@ -679,7 +681,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         };
         if (options.driver || !script.Steps().empty())
         {
-            ScriptHost host(*this, frame, ended);
+            ScriptHost host(*this, frame, ended, options.driver == nullptr);
             if (options.driver ? !options.driver->Drive(host, error) : !script.Run(host, error))
             {
                 std::fprintf(stderr, "velmora: %s\n", error.c_str());
