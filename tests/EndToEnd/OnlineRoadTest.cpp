@@ -203,7 +203,7 @@ class OnlineSide : public ScriptWriter
 {
 public:
     // Shots go to the working folder, as the program's own do; the writer test keeps them.
-    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _app(app), _side(side) {}
+    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _app(app), _side(side) { _takeMoveOffer = false; }
 
 private:
     // Every text of `root` as a player reads it in the program's own frame: 4.5:1 against what is
@@ -238,9 +238,8 @@ private:
     bool Story()
     {
         Comment("signed in from a fresh data folder: the panel connects by itself");
-        if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300))
+        if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300) || !TakeTheMoveOfferOnceOpen())
             return false;
-        Frames(30);
         if (!Shot(Name("menu")) || !Tap(FindTop<_QNPlayButton>(), "the play button"))
             return false;
         Comment("the lobby's quick game page, once the server's lobby state came");
@@ -404,7 +403,11 @@ private:
                 });
             }
             ++_throws;
-            return Act("throw", [this, board] { return Tap(board->GetThrowButton(0), "the throw button"); });
+            // The button takes taps until the room's dice come: one tap, then its going.
+            return Act("throw", [this, board] {
+                return Tap(board->GetThrowButton(0), "the throw button") &&
+                       WaitUntil([this] { return !Ready("throw"); }, "the throw to go out", 120);
+            });
         }
         if (Ready("endturn"))
             return Act("endturn", [this, board] { return Tap(board->GetEndTurnButton(), "the end-turn button"); });
@@ -479,28 +482,41 @@ private:
     _QNDefaultAIPlayer _chooser;
 };
 
+// In a child of a writer test: the side named by `variable` played in this process by a `Side`,
+// its script written to `script`; false when this is no such child.
+template <class Side>
+bool WriteTheSideNamedIn(const char* variable, const std::function<std::string(char)>& script)
+{
+    const char* side = std::getenv(variable);
+    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+        return false;
+    AppDelegate app;
+    Side player(app, side[0]);
+    PlayOneSide(app, player, kSeed, script(side[0]),
+                "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed " + std::to_string(kSeed) +
+                    ", side " + side[0] + "): do not edit by hand.");
+    return true;
+}
+
+std::string RoomLog(const FakeGameRoom& room)
+{
+    std::string log = "the room's log:";
+    for (const std::string& line : room.Log())
+        log += "\n  " + line;
+    return log;
+}
+
 // Run as a child of the writer test: plays one side in this process and writes its script.
 TEST(OnlineRoad, WriterPlaysOneSide)
 {
-    const char* side = std::getenv("VELMORA_ONLINE_SIDE");
-    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+    if (!WriteTheSideNamedIn<OnlineSide>("VELMORA_ONLINE_SIDE", ScriptOf))
         GTEST_SKIP() << "run by OnlineRoad.WrittenByPlayingBothSides";
-    AppDelegate app;
-    OnlineSide player(app, side[0]);
-    PlayOneSide(app, player, kSeed, ScriptOf(side[0]),
-                "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed " + std::to_string(kSeed) +
-                    ", side " + side[0] + "): do not edit by hand.");
 }
 
 // The room, its record of what happened and the two sides' checks, the same for both runs.
 void ExpectTheStory(const FakeGameRoom& room)
 {
-    SCOPED_TRACE([&room] {
-        std::string log = "the room's log:";
-        for (const std::string& line : room.Log())
-            log += "\n  " + line;
-        return log;
-    }());
+    SCOPED_TRACE(RoomLog(room));
     const RoomTable* first = room.MatchById(kFirstMatch);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->Finished());
@@ -687,7 +703,6 @@ class ChatSide : public ScriptWriter
 public:
     ChatSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _side(side)
     {
-        // It comes at a pace of its own after the menu: the story syncs on it.
         _takeMoveOffer = false;
     }
 
@@ -720,10 +735,8 @@ private:
         Comment("signed in from a fresh data folder; the menu's chat key opens the room");
         if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300))
             return false;
-        Comment("the offer to move the purchases, shown at every sign-in, taken");
-        if (!TapWhenOpen("Continue", 120))
+        if (!TakeTheMoveOfferOnceOpen())
             return false;
-        Frames(60);
         Key("c");
         if (!WaitUntil([] { return g_QNGUIManager->IsChatShown(); }, "the chat panel", 10))
             return false;
@@ -752,25 +765,14 @@ private:
 
 TEST(RoomChat, WriterPlaysOneSide)
 {
-    const char* side = std::getenv("VELMORA_CHAT_SIDE");
-    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+    if (!WriteTheSideNamedIn<ChatSide>("VELMORA_CHAT_SIDE", ChatScriptOf))
         GTEST_SKIP() << "run by RoomChat.WrittenByTalkingOnBothSides";
-    AppDelegate app;
-    ChatSide player(app, side[0]);
-    PlayOneSide(app, player, kSeed, ChatScriptOf(side[0]),
-                "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed " + std::to_string(kSeed) +
-                    ", side " + side[0] + "): do not edit by hand.");
 }
 
 // What the room saw of the exchange: both joined, each line once from its writer, in order.
 void ExpectTheExchange(const FakeGameRoom& room)
 {
-    SCOPED_TRACE([&room] {
-        std::string log = "the room's log:";
-        for (const std::string& line : room.Log())
-            log += "\n  " + line;
-        return log;
-    }());
+    SCOPED_TRACE(RoomLog(room));
     EXPECT_EQ(room.ChatMembers().size(), 2u);
     const auto& log = room.Log();
     const auto first = std::find(log.begin(), log.end(), "chat line of 501: " + std::string(kLineOfA));
