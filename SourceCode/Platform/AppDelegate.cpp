@@ -149,7 +149,17 @@ public:
     {
     }
 
-    void Frame() override { _frame(); }
+    void Frame() override
+    {
+        // Catching up: a few frames at a time go undrawn, never so many that nothing is drawn.
+        GLViewController* controller = _app.Controller();
+        _undrawn = _catchUp && _undrawnInARow < kMostUndrawnInARow && controller != nullptr;
+        _undrawnInARow = _undrawn ? _undrawnInARow + 1 : 0;
+        _catchUp = false;
+        if (_undrawn)
+            controller->SkipNextDraw();
+        _frame();
+    }
     bool Ended() override { return _ended; }
 
     int ShownScreen() override
@@ -166,12 +176,10 @@ public:
 
     void Pause() override
     {
-        MainLoop& loop = *MainLoop::sharedInstance();
-        const WaitPacing::Step step = _pacing.AfterWaitingFrame(loop.Now());
+        const WaitPacing::Step step = _pacing.AfterWaitingFrame(MainLoop::sharedInstance()->Now());
         if (step.sleep > 0.0)
             std::this_thread::sleep_for(std::chrono::duration<double>(step.sleep));
-        loop.AdvanceClock(step.skip);
-        PlatformAdvanceVirtualClock(step.skip);
+        _catchUp = step.behind;
     }
 
     void Mouse(int phase, int x, int y) override
@@ -228,7 +236,16 @@ public:
 
     bool Screenshot(const std::string& file) override
     {
-        return _app.Controller() && _app.Controller()->Screenshot(file);
+        GLViewController* controller = _app.Controller();
+        if (controller == nullptr)
+            return false;
+        // A shot right after an undrawn frame: that frame drawn, no time passing.
+        if (_undrawn)
+        {
+            controller->render();
+            _undrawn = false;
+        }
+        return controller->Screenshot(file);
     }
 
 protected:
@@ -238,6 +255,10 @@ private:
     std::function<void()> _frame;
     const bool& _ended;
     WaitPacing _pacing;
+    static constexpr int kMostUndrawnInARow = 4;
+    bool _catchUp = false;  // the next frame may go undrawn
+    bool _undrawn = false;  // the last frame went undrawn
+    int _undrawnInARow = 0;
 };
 
 // A script played in a window: its sync points, frame counts and shots run here as headless, but

@@ -15,7 +15,7 @@ WaitPacing::Step WaitPacing::AfterWaitingFrame(double virtualNow)
     const double behind = (now - _realStart) - (virtualNow - _virtualStart);
     Step step;
     if (behind >= 0.0)
-        step.skip = std::min(behind, kMostSkip);
+        step.behind = behind > kFrameSeconds;
     else if (_givesLeadBack)
         step.sleep = -behind;
     else {
