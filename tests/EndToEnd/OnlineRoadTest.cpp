@@ -50,6 +50,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -633,6 +634,52 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
         std::filesystem::remove_all(work);
 }
 
+// What a run of A in a window and B headless came to.
+struct WindowRun
+{
+    int first = -1;   // A's exit status
+    int second = -1;  // B's
+    std::string played;  // xdotool's failure, if any
+    std::string outputOfA;
+};
+
+// A in a window under a virtual X server, its announced steps played by xdotool, and B headless,
+// each on `script`(side), at home in `work`; `serve` runs the room until both ended, the player's
+// turn given. Fails the test when something could not start.
+WindowRun PlayAInAWindow(FakeGameRoom& room, const std::string& work, const std::string& assets,
+                         const std::function<std::string(char)>& script,
+                         const std::function<std::pair<int, int>(Child&, Child&, const std::function<bool()>&)>& serve)
+{
+    WindowRun run;
+    VirtualDisplay display;
+    if (!display.Start(work)) {
+        ADD_FAILURE() << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+        return run;
+    }
+    int announced[2];
+    if (pipe(announced) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    Child a;
+    Child b;
+    const bool started = StartSide(a, 'a', script('a'), work, assets, display.Name(), announced[1]);
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    const std::function<bool()> played = [&player] { return player(); };
+    if (!started || !room.WaitFor([&] { return room.SignedIn(kA); }, played, 300000) ||
+        !StartSide(b, 'b', script('b'), work, assets)) {
+        ADD_FAILURE() << "A did not sign in, or B did not start: " << Contents(work + "/home_a/err.txt");
+        close(announced[0]);
+        return run;
+    }
+    std::tie(run.first, run.second) = serve(a, b, played);
+    close(announced[0]);
+    run.played = player.Failure();
+    run.outputOfA = player.Output() + Contents(work + "/home_a/err.txt");
+    return run;
+}
+
 // The same story with A in a window under a virtual X server: A's program plays its script's sync
 // points itself and announces each press, move, release and key, which xdotool then plays on the
 // display; B runs headless.
@@ -646,25 +693,14 @@ TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
     std::unique_ptr<FakeGameRoom> room = MakeRoom();
     const std::string work = FreshFolder("window");
     const std::string assets = AssetsFor(*room, work + "/assets");
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
-    int announced[2];
-    ASSERT_EQ(pipe(announced), 0);
-    Child a;
-    Child b;
-    ASSERT_TRUE(StartSide(a, 'a', ScriptOf('a'), work, assets, display.Name(), announced[1]));
-    close(announced[1]);
-    XdotoolPlayer player(announced[0], display.Name());
-    const auto played = [&player] { return player(); };
-    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/err.txt");
-    ASSERT_TRUE(StartSide(b, 'b', ScriptOf('b'), work, assets));
-    const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000, played);
-    close(announced[0]);
-    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
-    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
-    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    const WindowRun run = PlayAInAWindow(*room, work, assets, ScriptOf, [&](Child& a, Child& b, const std::function<bool()>& played) {
+        return ServeUntilBothEnd(*room, a, b, work, 3000, played);
+    });
+    EXPECT_TRUE(run.played.empty()) << run.played;
+    EXPECT_EQ(run.first, 0) << run.outputOfA;
+    EXPECT_EQ(run.second, 0) << Contents(work + "/home_b/out.txt");
     ExpectTheStory(*room);
-    if (first != 0 || second != 0)
+    if (run.first != 0 || run.second != 0)
         return;
     // The window's own shots go at the pace of real time: they are there; B's match the references.
     for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
@@ -862,25 +898,14 @@ TEST(RoomChat, AWindowTypedByXdotoolAgainstAHeadlessB)
     std::unique_ptr<FakeGameRoom> room = MakeChatRoom();
     const std::string work = FreshFolder("chat_window");
     const std::string assets = AssetsFor(*room, work + "/assets");
-    VirtualDisplay display;
-    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
-    int announced[2];
-    ASSERT_EQ(pipe(announced), 0);
-    Child a;
-    Child b;
-    ASSERT_TRUE(StartSide(a, 'a', ChatScriptOf('a'), work, assets, display.Name(), announced[1]));
-    close(announced[1]);
-    XdotoolPlayer player(announced[0], display.Name());
-    const auto played = [&player] { return player(); };
-    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, played, 300000)) << Contents(work + "/home_a/err.txt");
-    ASSERT_TRUE(StartSide(b, 'b', ChatScriptOf('b'), work, assets));
-    const auto [first, second] = ServeBoth(*room, a, b, 900, played);
-    close(announced[0]);
-    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
-    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
-    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    const WindowRun run = PlayAInAWindow(*room, work, assets, ChatScriptOf, [&](Child& a, Child& b, const std::function<bool()>& played) {
+        return ServeBoth(*room, a, b, 900, played);
+    });
+    EXPECT_TRUE(run.played.empty()) << run.played;
+    EXPECT_EQ(run.first, 0) << run.outputOfA;
+    EXPECT_EQ(run.second, 0) << Contents(work + "/home_b/out.txt");
     ExpectTheExchange(*room);
-    if (first != 0 || second != 0)
+    if (run.first != 0 || run.second != 0)
         return;
     EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/online_chat_a.png"));
     ExpectTheChatShot(work, 'b');
