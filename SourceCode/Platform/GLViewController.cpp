@@ -343,7 +343,14 @@ void GLViewController::DrawFrame()
             _viewportDirty = false;
         }
         _core->Update(static_cast<float>(step));
-        _core->Draw();
+        if (!_skipDraw)
+            _core->Draw();
+    }
+    if (_skipDraw)
+    {
+        _skipDraw = false;
+        ++_frames;
+        return;
     }
     DrawSheets();
     if (_placement.Width() > 0 && _placement.Height() > 0)

@@ -41,6 +41,8 @@ public:
 
     // Display-link target: one frame unless paused.
     void render();
+    // The next frame updates the game but draws nothing (a scripted run catching up with real time).
+    void SkipNextDraw() { _skipDraw = true; }
     void startAnimation() { _paused = false; }
     void stopAnimation() { _paused = true; }
     bool paused() const { return _paused; }
@@ -107,6 +109,7 @@ private:
     bool _headless = false;
     bool _paused = true;
     double _lastUpdateTime = 0.0;
+    bool _skipDraw = false;
     std::uint64_t _frames = 0;
     MainLoop::Id _restartTimer = 0;
     WheelPanGesture _wheel;

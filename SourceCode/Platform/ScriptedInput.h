@@ -21,6 +21,7 @@
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
 //   F key NAME                  escape, return, f5, left, right or c, as the window's keys
+//   F text WORDS                the keyboard's text: the rest of the line, spaces inside kept (no "#")
 //   F shot FILE.png             the frame drawn then, as a PNG
 //   F quit                      ends the run here
 //
@@ -39,6 +40,7 @@ public:
             kMove,
             kUp,
             kKey,
+            kText,
             kShot,
             kQuit
         };
@@ -47,7 +49,7 @@ public:
         int x = 0, y = 0;    // window pixels
         int screen = 0;      // kScreen: the kind waited for
         int waitFrames = 0;  // kScreen, kUntil: the most frames waited; kWait: the frames waited
-        std::string text;    // kKey: the key's name; kShot: the file; kUntil: the state
+        std::string text;    // kKey: the key's name; kText: the text; kShot: the file; kUntil: the state
         int line = 0;
     };
 
@@ -63,6 +65,8 @@ public:
         // phase 0 press, 1 move, 2 release, at window pixels.
         virtual void Mouse(int phase, int x, int y) = 0;
         virtual void Key(const std::string& name) = 0;
+        // Text typed on the keyboard (UTF-8), as the window's text input brings it.
+        virtual void Text(const std::string& text) = 0;
         virtual bool Screenshot(const std::string& file) = 0;
         // Whether the application is in the named state (sync points "until").
         virtual bool IsReady(const std::string& state)

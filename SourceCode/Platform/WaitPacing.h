@@ -4,34 +4,39 @@
 
 // Paces the frames a scripted run on the virtual clock spends waiting for another program (its
 // "until" sync points). The other program, a window or a room, lives in real time and dates what
-// it sends by its own clock; a waiting run therefore keeps its clock to real time, counted from
-// when its script started: ahead, it sleeps until real time gets there; behind (slow frames on a
-// loaded machine, frames counted between sync points), it skips its clock forward, a bounded step
-// a frame so that animations still pass. Frames counted between sync points are not paced: they
-// run as fast as they draw, and what they win or lose is settled at the next wait.
+// it sends by its own clock, so a waiting run keeps its clock to real time:
+// - behind (slow frames on a loaded machine), its next waiting frames are updated but not drawn,
+//   which is quicker, until it has caught up; every frame still steps 1/60 s, so what a script
+//   sees at its sync points does not depend on the machine's load;
+// - ahead, a script played against a live peer sleeps until real time gets there (what frames
+//   between sync points won is given back at the next wait); a run driven in the process (a test's
+//   writer, which may idle through many frames at once) only keeps its waiting frames to 60 a
+//   second and lets the lead go.
 class WaitPacing
 {
 public:
     // Real seconds on a monotonic clock (steady_clock in the program, a hand-moved one in tests).
     using RealClock = std::function<double()>;
 
-    // The most virtual seconds one waiting frame skips: fifteen frames' worth.
-    static constexpr double kMostSkip = 0.25;
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
 
     struct Step
     {
-        double sleep = 0.0;  // real seconds to sleep before the next frame
-        double skip = 0.0;   // seconds to move the virtual clock on before the next frame
+        double sleep = 0.0;   // real seconds to sleep before the next frame
+        bool behind = false;  // more than a frame behind real time: the next frame catches up
     };
 
-    // Starts counting at the virtual clock's `virtualNow`.
-    WaitPacing(RealClock real, double virtualNow);
+    // Starts counting at the virtual clock's `virtualNow`; `givesLeadBack` as a script played
+    // against a live peer.
+    WaitPacing(RealClock real, double virtualNow, bool givesLeadBack);
 
     // After a waiting frame drawn at the virtual clock's `virtualNow`.
-    Step AfterWaitingFrame(double virtualNow) const;
+    Step AfterWaitingFrame(double virtualNow);
 
 private:
     RealClock _real;
+    bool _givesLeadBack;
     double _realStart;
     double _virtualStart;
+    double _lastWait;  // real time of the last waiting frame's end
 };
