@@ -12,12 +12,14 @@
 #include "AppDelegate.h"
 #include "BoardHands.h"
 #include "FakeGameRoom.h"
+#include "ImageCodec.h"
 #include "QNBackButton.h"
 #include "QNBaseWindow.h"
 #include "QNBoardScreen.h"
 #include "QNChallenge.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
+#include "QNDefaultAIPlayer.h"
 #include "QNEventQueue.h"
 #include "QNFinishNotification.h"
 #include "QNGUIManager.h"
@@ -29,17 +31,23 @@
 #include "QNPlayButton.h"
 #include "QNQuickLobbyPage.h"
 #include "QNScreenFactory.h"
+#include "QNTournament.h"
 #include "QNTournamentLobbyItem.h"
 #include "QNTournamentLobbyPage.h"
 #include "QNWeeklyMatchPanel.h"
+#include "RenderHost.h"
 #include "ScriptWriter.h"
 #include "TournamentDesk.h"
 #include "TwoPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,7 +97,9 @@ struct Room
 };
 
 // Serves the room and its desk until both children ended (or the time ran out).
-std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seconds)
+// `alsoEachTurn` (a window's xdotool player) ends the run when it fails.
+std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seconds,
+                                      const std::function<bool()>& alsoEachTurn = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1;
@@ -97,6 +107,8 @@ std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seco
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         served.room->Poll(5);
         served.desk->Poll();
+        if (alsoEachTurn && !alsoEachTurn())
+            break;
         first = a.Poll();
         second = b.Poll();
     }
@@ -155,11 +167,14 @@ private:
         Comment("back to the lobby: the tournament finished, its winner and reward");
         if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !WaitReady("text=Finished", 120))
             return false;
+        if (FinishedRow() == nullptr)
+            return Fail("\"Finished\" shows, but not on the tournament's row with its winner");
         Frames(30);
         if (!Shot(Name("finished")))
             return false;
         Comment("the row's information: the round's game with its replay eye");
-        if (!Tap(FindTop<_QNTournamentLobbyItem>(), "the tournament's row") || !WaitReady("text=Information", 60))
+        if (!Tap(FinishedRow()->GetRowButton(), "the tournament's row") ||
+            !WaitReady("window=" + std::to_string(kWindowTournamentInfo), 60))
             return false;
         Frames(30);
         if (!Shot(Name("information")))
@@ -199,6 +214,17 @@ private:
             return false;
         Frames(75);
         return Shot(Name("after"));
+    }
+
+    // The tournament's row once it shows the tournament finished with its winner and reward.
+    static _QNTournamentLobbyItem* FinishedRow()
+    {
+        return FindTop<_QNTournamentLobbyItem>([](_QNTournamentLobbyItem* item) {
+            const _QNTournament* record = item->GetTournament();
+            return record != nullptr && record->IsFinished() && record->GetWinnerId() >= 1 &&
+                   item->GetCountdownText()->GetText() != nullptr &&
+                   std::string(item->GetCountdownText()->GetText()) == "Finished";
+        });
     }
 
     static _QNWeeklyMatchPanel* Panel()
@@ -275,7 +301,12 @@ private:
             return false;
         if (!WaitReady("move", 30))
             return false;
-        const _QNMove* next = hands::NextMove(round);
+        // Sensible moves keep the game short: the Apprentice's choice, else the first legal one.
+        _chooser.SetAILevel(1);
+        const _QNMoveList chosen = _chooser.ChooseMove(round.GetTurnStart(), round.GetLegalEnds()).GetMoves();
+        const std::vector<_QNMove>& made = round.GetMovesMade();
+        const _QNMove* next = static_cast<size_t>(chosen.Size()) > made.size() ? &chosen[static_cast<int>(made.size())]
+                                                                               : hands::NextMove(round);
         if (next == nullptr)
             return Fail("no move to make");
         const int variant = GetCurrentMatch()->_variant;
@@ -302,6 +333,7 @@ private:
 
     char _side;
     std::chrono::steady_clock::time_point _tick;
+    _QNDefaultAIPlayer _chooser;
 };
 
 // Run as a child of the writer test: plays one side in this process and writes its script.
@@ -366,6 +398,107 @@ TEST(TournamentRoad, WrittenByPlayingBothSides)
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
     ExpectTheStory(served);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// Each side's shots in `work` against the references.
+void ExpectTheShots(const std::string& work, char side)
+{
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf(side)))) {
+        SCOPED_TRACE(shot);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
+        // The menu's sparkles follow frame counts, which the waits for the other program shift.
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, width * height / 100));
+    }
+}
+
+// The scripts played again by two headless programs against a fresh room and desk: the same story,
+// and each side's shots against the references.
+TEST(TournamentRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
+{
+    Room served;
+    const std::string work = FreshFolder("tournament_programs");
+    const std::string assets = AssetsFor(*served.room, work + "/assets");
+    Child a;
+    Child b;
+    const auto start = [&](Child& child, char side) {
+        const std::string home = work + "/home_" + side;
+        std::filesystem::create_directories(home);
+        return child.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed",
+                            std::to_string(kSeed), "--script", ScriptOf(side)},
+                           {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=",
+                            "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
+                           home, home + "/out.txt");
+    };
+    ASSERT_TRUE(start(a, 'a'));
+    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
+        << Contents(work + "/home_a/out.txt");
+    ASSERT_TRUE(start(b, 'b'));
+    const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000);
+    EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(served);
+    if (first != 0 || second != 0)
+        return;
+    for (char side : {'a', 'b'})
+        ExpectTheShots(work, side);
+    // A failed run's folder stays for its shots and outputs.
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// The same story with A in a window under a virtual X server: A's program plays its script's sync
+// points itself and announces each press, move, release and key, which xdotool then plays on the
+// display; B runs headless.
+TEST(TournamentRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
+{
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    Room served;
+    const std::string work = FreshFolder("tournament_window");
+    const std::string assets = AssetsFor(*served.room, work + "/assets");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+    int announced[2];
+    ASSERT_EQ(pipe(announced), 0);
+    Child a;
+    Child b;
+    const std::vector<std::string> environment = {"XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                                  "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets};
+    const auto folder = [&](char side) {
+        const std::string home = work + "/home_" + side;
+        std::filesystem::create_directories(home);
+        return home;
+    };
+    std::vector<std::string> windowEnvironment = environment;
+    windowEnvironment.insert(windowEnvironment.end(),
+                             {"HOME=" + folder('a'), "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11"});
+    ASSERT_TRUE(a.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed), "--script",
+                         ScriptOf('a')},
+                        windowEnvironment, folder('a'), folder('a') + "/err.txt", announced[1]));
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
+        << Contents(work + "/home_a/err.txt");
+    std::vector<std::string> headlessEnvironment = environment;
+    headlessEnvironment.push_back("HOME=" + folder('b'));
+    ASSERT_TRUE(b.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
+                         "--script", ScriptOf('b')},
+                        headlessEnvironment, folder('b'), folder('b') + "/out.txt"));
+    const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000, [&player] { return player(); });
+    close(announced[0]);
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(served);
+    if (first != 0 || second != 0)
+        return;
+    // The window's own shots go at the pace of real time: they are there; B's match the references.
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
+        EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/" + shot + ".png")) << shot;
+    ExpectTheShots(work, 'b');
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(work);
 }
