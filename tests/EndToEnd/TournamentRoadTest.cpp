@@ -165,7 +165,7 @@ private:
         if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) || !PlayUntilFinished())
             return false;
         Comment("back to the lobby: the tournament finished, its winner and reward");
-        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !WaitReady("text=Finished", 120))
+        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("text=Finished"))
             return false;
         if (FinishedRow() == nullptr)
             return Fail("\"Finished\" shows, but not on the tournament's row with its winner");
@@ -210,10 +210,23 @@ private:
         if (!WaitReady("board@" + std::to_string(kWeeklyMatch) + ":0", 300) || !PlayUntilFinished())
             return false;
         Comment("back on the quick game page: the balance and the wins bar move");
-        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !WaitReady("button=Start_game", 120))
+        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("button=Start_game"))
             return false;
         Frames(75);
         return Shot(Name("after"));
+    }
+
+    // A match won may bring the rating alert over the lobby a few frames after it shows (queued
+    // alerts wait for the switch to end): the player lets it come and cancels it, then waits for
+    // what he came back for.
+    bool PastTheRatingAlert(const std::string& state)
+    {
+        Frames(60);
+        if (!WaitUntil([this, &state] { return Ready(state) || Ready("button=Cancel"); }, "the lobby", 120))
+            return false;
+        if (Ready("button=Cancel") && !TapWhenOpen("Cancel"))
+            return false;
+        return WaitReady(state, 120);
     }
 
     // The tournament's row once it shows the tournament finished with its winner and reward.
