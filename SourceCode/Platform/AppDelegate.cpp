@@ -22,12 +22,14 @@
 #include "GoogleSignInController.h"
 #include "TwitterController.h"
 #include "TCPClient.h"
+#include "WaitPacing.h"
 #include "X11WindowWatch.h"
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -139,8 +141,11 @@ void WarnWithoutPackagedPacks()
 class ScriptHost : public ScriptedInput::Host
 {
 public:
-    ScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended)
-        : _app(app), _frame(std::move(frame)), _ended(ended)
+    // `givesLeadBack`: a script played against a live peer (see WaitPacing).
+    ScriptHost(AppDelegate& app, std::function<void()> frame, const bool& ended, bool givesLeadBack = false)
+        : _app(app), _frame(std::move(frame)), _ended(ended),
+          _pacing([] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); },
+                  MainLoop::sharedInstance()->Now(), givesLeadBack)
     {
     }
 
@@ -161,11 +166,12 @@ public:
 
     void Pause() override
     {
-        const auto now = std::chrono::steady_clock::now();
-        const auto due = _lastPause + std::chrono::microseconds(1000000 / ScriptedInput::kFramesPerSecond);
-        if (now < due)
-            std::this_thread::sleep_for(due - now);
-        _lastPause = std::chrono::steady_clock::now();
+        MainLoop& loop = *MainLoop::sharedInstance();
+        const WaitPacing::Step step = _pacing.AfterWaitingFrame(loop.Now());
+        if (step.sleep > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(step.sleep));
+        loop.AdvanceClock(step.skip);
+        PlatformAdvanceVirtualClock(step.skip);
     }
 
     void Mouse(int phase, int x, int y) override
@@ -202,6 +208,24 @@ public:
         _app.HandleEvent(event);
     }
 
+    void Text(const std::string& text) override
+    {
+        // An event holds a few bytes: the text goes in pieces, never splitting a character.
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        constexpr size_t kMostBytes = sizeof event.text.text - 1;
+        for (size_t at = 0; at < text.size();)
+        {
+            size_t length = std::min(kMostBytes, text.size() - at);
+            while (at + length < text.size() && length > 0 && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+                --length;
+            std::memset(event.text.text, 0, sizeof event.text.text);
+            std::memcpy(event.text.text, text.data() + at, length);
+            _app.HandleEvent(event);
+            at += length;
+        }
+    }
+
     bool Screenshot(const std::string& file) override
     {
         return _app.Controller() && _app.Controller()->Screenshot(file);
@@ -212,8 +236,8 @@ protected:
 
 private:
     std::function<void()> _frame;
-    std::chrono::steady_clock::time_point _lastPause{};
     const bool& _ended;
+    WaitPacing _pacing;
 };
 
 // A script played in a window: its sync points, frame counts and shots run here as headless, but
@@ -228,6 +252,8 @@ public:
         : ScriptHost(app, std::move(frame), ended)
     {
         _app.SetInputWatch([this](const SDL_Event& event) {
+            if (event.type == SDL_TEXTINPUT && _awaited.phase == kText)
+                _typed += event.text.text;
             _arrived = _arrived || Matches(event);
             if (event.type == SDL_MOUSEMOTION)
                 _pointer = {event.motion.x, event.motion.y};
@@ -257,8 +283,18 @@ public:
         Await("key " + name);
     }
 
+    // Typed by the window system key by key: awaited until all of it came.
+    void Text(const std::string& text) override
+    {
+        _awaited = {kText, 0, 0, 0};
+        _text = text;
+        _typed.clear();
+        Await("text " + text);
+    }
+
 private:
     static constexpr int kKey = 3;
+    static constexpr int kText = 4;
     // Window pixels the arriving pointer may stand off the script's (the window may be scaled).
     static constexpr int kSlack = 2;
 
@@ -287,6 +323,8 @@ private:
                    Near(event.motion.x, event.motion.y);
         case SDL_KEYDOWN:
             return _awaited.phase == kKey && event.key.keysym.sym == _awaited.key;
+        case SDL_TEXTINPUT:
+            return _awaited.phase == kText && _typed == _text;
         default:
             return false;
         }
@@ -307,6 +345,8 @@ private:
     }
 
     Awaited _awaited{-1, 0, 0, 0};
+    std::string _text;   // kText: what is awaited
+    std::string _typed;  // kText: what came so far
     bool _arrived = false;
     std::pair<int, int> _pointer{-1, -1};
 };
@@ -641,7 +681,7 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         };
         if (options.driver || !script.Steps().empty())
         {
-            ScriptHost host(*this, frame, ended);
+            ScriptHost host(*this, frame, ended, options.driver == nullptr);
             if (options.driver ? !options.driver->Drive(host, error) : !script.Run(host, error))
             {
                 std::fprintf(stderr, "velmora: %s\n", error.c_str());

@@ -132,6 +132,15 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
             if (!(in >> step.text) || !IsKeyName(step.text))
                 return fail("\"key\" needs one of escape, return, f5, left, right, c");
         }
+        else if (verb == "text")
+        {
+            step.kind = Step::kText;
+            std::getline(in >> std::ws, step.text);
+            while (!step.text.empty() && (step.text.back() == ' ' || step.text.back() == '\t' || step.text.back() == '\r'))
+                step.text.pop_back();
+            if (step.text.empty())
+                return fail("\"text\" needs the text to type");
+        }
         else if (verb == "shot")
         {
             step.kind = Step::kShot;
@@ -208,6 +217,9 @@ bool ScriptedInput::Run(Host& host, std::string& error) const
             break;
         case Step::kKey:
             host.Key(step.text);
+            break;
+        case Step::kText:
+            host.Text(step.text);
             break;
         case Step::kShot:
             if (!host.Screenshot(step.text))

@@ -17,6 +17,7 @@
 //   F move X Y                  the mouse moved (with the button held)
 //   F up X Y                    left button released
 //   F key NAME                  escape, return, f5, left, right or c, as the window's keys
+//   F text WORDS                the keyboard's text: the rest of the line, spaces inside kept (no "#")
 //   F shot FILE.png             the frame drawn then, as a PNG
 //   F quit                      ends the run here
 //
@@ -34,6 +35,7 @@ public:
             kMove,
             kUp,
             kKey,
+            kText,
             kShot,
             kQuit
         };
@@ -42,7 +44,7 @@ public:
         int x = 0, y = 0;    // window pixels
         int screen = 0;      // kScreen: the kind waited for
         int waitFrames = 0;  // kScreen, kUntil: the most frames waited
-        std::string text;    // kKey: the key's name; kShot: the file; kUntil: the state
+        std::string text;    // kKey: the key's name; kText: the text; kShot: the file; kUntil: the state
         int line = 0;
     };
 
@@ -58,6 +60,8 @@ public:
         // phase 0 press, 1 move, 2 release, at window pixels.
         virtual void Mouse(int phase, int x, int y) = 0;
         virtual void Key(const std::string& name) = 0;
+        // Text typed on the keyboard (UTF-8), as the window's text input brings it.
+        virtual void Text(const std::string& text) = 0;
         virtual bool Screenshot(const std::string& file) = 0;
         // Whether the application is in the named state (sync points "until").
         virtual bool IsReady(const std::string& state)
@@ -66,7 +70,7 @@ public:
             return false;
         }
         // Between the frames of an "until" wait: the other program moves in real time, so the
-        // waiting one lets a frame's worth of it pass rather than run its own clock ahead.
+        // waiting one keeps its clock to real time, neither ahead of it nor behind.
         virtual void Pause() {}
         // The run was ended from outside (SIGINT, SIGTERM): no more frames come.
         virtual bool Ended() { return false; }

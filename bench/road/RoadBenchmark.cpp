@@ -95,6 +95,7 @@ public:
         }
     }
     void Key(const std::string& name) override { _host.Key(name); }
+    void Text(const std::string& text) override { _host.Text(text); }
     bool Screenshot(const std::string&) override { return true; }  // nothing written
 
     double Seconds() const { return _seconds; }

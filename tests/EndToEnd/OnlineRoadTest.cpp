@@ -21,6 +21,8 @@
 #include "QNBackButton.h"
 #include "QNBoardCubeBet.h"
 #include "QNBoardScreen.h"
+#include "QNCommunicationManager.h"
+#include "QNCommunicationMessage.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
 #include "QNDefaultAIPlayer.h"
@@ -163,22 +165,17 @@ private:
     std::vector<int32_t> _held;
 };
 
-// Serves the room until both children ended (or the time ran out): their exit statuses. Each side
-// runs in `work`/home_<side>, where its shots go. `alsoEachTurn` (when given) runs between the
-// room's turns; its false ends the run as a failed child would.
-std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& work, int seconds,
-                                      const std::function<bool()>& alsoEachTurn = nullptr)
+// Serves the room until both children ended (or the time ran out): their exit statuses.
+// `alsoEachTurn` (when given) runs between the room's turns; its false ends the run as a failed
+// child would.
+std::pair<int, int> ServeBoth(FakeGameRoom& room, Child& a, Child& b, int seconds, const std::function<bool()>& alsoEachTurn)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1;
     int second = -1;
-    InviteOnceBPlaysTheComputer invite(work + "/home_b");
-    RevengeAfterTheOtherShot revenge(room, work);
     // One that failed leaves the other waiting for it: the run ends there.
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         room.Poll(5);
-        invite(room);
-        revenge();
         if (alsoEachTurn && !alsoEachTurn())
             break;
         first = a.Poll();
@@ -187,12 +184,26 @@ std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, co
     return {first, second};
 }
 
+// The online story's room: ServeBoth with the story's invitation and revenge turns. Each side runs
+// in `work`/home_<side>, where its shots go.
+std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& work, int seconds,
+                                      const std::function<bool()>& alsoEachTurn = nullptr)
+{
+    InviteOnceBPlaysTheComputer invite(work + "/home_b");
+    RevengeAfterTheOtherShot revenge(room, work);
+    return ServeBoth(room, a, b, seconds, [&] {
+        invite(room);
+        revenge();
+        return !alsoEachTurn || alsoEachTurn();
+    });
+}
+
 // One side of the story, played in this process by mouse; A is the room's first player.
 class OnlineSide : public ScriptWriter
 {
 public:
     // Shots go to the working folder, as the program's own do; the writer test keeps them.
-    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _app(app), _side(side) {}
+    OnlineSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _app(app), _side(side) { _takeMoveOffer = false; }
 
 private:
     // Every text of `root` as a player reads it in the program's own frame: 4.5:1 against what is
@@ -227,9 +238,8 @@ private:
     bool Story()
     {
         Comment("signed in from a fresh data folder: the panel connects by itself");
-        if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300))
+        if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300) || !TakeTheMoveOfferOnceOpen())
             return false;
-        Frames(30);
         if (!Shot(Name("menu")) || !Tap(FindTop<_QNPlayButton>(), "the play button"))
             return false;
         Comment("the lobby's quick game page, once the server's lobby state came");
@@ -393,7 +403,11 @@ private:
                 });
             }
             ++_throws;
-            return Act("throw", [this, board] { return Tap(board->GetThrowButton(0), "the throw button"); });
+            // The button takes taps until the room's dice come: one tap, then its going.
+            return Act("throw", [this, board] {
+                return Tap(board->GetThrowButton(0), "the throw button") &&
+                       WaitUntil([this] { return !Ready("throw"); }, "the throw to go out", 120);
+            });
         }
         if (Ready("endturn"))
             return Act("endturn", [this, board] { return Tap(board->GetEndTurnButton(), "the end-turn button"); });
@@ -468,28 +482,41 @@ private:
     _QNDefaultAIPlayer _chooser;
 };
 
+// In a child of a writer test: the side named by `variable` played in this process by a `Side`,
+// its script written to `script`; false when this is no such child.
+template <class Side>
+bool WriteTheSideNamedIn(const char* variable, const std::function<std::string(char)>& script)
+{
+    const char* side = std::getenv(variable);
+    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+        return false;
+    AppDelegate app;
+    Side player(app, side[0]);
+    PlayOneSide(app, player, kSeed, script(side[0]),
+                "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed " + std::to_string(kSeed) +
+                    ", side " + side[0] + "): do not edit by hand.");
+    return true;
+}
+
+std::string RoomLog(const FakeGameRoom& room)
+{
+    std::string log = "the room's log:";
+    for (const std::string& line : room.Log())
+        log += "\n  " + line;
+    return log;
+}
+
 // Run as a child of the writer test: plays one side in this process and writes its script.
 TEST(OnlineRoad, WriterPlaysOneSide)
 {
-    const char* side = std::getenv("VELMORA_ONLINE_SIDE");
-    if (side == nullptr || (side[0] != 'a' && side[0] != 'b'))
+    if (!WriteTheSideNamedIn<OnlineSide>("VELMORA_ONLINE_SIDE", ScriptOf))
         GTEST_SKIP() << "run by OnlineRoad.WrittenByPlayingBothSides";
-    AppDelegate app;
-    OnlineSide player(app, side[0]);
-    PlayOneSide(app, player, kSeed, ScriptOf(side[0]),
-                "# Written by test_end_to_end_online with VELMORA_UPDATE_REFERENCES=1 (seed " + std::to_string(kSeed) +
-                    ", side " + side[0] + "): do not edit by hand.");
 }
 
 // The room, its record of what happened and the two sides' checks, the same for both runs.
 void ExpectTheStory(const FakeGameRoom& room)
 {
-    SCOPED_TRACE([&room] {
-        std::string log = "the room's log:";
-        for (const std::string& line : room.Log())
-            log += "\n  " + line;
-        return log;
-    }());
+    SCOPED_TRACE(RoomLog(room));
     const RoomTable* first = room.MatchById(kFirstMatch);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->Finished());
@@ -557,6 +584,27 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     std::filesystem::remove_all(work);
 }
 
+// Starts one side's program on its script at home in `work`/home_<side>, where its shots go:
+// headless with its output in out.txt, or (given a display) in a window whose standard output goes
+// to `announced` and its errors to err.txt. Rows and clocks are dated in UTC wherever it runs.
+bool StartSide(Child& child, char side, const std::string& script, const std::string& work, const std::string& assets,
+               const std::string& display = "", int announced = -1)
+{
+    const std::string home = work + "/home_" + side;
+    std::filesystem::create_directories(home);
+    std::vector<std::string> argv = {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed),
+                                     "--script", script};
+    std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                            "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets,
+                                            "TZ=UTC"};
+    if (display.empty()) {
+        argv.insert(argv.begin() + 5, "--headless");
+        return child.Start(argv, environment, home, home + "/out.txt");
+    }
+    environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+    return child.Start(argv, environment, home, home + "/err.txt", announced);
+}
+
 TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
     // The last run held through the first match, its resume and rebuild, the revenge and B's leaving;
@@ -569,18 +617,9 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     const std::string assets = AssetsFor(*room, work + "/assets");
     Child a;
     Child b;
-    const auto start = [&](Child& child, char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return child.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed",
-                            std::to_string(kSeed), "--script", ScriptOf(side)},
-                           {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=",
-                            "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                           home, home + "/out.txt");
-    };
-    ASSERT_TRUE(start(a, 'a'));
+    ASSERT_TRUE(StartSide(a, 'a', ScriptOf('a'), work, assets));
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
-    ASSERT_TRUE(start(b, 'b'));
+    ASSERT_TRUE(StartSide(b, 'b', ScriptOf('b'), work, assets));
     const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
@@ -613,28 +652,12 @@ TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
     ASSERT_EQ(pipe(announced), 0);
     Child a;
     Child b;
-    const std::vector<std::string> environment = {"XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
-                                                  "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets};
-    const auto folder = [&](char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return home;
-    };
-    std::vector<std::string> windowEnvironment = environment;
-    windowEnvironment.insert(windowEnvironment.end(),
-                             {"HOME=" + folder('a'), "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11"});
-    ASSERT_TRUE(a.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed), "--script",
-                         ScriptOf('a')},
-                        windowEnvironment, folder('a'), folder('a') + "/err.txt", announced[1]));
+    ASSERT_TRUE(StartSide(a, 'a', ScriptOf('a'), work, assets, display.Name(), announced[1]));
     close(announced[1]);
     XdotoolPlayer player(announced[0], display.Name());
     const auto played = [&player] { return player(); };
     ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/err.txt");
-    std::vector<std::string> headlessEnvironment = environment;
-    headlessEnvironment.push_back("HOME=" + folder('b'));
-    ASSERT_TRUE(b.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
-                         "--script", ScriptOf('b')},
-                        headlessEnvironment, folder('b'), folder('b') + "/out.txt"));
+    ASSERT_TRUE(StartSide(b, 'b', ScriptOf('b'), work, assets));
     const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000, played);
     close(announced[0]);
     EXPECT_TRUE(player.Failure().empty()) << player.Failure();
@@ -647,6 +670,220 @@ TEST(OnlineRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
     for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
         EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/" + shot + ".png")) << shot;
     ExpectTheShots(work, 'b');
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// --- The chat room: a line typed by A reaches B, and B's answer reaches A --------------------------
+
+constexpr const char* kLineOfA = "hello bob";
+constexpr const char* kLineOfB = "hi ann";
+// Room lines are dated an hour into the seeded runs' day (2026-01-01 01:00 UTC).
+constexpr int64_t kChatLineTime = 1767229200;
+
+std::string ChatScriptOf(char side)
+{
+    return kFolder + "/online_chat_" + side + ".script";
+}
+
+std::unique_ptr<FakeGameRoom> MakeChatRoom()
+{
+    FakeGameRoom::Settings settings;
+    settings.seed = 3;
+    settings.accounts = {{kA, "Ann", 1, 3}, {kB, "Bob", 2, 4}};
+    settings.chatLineTime = kChatLineTime;
+    return std::make_unique<FakeGameRoom>(settings);
+}
+
+// One side in the room, from the menu's chat key: A types its line at once (the room shows a
+// newcomer the latest lines, so B may join later); B answers once A's line is there; each ends
+// once both lines show in its rows.
+class ChatSide : public ScriptWriter
+{
+public:
+    ChatSide(AppDelegate& app, char side) : ScriptWriter(app, "."), _side(side)
+    {
+        _takeMoveOffer = false;
+    }
+
+private:
+    static std::string Shown(const std::string& line)
+    {
+        std::string state = "text=" + line;
+        std::replace(state.begin(), state.end(), ' ', '_');
+        return state;
+    }
+
+    bool Walk() override
+    {
+        if (Story())
+            return true;
+        std::string rows;
+        const _QNCommunicationChannel* room =
+            g_QNCommunicationManager != nullptr ? g_QNCommunicationManager->GetGlobalChat() : nullptr;
+        for (size_t i = 0; room != nullptr && i < room->GetUnits().size(); ++i)
+            if (auto* line = dynamic_cast<const _QNCommunicationMessage*>(room->GetUnits()[i].get()))
+                rows += std::string(rows.empty() ? "" : ", ") + "\"" + (line->GetText() != nullptr ? line->GetText() : "") + "\"";
+        std::fprintf(stderr, "the room's lines: %s; joined %d (the frame: failure.png)\n", rows.c_str(),
+                     room != nullptr ? room->GetJoined() : -1);
+        Host().Screenshot("failure.png");
+        return false;
+    }
+
+    bool Story()
+    {
+        Comment("signed in from a fresh data folder; the menu's chat key opens the room");
+        if (!WaitScreen(kScreenMenuKind, 300) || !WaitReady("menu", 300))
+            return false;
+        if (!TakeTheMoveOfferOnceOpen())
+            return false;
+        Key("c");
+        if (!WaitUntil([] { return g_QNGUIManager->IsChatShown(); }, "the chat panel", 10))
+            return false;
+        Frames(30);
+        if (_side == 'b') {
+            Comment("A's line, then B's answer");
+            if (!WaitReady(Shown(kLineOfA), 300))
+                return false;
+            Frames(10);
+        }
+        Comment("Return takes the line, the text, Return sends it");
+        Key("return");
+        Frames(2);
+        Type(_side == 'a' ? kLineOfA : kLineOfB);
+        Frames(2);
+        Key("return");
+        Comment("both lines in the rows");
+        if (!WaitReady(Shown(kLineOfA), 300) || !WaitReady(Shown(kLineOfB), 300))
+            return false;
+        Frames(30);
+        return Shot(std::string("online_chat_") + _side);
+    }
+
+    char _side;
+};
+
+TEST(RoomChat, WriterPlaysOneSide)
+{
+    if (!WriteTheSideNamedIn<ChatSide>("VELMORA_CHAT_SIDE", ChatScriptOf))
+        GTEST_SKIP() << "run by RoomChat.WrittenByTalkingOnBothSides";
+}
+
+// What the room saw of the exchange: both joined, each line once from its writer, in order.
+void ExpectTheExchange(const FakeGameRoom& room)
+{
+    SCOPED_TRACE(RoomLog(room));
+    EXPECT_EQ(room.ChatMembers().size(), 2u);
+    const auto& log = room.Log();
+    const auto first = std::find(log.begin(), log.end(), "chat line of 501: " + std::string(kLineOfA));
+    const auto second = std::find(log.begin(), log.end(), "chat line of 502: " + std::string(kLineOfB));
+    EXPECT_NE(first, log.end());
+    EXPECT_NE(second, log.end());
+    EXPECT_LT(first, second) << "B answers A's line";
+    for (int32_t account : {kA, kB})
+        EXPECT_EQ(room.Count(account, 60), 1u) << account;
+}
+
+// The rows of one side's shot against its reference. Above them the menu shows through the panel,
+// and its button's shine runs on the clock, which the waits for the other program keep to real
+// time: that part is taken from the reference.
+void ExpectTheChatShot(const std::string& work, char side)
+{
+    const std::string shot = std::string("online_chat_") + side;
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
+    int referenceWidth = 0, referenceHeight = 0;
+    std::vector<std::uint8_t> reference;
+    ASSERT_TRUE(ImageCodec::ReadPngStraight(kFolder + "/references/" + shot + ".png", referenceWidth, referenceHeight,
+                                            reference));
+    ASSERT_EQ(std::make_pair(width, height), std::make_pair(referenceWidth, referenceHeight));
+    const size_t rowsTop = size_t(width) * size_t(height / 2) * 4;
+    std::copy(reference.begin(), reference.begin() + long(rowsTop), rgba.begin());
+    EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, kShotPixels / 100));
+}
+
+TEST(RoomChat, WrittenByTalkingOnBothSides)
+{
+    const char* update = std::getenv("VELMORA_UPDATE_REFERENCES");
+    if (!update || std::string(update) != "1")
+        GTEST_SKIP() << "writes the scripts and their references with VELMORA_UPDATE_REFERENCES=1";
+    std::unique_ptr<FakeGameRoom> room = MakeChatRoom();
+    const std::string work = FreshFolder("chat_writers");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    Child a;
+    Child b;
+    const auto start = [&](Child& child, char side) {
+        return StartWriter(child, "RoomChat.WriterPlaysOneSide", "VELMORA_CHAT_SIDE", side, work, assets, {"TZ=UTC"});
+    };
+    ASSERT_TRUE(start(a, 'a'));
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/writer_a.txt");
+    ASSERT_TRUE(start(b, 'b'));
+    const auto [first, second] = ServeBoth(*room, a, b, 900, nullptr);
+    EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
+    ExpectTheExchange(*room);
+    if (::testing::Test::HasFailure())
+        return;
+    for (char side : {'a', 'b'}) {
+        const std::string shot = std::string("online_chat_") + side + ".png";
+        std::filesystem::copy_file(work + "/home_" + side + "/" + shot, kFolder + "/references/" + shot,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove_all(work);
+}
+
+TEST(RoomChat, TwoProgramsTalkInTheRoom)
+{
+    std::unique_ptr<FakeGameRoom> room = MakeChatRoom();
+    const std::string work = FreshFolder("chat");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    Child a;
+    Child b;
+    ASSERT_TRUE(StartSide(a, 'a', ChatScriptOf('a'), work, assets));
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
+    ASSERT_TRUE(StartSide(b, 'b', ChatScriptOf('b'), work, assets));
+    const auto [first, second] = ServeBoth(*room, a, b, 900, nullptr);
+    EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheExchange(*room);
+    if (first != 0 || second != 0)
+        return;
+    for (char side : {'a', 'b'})
+        ExpectTheChatShot(work, side);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// A in a window under a virtual X server, its keys and line typed by xdotool; B headless.
+TEST(RoomChat, AWindowTypedByXdotoolAgainstAHeadlessB)
+{
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    std::unique_ptr<FakeGameRoom> room = MakeChatRoom();
+    const std::string work = FreshFolder("chat_window");
+    const std::string assets = AssetsFor(*room, work + "/assets");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+    int announced[2];
+    ASSERT_EQ(pipe(announced), 0);
+    Child a;
+    Child b;
+    ASSERT_TRUE(StartSide(a, 'a', ChatScriptOf('a'), work, assets, display.Name(), announced[1]));
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    const auto played = [&player] { return player(); };
+    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, played, 300000)) << Contents(work + "/home_a/err.txt");
+    ASSERT_TRUE(StartSide(b, 'b', ChatScriptOf('b'), work, assets));
+    const auto [first, second] = ServeBoth(*room, a, b, 900, played);
+    close(announced[0]);
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheExchange(*room);
+    if (first != 0 || second != 0)
+        return;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/online_chat_a.png"));
+    ExpectTheChatShot(work, 'b');
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(work);
 }

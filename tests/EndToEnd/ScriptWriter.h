@@ -64,6 +64,18 @@ protected:
     // itself clears this.
     bool _takeMoveOffer = true;
 
+    // The offer to move the purchases, which comes at a pace of its own after the first sign-in,
+    // taken from a sync on its button, so that a script played again taps it once it is there; a
+    // writer that calls this clears _takeMoveOffer first.
+    bool TakeTheMoveOfferOnceOpen()
+    {
+        Comment("the offer to move the purchases, shown at sign-in, taken");
+        if (!TapWhenOpen("Continue", 120))
+            return false;
+        Frames(60);
+        return true;
+    }
+
     // Runs after every frame the writer draws: a server the test runs in this process answers here.
     virtual void AfterFrame() {}
 
@@ -133,6 +145,13 @@ protected:
     {
         Line(std::to_string(_sinceSync) + " key " + name);
         _host->Key(name);
+    }
+
+    // Text typed on the keyboard, as a script's "text" step.
+    void Type(const std::string& text)
+    {
+        Line(std::to_string(_sinceSync) + " text " + text);
+        _host->Text(text);
     }
 
     void Press(float x, float y) { Mouse("down", 0, x, y); }

@@ -234,7 +234,8 @@ inline std::string FindGameWindow(const std::string& display)
     return found && !found->empty() ? found->substr(0, found->find('\n')) : std::string();
 }
 
-// Plays one announced step ("down X Y", "move X Y", "up X Y", "key NAME") on the game's window.
+// Plays one announced step ("down X Y", "move X Y", "up X Y", "key NAME", "text WORDS") on the
+// game's window.
 inline bool PlayAnnouncedStep(const std::string& display, const std::string& window, const std::string& step)
 {
     std::istringstream words(step);
@@ -247,6 +248,11 @@ inline bool PlayAnnouncedStep(const std::string& display, const std::string& win
             {"escape", "Escape"}, {"return", "Return"}, {"f5", "F5"}, {"left", "Left"}, {"right", "Right"}, {"c", "c"}};
         const auto key = kKeys.find(name);
         return key != kKeys.end() && RunOn(display, {"xdotool", "key", key->second}).has_value();
+    }
+    if (verb == "text") {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        return !text.empty() && RunOn(display, {"xdotool", "type", "--delay", "30", "--", text}).has_value();
     }
     int x = 0, y = 0;
     if (!(words >> x >> y))

@@ -694,6 +694,7 @@ void _QNChat::PlaceMessageTable()
 {
     // Short of rows, the table is as high as its rows and sits on the input bar, never over it.
     const float available = std::max(0.0f, _contentPanel->GetHeight() - _tableOrigin[1]);
+    const float before = _messageTable->GetHeight();
     _messageTable->SetSize(GetWidth() - _inputMetrics[0], available);
     const float rows = _messageTable->GetContentHeight();
     float y = 0.0f;
@@ -701,6 +702,10 @@ void _QNChat::PlaceMessageTable()
         y = available - rows;
         _messageTable->SetSize(GetWidth() - _inputMetrics[0], rows);
     }
+    // The table lays out the rows in view when it reloads: a table that grew (from no rows at all,
+    // say) shows the rows it now has room for only after another.
+    if (_messageTable->GetHeight() != before)
+        _messageTable->ReloadData();
     if (_messageTable->GetMarginY() != y)
         _messageTable->MoveTo(nullptr, _tableOrigin[0], y, 0.2f);
 }

@@ -239,6 +239,35 @@ private:
     }
 };
 
+// The room joined from the menu's chat: the server's answer to 62 brings the members and the
+// latest lines in one packet, into a table that had no rows; the lines show in the rows.
+class JoinRun : public ChatRun
+{
+public:
+    using ChatRun::ChatRun;
+    bool joinAsked = false;
+    bool lineShown = false;
+
+private:
+    bool Walk() override
+    {
+        if (!SignIn())
+            return false;
+        Frames(10);
+        Key("c");
+        if (!WaitUntil([] { return g_QNGUIManager->IsChatShown(); }, "the chat panel", 5))
+            return false;
+        joinAsked = !NextOfType(62).empty();
+        RecordBody events;
+        events.Int(2).Int(3).Int(2).Int(7).String("Member").String("").Byte(4).Byte(1);
+        events.Int(42).String("Me").String("").Byte(3).Byte(1);
+        events.Int(2).Int(7).String("hello there").Long(1767229200);
+        _server.SendFrame(61, ++_sequence, events);
+        lineShown = WaitUntil([this] { return host->IsReady("text=hello_there"); }, "the line in the rows", 10);
+        return true;
+    }
+};
+
 std::string FreshFolder(const std::string& name)
 {
     std::string pattern = ::testing::TempDir() + "/velmora_chat_" + name + "_XXXXXX";
@@ -275,6 +304,21 @@ struct Surroundings
     std::string home;
     std::string assets;
 };
+
+// A fresh home and packs that point at the server, for one start of the program.
+void MoveIn(Surroundings& around, const FakeGameServer& server)
+{
+    around.assets = LoopbackAssets(FreshFolder("assets"), server.Port());
+    setenv("HOME", around.home.c_str(), 1);
+    setenv("VELMORA_ASSET_DIR", around.assets.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
+        unsetenv(name);
+    setenv("VELMORA_KEYCHAIN_DIR", (around.home + "/keychain").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    KeychainWrapper::Reset();
+    StoreDeviceId(kDeviceId);
+    RegisterGameScreens([] {});
+}
 
 TEST(ChatRoad, AStoredMessageSurvivesSigtermAndTheNextLoginReportsIt)
 {
@@ -322,16 +366,7 @@ TEST(ChatRoad, TheMenuChatSendsARoomLineShowsTheAnswerAndOpensTheBlackList)
 {
     FakeGameServer server;
     Surroundings around{std::getenv("VELMORA_ASSET_DIR"), FreshFolder("home"), ""};
-    around.assets = LoopbackAssets(FreshFolder("assets"), server.Port());
-    setenv("HOME", around.home.c_str(), 1);
-    setenv("VELMORA_ASSET_DIR", around.assets.c_str(), 1);
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "VELMORA_DATA_DIR", "VELMORA_CACHE_DIR"})
-        unsetenv(name);
-    setenv("VELMORA_KEYCHAIN_DIR", (around.home + "/keychain").c_str(), 1);
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    KeychainWrapper::Reset();
-    StoreDeviceId(kDeviceId);
-    RegisterGameScreens([] {});
+    MoveIn(around, server);
     AppDelegate app;
     PanelRun run(app, server);
     EXPECT_EQ(RunOnce(run, app), 0) << run.Failure();
@@ -339,6 +374,19 @@ TEST(ChatRoad, TheMenuChatSendsARoomLineShowsTheAnswerAndOpensTheBlackList)
     EXPECT_EQ(run.sent, "hello room");
     EXPECT_TRUE(run.answerShown);
     EXPECT_EQ(run.listed, 3u);
+}
+
+TEST(ChatRoad, TheRoomsAnswerToAJoinShowsItsLinesInTheRows)
+{
+    FakeGameServer server;
+    Surroundings around{std::getenv("VELMORA_ASSET_DIR"), FreshFolder("home"), ""};
+    MoveIn(around, server);
+    AppDelegate app;
+    JoinRun run(app, server);
+    EXPECT_EQ(RunOnce(run, app), 0) << run.Failure();
+    ASSERT_TRUE(run.Failure().empty()) << run.Failure();
+    EXPECT_TRUE(run.joinAsked);
+    EXPECT_TRUE(run.lineShown);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ public:
                         std::to_string(x) + "," + std::to_string(y));
     }
     void Key(const std::string& name) override { trace.push_back(std::to_string(frame) + " key " + name); }
+    void Text(const std::string& text) override { trace.push_back(std::to_string(frame) + " text " + text); }
     bool Screenshot(const std::string& file) override
     {
         trace.push_back(std::to_string(frame) + " shot " + file);
@@ -63,6 +64,8 @@ TEST(ScriptedInput, ParseRefusesMalformedLinesWithTheirNumber)
         {"3 up 1 2 3\n", "s:1: unexpected text after the step"},
         {"3 key space\n", "s:1: \"key\" needs one of escape, return, f5, left, right, c"},
         {"3 shot\n", "s:1: \"shot\" needs a file name"},
+        {"3 text   \n", "s:1: \"text\" needs the text to type"},
+        {"3 text # all comment\n", "s:1: \"text\" needs the text to type"},
         {"5 key c\n4 key c\n", "s:2: frame offsets go back (4 after 5)"},
         {"1 fly\n", "s:1: unknown step \"fly\""},
     };
@@ -88,7 +91,8 @@ TEST(ScriptedInput, OffsetsCountFromTheLastSyncPoint)
                              "0 key escape\n"
                              "1 shot a.png\n"
                              "screen 3   # already shown: no wait\n"
-                             "1 key f5\n",
+                             "1 key f5\n"
+                             "2 text  hello  room \u00e9t\u00e9  # typed, spaces inside kept\n",
                              "s", error))
         << error;
     RecordingHost host;
@@ -96,7 +100,8 @@ TEST(ScriptedInput, OffsetsCountFromTheLastSyncPoint)
     host.screenFrom = 30;
     ASSERT_TRUE(script.Run(host, error)) << error;
     const std::vector<std::string> expected = {"2 down 10,20", "2 move 11,20", "4 up 12,20",
-                                               "30 key escape", "31 shot a.png", "32 key f5"};
+                                               "30 key escape", "31 shot a.png", "32 key f5",
+                                               "33 text hello  room \u00e9t\u00e9"};
     EXPECT_EQ(host.trace, expected);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -369,6 +370,12 @@ void FakeGameRoom::OnPacket(Session& session, int32_t type, const Bytes& body)
         break;
     case 122:
         OnFriendlyAnswer(session, body);
+        break;
+    case 62:
+        OnJoinChat(session);
+        break;
+    case 60:
+        OnChatLine(session, body);
         break;
     default:
         break;
@@ -824,4 +831,76 @@ int FakeGameRoom::Logins(int32_t account) const
 {
     const auto it = _logins.find(account);
     return it != _logins.end() ? it->second : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The chat room: one channel, whatever number a client asks for
+
+namespace {
+
+// Room events of packet 61: a member joined, a line, the members.
+enum ChatOperation : int32_t
+{
+    kChatJoined = 0,
+    kChatLine = 2,
+    kChatMembers = 3,
+};
+// Lines a newcomer is shown, the latest.
+constexpr size_t kChatLinesKept = 50;
+
+void WriteMember(RecordBody& body, const FakeGameRoom::Account& account)
+{
+    body.Int(account.id).String(account.name).String("").Byte(account.colour).Byte(1);
+}
+
+} // namespace
+
+void FakeGameRoom::OnJoinChat(Session& session)
+{
+    const Account* joining = AccountById(session.account);
+    if (joining == nullptr)
+        return;
+    if (std::find(_chatMembers.begin(), _chatMembers.end(), session.account) == _chatMembers.end()) {
+        RecordBody joined;
+        joined.Int(kChatJoined);
+        WriteMember(joined, *joining);
+        SendToChat(joined.GetBytes());
+        _chatMembers.push_back(session.account);
+        Note(joining->name + " joined the chat room");
+    }
+    // The members, then the latest lines, in one packet.
+    RecordBody events;
+    events.Int(int32_t(1 + _chatLines.size())).Int(kChatMembers).Int(int32_t(_chatMembers.size()));
+    for (int32_t member : _chatMembers)
+        WriteMember(events, *AccountById(member));
+    for (const Bytes& line : _chatLines)
+        events.Raw(line);
+    SendSequenced(session, 61, events.GetBytes());
+}
+
+void FakeGameRoom::OnChatLine(Session& session, const Bytes& body)
+{
+    if (std::find(_chatMembers.begin(), _chatMembers.end(), session.account) == _chatMembers.end()) {
+        Note("a chat line of " + std::to_string(session.account) + ", who has not joined; dropped");
+        return;
+    }
+    const Bytes frame = MakeFrame(60, 0, body);
+    FrameReader reader(frame, false);
+    const std::string text = reader.String();
+    const int64_t time = _settings.chatLineTime != 0 ? _settings.chatLineTime : int64_t(std::time(nullptr));
+    RecordBody line;
+    line.Int(kChatLine).Int(session.account).String(text).Long(time);
+    _chatLines.push_back(line.GetBytes());
+    if (_chatLines.size() > kChatLinesKept)
+        _chatLines.erase(_chatLines.begin());
+    SendToChat(line.GetBytes());
+    Note("chat line of " + std::to_string(session.account) + ": " + text);
+}
+
+void FakeGameRoom::SendToChat(const Bytes& event)
+{
+    const Bytes body = RecordBody().Int(1).Raw(event).GetBytes();
+    for (int32_t member : _chatMembers)
+        if (Session* session = SessionOf(member))
+            SendSequenced(*session, 61, body);
 }

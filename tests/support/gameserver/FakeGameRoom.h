@@ -3,7 +3,8 @@
 // device identities, logs each device in as an account of its own, answers pings, keeps each
 // session's packets until they are acknowledged (a client that reconnects gets what it missed),
 // answers the lobby, pairs two quick-game searches (35 to each, 40, then 38 naming both), passes
-// friendly invitations on (120 -> 121 to the friend, 122 -> 38), and keeps each match in a
+// friendly invitations on (120 -> 121 to the friend, 122 -> 38), keeps one chat room (62 joins it:
+// 61 with the members and the latest lines; each line 60 goes to every member as 61), and keeps each match in a
 // RoomTable: every packet 50 goes to the other player as 51 with the sender's side, and the room
 // rolls each round's opening, every new turn's dice and the finishes from its seed.
 // Nothing runs on a thread of its own: the owner pumps it with Poll, so a test's engine and the
@@ -47,6 +48,8 @@ public:
         // Between packet 40 and packet 38 of a quick game, in real time.
         int foundDelayMs = 300;
         int32_t firstMatchId = 7001;
+        // The date of every chat room line (seconds since 1970); 0 dates them now.
+        int64_t chatLineTime = 0;
     };
 
     explicit FakeGameRoom(Settings settings);
@@ -77,6 +80,8 @@ public:
     std::vector<Bytes> ReceivedOfType(int32_t account, int32_t type) const;
     size_t Count(int32_t account, int32_t type) const { return ReceivedOfType(account, type).size(); }
     void ForgetReceived(int32_t account);
+    // The accounts in the chat room (each joined with its packet 62), in order of joining.
+    const std::vector<int32_t>& ChatMembers() const { return _chatMembers; }
     // Logins so far, by account.
     int Logins(int32_t account) const;
     // What the room did, one line each.
@@ -127,6 +132,9 @@ private:
     void OnEvent(Session& session, const Bytes& body);
     void TakeEvent(int32_t account, const Bytes& body);
     void OnLeave(Session& session, const Bytes& body);
+    void OnJoinChat(Session& session);
+    void OnChatLine(Session& session, const Bytes& body);
+    void SendToChat(const Bytes& event);
     void SendDue();
     void Deliver(RoomTable& table);
     void OpenMatch(RoomTable& table);
@@ -169,6 +177,8 @@ private:
     };
     std::map<int32_t, Invitation> _invitations; // by the invited account
     std::set<int32_t> _reported;                // matches whose statistics went out
+    std::vector<int32_t> _chatMembers;
+    std::vector<Bytes> _chatLines; // each a line's room event, the latest last
     std::vector<std::string> _log;
     int _nextSession = 1;
     int32_t _nextMatchId = 0;
