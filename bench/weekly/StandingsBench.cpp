@@ -211,13 +211,16 @@ void ReportHalves(benchmark::State& state, const WeeklyScene& scene)
     state.counters["draw_calls"] = double(_QNGUIComponent::DrawCalls()) / frames;
 }
 
-void BM_ScrolledPanelFrame(benchmark::State& state)
+// The scene for a frame benchmark: the standings received, past the animations of the answer, the
+// middle of the ranking in view and the counters at zero. Null (the benchmark skipped) without a
+// headless context or fonts.
+WeeklyScene* MiddleOfTheRanking(benchmark::State& state)
 {
     WeeklyScene& scene = TheScene();
     if (!scene.ok)
     {
         state.SkipWithError("no headless context or fonts");
-        return;
+        return nullptr;
     }
     scene.ReceiveStandings();
     scene.scroll->OnLayoutChanged();
@@ -230,6 +233,15 @@ void BM_ScrolledPanelFrame(benchmark::State& state)
     scene.Frame(0.0f);
     scene.updateSeconds = scene.drawSeconds = 0.0;
     _QNGUIComponent::DrawCalls() = 0;
+    return &scene;
+}
+
+void BM_ScrolledPanelFrame(benchmark::State& state)
+{
+    WeeklyScene* found = MiddleOfTheRanking(state);
+    if (found == nullptr)
+        return;
+    WeeklyScene& scene = *found;
     for (auto _ : state)
         scene.Frame(1.0f / 60.0f);
     ReportHalves(state, scene);
@@ -240,22 +252,10 @@ BENCHMARK(BM_ScrolledPanelFrame)->Unit(benchmark::kMicrosecond);
 // worked out again.
 void BM_ScrollingPanelFrame(benchmark::State& state)
 {
-    WeeklyScene& scene = TheScene();
-    if (!scene.ok)
-    {
-        state.SkipWithError("no headless context or fonts");
+    WeeklyScene* found = MiddleOfTheRanking(state);
+    if (found == nullptr)
         return;
-    }
-    scene.ReceiveStandings();
-    scene.scroll->OnLayoutChanged();
-    for (int i = 0; i < 180; ++i)
-        scene.Frame(1.0f / 60.0f);
-    const float* list = scene.panel->GetRankingList()->GetBounds();
-    const float middle = (list[1] + list[3]) / 2.0f - scene.scroll->GetBounds()[1];
-    scene.scroll->SetContentOffset(0.0f, scene.scroll->GetOffsetY() + middle);
-    scene.Frame(0.0f);
-    scene.updateSeconds = scene.drawSeconds = 0.0;
-    _QNGUIComponent::DrawCalls() = 0;
+    WeeklyScene& scene = *found;
     int step = 0;
     for (auto _ : state)
     {

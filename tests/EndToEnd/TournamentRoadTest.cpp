@@ -44,6 +44,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -61,6 +62,9 @@ constexpr int32_t kB = 502;
 constexpr int32_t kTournamentMatch = 7101;
 constexpr int32_t kWeeklyMatch = 7102;
 constexpr int kScreenMenuKind = 0;
+// The corner of a phone shot at scale 1 where the connection icon shows.
+constexpr int kConnectionIconWidth = 60;
+constexpr int kConnectionIconHeight = 60;
 
 std::string ScriptOf(char side)
 {
@@ -212,7 +216,8 @@ private:
         Comment("back on the quick game page: the balance and the wins bar move");
         if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("button=Start_game"))
             return false;
-        Frames(75);
+        // The balance's toast and count and the bar's growth run their course before the shot.
+        Frames(300);
         return Shot(Name("after"));
     }
 
@@ -415,6 +420,27 @@ TEST(TournamentRoad, WrittenByPlayingBothSides)
         std::filesystem::remove_all(work);
 }
 
+// Starts one side's program on its script at home in `work`/home_<side>, where its shots go:
+// headless with its output in out.txt, or (given a display) in a window whose standard output goes
+// to `announced` and its errors to err.txt. Dates read in UTC wherever it runs.
+bool StartProgram(Child& child, char side, const std::string& work, const std::string& assets,
+                  const std::string& display = "", int announced = -1)
+{
+    const std::string home = work + "/home_" + side;
+    std::filesystem::create_directories(home);
+    std::vector<std::string> argv = {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed),
+                                     "--script", ScriptOf(side)};
+    std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                            "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets,
+                                            "TZ=UTC"};
+    if (display.empty()) {
+        argv.insert(argv.begin() + 5, "--headless");
+        return child.Start(argv, environment, home, home + "/out.txt");
+    }
+    environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+    return child.Start(argv, environment, home, home + "/err.txt", announced);
+}
+
 // Each side's shots in `work` against the references.
 void ExpectTheShots(const std::string& work, char side)
 {
@@ -423,6 +449,16 @@ void ExpectTheShots(const std::string& work, char side)
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
         ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
+        // The connection icon in the top right corner shows the ping in real time: that corner is
+        // the reference's.
+        int referenceWidth = 0, referenceHeight = 0;
+        std::vector<std::uint8_t> reference;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(kFolder + "/references/" + shot + ".png", referenceWidth, referenceHeight,
+                                                reference));
+        ASSERT_EQ(std::make_pair(width, height), std::make_pair(referenceWidth, referenceHeight));
+        for (int y = 0; y < kConnectionIconHeight && y < height; ++y)
+            for (int x = std::max(0, width - kConnectionIconWidth); x < width; ++x)
+                std::copy_n(&reference[(static_cast<size_t>(y) * width + x) * 4], 4, &rgba[(static_cast<size_t>(y) * width + x) * 4]);
         // The menu's sparkles follow frame counts, which the waits for the other program shift.
         EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, width * height / 100));
     }
@@ -437,19 +473,10 @@ TEST(TournamentRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     const std::string assets = AssetsFor(*served.room, work + "/assets");
     Child a;
     Child b;
-    const auto start = [&](Child& child, char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return child.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed",
-                            std::to_string(kSeed), "--script", ScriptOf(side)},
-                           {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=",
-                            "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets},
-                           home, home + "/out.txt");
-    };
-    ASSERT_TRUE(start(a, 'a'));
+    ASSERT_TRUE(StartProgram(a, 'a', work, assets));
     ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
         << Contents(work + "/home_a/out.txt");
-    ASSERT_TRUE(start(b, 'b'));
+    ASSERT_TRUE(StartProgram(b, 'b', work, assets));
     const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
@@ -478,29 +505,14 @@ TEST(TournamentRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
     ASSERT_EQ(pipe(announced), 0);
     Child a;
     Child b;
-    const std::vector<std::string> environment = {"XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
-                                                  "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets};
-    const auto folder = [&](char side) {
-        const std::string home = work + "/home_" + side;
-        std::filesystem::create_directories(home);
-        return home;
-    };
-    std::vector<std::string> windowEnvironment = environment;
-    windowEnvironment.insert(windowEnvironment.end(),
-                             {"HOME=" + folder('a'), "DISPLAY=" + display.Name(), "SDL_VIDEODRIVER=x11"});
-    ASSERT_TRUE(a.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed), "--script",
-                         ScriptOf('a')},
-                        windowEnvironment, folder('a'), folder('a') + "/err.txt", announced[1]));
+    ASSERT_TRUE(StartProgram(a, 'a', work, assets, display.Name(), announced[1]));
     close(announced[1]);
     XdotoolPlayer player(announced[0], display.Name());
-    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
+    const auto played = [&player] { return player(); };
+    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, played, 300000))
         << Contents(work + "/home_a/err.txt");
-    std::vector<std::string> headlessEnvironment = environment;
-    headlessEnvironment.push_back("HOME=" + folder('b'));
-    ASSERT_TRUE(b.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--headless", "--seed", std::to_string(kSeed),
-                         "--script", ScriptOf('b')},
-                        headlessEnvironment, folder('b'), folder('b') + "/out.txt"));
-    const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000, [&player] { return player(); });
+    ASSERT_TRUE(StartProgram(b, 'b', work, assets));
+    const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000, played);
     close(announced[0]);
     EXPECT_TRUE(player.Failure().empty()) << player.Failure();
     EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
