@@ -208,6 +208,8 @@ private:
             !WaitReady("button=Start_game", 60))
             return false;
         Frames(30);
+        // The registration's balance toast and count run their course before the shot.
+        Frames(270);
         if (!Shot(Name("weekly")) || !Tap(FindButton("Start game"), "Start game"))
             return false;
         Comment("the challenge game's board, played to its end");
@@ -459,8 +461,9 @@ void ExpectTheShots(const std::string& work, char side)
         for (int y = 0; y < kConnectionIconHeight && y < height; ++y)
             for (int x = std::max(0, width - kConnectionIconWidth); x < width; ++x)
                 std::copy_n(&reference[(static_cast<size_t>(y) * width + x) * 4], 4, &rgba[(static_cast<size_t>(y) * width + x) * 4]);
-        // The menu's sparkles follow frame counts, which the waits for the other program shift.
-        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, width * height / 100));
+        // The menu's sparkles and the start button's glint follow frame counts, which the waits for
+        // the other program shift.
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, width * height / 50));
     }
 }
 
