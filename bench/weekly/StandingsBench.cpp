@@ -2,7 +2,8 @@
 //   Build: packet 193 read into the panel (the numbers, the wins bar, the previous winner and the
 //          1,000 ranking rows, then the panel's layout).
 //   Frame: the panel in a scrolling list, scrolled to the middle of its ranking: the engine's
-//          update and the renderer's frame on the CPU (no wait for the GPU).
+//          update and the renderer's frame on the CPU (no wait for the GPU), standing still and
+//          while scrolling.
 // Targets: a build under 30 ms, a frame under 2 ms.
 
 #include "PhoneScene.h"
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,13 @@
 namespace {
 
 constexpr int kPlayers = 1000;
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 // A record as the server writes it, made readable.
 std::unique_ptr<_QNNetworkPacket> Readable(_QNNetworkPacket* written)
@@ -148,14 +157,26 @@ struct WeeklyScene : PhoneScene
         panel->OnStandings(new _QNNetworkPacket(standings->GetContentData(), standings->GetContentSize()));
     }
 
-    void Frame(float dt)
+    // `scroll` moves the list first, as a drag or the list's inertia does in the update.
+    void Frame(float dt, float scroll = 0.0f)
     {
+        const double start = ThreadSeconds();
+        if (scroll != 0.0f)
+            this->scroll->SetContentOffset(0.0f, this->scroll->GetOffsetY() + scroll);
         timers.Update(dt);
         animations.Update(dt);
         root->Update(dt);
+        const double updated = ThreadSeconds();
         surface.Bind();
         renderer->DrawFrame();
+        updateSeconds += updated - start;
+        drawSeconds += ThreadSeconds() - updated;
     }
+
+    // This thread's CPU in the frames' two halves since the last reset (the rasteriser's threads
+    // are not counted).
+    double updateSeconds = 0.0;
+    double drawSeconds = 0.0;
 };
 
 // One scene for the process: the benchmark library runs each function more than once, and the
@@ -180,13 +201,26 @@ void BM_StandingsBuild(benchmark::State& state)
 }
 BENCHMARK(BM_StandingsBuild)->Unit(benchmark::kMillisecond);
 
-void BM_ScrolledPanelFrame(benchmark::State& state)
+// The update and the draw submission of a frame, milliseconds of this thread's CPU each.
+void ReportHalves(benchmark::State& state, const WeeklyScene& scene)
+{
+    const double frames = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+    state.counters["rows"] = scene.panel->GetRankingList()->GetSubviewCount();
+    state.counters["update_ms"] = scene.updateSeconds * 1e3 / frames;
+    state.counters["draw_ms"] = scene.drawSeconds * 1e3 / frames;
+    state.counters["draw_calls"] = double(_QNGUIComponent::DrawCalls()) / frames;
+}
+
+// The scene for a frame benchmark: the standings received, past the animations of the answer, the
+// middle of the ranking in view and the counters at zero. Null (the benchmark skipped) without a
+// headless context or fonts.
+WeeklyScene* MiddleOfTheRanking(benchmark::State& state)
 {
     WeeklyScene& scene = TheScene();
     if (!scene.ok)
     {
         state.SkipWithError("no headless context or fonts");
-        return;
+        return nullptr;
     }
     scene.ReceiveStandings();
     scene.scroll->OnLayoutChanged();
@@ -197,10 +231,40 @@ void BM_ScrolledPanelFrame(benchmark::State& state)
     const float middle = (list[1] + list[3]) / 2.0f - scene.scroll->GetBounds()[1];
     scene.scroll->SetContentOffset(0.0f, scene.scroll->GetOffsetY() + middle);
     scene.Frame(0.0f);
+    scene.updateSeconds = scene.drawSeconds = 0.0;
+    _QNGUIComponent::DrawCalls() = 0;
+    return &scene;
+}
+
+void BM_ScrolledPanelFrame(benchmark::State& state)
+{
+    WeeklyScene* found = MiddleOfTheRanking(state);
+    if (found == nullptr)
+        return;
+    WeeklyScene& scene = *found;
     for (auto _ : state)
         scene.Frame(1.0f / 60.0f);
-    state.counters["rows"] = scene.panel->GetRankingList()->GetSubviewCount();
+    ReportHalves(state, scene);
 }
 BENCHMARK(BM_ScrolledPanelFrame)->Unit(benchmark::kMicrosecond);
+
+// The same while the list moves: every frame scrolls by a few points, so every row's place is
+// worked out again.
+void BM_ScrollingPanelFrame(benchmark::State& state)
+{
+    WeeklyScene* found = MiddleOfTheRanking(state);
+    if (found == nullptr)
+        return;
+    WeeklyScene& scene = *found;
+    int step = 0;
+    for (auto _ : state)
+    {
+        // Down and back over 200 points, 4 points a frame.
+        step = (step + 1) % 100;
+        scene.Frame(1.0f / 60.0f, step < 50 ? 4.0f : -4.0f);
+    }
+    ReportHalves(state, scene);
+}
+BENCHMARK(BM_ScrollingPanelFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include "AppDelegate.h"
 #include "BoardHands.h"
 #include "FakeGameRoom.h"
+#include "ImageCodec.h"
 #include "QNBackButton.h"
 #include "QNBaseWindow.h"
 #include "QNBoardScreen.h"
 #include "QNChallenge.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
+#include "QNDefaultAIPlayer.h"
 #include "QNEventQueue.h"
 #include "QNFinishNotification.h"
 #include "QNGUIManager.h"
@@ -29,17 +31,24 @@
 #include "QNPlayButton.h"
 #include "QNQuickLobbyPage.h"
 #include "QNScreenFactory.h"
+#include "QNTournament.h"
 #include "QNTournamentLobbyItem.h"
 #include "QNTournamentLobbyPage.h"
 #include "QNWeeklyMatchPanel.h"
+#include "RenderHost.h"
 #include "ScriptWriter.h"
 #include "TournamentDesk.h"
 #include "TwoPrograms.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +62,9 @@ constexpr int32_t kB = 502;
 constexpr int32_t kTournamentMatch = 7101;
 constexpr int32_t kWeeklyMatch = 7102;
 constexpr int kScreenMenuKind = 0;
+// The corner of a phone shot at scale 1 where the connection icon shows.
+constexpr int kConnectionIconWidth = 60;
+constexpr int kConnectionIconHeight = 60;
 
 std::string ScriptOf(char side)
 {
@@ -89,7 +101,9 @@ struct Room
 };
 
 // Serves the room and its desk until both children ended (or the time ran out).
-std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seconds)
+// `alsoEachTurn` (a window's xdotool player) ends the run when it fails.
+std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seconds,
+                                      const std::function<bool()>& alsoEachTurn = nullptr)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int first = -1;
@@ -97,6 +111,8 @@ std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seco
     while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
         served.room->Poll(5);
         served.desk->Poll();
+        if (alsoEachTurn && !alsoEachTurn())
+            break;
         first = a.Poll();
         second = b.Poll();
     }
@@ -153,13 +169,16 @@ private:
         if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) || !PlayUntilFinished())
             return false;
         Comment("back to the lobby: the tournament finished, its winner and reward");
-        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !WaitReady("text=Finished", 120))
+        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("text=Finished"))
             return false;
+        if (FinishedRow() == nullptr)
+            return Fail("\"Finished\" shows, but not on the tournament's row with its winner");
         Frames(30);
         if (!Shot(Name("finished")))
             return false;
         Comment("the row's information: the round's game with its replay eye");
-        if (!Tap(FindTop<_QNTournamentLobbyItem>(), "the tournament's row") || !WaitReady("text=Information", 60))
+        if (!Tap(FinishedRow()->GetRowButton(), "the tournament's row") ||
+            !WaitReady("window=" + std::to_string(kWindowTournamentInfo), 60))
             return false;
         Frames(30);
         if (!Shot(Name("information")))
@@ -189,16 +208,43 @@ private:
             !WaitReady("button=Start_game", 60))
             return false;
         Frames(30);
+        // The registration's balance toast and count run their course before the shot.
+        Frames(270);
         if (!Shot(Name("weekly")) || !Tap(FindButton("Start game"), "Start game"))
             return false;
         Comment("the challenge game's board, played to its end");
         if (!WaitReady("board@" + std::to_string(kWeeklyMatch) + ":0", 300) || !PlayUntilFinished())
             return false;
         Comment("back on the quick game page: the balance and the wins bar move");
-        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !WaitReady("button=Start_game", 120))
+        if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("button=Start_game"))
             return false;
-        Frames(75);
+        // The balance's toast and count and the bar's growth run their course before the shot.
+        Frames(300);
         return Shot(Name("after"));
+    }
+
+    // A match won may bring the rating alert over the lobby a few frames after it shows (queued
+    // alerts wait for the switch to end): the player lets it come and cancels it, then waits for
+    // what he came back for.
+    bool PastTheRatingAlert(const std::string& state)
+    {
+        Frames(60);
+        if (!WaitUntil([this, &state] { return Ready(state) || Ready("button=Cancel"); }, "the lobby", 120))
+            return false;
+        if (Ready("button=Cancel") && !TapWhenOpen("Cancel"))
+            return false;
+        return WaitReady(state, 120);
+    }
+
+    // The tournament's row once it shows the tournament finished with its winner and reward.
+    static _QNTournamentLobbyItem* FinishedRow()
+    {
+        return FindTop<_QNTournamentLobbyItem>([](_QNTournamentLobbyItem* item) {
+            const _QNTournament* record = item->GetTournament();
+            return record != nullptr && record->IsFinished() && record->GetWinnerId() >= 1 &&
+                   item->GetCountdownText()->GetText() != nullptr &&
+                   std::string(item->GetCountdownText()->GetText()) == "Finished";
+        });
     }
 
     static _QNWeeklyMatchPanel* Panel()
@@ -275,7 +321,12 @@ private:
             return false;
         if (!WaitReady("move", 30))
             return false;
-        const _QNMove* next = hands::NextMove(round);
+        // Sensible moves keep the game short: the Apprentice's choice, else the first legal one.
+        _chooser.SetAILevel(1);
+        const _QNMoveList chosen = _chooser.ChooseMove(round.GetTurnStart(), round.GetLegalEnds()).GetMoves();
+        const std::vector<_QNMove>& made = round.GetMovesMade();
+        const _QNMove* next = static_cast<size_t>(chosen.Size()) > made.size() ? &chosen[static_cast<int>(made.size())]
+                                                                               : hands::NextMove(round);
         if (next == nullptr)
             return Fail("no move to make");
         const int variant = GetCurrentMatch()->_variant;
@@ -302,6 +353,7 @@ private:
 
     char _side;
     std::chrono::steady_clock::time_point _tick;
+    _QNDefaultAIPlayer _chooser;
 };
 
 // Run as a child of the writer test: plays one side in this process and writes its script.
@@ -366,6 +418,119 @@ TEST(TournamentRoad, WrittenByPlayingBothSides)
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
     ExpectTheStory(served);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// Starts one side's program on its script at home in `work`/home_<side>, where its shots go:
+// headless with its output in out.txt, or (given a display) in a window whose standard output goes
+// to `announced` and its errors to err.txt. Dates read in UTC wherever it runs.
+bool StartProgram(Child& child, char side, const std::string& work, const std::string& assets,
+                  const std::string& display = "", int announced = -1)
+{
+    const std::string home = work + "/home_" + side;
+    std::filesystem::create_directories(home);
+    std::vector<std::string> argv = {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed),
+                                     "--script", ScriptOf(side)};
+    std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                            "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets,
+                                            "TZ=UTC"};
+    if (display.empty()) {
+        argv.insert(argv.begin() + 5, "--headless");
+        return child.Start(argv, environment, home, home + "/out.txt");
+    }
+    environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+    return child.Start(argv, environment, home, home + "/err.txt", announced);
+}
+
+// Each side's shots in `work` against the references.
+void ExpectTheShots(const std::string& work, char side)
+{
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf(side)))) {
+        SCOPED_TRACE(shot);
+        int width = 0, height = 0;
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(work + "/home_" + side + "/" + shot + ".png", width, height, rgba));
+        // The connection icon in the top right corner shows the ping in real time: that corner is
+        // the reference's.
+        int referenceWidth = 0, referenceHeight = 0;
+        std::vector<std::uint8_t> reference;
+        ASSERT_TRUE(ImageCodec::ReadPngStraight(kFolder + "/references/" + shot + ".png", referenceWidth, referenceHeight,
+                                                reference));
+        ASSERT_EQ(std::make_pair(width, height), std::make_pair(referenceWidth, referenceHeight));
+        for (int y = 0; y < kConnectionIconHeight && y < height; ++y)
+            for (int x = std::max(0, width - kConnectionIconWidth); x < width; ++x)
+                std::copy_n(&reference[(static_cast<size_t>(y) * width + x) * 4], 4, &rgba[(static_cast<size_t>(y) * width + x) * 4]);
+        // The menu's sparkles and the start button's glint follow frame counts, which the waits for
+        // the other program shift.
+        EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, 3, width * height / 50));
+    }
+}
+
+// The scripts played again by two headless programs against a fresh room and desk: the same story,
+// and each side's shots against the references.
+TEST(TournamentRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
+{
+    Room served;
+    const std::string work = FreshFolder("tournament_programs");
+    const std::string assets = AssetsFor(*served.room, work + "/assets");
+    Child a;
+    Child b;
+    ASSERT_TRUE(StartProgram(a, 'a', work, assets));
+    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
+        << Contents(work + "/home_a/out.txt");
+    ASSERT_TRUE(StartProgram(b, 'b', work, assets));
+    const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000);
+    EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(served);
+    if (first != 0 || second != 0)
+        return;
+    for (char side : {'a', 'b'})
+        ExpectTheShots(work, side);
+    // A failed run's folder stays for its shots and outputs.
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(work);
+}
+
+// The same story with A in a window under a virtual X server: A's program plays its script's sync
+// points itself and announces each press, move, release and key, which xdotool then plays on the
+// display; B runs headless.
+TEST(TournamentRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
+{
+    // Seven minutes and more: the window plays both matches in real time. Run with the other
+    // two-program window roads.
+    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
+        GTEST_SKIP() << "the window plays both matches in real time (7 min); run with VELMORA_TWO_PROGRAM_ROADS=1";
+    ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
+    Room served;
+    const std::string work = FreshFolder("tournament_window");
+    const std::string assets = AssetsFor(*served.room, work + "/assets");
+    VirtualDisplay display;
+    ASSERT_TRUE(display.Start(work)) << "Xvfb did not start: " << Contents(work + "/xvfb.txt");
+    int announced[2];
+    ASSERT_EQ(pipe(announced), 0);
+    Child a;
+    Child b;
+    ASSERT_TRUE(StartProgram(a, 'a', work, assets, display.Name(), announced[1]));
+    close(announced[1]);
+    XdotoolPlayer player(announced[0], display.Name());
+    const auto played = [&player] { return player(); };
+    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, played, 300000))
+        << Contents(work + "/home_a/err.txt");
+    ASSERT_TRUE(StartProgram(b, 'b', work, assets));
+    const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000, played);
+    close(announced[0]);
+    EXPECT_TRUE(player.Failure().empty()) << player.Failure();
+    EXPECT_EQ(first, 0) << player.Output() << Contents(work + "/home_a/err.txt");
+    EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
+    ExpectTheStory(served);
+    if (first != 0 || second != 0)
+        return;
+    // The window's own shots go at the pace of real time: they are there; B's match the references.
+    for (const std::string& shot : ShotsOf(Contents(ScriptOf('a'))))
+        EXPECT_TRUE(std::filesystem::is_regular_file(work + "/home_a/" + shot + ".png")) << shot;
+    ExpectTheShots(work, 'b');
     if (!::testing::Test::HasFailure())
         std::filesystem::remove_all(work);
 }

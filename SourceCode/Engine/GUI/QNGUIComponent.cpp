@@ -1,4 +1,5 @@
 #include "QNGUIComponent.h"
+#include "QNGUIInViewOnly.h"
 
 #include "QNAssert.h"
 #include "QNGUI.h"
@@ -15,8 +16,10 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -40,7 +43,36 @@ bool RectsOverlap(const float a[4], const float b[4])
     return overlap(a[0], a[2], b[0], b[2]) && overlap(a[1], a[3], b[1], b[3]);
 }
 
+// The lists updated in view only: the size their children were last laid out against, and where
+// the next update's catching up of rows out of view starts. Few components are such lists: the
+// others pay one test of an empty table.
+struct InViewList
+{
+    std::array<float, 2> laidOut{-1.0f, -1.0f};
+    std::size_t catchUp = 0;
+};
+std::unordered_map<const _QNGUIComponent*, InViewList> s_inViewOnly;
+// Rows out of view a list's update brings up to date all the same: enough that a list settles
+// within a few frames, few enough to cost little.
+constexpr std::size_t kCatchUpRows = 32;
+
+InViewList* InViewOnly(const _QNGUIComponent* list)
+{
+    if (s_inViewOnly.empty() || list == nullptr)
+        return nullptr;
+    const auto found = s_inViewOnly.find(list);
+    return found != s_inViewOnly.end() ? &found->second : nullptr;
+}
+
 }  // namespace
+
+void SetUpdateInViewOnly(_QNGUIComponent* list, bool on)
+{
+    if (on)
+        s_inViewOnly.emplace(list, InViewList{});
+    else
+        s_inViewOnly.erase(list);
+}
 
 // ---- walks that survive their handlers ----
 // Handlers run inside walks over child lists (a tap callback closing its window, a hold timer
@@ -145,6 +177,8 @@ _QNGUIComponent::~_QNGUIComponent()
         g_QNGUIAnimationManager->StopAllAnimations(this, true);
     delete[] _vertices;
     _vertices = nullptr;
+    if (!s_inViewOnly.empty())
+        s_inViewOnly.erase(this);
     // Children are destroyed in draw order; a child's destructor may not look at the list.
     std::vector<_QNGUIComponent*> children;
     children.swap(_subviews);
@@ -459,6 +493,13 @@ void _QNGUIComponent::Layout()
             }
         }
     }
+    // Children are laid out against this size alone: a long list that only moved leaves them be.
+    if (InViewList* list = InViewOnly(this))
+    {
+        if (list->laidOut[0] == _size[0] && list->laidOut[1] == _size[1])
+            return;
+        list->laidOut = {_size[0], _size[1]};
+    }
     for (std::size_t i = 0; i < _subviews.size(); ++i)
         _subviews[i]->Layout();
 }
@@ -696,10 +737,21 @@ void _QNGUIComponent::Update(float seconds)
     }
     // An update may add, remove or delete components: children added now wait for the next frame.
     walk.Snapshot(_subviews);
-    for (std::size_t i = 0; i < walk.Count() && walk.OwnerAlive(); ++i)
+    // In a list updated in view only, the rows out of view with their own place settled wait,
+    // but for a few each update in turn.
+    const std::size_t count = walk.Count();
+    std::size_t catchUp = count;
+    if (InViewList* list = InViewOnly(this); list && count > 0)
+    {
+        catchUp = list->catchUp % count;
+        list->catchUp = catchUp + kCatchUpRows;
+    }
+    for (std::size_t i = 0; i < count && walk.OwnerAlive(); ++i)
     {
         _QNGUIComponent* child = walk.Child(i);
-        if (child && child->_parent == this && child->_visible)
+        const bool waits = catchUp < count && child && child->IsCulled() && !child->_transformDirty &&
+                           (i + count - catchUp) % count >= kCatchUpRows;
+        if (child && child->_parent == this && child->_visible && !waits)
             child->Update(seconds);
     }
 }

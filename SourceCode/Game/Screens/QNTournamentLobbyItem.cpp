@@ -89,6 +89,10 @@ _QNTournamentLobbyItem::_QNTournamentLobbyItem(_QNTournamentLobbyPage* page, flo
     _nameText->SetSize(width, line);
     _countdownText = MakeText("1", 0);
     _countdownText->SetSize(TabletOrPhone(250.0f, 125.0f), line);
+    // A status is part of the row's tap: it answers taps itself, so that it reads as what a tap on
+    // it reaches. A countdown takes none.
+    _countdownText->SetTouchUpInsideCallback(
+        new _QNDefaultTouchCallback<_QNTournamentLobbyItem>(this, &_QNTournamentLobbyItem::OnInfoTap));
 
     const float textWidth = TabletOrPhone(150.0f, 75.0f);
     const float textHeight = TabletOrPhone(18.0f, 12.0f);
@@ -159,6 +163,7 @@ void _QNTournamentLobbyItem::SetStatus(const char* key)
     _nameText->SetPosition(TabletOrPhone(10.0f, 5.0f), _nameText->GetY());
     _countdownText->SetText(screens::Text(key));
     _countdownText->_visible = true;
+    _countdownText->_enabled = _countdownText->_touchable = true;
 }
 
 void _QNTournamentLobbyItem::Refresh()
@@ -172,6 +177,7 @@ void _QNTournamentLobbyItem::Refresh()
                                   static_cast<_QNGUIComponent*>(_countdownText),
                                   static_cast<_QNGUIComponent*>(_winnerLabel)})
         part->_visible = false;
+    _countdownText->_enabled = _countdownText->_touchable = false;
     _rowButton->_visible = true;
     _playersText->SetAlignment(kLayoutRight | kLayoutTop, inset, TabletOrPhone(2.0f, 1.0f));
     const float line = _nameText->GetHeight();

@@ -13,6 +13,7 @@
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
+#include "QNGUIInViewOnly.h"
 #include "QNGUIPulseAnimation.h"
 #include "QNGUIResizeAnimation.h"
 #include "QNGUIStretchedImage.h"
@@ -196,6 +197,8 @@ void _QNWeeklyMatchPanel::BuildLeaderboardSection()
     _rankingList = screens::MakeContainer();
     _rankingList->SetSize(GetWidth() - 20.0f, 1.0f);
     _rankingList->SetPosition(10.0f, below + TabletOrPhone(10.0f, 5.0f));
+    // A thousand rows: a frame updates only those in view.
+    SetUpdateInViewOnly(_rankingList, true);
     _leaderboard->AddSubview(_rankingList);
 }
 

@@ -1,4 +1,5 @@
 #include "QNGUIComponent.h"
+#include "QNGUIInViewOnly.h"
 #include "QNRenderer.h"
 #include "SceneHost.h"
 
@@ -289,3 +290,76 @@ TEST_F(Components, InvisibleSubtreesWaitAndOffscreenChildrenAreCulled)
 }
 
 }  // namespace
+
+// A long list updated in view only: each frame updates its rows in view and a few others in
+// turn, so a still list settles within a few frames; rows coming into view are placed and drawn.
+TEST_F(Components, AListUpdatedInViewOnlyUpdatesRowsInViewAndCatchesUpTheRest)
+{
+    struct Row : _QNGUIComponent
+    {
+        int updates = 0;
+        _QNGUIComponent* mark = nullptr;
+        void Update(float seconds) override
+        {
+            ++updates;
+            _QNGUIComponent::Update(seconds);
+        }
+    };
+    _QNGUIComponent* list = Child(host.Root(), 300, 2000);
+    SetUpdateInViewOnly(list, true);
+    std::vector<Row*> rows;
+    for (int i = 0; i < 100; ++i)
+    {
+        auto* row = new Row();
+        row->SetSize(100, 20);
+        row->SetPosition(0, 20.0f * static_cast<float>(i));
+        list->AddSubview(row);
+        row->mark = Child(*row, 10, 10);
+        row->mark->SetPosition(5, 5);
+        row->mark->SetBackgroundColor(255, 0, 0, 255);
+        rows.push_back(row);
+    }
+    // Rows updated in the frames, and those in view (the first ten) in every one of them.
+    const auto frames = [&](int n) {
+        for (Row* row : rows)
+            row->updates = 0;
+        for (int i = 0; i < n; ++i)
+            host.Frame();
+        int updated = 0;
+        for (Row* row : rows)
+            updated += row->updates > 0 ? 1 : 0;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(rows[static_cast<std::size_t>(i)]->updates, n) << "row " << i << " in view";
+        return updated;
+    };
+    frames(1);
+    const int inOneFrame = frames(1);
+    EXPECT_GT(inOneFrame, 10);
+    EXPECT_LE(inOneFrame, 10 + 32) << "rows out of view are updated all at once";
+
+    // A change out of view is taken up within a few frames.
+    rows[80]->mark->SetColor(0, 255, 0, 255);
+    EXPECT_EQ(frames(4), 100);
+    EXPECT_EQ(rows[80]->mark->GetColor().r, 0);
+    EXPECT_EQ(rows[80]->mark->GetColor().g, 255);
+
+    // Scrolled: row 50 comes to the top, placed and drawn.
+    list->SetPosition(0, -1000);
+    host.Frame();
+    const float* mark = rows[50]->mark->GetBounds();
+    EXPECT_EQ(std::vector<float>(mark, mark + 4), (std::vector<float>{5, 5, 15, 15}));
+    EXPECT_EQ(host.Pixel(10, 10)[0], 255);
+
+    // A row moved while out of view settles its own place, and so comes into view.
+    rows[0]->SetPosition(150, 1040);
+    host.Frame();
+    mark = rows[0]->mark->GetBounds();
+    EXPECT_EQ(std::vector<float>(mark, mark + 4), (std::vector<float>{155, 45, 165, 55}));
+    EXPECT_EQ(host.Pixel(160, 50)[0], 255);
+
+    // Moving the list leaves its rows' layout be; resizing it lays them out.
+    rows[60]->SetAlignment(kLayoutRight | kLayoutTop, 0, 1200);
+    EXPECT_FLOAT_EQ(rows[60]->GetX(), 200);
+    list->SetSize(320, 2000);
+    EXPECT_FLOAT_EQ(rows[60]->GetX(), 220);
+}

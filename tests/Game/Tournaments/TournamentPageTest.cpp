@@ -337,13 +337,26 @@ TEST_F(TournamentsPage, AFinishedRowShowsItsWinnerWhoseNameAsksForTheProfile)
     EXPECT_EQ(written[0].first, 21);
     EXPECT_EQ(written[0].second, (Bytes{77, 0, 0, 0}));
 
-    // The row itself asks for the information.
+    // The row itself asks for the information, and so does a tap on its status, once.
     ui.TapOn(Row(61));
     Run(0.3);
     written = Written();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].first, 104);
     EXPECT_EQ(written[0].second, (Bytes{61, 0, 0, 0}));
+    ui.TapOn(won->GetCountdownText());
+    Run(0.3);
+    written = Written();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].first, 104);
+    EXPECT_EQ(written[0].second, (Bytes{60, 0, 0, 0}));
+
+    // Registration again on the same row: its countdown takes no tap.
+    SendTournaments({Image{.id = 60}});
+    ASSERT_NE(Shown(Row(60)->GetCountdownText()), "Finished");
+    ui.TapOn(Row(60)->GetCountdownText());
+    Run(0.3);
+    EXPECT_TRUE(Written().empty());
 }
 
 // Texts of a damaged or hostile table whose conversions do not match the values given.

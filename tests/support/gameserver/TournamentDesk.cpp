@@ -64,8 +64,9 @@ RecordBody TournamentDesk::Challenge(int32_t account) const
     RecordBody record;
     record.Int(_settings.challengeId).String(_settings.challengeName).Int(1).Int(_settings.challengeFee);
     record.Byte(_settings.variant).Long(1700000000).Long(1700604800);
-    // Six days of the week left, registration for one more, playing for five.
-    record.Int(6 * 86400).Int(86400).Int(5 * 86400);
+    // Six days of the week left, registration for one more, playing for five, less half an hour: a
+    // count in whole hours shows the same for a while.
+    record.Int(6 * 86400 - 1800).Int(86400 - 1800).Int(5 * 86400 - 1800);
     record.Bool(it != _challenge.end()).Int(it != _challenge.end() ? it->second.balance : 0);
     return record;
 }
