@@ -27,6 +27,7 @@
 #include "QNSoundManager.h"
 #include "QNStretchedImageDescription.h"
 #include "QNTableCallback.h"
+#include "QNTopPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,19 +55,6 @@ _QNGUITextBox* MakeText(int size, float r, float g, float b, float outlineAlpha)
     text->SetHorizontalAlignment(1);
     text->SetVerticalAlignment(1);
     return text;
-}
-
-const char* TopBarImage()
-{
-    if (DeviceClassFlags & kDeviceClassAr43)
-        return "lobby_top_panel~ar43.png";
-    if (DeviceClassFlags & kDeviceClassAr32)
-        return "lobby_top_panel~ar32.png";
-    if (DeviceClassFlags & kDeviceClassAr169)
-        return "lobby_top_panel~ar169.png";
-    if (DeviceClassFlags & kDeviceClassAr1859)
-        return "lobby_top_panel~ar1859.png";
-    return "lobby_top_panel~ar1959.png";
 }
 
 std::string CardName(int64_t id)
@@ -133,7 +121,7 @@ void _QNGalleryScreen::BuildPanel()
     _table->SetAlignment(kLayoutLeft | kLayoutBottom, 4.0f, 4.0f);
 
     auto* bar = new _QNGUIImage();
-    bar->SetImage(TopBarImage());
+    bar->SetImage(TopPanelPicture());
     bar->SetSize(width, ByDevice(39.0f, 76.0f));
     bar->_enabled = bar->_touchable = true;
     bar->_swallowTouches = true;

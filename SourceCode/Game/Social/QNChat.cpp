@@ -34,6 +34,7 @@
 #include "QNTableCallback.h"
 #include "QNText.h"
 #include "QNTouchCallback.h"
+#include "QNTopPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,19 +50,6 @@ constexpr int kTabBadge = 5;
 
 using chat_lookups::LocalPlayer;
 using chat_lookups::Text;
-
-const char* TopBarImage()
-{
-    if (DeviceClassFlags & kDeviceClassAr43)
-        return "lobby_top_panel~ar43.png";
-    if (DeviceClassFlags & kDeviceClassAr32)
-        return "lobby_top_panel~ar32.png";
-    if (DeviceClassFlags & kDeviceClassAr169)
-        return "lobby_top_panel~ar169.png";
-    if (DeviceClassFlags & kDeviceClassAr1859)
-        return "lobby_top_panel~ar1859.png";
-    return "lobby_top_panel~ar1959.png";
-}
 
 _QNGUIButton* ImageButton(const char* image, float width, float height)
 {
@@ -296,7 +284,7 @@ void _QNChat::BuildTree()
     _contentPanel->AddSubview(_conversationHeader);
 
     _topBar = new _QNGUIImage();
-    static_cast<_QNGUIImage*>(_topBar)->SetImage(TopBarImage());
+    static_cast<_QNGUIImage*>(_topBar)->SetImage(TopPanelPicture());
     _topBar->_enabled = true;
     _topBar->SetSize(width, topBarHeight);
     _topBar->SetPosition(0.0f, -_topBar->GetHeight());
