@@ -1,6 +1,8 @@
 #include "QNBluetoothGame.h"
 
 #include "MultipeerConectivity.h"
+#include "QNCallback.h"
+#include "QNEventQueue.h"
 #include "QNFinishEvent.h"
 #include "QNFinishReason.h"
 #include "QNGameEventKind.h"
@@ -8,6 +10,8 @@
 #include "QNGameRound.h"
 #include "QNMatch.h"
 #include "QNNetworkPacket.h"
+#include "QNRoundState.h"
+#include "QNTimerManager.h"
 
 namespace {
 
@@ -59,11 +63,8 @@ public:
     }
     void OnPeerLeft() override
     {
-        _QNMatch* match = GetCurrentMatch();
-        if (match == nullptr || match->_finished || match->GetRound() == nullptr ||
-            dynamic_cast<_QNBluetoothGame*>(g_QNGame) == nullptr)
-            return;
-        match->GetRound()->PostFinishEvent(0, _QNFinishReason::MatchLeft);
+        if (auto* game = dynamic_cast<_QNBluetoothGame*>(g_QNGame))
+            game->OnPeerLeft();
     }
 };
 
@@ -75,6 +76,41 @@ _QNBluetoothGame::_QNBluetoothGame()
 {
     if (MultipeerConectivity* link = MultipeerConectivity::sharedInstanceIfAny())
         _session = link->GetSessionSerial();
+}
+
+_QNBluetoothGame::~_QNBluetoothGame()
+{
+    _leaveCheck.Cancel();
+}
+
+void _QNBluetoothGame::OnPeerLeft()
+{
+    if (_leaveCheck.IsActive() || EndForPeerLeft() || g_QNTimerManager == nullptr)
+        return;
+    // Looked at every frame until the peer's queued records are applied.
+    _leaveCheck = g_QNTimerManager->Schedule(new _QNDefaultCallback<_QNBluetoothGame>(this, &_QNBluetoothGame::CheckPeerLeft),
+                                             nullptr, true, 1.0f / 60.0f);
+}
+
+void _QNBluetoothGame::CheckPeerLeft(void*)
+{
+    if (EndForPeerLeft())
+        _leaveCheck.Cancel();
+}
+
+bool _QNBluetoothGame::EndForPeerLeft()
+{
+    _QNMatch* match = GetMatch();
+    if (match == nullptr || match->_finished || match->GetRound() == nullptr)
+        return true;
+    // A round with its finish, queued or applied, ends by that finish: the leaving ends the match
+    // only if it goes on, at its next round.
+    const _QNEventQueue& queue = match->GetEventQueue();
+    if (!queue.GetPending().empty() || !queue.GetReady().empty() ||
+        match->GetRound()->GetState() >= _QNRoundState::Over)
+        return false;
+    match->GetRound()->PostFinishEvent(0, _QNFinishReason::MatchLeft);
+    return true;
 }
 
 void _QNBluetoothGame::Close()

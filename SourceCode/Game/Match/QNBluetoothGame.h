@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QNBaseNetworkGame.h"
+#include "QNTimer.h"
 
 #include <cstdint>
 
@@ -27,6 +28,7 @@ public:
 
     // Belongs to the link's current session.
     _QNBluetoothGame();
+    ~_QNBluetoothGame() override;
 
     // Stops the link, once, while its session is still this game's.
     void Close() override;
@@ -46,12 +48,21 @@ public:
     // What the link calls on the game and the search window.
     static MultipeerConectivityDelegate& LinkDelegate();
 
+    // The peer is gone: an unfinished match ends with this device as the winner, once the peer's
+    // records that came before its leaving have been applied (its last move may end the match).
+    void OnPeerLeft();
+
 protected:
     // The peer cannot declare itself the winner: of its finish events only its giving up (reasons
     // 1 and 2) counts; every other finish each device derives by itself.
     bool TakesEvent(const _QNBaseGameEvent& event) const override;
 
 private:
+    void CheckPeerLeft(void* argument);
+    // True once nothing is left to wait for: the leave is posted, or the match has ended.
+    bool EndForPeerLeft();
+
+    _QNTimer _leaveCheck;
     uint64_t _session = 0;
     bool _closed = false;
 };

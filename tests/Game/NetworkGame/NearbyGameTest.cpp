@@ -9,6 +9,8 @@
 #include "QNGameEventKind.h"
 #include "QNGameEventRecord.h"
 #include "QNGameMode.h"
+#include "QNGameTime.h"
+#include "QNRoundState.h"
 #include "QNStartEvent.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,43 @@ TEST_F(NearbyGameTest, ThePeerLeavingAnUnfinishedMatchMakesThisDeviceTheWinner)
     _peer.CloseSession();
     ASSERT_TRUE(Until([] { return Link().GetGameState() == MultipeerConectivity::kIdle; }));
     for (int i = 0; i < 120 && !match->_finished; ++i)
+        Frame();
+    EXPECT_TRUE(match->_finished);
+    EXPECT_EQ(match->_finishReason, _QNFinishReason::MatchLeft);
+    EXPECT_EQ(match->_winner, 0);
+}
+
+// Under load this device plays the peer's records late: the peer may end the match and leave
+// before its last record has been applied here. That record decides, not the leaving.
+TEST_F(NearbyGameTest, ThePeersRecordsFromBeforeItLeftApplyBeforeItsLeaving)
+{
+    Host();
+    _QNMatch* match = g_QNGame->GetMatch();
+    match->Start();
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    ASSERT_FALSE(match->_finished);
+    _QNFinishEvent gaveUp;
+    gaveUp._reason = _QNFinishReason::Surrendered;
+    gaveUp._side = 0;
+    gaveUp._time = g_QNGameTime->clock + 1.0f;
+    _peer.Send(EventRecord(gaveUp));
+    _peer.CloseSession();
+    ASSERT_TRUE(Until([] { return Link().GetGameState() == MultipeerConectivity::kIdle; }));
+    EXPECT_EQ(match->GetEventQueue().GetPending().size(), 1u);
+    // The leaving finishes nothing while the peer's record waits.
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_NE(match->GetRound()->GetState(), _QNRoundState::Over);
+    EXPECT_FALSE(match->_finished);
+    // The peer's giving up ends the round, a point of the three...
+    for (int i = 0; i < 240 && match->GetRound()->GetState() != _QNRoundState::ResultSet; ++i)
+        Frame();
+    ASSERT_EQ(match->GetRound()->GetState(), _QNRoundState::ResultSet);
+    EXPECT_EQ(match->GetRound()->GetFinishReason(), _QNFinishReason::Surrendered);
+    EXPECT_EQ(match->GetRound()->GetWinner(), 0);
+    // ...and its leaving then ends the match, which would go on: this device wins it.
+    for (int i = 0; i < 1200 && !match->_finished; ++i)
         Frame();
     EXPECT_TRUE(match->_finished);
     EXPECT_EQ(match->_finishReason, _QNFinishReason::MatchLeft);
