@@ -639,7 +639,9 @@ bool Written(const std::vector<std::string>& scripts)
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
     // Under heavy load (load average 35 to 57 on 8 cores) B's second search once never listed A: B
-    // held no discovery socket by then, and why is not found yet.
+    // held no discovery socket by then. The likely cause, now mended: A's leaving, arriving before
+    // B had applied A's last move, gave B the match, and the winner's vote alert kept B's recorded
+    // taps from the search. Gated until it has held under that load.
     if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
         GTEST_SKIP() << "the second meeting does not yet hold under heavy load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
