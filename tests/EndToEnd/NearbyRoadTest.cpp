@@ -623,6 +623,10 @@ void ExpectShots(const Pair& pair, char side, const std::string& script)
         int width = 0, height = 0;
         std::vector<std::uint8_t> rgba;
         ASSERT_TRUE(ImageCodec::ReadPngStraight(pair.Home(side) + "/" + shot + ".png", width, height, rgba));
+        // Mid-match the players' turn clocks count real seconds of the wait: the shot is only
+        // checked to exist, as the online roads do with shots taken while the room moves.
+        if (shot == kMidmatchShot)
+            continue;
         EXPECT_TRUE(MatchesReference(rgba, width, height, "EndToEnd", shot, kShotChannelSlack, kShotPixels / 100));
     }
 }
