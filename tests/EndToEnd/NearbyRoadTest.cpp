@@ -642,12 +642,6 @@ bool Written(const std::vector<std::string>& scripts)
 
 TEST(NearbyRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 {
-    // Under heavy load (load average 35 to 57 on 8 cores) B's second search once never listed A: B
-    // held no discovery socket by then. The likely cause, now mended: A's leaving, arriving before
-    // B had applied A's last move, gave B the match, and the winner's vote alert kept B's recorded
-    // taps from the search. Gated until it has held under that load.
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the second meeting does not yet hold under heavy load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     Pair pair("programs");
@@ -691,9 +685,6 @@ TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
 // on the display; B runs headless.
 TEST(NearbyRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
 {
-    // The same story as the headless pair, second meeting included.
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the second meeting does not yet hold under heavy load; run with VELMORA_TWO_PROGRAM_ROADS=1";
     if (!Written({ScriptOf('a'), ScriptOf('b')}))
         GTEST_SKIP() << "the scripts are not written: run NearbyRoad.WrittenByPlayingBothSides with VELMORA_UPDATE_REFERENCES=1";
     ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
