@@ -498,10 +498,6 @@ TEST(TournamentRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
 // display; B runs headless.
 TEST(TournamentRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
 {
-    // Seven minutes and more: the window plays both matches in real time. Run with the other
-    // two-program window roads.
-    if (std::getenv("VELMORA_TWO_PROGRAM_ROADS") == nullptr)
-        GTEST_SKIP() << "the window plays both matches in real time (7 min); run with VELMORA_TWO_PROGRAM_ROADS=1";
     ASSERT_TRUE(OnPath("Xvfb") && OnPath("xdotool")) << "needs Xvfb and xdotool (scripts/packages.txt)";
     Room served;
     const std::string work = FreshFolder("tournament_window");
