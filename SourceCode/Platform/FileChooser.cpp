@@ -1,5 +1,7 @@
 #include "FileChooser.h"
 
+#include "QNLog.h"
+
 #include <gio/gio.h>
 
 #include <cerrno>
@@ -50,23 +52,79 @@ struct PortalReply
     bool answered = false;
     guint32 response = 2;
     std::string uri;
+    std::string fault;  // why an answer cannot be used; empty when it can
 };
 
+// The portal sends one Response per request, after its dialog has closed: whatever that signal
+// holds, nothing more will come, so even a malformed one ends the wait.
 void OnPortalResponse(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                       GVariant* parameters, gpointer data)
 {
     auto* reply = static_cast<PortalReply*>(data);
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")))
+    reply->answered = true;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")))
+    {
+        reply->fault = std::string("arguments of type ") + (parameters ? g_variant_get_type_string(parameters) : "()");
         return;
+    }
     GVariant* results = nullptr;
     g_variant_get(parameters, "(u@a{sv})", &reply->response, &results);
-    reply->answered = true;
-    const gchar** uris = nullptr;
-    if (results && g_variant_lookup(results, "uris", "^a&s", &uris) && uris && uris[0])
-        reply->uri = uris[0];
-    g_free(uris);
-    if (results)
-        g_variant_unref(results);
+    if (reply->response == 0)
+    {
+        GVariant* uris = g_variant_lookup_value(results, "uris", nullptr);
+        if (!uris)
+            reply->fault = "a choice without \"uris\"";
+        else if (!g_variant_is_of_type(uris, G_VARIANT_TYPE_STRING_ARRAY))
+            reply->fault = std::string("\"uris\" of type ") + g_variant_get_type_string(uris);
+        else
+        {
+            gsize count = 0;
+            const gchar** list = g_variant_get_strv(uris, &count);
+            if (count == 0)
+                reply->fault = "an empty \"uris\"";
+            else
+                reply->uri = list[0];
+            g_free(list);
+        }
+        if (uris)
+            g_variant_unref(uris);
+    }
+    else if (reply->response > 2)
+        reply->fault = "the unknown response code " + std::to_string(reply->response);
+    g_variant_unref(results);
+}
+
+// The portal leaving the bus before it answered: its request, and the dialog, are gone with it.
+void OnPortalOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer data)
+{
+    auto* reply = static_cast<PortalReply*>(data);
+    const gchar* newOwner = nullptr;
+    if (reply->answered || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)")))
+        return;
+    g_variant_get(parameters, "(&s&s&s)", nullptr, nullptr, &newOwner);
+    if (newOwner && *newOwner == '\0')
+    {
+        reply->answered = true;
+        reply->fault = "the portal left the bus before it answered";
+    }
+}
+
+// The local file a chosen URI names, or "" with `fault` set.
+std::string LocalFileOf(const std::string& uri, std::string& fault)
+{
+    gchar* host = nullptr;
+    gchar* file = g_filename_from_uri(uri.c_str(), &host, nullptr);
+    std::string path;
+    if (!file || (host && std::strcmp(host, "localhost") != 0))
+        fault = "a URI that is not a local file";
+    else if (std::strlen(file) > kMaxPathLength)
+        fault = "a file name too long";
+    else
+        path = file;
+    g_free(file);
+    g_free(host);
+    return path;
 }
 
 }  // namespace
@@ -102,6 +160,9 @@ FileChooser::Result PortalFileChooser::Choose(const std::string& title, std::str
         const guint subscription = g_dbus_connection_signal_subscribe(
             bus, nullptr, "org.freedesktop.portal.Request", "Response", handle.c_str(), nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, OnPortalResponse, &reply, nullptr);
+        const guint ownerWatch = g_dbus_connection_signal_subscribe(
+            bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+            kPortalName, G_DBUS_SIGNAL_FLAGS_NONE, OnPortalOwnerChanged, &reply, nullptr);
 
         GVariantBuilder filter;
         g_variant_builder_init(&filter, G_VARIANT_TYPE("a(us)"));
@@ -145,18 +206,24 @@ FileChooser::Result PortalFileChooser::Choose(const std::string& title, std::str
             if (abandoned && !reply.answered)
                 g_dbus_connection_call_sync(bus, kPortalName, handle.c_str(), "org.freedesktop.portal.Request",
                                             "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-            else if (reply.response == 0 && !reply.uri.empty())
+            else
             {
-                gchar* file = g_filename_from_uri(reply.uri.c_str(), nullptr, nullptr);
-                if (file && std::strlen(file) <= kMaxPathLength)
+                std::string chosen;
+                if (reply.fault.empty() && reply.response == 0)
+                    chosen = LocalFileOf(reply.uri, reply.fault);
+                if (!chosen.empty())
                 {
-                    path = file;
+                    path = chosen;
                     result = kChosen;
                 }
-                g_free(file);
+                else if (!reply.fault.empty())
+                    _QNLog::Instance().WriteFormat(
+                        _QNLog::Error, "Photo chooser: the desktop portal's answer was not used (%s); taken as cancelled",
+                        reply.fault.c_str());
             }
         }
         g_clear_error(&error);
+        g_dbus_connection_signal_unsubscribe(bus, ownerWatch);
         g_dbus_connection_signal_unsubscribe(bus, subscription);
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);

@@ -167,25 +167,6 @@ private:
     std::vector<int32_t> _held;
 };
 
-// Serves the room until both children ended (or the time ran out): their exit statuses.
-// `alsoEachTurn` (when given) runs between the room's turns; its false ends the run as a failed
-// child would.
-std::pair<int, int> ServeBoth(FakeGameRoom& room, Child& a, Child& b, int seconds, const std::function<bool()>& alsoEachTurn)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int first = -1;
-    int second = -1;
-    // One that failed leaves the other waiting for it: the run ends there.
-    while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
-        room.Poll(5);
-        if (alsoEachTurn && !alsoEachTurn())
-            break;
-        first = a.Poll();
-        second = b.Poll();
-    }
-    return {first, second};
-}
-
 // The online story's room: ServeBoth with the story's invitation and revenge turns. Each side runs
 // in `work`/home_<side>, where its shots go.
 std::pair<int, int> ServeUntilBothEnd(FakeGameRoom& room, Child& a, Child& b, const std::string& work, int seconds,
@@ -581,10 +562,7 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     const auto start = [&](Child& child, char side) {
         return StartWriter(child, "OnlineRoad.WriterPlaysOneSide", "VELMORA_ONLINE_SIDE", side, work, assets);
     };
-    // A signs in first and is the room's first player; B follows.
-    ASSERT_TRUE(start(a, 'a'));
-    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/writer_a.txt");
-    ASSERT_TRUE(start(b, 'b'));
+    ASSERT_TRUE(StartAThenB(*room, kA, a, b, start, work + "/writer_a.txt"));
     const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
@@ -599,25 +577,11 @@ TEST(OnlineRoad, WrittenByPlayingBothSides)
     std::filesystem::remove_all(work);
 }
 
-// Starts one side's program on its script at home in `work`/home_<side>, where its shots go:
-// headless with its output in out.txt, or (given a display) in a window whose standard output goes
-// to `announced` and its errors to err.txt. Rows and clocks are dated in UTC wherever it runs.
+// Starts one side's program on `script` (StartScriptedSide).
 bool StartSide(Child& child, char side, const std::string& script, const std::string& work, const std::string& assets,
                const std::string& display = "", int announced = -1)
 {
-    const std::string home = work + "/home_" + side;
-    std::filesystem::create_directories(home);
-    std::vector<std::string> argv = {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed),
-                                     "--script", script};
-    std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
-                                            "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets,
-                                            "TZ=UTC"};
-    if (display.empty()) {
-        argv.insert(argv.begin() + 5, "--headless");
-        return child.Start(argv, environment, home, home + "/out.txt");
-    }
-    environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
-    return child.Start(argv, environment, home, home + "/err.txt", announced);
+    return StartScriptedSide(child, VELMORA_PROGRAM, kSeed, side, script, work, assets, display, announced);
 }
 
 TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
@@ -627,9 +591,8 @@ TEST(OnlineRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     const std::string assets = AssetsFor(*room, work + "/assets");
     Child a;
     Child b;
-    ASSERT_TRUE(StartSide(a, 'a', ScriptOf('a'), work, assets));
-    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
-    ASSERT_TRUE(StartSide(b, 'b', ScriptOf('b'), work, assets));
+    const auto start = [&](Child& child, char side) { return StartSide(child, side, ScriptOf(side), work, assets); };
+    ASSERT_TRUE(StartAThenB(*room, kA, a, b, start, work + "/home_a/out.txt"));
     const auto [first, second] = ServeUntilBothEnd(*room, a, b, work, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");
@@ -857,9 +820,7 @@ TEST(RoomChat, WrittenByTalkingOnBothSides)
     const auto start = [&](Child& child, char side) {
         return StartWriter(child, "RoomChat.WriterPlaysOneSide", "VELMORA_CHAT_SIDE", side, work, assets, {"TZ=UTC"});
     };
-    ASSERT_TRUE(start(a, 'a'));
-    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/writer_a.txt");
-    ASSERT_TRUE(start(b, 'b'));
+    ASSERT_TRUE(StartAThenB(*room, kA, a, b, start, work + "/writer_a.txt"));
     const auto [first, second] = ServeBoth(*room, a, b, 900, nullptr);
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
@@ -881,9 +842,8 @@ TEST(RoomChat, TwoProgramsTalkInTheRoom)
     const std::string assets = AssetsFor(*room, work + "/assets");
     Child a;
     Child b;
-    ASSERT_TRUE(StartSide(a, 'a', ChatScriptOf('a'), work, assets));
-    ASSERT_TRUE(room->WaitFor([&] { return room->SignedIn(kA); }, nullptr, 300000)) << Contents(work + "/home_a/out.txt");
-    ASSERT_TRUE(StartSide(b, 'b', ChatScriptOf('b'), work, assets));
+    const auto start = [&](Child& child, char side) { return StartSide(child, side, ChatScriptOf(side), work, assets); };
+    ASSERT_TRUE(StartAThenB(*room, kA, a, b, start, work + "/home_a/out.txt"));
     const auto [first, second] = ServeBoth(*room, a, b, 900, nullptr);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");

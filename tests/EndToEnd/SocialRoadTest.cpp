@@ -246,18 +246,7 @@ private:
 // The packaged packs with a "hosts.xml" of the test's own.
 std::string AssetsWithHosts(int gamePort, const std::string& folder, const std::string& moreHosts)
 {
-    const char* packaged = std::getenv("VELMORA_ASSET_DIR");
-    if (packaged == nullptr)
-        throw std::runtime_error("VELMORA_ASSET_DIR is not set");
-    std::filesystem::create_directories(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(packaged))
-        if (entry.path().filename() != "hosts.xml")
-            std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
-    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n"
-                                            "    <host name=\"GameServer\" host=\"127.0.0.1\" port=\""
-                                         << gamePort << "\" />\n"
-                                         << moreHosts << "</hosts>\n";
-    return folder;
+    return PackagedAssets(folder, GameServerHost(gamePort) + moreHosts);
 }
 
 }  // namespace

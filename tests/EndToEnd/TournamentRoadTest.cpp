@@ -105,18 +105,10 @@ struct Room
 std::pair<int, int> ServeUntilBothEnd(Room& served, Child& a, Child& b, int seconds,
                                       const std::function<bool()>& alsoEachTurn = nullptr)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int first = -1;
-    int second = -1;
-    while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
-        served.room->Poll(5);
+    return ServeBoth(*served.room, a, b, seconds, [&] {
         served.desk->Poll();
-        if (alsoEachTurn && !alsoEachTurn())
-            break;
-        first = a.Poll();
-        second = b.Poll();
-    }
-    return {first, second};
+        return !alsoEachTurn || alsoEachTurn();
+    });
 }
 
 // One player's side, by mouse.
@@ -410,10 +402,7 @@ TEST(TournamentRoad, WrittenByPlayingBothSides)
     const auto start = [&](Child& child, char side) {
         return StartWriter(child, "TournamentRoad.WriterPlaysOneSide", "VELMORA_TOURNAMENT_SIDE", side, work, assets);
     };
-    ASSERT_TRUE(start(a, 'a'));
-    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
-        << Contents(work + "/writer_a.txt");
-    ASSERT_TRUE(start(b, 'b'));
+    ASSERT_TRUE(StartAThenB(*served.room, kA, a, b, start, work + "/writer_a.txt"));
     const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/writer_a.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/writer_b.txt");
@@ -422,25 +411,11 @@ TEST(TournamentRoad, WrittenByPlayingBothSides)
         std::filesystem::remove_all(work);
 }
 
-// Starts one side's program on its script at home in `work`/home_<side>, where its shots go:
-// headless with its output in out.txt, or (given a display) in a window whose standard output goes
-// to `announced` and its errors to err.txt. Dates read in UTC wherever it runs.
+// Starts one side's program on its script (StartScriptedSide).
 bool StartProgram(Child& child, char side, const std::string& work, const std::string& assets,
                   const std::string& display = "", int announced = -1)
 {
-    const std::string home = work + "/home_" + side;
-    std::filesystem::create_directories(home);
-    std::vector<std::string> argv = {VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", std::to_string(kSeed),
-                                     "--script", ScriptOf(side)};
-    std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
-                                            "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets,
-                                            "TZ=UTC"};
-    if (display.empty()) {
-        argv.insert(argv.begin() + 5, "--headless");
-        return child.Start(argv, environment, home, home + "/out.txt");
-    }
-    environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
-    return child.Start(argv, environment, home, home + "/err.txt", announced);
+    return StartScriptedSide(child, VELMORA_PROGRAM, kSeed, side, ScriptOf(side), work, assets, display, announced);
 }
 
 // Each side's shots in `work` against the references.
@@ -476,10 +451,8 @@ TEST(TournamentRoad, TwoProgramsPlayTheScriptsAgainstEachOther)
     const std::string assets = AssetsFor(*served.room, work + "/assets");
     Child a;
     Child b;
-    ASSERT_TRUE(StartProgram(a, 'a', work, assets));
-    ASSERT_TRUE(served.room->WaitFor([&] { return served.room->SignedIn(kA); }, nullptr, 300000))
-        << Contents(work + "/home_a/out.txt");
-    ASSERT_TRUE(StartProgram(b, 'b', work, assets));
+    const auto start = [&](Child& child, char side) { return StartProgram(child, side, work, assets); };
+    ASSERT_TRUE(StartAThenB(*served.room, kA, a, b, start, work + "/home_a/out.txt"));
     const auto [first, second] = ServeUntilBothEnd(served, a, b, 3000);
     EXPECT_EQ(first, 0) << Contents(work + "/home_a/out.txt");
     EXPECT_EQ(second, 0) << Contents(work + "/home_b/out.txt");

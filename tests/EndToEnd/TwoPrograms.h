@@ -16,18 +16,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
-// The program's packaged packs with a "hosts.xml" that names the room.
-inline std::string AssetsFor(const FakeGameRoom& room, const std::string& folder)
+// The program's packaged packs, linked into `folder`, with a "hosts.xml" of the given host lines.
+inline std::string PackagedAssets(const std::string& folder, const std::string& hosts)
 {
     const char* packaged = std::getenv("VELMORA_ASSET_DIR");
     if (packaged == nullptr)
@@ -36,10 +40,20 @@ inline std::string AssetsFor(const FakeGameRoom& room, const std::string& folder
     for (const auto& entry : std::filesystem::directory_iterator(packaged))
         if (entry.path().filename() != "hosts.xml")
             std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
-    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n"
-                                            "    <host name=\"GameServer\" host=\"127.0.0.1\" port=\""
-                                         << room.Port() << "\" />\n</hosts>\n";
+    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n" << hosts << "</hosts>\n";
     return folder;
+}
+
+// The "hosts.xml" line of a game server on loopback.
+inline std::string GameServerHost(int port)
+{
+    return "    <host name=\"GameServer\" host=\"127.0.0.1\" port=\"" + std::to_string(port) + "\" />\n";
+}
+
+// The program's packaged packs with a "hosts.xml" that names the room.
+inline std::string AssetsFor(const FakeGameRoom& room, const std::string& folder)
+{
+    return PackagedAssets(folder, GameServerHost(room.Port()));
 }
 
 // The program's packaged packs with a "hosts.xml" that names no game server: a program that only
@@ -47,15 +61,7 @@ inline std::string AssetsFor(const FakeGameRoom& room, const std::string& folder
 // how long a refused connection takes in real time.
 inline std::string AssetsWithoutServer(const std::string& folder)
 {
-    const char* packaged = std::getenv("VELMORA_ASSET_DIR");
-    if (packaged == nullptr)
-        throw std::runtime_error("VELMORA_ASSET_DIR is not set");
-    std::filesystem::create_directories(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(packaged))
-        if (entry.path().filename() != "hosts.xml")
-            std::filesystem::create_symlink(entry.path(), std::filesystem::path(folder) / entry.path().filename());
-    std::ofstream(folder + "/hosts.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<hosts>\n</hosts>\n";
-    return folder;
+    return PackagedAssets(folder, "");
 }
 
 inline std::string FreshFolder(const std::string& name)
@@ -136,6 +142,64 @@ inline std::string Contents(const std::string& path)
     std::stringstream text;
     text << std::ifstream(path).rdbuf();
     return text.str();
+}
+
+// Starts `program` as one side playing `script`, at home in `work`/home_<side>, where its shots go:
+// headless with its output in out.txt, or (given a display) in a window whose standard output goes
+// to `announced` and its errors to err.txt. Rows, clocks and dates read in UTC wherever it runs.
+inline bool StartScriptedSide(Child& child, const std::string& program, uint32_t seed, char side,
+                              const std::string& script, const std::string& work, const std::string& assets,
+                              const std::string& display = "", int announced = -1)
+{
+    const std::string home = work + "/home_" + side;
+    std::filesystem::create_directories(home);
+    std::vector<std::string> argv = {program, "--device", "phone", "--scale", "1", "--seed", std::to_string(seed),
+                                     "--script", script};
+    std::vector<std::string> environment = {"HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "VELMORA_DATA_DIR=",
+                                            "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "VELMORA_ASSET_DIR=" + assets,
+                                            "TZ=UTC"};
+    if (display.empty()) {
+        argv.insert(argv.begin() + 5, "--headless");
+        return child.Start(argv, environment, home, home + "/out.txt");
+    }
+    environment.insert(environment.end(), {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11"});
+    return child.Start(argv, environment, home, home + "/err.txt", announced);
+}
+
+// Starts A, waits until the room has A (`account`) signed in, then starts B: A is the room's first
+// player. `start` starts one side; a failure gives A's output, read from `outputOfA`.
+inline ::testing::AssertionResult StartAThenB(FakeGameRoom& room, int32_t account, Child& a, Child& b,
+                                              const std::function<bool(Child&, char)>& start,
+                                              const std::string& outputOfA)
+{
+    if (!start(a, 'a'))
+        return ::testing::AssertionFailure() << "A did not start";
+    // Generous: a program under the sanitizers on a loaded machine takes long to reach the room.
+    if (!room.WaitFor([&] { return room.SignedIn(account); }, nullptr, 300000))
+        return ::testing::AssertionFailure() << "A did not sign in: " << Contents(outputOfA);
+    if (!start(b, 'b'))
+        return ::testing::AssertionFailure() << "B did not start";
+    return ::testing::AssertionSuccess();
+}
+
+// Serves the room until both children ended (or the time ran out): their exit statuses.
+// `alsoEachTurn` (when given) runs between the room's turns; its false ends the run as a failed
+// child would.
+inline std::pair<int, int> ServeBoth(FakeGameRoom& room, Child& a, Child& b, int seconds,
+                                     const std::function<bool()>& alsoEachTurn)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int first = -1;
+    int second = -1;
+    // One that failed leaves the other waiting for it: the run ends there.
+    while (std::chrono::steady_clock::now() < end && (first < 0 || second < 0) && first <= 0 && second <= 0) {
+        room.Poll(5);
+        if (alsoEachTurn && !alsoEachTurn())
+            break;
+        first = a.Poll();
+        second = b.Poll();
+    }
+    return {first, second};
 }
 
 // Plays one side in this process, headless on the phone at scale 1, by the writer's hand, and

@@ -97,8 +97,10 @@ _QNGUIComponent* MakeEmoteHolder(int contentId)
 void StandEmote(_QNGUIComponent* holder)
 {
     const float w = TabletOrPhone(120.0f, 70.0f), h = TabletOrPhone(90.0f, 50.0f);
-    holder->SetLayout(kLayoutLeft | kLayoutBottom, 0.0f, 0.0f, 0.0f, TabletOrPhone(17.0f, 8.5f));
+    // Raised off the bubble's bottom edge: a bottom-aligned component takes its distance from that
+    // edge in the position's y; a bottom margin would only count when stretched.
     holder->SetSize(w, 2 * h);
+    holder->SetAlignment(kLayoutLeft | kLayoutBottom, 0.0f, TabletOrPhone(17.0f, 8.5f));
     if (holder->GetSubviewCount() > 0)
         holder->GetSubview(0)->SetAlignment(kLayoutBottom | kLayoutCenterX, 0.0f, 0.0f);
 }

@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 using screens::ByDevice;
@@ -296,12 +297,17 @@ void _QNGalleryScreen::BuildPreview()
     AddSubview(_chatButton);
     _chatButton->SetAlignment(kLayoutRight | kLayoutBottom, ByDevice(15.0f, 2.0f), 0.0f);
 
-    // The emote area: a stretched sticker frame left of the chat button.
+    // The emote area: the sticker frame in nine parts left of the chat button, so that its rounded
+    // corners and thin border keep their size on the long, low strip.
     auto* emotes = new _QNGUIButton();
     _QNButtonStateDescription frame;
     frame.SetName("area_sticker.png", _QNGUIButton::kNormal);
+    const float corner = ByDevice(15.0f, 30.0f);
+    const float middle = ByDevice(120.0f, 240.0f);  // the picture is 150 / 300 square
+    const float frameSizes[6] = {corner, middle, corner, corner, middle, corner};
+    std::copy(std::begin(frameSizes), std::end(frameSizes), frame.frameSizes);
     frame.colorMode = _QNButtonStateDescription::kStateBrightness;
-    emotes->AddImageState(frame);
+    emotes->AddFrameState(frame);
     emotes->SetSize(ByDevice(260.0f, 400.0f), ByDevice(46.0f, 80.0f));
     emotes->_visible = emotes->_enabled = emotes->_touchable = true;
     emotes->ApplyState();

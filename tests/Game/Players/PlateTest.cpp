@@ -230,6 +230,10 @@ TEST_F(Plates, EmotesStandInTheBubble)
     EXPECT_FLOAT_EQ(holder->GetWidth(), 70.0f);
     EXPECT_FLOAT_EQ(holder->GetHeight(), 100.0f);
     EXPECT_EQ(holder->GetLayoutFlags(), kLayoutLeft | kLayoutBottom);
+    // Its bottom stands 8.5 above the bubble's bottom edge.
+    ASSERT_NE(holder->GetParent(), nullptr);
+    EXPECT_FLOAT_EQ(holder->GetParent()->GetHeight() - (holder->GetY() + holder->GetHeight()), 8.5f);
+    EXPECT_FLOAT_EQ(holder->GetX(), 0.0f);
     // The bubble fitted itself to the holder before the holder grew.
     EXPECT_LT(plate->GetBubble()->GetHeight(), 100.0f);
 }

@@ -7,6 +7,7 @@
 #include "ImageCodec.h"
 #include "ImagePicker.h"
 #include "MainLoop.h"
+#include "QNLog.h"
 #include "QNCallback.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -22,6 +23,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,7 +50,8 @@ constexpr const char* kRequestInterface = R"(
 </node>)";
 
 // The portal on a thread and a GLib context of its own. It answers each OpenFile with `response`
-// and `uri`, or stays silent until the request is closed.
+// and `uri`, or with the Response arguments `answer` (GVariant text), or stays silent until the
+// request is closed.
 class FakePortal
 {
 public:
@@ -61,8 +65,12 @@ public:
     FakePortal(guint32 response, std::string uri, bool silent = false)
         : _response(response), _uri(std::move(uri)), _silent(silent), _thread([this] { Serve(); })
     {
-        std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait_for(lock, std::chrono::seconds(30), [this] { return _owned || _failed; });
+        WaitForTheName();
+    }
+    explicit FakePortal(std::string answer)
+        : _response(0), _silent(false), _answer(std::move(answer)), _thread([this] { Serve(); })
+    {
+        WaitForTheName();
     }
     ~FakePortal()
     {
@@ -97,6 +105,11 @@ public:
     }
 
 private:
+    void WaitForTheName()
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        _changed.wait_for(lock, std::chrono::seconds(30), [this] { return _owned || _failed; });
+    }
     void Serve()
     {
         _context = g_main_context_new();
@@ -196,7 +209,20 @@ private:
         g_dbus_connection_register_object(bus, asked.handle.c_str(), portal->_request->interfaces[0], &vtable, portal,
                                           nullptr, nullptr);
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", asked.handle.c_str()));
-        if (!portal->_silent)
+        if (!portal->_answer.empty())
+        {
+            GError* error = nullptr;
+            GVariant* answer = g_variant_parse(nullptr, portal->_answer.c_str(), nullptr, nullptr, &error);
+            EXPECT_NE(answer, nullptr) << portal->_answer << ": " << (error ? error->message : "");
+            g_clear_error(&error);
+            if (answer)
+            {
+                g_dbus_connection_emit_signal(bus, sender, asked.handle.c_str(), "org.freedesktop.portal.Request",
+                                              "Response", answer, nullptr);
+                g_variant_unref(answer);
+            }
+        }
+        else if (!portal->_silent)
         {
             GVariantBuilder results;
             g_variant_builder_init(&results, G_VARIANT_TYPE("a{sv}"));
@@ -216,6 +242,7 @@ private:
     guint32 _response;
     std::string _uri;
     bool _silent;
+    std::string _answer;
     GMainContext* _context = nullptr;
     GMainLoop* _loop = nullptr;
     GDBusNodeInfo* _portal = nullptr;
@@ -285,6 +312,93 @@ TEST(PortalChooser, AbandoningClosesTheRequest)
     const std::vector<FakePortal::Asked> asked = portal.Requests();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(portal.Closed(), std::vector<std::string>{asked[0].handle});
+}
+
+// Chooses on a thread of its own, so that a chooser that never returns fails the test instead of
+// stalling it: after a minute it is abandoned and `hung` is set.
+FileChooser::Result ChooseOrGiveUp(PortalFileChooser& chooser, std::string& path, bool& hung)
+{
+    std::promise<FileChooser::Result> done;
+    std::future<FileChooser::Result> result = done.get_future();
+    std::thread worker([&] { done.set_value(chooser.Choose("Choose a photo", path)); });
+    hung = result.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    if (hung)
+        chooser.Abandon();
+    worker.join();
+    return result.get();
+}
+
+// The portal's one answer ends the request whatever it holds: one it cannot use is logged and taken
+// as the player's cancelling.
+TEST(PortalChooser, AMalformedAnswerIsLoggedAndCancels)
+{
+    ASSERT_TRUE(OnTheTestBus()) << "no private session bus: run under dbus-run-session";
+    struct Case
+    {
+        const char* name;
+        std::string answer;  // the Response signal's arguments
+        const char* logged;  // what the log line gives as the reason
+    };
+    const std::string picture = "'file:///tmp/me.png'";
+    const Case cases[] = {
+        {"a text for the code", "('0', {'uris': <[" + picture + "]>})", "arguments of type (sa{sv})"},
+        {"a signed code", "(int32 0, {'uris': <[" + picture + "]>})", "arguments of type (ia{sv})"},
+        {"no arguments", "()", "arguments of type ()"},
+        {"the code alone", "(uint32 0,)", "arguments of type (u)"},
+        {"results of plain texts", "(uint32 0, {'uris': " + picture + "})", "arguments of type (ua{ss})"},
+        {"no \"uris\"", "(uint32 0, {'current_filter': <('Images', [(uint32 1, 'image/png')])>})",
+         "a choice without \"uris\""},
+        {"\"uris\" a single text", "(uint32 0, {'uris': <" + picture + ">})", "\"uris\" of type s"},
+        {"an empty list", "(uint32 0, {'uris': <@as []>})", "an empty \"uris\""},
+        {"a web address", "(uint32 0, {'uris': <['https://example.org/me.png']>})", "a URI that is not a local file"},
+        {"another host's file", "(uint32 0, {'uris': <['file://elsewhere/tmp/me.png']>})",
+         "a URI that is not a local file"},
+        {"a bare path", "(uint32 0, {'uris': <['/tmp/me.png']>})", "a URI that is not a local file"},
+        {"an escaped NUL", "(uint32 0, {'uris': <['file:///tmp/me%00.png']>})", "a URI that is not a local file"},
+        {"a name too long", "(uint32 0, {'uris': <['file:///" + std::string(5000, 'a') + "']>})",
+         "a file name too long"},
+        {"an unknown code", "(uint32 7, {'uris': <[" + picture + "]>})", "the unknown response code 7"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        _QNLog::Instance().Clear();
+        FakePortal portal(c.answer);
+        ASSERT_TRUE(portal.Owned());
+        PortalFileChooser chooser;
+        std::string path;
+        bool hung = false;
+        EXPECT_EQ(ChooseOrGiveUp(chooser, path, hung), FileChooser::kCancelled);
+        EXPECT_FALSE(hung) << "the chooser still waited after the portal's answer";
+        EXPECT_TRUE(path.empty());
+        EXPECT_EQ(portal.Requests().size(), 1u);
+        EXPECT_TRUE(_QNLog::Instance().Contains(
+            (std::string("the desktop portal's answer was not used (") + c.logged + ")").c_str()))
+            << _QNLog::Instance().Dump();
+    }
+    _QNLog::Instance().Clear();
+}
+
+// A portal that leaves the bus (it crashed, or was stopped) takes its dialog and request with it.
+TEST(PortalChooser, ThePortalLeavingEndsTheWait)
+{
+    ASSERT_TRUE(OnTheTestBus()) << "no private session bus: run under dbus-run-session";
+    _QNLog::Instance().Clear();
+    auto portal = std::make_unique<FakePortal>(0, "", true);
+    ASSERT_TRUE(portal->Owned());
+    PortalFileChooser chooser;
+    std::string path;
+    bool hung = false;
+    std::thread leaver([&] {
+        portal->WaitForRequest();
+        portal.reset();
+    });
+    EXPECT_EQ(ChooseOrGiveUp(chooser, path, hung), FileChooser::kCancelled);
+    leaver.join();
+    EXPECT_FALSE(hung) << "the chooser still waited for a portal that had gone";
+    EXPECT_TRUE(path.empty());
+    EXPECT_TRUE(_QNLog::Instance().Contains("the portal left the bus before it answered")) << _QNLog::Instance().Dump();
+    _QNLog::Instance().Clear();
 }
 
 // The desktop's choosers as the picker makes them: the portal first, else "zenity".
