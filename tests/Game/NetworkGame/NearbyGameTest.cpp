@@ -280,16 +280,19 @@ TEST_F(NearbyGameTest, RecordsWithoutANearbyGameAreDropped)
 TEST_F(NearbyGameTest, ClosingTheGameStopsTheLinkOfItsOwnSessionOnly)
 {
     Host();
-    auto* first = g_QNGame;
+    const uint64_t firstSession = Link().GetSessionSerial();
     // Leaving the board: the game closes and the link stops.
-    first->Close();
+    g_QNGame->Close();
     EXPECT_EQ(Link().GetGameState(), MultipeerConectivity::kIdle);
     EXPECT_TRUE(_peer.SessionClosed());
 
     // A new search and invitation connect again; the old game, replaced now, leaves them alone.
     _QNBluetoothGame::StartSearch();
     Host();
-    EXPECT_NE(g_QNGame, first);
+    // The closed game is deleted when replaced, so its address may come back: tell the games
+    // apart by their sessions.
+    EXPECT_NE(Link().GetSessionSerial(), firstSession);
+    EXPECT_NE(dynamic_cast<_QNBluetoothGame*>(g_QNGame), nullptr);
     EXPECT_TRUE(Link().IsConnected());
     // A game of another mode replaces the nearby one: its close stops the link.
     CreateGame(_QNGameMode::Hotseat);
