@@ -211,15 +211,24 @@ void SplashOverlay::Draw(double now, int width, int height)
     const float alpha = Alpha(now);
     if (_fadeSeconds > 0.0 && now - _fadeStart >= _fadeSeconds)
     {
-        // Gone for good until shown again: its picture need not stay in memory.
+        // Gone for good until shown again: its picture need not stay in memory. A software GL keeps
+        // the last texture it sampled (deleted or not) until it draws with another, so one invisible
+        // quad without the picture lets the picture's memory go now.
         _kind = kNone;
         _fadeSeconds = 0.0;
         ReleasePictures();
         _pictureKind = kNone;
+        if (_program != 0)
+            Paint(0.0f, width, height);
         return;
     }
     if (!Prepare())
         return;
+    Paint(alpha, width, height);
+}
+
+void SplashOverlay::Paint(float alpha, int width, int height)
+{
     glUseProgram(_program);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
