@@ -211,20 +211,41 @@ void SplashOverlay::Draw(double now, int width, int height)
     const float alpha = Alpha(now);
     if (_fadeSeconds > 0.0 && now - _fadeStart >= _fadeSeconds)
     {
-        // Gone for good until shown again: its picture need not stay in memory. A software GL keeps
-        // the last texture it sampled (deleted or not) until it draws with another, so one invisible
-        // quad without the picture lets the picture's memory go now.
+        // Gone for good until shown again: its picture need not stay in memory.
         _kind = kNone;
         _fadeSeconds = 0.0;
         ReleasePictures();
         _pictureKind = kNone;
-        if (_program != 0)
-            Paint(0.0f, width, height);
+        LetGoOfPicture();
         return;
     }
     if (!Prepare())
         return;
     Paint(alpha, width, height);
+}
+
+void SplashOverlay::LetGoOfPicture()
+{
+    // A software GL keeps the last texture it sampled, deleted or not, until it samples another: one
+    // invisible quad over a blank texture lets the picture's memory go now.
+    if (_program == 0)
+        return;
+    static const std::uint8_t kClear[4] = {0, 0, 0, 0};
+    glUseProgram(_program);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint blank = NewTexture(1, 1, GL_RGBA, kClear);
+    glUniform1i(_sampler, 0);
+    glEnableVertexAttribArray(static_cast<GLuint>(_position));
+    glEnableVertexAttribArray(static_cast<GLuint>(_uv));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Quad(-1, -1, 1, 1, true, 0.0f);
+    glDisableVertexAttribArray(static_cast<GLuint>(_position));
+    glDisableVertexAttribArray(static_cast<GLuint>(_uv));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &blank);
+    glUseProgram(0);
 }
 
 void SplashOverlay::Paint(float alpha, int width, int height)

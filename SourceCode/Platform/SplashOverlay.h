@@ -51,6 +51,8 @@ public:
 private:
     GLuint LoadTexture(const std::string& path, int& width, int& height);
     void Quad(float x0, float y0, float x1, float y1, bool textured, float alpha);
+    // After the picture is deleted: makes the GL let go of its memory.
+    void LetGoOfPicture();
     // Draws the black ground and the picture (if any) at the alpha; the program is made.
     void Paint(float alpha, int width, int height);
     void ReleasePictures();
