@@ -261,9 +261,7 @@ Figures PlayHere(const ScriptedInput& script, int scale, bool window)
     options.seeded = true;
     options.seed = 7;
     options.driver = &driver;
-    // VELMORA_BENCH_DEVICE=tablet measures the other profile (the script's taps are the phone's).
-    const char* device = std::getenv("VELMORA_BENCH_DEVICE");
-    options.device = device && *device ? device : "phone";
+    options.device = "phone";
     options.scale = scale;
     const int status = app.Run(options, &_QNCoreRoot::Create);
     std::error_code ignored;
