@@ -216,10 +216,40 @@ void SplashOverlay::Draw(double now, int width, int height)
         _fadeSeconds = 0.0;
         ReleasePictures();
         _pictureKind = kNone;
+        LetGoOfPicture();
         return;
     }
     if (!Prepare())
         return;
+    Paint(alpha, width, height);
+}
+
+void SplashOverlay::LetGoOfPicture()
+{
+    // A software GL keeps the last texture it sampled, deleted or not, until it samples another: one
+    // invisible quad over a blank texture lets the picture's memory go now.
+    if (_program == 0)
+        return;
+    static const std::uint8_t kClear[4] = {0, 0, 0, 0};
+    glUseProgram(_program);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint blank = NewTexture(1, 1, GL_RGBA, kClear);
+    glUniform1i(_sampler, 0);
+    glEnableVertexAttribArray(static_cast<GLuint>(_position));
+    glEnableVertexAttribArray(static_cast<GLuint>(_uv));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    Quad(-1, -1, 1, 1, true, 0.0f);
+    glDisableVertexAttribArray(static_cast<GLuint>(_position));
+    glDisableVertexAttribArray(static_cast<GLuint>(_uv));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &blank);
+    glUseProgram(0);
+}
+
+void SplashOverlay::Paint(float alpha, int width, int height)
+{
     glUseProgram(_program);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -40,6 +40,8 @@ public:
 
     Kind GetKind() const { return _kind; }
     bool IsFading() const { return _fadeSeconds > 0.0; }
+    // Whether a picture is in memory (from its first draw until it has faded).
+    bool HasPicture() const { return _picture != 0; }
     float Alpha(double now) const;
 
     // The picture files, in the packaged images folder.
@@ -49,6 +51,10 @@ public:
 private:
     GLuint LoadTexture(const std::string& path, int& width, int& height);
     void Quad(float x0, float y0, float x1, float y1, bool textured, float alpha);
+    // After the picture is deleted: makes the GL let go of its memory.
+    void LetGoOfPicture();
+    // Draws the black ground and the picture (if any) at the alpha; the program is made.
+    void Paint(float alpha, int width, int height);
     void ReleasePictures();
 
     Kind _kind = kNone;

@@ -592,50 +592,78 @@ void _QNGUITextBox::UpdateVertexColors()
 void _QNGUITextBox::LoadShader()
 {
     _QNGUIComponent::LoadShader();
-    ShaderKey key = (GetTotalContrast() != 0.0f || GetTotalBrightness() != 0.0f || GetTotalSaturation() != 0.0f)
-                        ? kShaderSimple + kFeatureColorAdjust
-                        : kShaderSimple;
-    const ShaderLocation codes[7] = {kLocProgram, kLocPosition, kLocTexCoord, kLocColor, kLocTexture, kLocMatrix, kLocCBS};
-    for (int i = 0; i < 7; ++i)
-        _textProgram[i] = (i == 6 && key == kShaderSimple) ? -1 : GetShaderLocation(key, codes[i]);
+    _textKey = (GetTotalContrast() != 0.0f || GetTotalBrightness() != 0.0f || GetTotalSaturation() != 0.0f)
+                   ? kShaderSimple + kFeatureColorAdjust
+                   : kShaderSimple;
+    _textProgramKnown[0] = _textProgramKnown[1] = false;
+    TextProgram(false);
     // Looked up always: an owner may turn the underline on after the first update.
     const ShaderLocation colorCodes[4] = {kLocProgram, kLocPosition, kLocColor, kLocMatrix};
     for (int i = 0; i < 4; ++i)
         _underlineProgram[i] = GetShaderLocation(kShaderColor, colorCodes[i]);
 }
 
+const std::int32_t* _QNGUITextBox::TextProgram(bool coverage)
+{
+    std::int32_t* program = _textProgram[coverage ? 1 : 0];
+    if (!_textProgramKnown[coverage ? 1 : 0] && _textKey >= 0)
+    {
+        const ShaderKey key = _textKey + (coverage ? kFeatureCoverage : 0);
+        const ShaderLocation codes[7] = {kLocProgram, kLocPosition, kLocTexCoord, kLocColor, kLocTexture, kLocMatrix, kLocCBS};
+        for (int i = 0; i < 7; ++i)
+            program[i] = (i == 6 && _textKey == kShaderSimple) ? -1 : GetShaderLocation(key, codes[i]);
+        _textProgramKnown[coverage ? 1 : 0] = true;
+    }
+    return program;
+}
+
 void _QNGUITextBox::DrawSelf()
 {
     _QNGUIComponent::DrawSelf();
-    if (_font && _glyphVertices && _font->GetTexture() && _textProgram[0] >= 0)
+    if (_font && _glyphVertices && _font->GetTexture() && _textProgram[0][0] >= 0)
     {
         _QNGLStateCache& gl = _QNRenderer::GLState();
-        gl.UseProgram(static_cast<GLuint>(_textProgram[0]));
-        gl.UniformMatrix4(_textProgram[5], _QNRenderer::ProjectionMatrix);
         const GLsizei stride = sizeof(_QNVertex);
-        const std::uint32_t arrays = _QNGLStateCache::ArrayBit(_textProgram[1]) |
-                                     _QNGLStateCache::ArrayBit(_textProgram[2]) |
-                                     _QNGLStateCache::ArrayBit(_textProgram[3]);
-        auto point = [&](const _QNVertex* vertices) {
-            const float* base = &vertices[0].x;
-            glVertexAttribPointer(_textProgram[1], 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
-            glVertexAttribPointer(_textProgram[2], 2, GL_FLOAT, GL_FALSE, stride, base + kVertexTexCoord);
-            glVertexAttribPointer(_textProgram[3], 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
-            gl.UseArrays(arrays);
+        // Pages of one channel (the glyph pages) take the coverage program, colour pages (emoji) the
+        // plain one; each switch points that program's arrays at the vertices again.
+        const std::int32_t* current = nullptr;
+        const _QNVertex* pointed = nullptr;
+        auto use = [&](const _QNTexture2D* page, const _QNVertex* vertices) {
+            // Its format is known once it is decoded, which asking for its name does.
+            const bool coverage = page != nullptr && page->GetName() != 0 && page->GetFormat() == kPixelFormatA8;
+            const std::int32_t* program = TextProgram(coverage);
+            if (program[0] < 0)
+                return false;
+            if (program != current)
+            {
+                current = program;
+                pointed = nullptr;
+                gl.UseProgram(static_cast<GLuint>(program[0]));
+                gl.UniformMatrix4(program[5], _QNRenderer::ProjectionMatrix);
+                if (program[6] >= 0)
+                    gl.Uniform3f(program[6], GetTotalContrast(), GetTotalBrightness(), GetTotalSaturation());
+                gl.Uniform1i(program[4], 0);
+            }
+            if (vertices != pointed)
+            {
+                pointed = vertices;
+                const float* base = &vertices[0].x;
+                glVertexAttribPointer(program[1], 2, GL_FLOAT, GL_FALSE, stride, base + kVertexPosition);
+                glVertexAttribPointer(program[2], 2, GL_FLOAT, GL_FALSE, stride, base + kVertexTexCoord);
+                glVertexAttribPointer(program[3], 4, GL_FLOAT, GL_FALSE, stride, base + kVertexColor);
+                gl.UseArrays(_QNGLStateCache::ArrayBit(program[1]) | _QNGLStateCache::ArrayBit(program[2]) |
+                             _QNGLStateCache::ArrayBit(program[3]));
+            }
+            g_QNTextureManager->BindTexture(page);
+            return true;
         };
         gl.ActiveTexture(0);
-        if (_outlineVertices && _outlineFont && _outlineFont->GetTexture())
+        if (_outlineVertices && _outlineFont && _outlineFont->GetTexture() &&
+            use(_outlineFont->GetTexture(), _outlineVertices))
         {
-            point(_outlineVertices);
-            g_QNTextureManager->BindTexture(_outlineFont->GetTexture());
-            gl.Uniform1i(_textProgram[4], 0);
             glDrawArrays(GL_TRIANGLES, 0, 6 * _outlineQuadCount);
             ++DrawCalls();
         }
-        point(_glyphVertices);
-        if (_textProgram[6] >= 0)
-            gl.Uniform3f(_textProgram[6], GetTotalContrast(), GetTotalBrightness(), GetTotalSaturation());
-        gl.Uniform1i(_textProgram[4], 0);
         // In text order, one call per run of glyphs on one page: merged emoji are on their own.
         auto pageOf = [this](const _QNGlyphQuad& q) {
             return q.glyph->owner ? q.glyph->owner->GetTexture() : _font->GetTexture();
@@ -645,7 +673,8 @@ void _QNGUITextBox::DrawSelf()
             const _QNTexture2D* page = pageOf(_quads[first]);
             for (end = first + 1; end < _quads.size() && pageOf(_quads[end]) == page;)
                 ++end;
-            g_QNTextureManager->BindTexture(page);
+            if (!use(page, _glyphVertices))
+                continue;
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(6 * first), static_cast<GLsizei>(6 * (end - first)));
             ++DrawCalls();
         }

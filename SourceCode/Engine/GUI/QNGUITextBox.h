@@ -148,7 +148,12 @@ protected:
     _QNVertex* _outlineVertices = nullptr;
     _QNColor _outlineColor{0, 0, 0, 255};
     int _outlineQuadCount = 0;
-    std::int32_t _textProgram[7] = {-1, -1, -1, -1, -1, -1, -1};  // program, position, tex coord, colour, sampler, matrix, adjust
+    // Program, position, tex coord, colour, sampler, matrix, adjust: for colour pages, and for
+    // coverage-only pages (looked up when first drawn, so a program no box needs is never built).
+    std::int32_t _textProgram[2][7] = {{-1, -1, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1, -1, -1}};
+    bool _textProgramKnown[2] = {false, false};
+    std::int32_t _textKey = -1;
+    const std::int32_t* TextProgram(bool coverage);
     std::int32_t _underlineProgram[4] = {-1, -1, -1, -1};  // program, position, colour, matrix
     std::string _text;
     bool _hasText = false;

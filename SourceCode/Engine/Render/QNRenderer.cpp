@@ -10,7 +10,7 @@
 _QNRenderer* g_QNRenderer = nullptr;
 float _QNRenderer::ProjectionMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-const ShaderKey _QNRenderer::kProgramKeys[12] = {
+const ShaderKey _QNRenderer::kProgramKeys[14] = {
     kShaderColor,
     kShaderTextured,
     kShaderTextured + kFeatureTiling,
@@ -23,6 +23,8 @@ const ShaderKey _QNRenderer::kProgramKeys[12] = {
     kShaderMasked + kFeatureInvert,
     kShaderSimple,
     kShaderSimple + kFeatureColorAdjust,
+    kShaderSimple + kFeatureCoverage,
+    kShaderSimple + kFeatureColorAdjust + kFeatureCoverage,
 };
 
 namespace {
@@ -192,6 +194,9 @@ uniform vec3 u_cbs;
 void main()
 {
     vec4 t = texture2D(u_texture, v_texCoord);
+#ifdef COVERAGE
+    t = vec4(t.a);
+#endif
 #ifdef ADJUST
     t.rgb = t.rgb / max(t.a * v_color.a, 0.0000001);
     t.a = t.a * v_color.a;
@@ -234,9 +239,12 @@ ProgramShape Shape(ShaderKey key)
         else if (features == kFeatureInvert)
             defines += "#define INVERT\n";
     }
-    else if (family == kShaderSimple && features == kFeatureColorAdjust)
+    else if (family == kShaderSimple)
     {
-        defines = "#define ADJUST\n";
+        if ((features & ~kFeatureCoverage) == kFeatureColorAdjust)
+            defines = "#define ADJUST\n";
+        if (features & kFeatureCoverage)
+            defines += "#define COVERAGE\n";
     }
     return {family, defines};
 }

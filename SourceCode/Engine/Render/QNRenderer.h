@@ -41,7 +41,7 @@ public:
     static _QNGLStateCache& GLState();
 
     // The keys in build order.
-    static const ShaderKey kProgramKeys[12];
+    static const ShaderKey kProgramKeys[14];
     // The shader source of one program key (vertex or fragment); for tests and diagnostics.
     static std::string ShaderSource(ShaderKey key, bool fragment);
     // Info log of the last shader or program that failed to build, empty when none failed.

@@ -14,6 +14,8 @@ constexpr ShaderKey kShaderSimple = 0x300000;
 
 // Features.
 constexpr ShaderKey kFeatureColorAdjust = 7;  // simple family
+// Simple family: the texture holds coverage only (one channel), drawn as white of that alpha.
+constexpr ShaderKey kFeatureCoverage = 0x10;
 constexpr ShaderKey kFeatureTwoColorTint = 0x1100;
 constexpr ShaderKey kFeatureTiling = 0x2000;
 constexpr ShaderKey kFeatureHue = 0x2100;        // textured: hue shift

@@ -173,15 +173,28 @@ public:
         if (width > _maxSize || height > _maxSize)
             return false;
         _width = width;
-        // Grey and alpha (the font pages' coverage) keep their two channels: half the memory, and
-        // sampled as the same RGBA.
-        _layout = channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
-        _texture.CreateFromPixels(nullptr, channels == 2 ? kPixelFormatLA88 : kPixelFormatRGBA8888, width, height,
-                                  _smooth, static_cast<float>(width), static_cast<float>(height));
+        // Grey and alpha keep their two channels: half the memory, sampled as the same RGBA. Font
+        // pages are white coverage (premultiplied, grey equals alpha), so their alpha alone is all
+        // of them: a quarter of RGBA, drawn by the coverage program.
+        _alphaOnly = channels == 2 && _texture.HasFlag(_QNTexture2D::kFont);
+        _layout = _alphaOnly ? GL_ALPHA : channels == 2 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        _texture.CreateFromPixels(nullptr,
+                                  _alphaOnly       ? kPixelFormatA8
+                                  : channels == 2 ? kPixelFormatLA88
+                                                  : kPixelFormatRGBA8888,
+                                  width, height, _smooth, static_cast<float>(width), static_cast<float>(height));
         return true;
     }
     void Band(const std::uint8_t* pixels, int firstRow, int rowCount) override
     {
+        if (_alphaOnly)
+        {
+            const std::size_t count = static_cast<std::size_t>(_width) * static_cast<std::size_t>(rowCount);
+            _alpha.resize(count);
+            for (std::size_t i = 0; i < count; ++i)
+                _alpha[i] = pixels[2 * i + 1];
+            pixels = _alpha.data();
+        }
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, firstRow, _width, rowCount, _layout, GL_UNSIGNED_BYTE, pixels);
     }
 
@@ -191,6 +204,8 @@ private:
     int _maxSize;
     int _width = 0;
     GLenum _layout = GL_RGBA;
+    bool _alphaOnly = false;
+    std::vector<std::uint8_t> _alpha;  // one band's alpha
 };
 
 }  // namespace

@@ -118,6 +118,29 @@ TEST_F(BakedFonts, TheEmojiFontIsMergedIntoTheTextFontsAndGivesTheirFallback)
     EXPECT_EQ(thumbs->owner, emoji);
 }
 
+// The text pages are white coverage, so they are kept in one channel (a quarter of RGBA, half of
+// grey and alpha); the emoji keep their colours. The text pictures show they draw as before.
+TEST_F(BakedFonts, TextPagesKeepOneChannelAndTheEmojiPageItsColours)
+{
+    struct Case { const char* font; int format; std::size_t bytesPerPixel; };
+    const Case cases[] = {
+        {"1", kPixelFormatA8, 1}, {"2", kPixelFormatA8, 1}, {"3", kPixelFormatA8, 1},
+        {"4", kPixelFormatA8, 1}, {"5", kPixelFormatRGBA8888, 4},
+    };
+    for (const Case& c : cases)
+    {
+        const _QNFont* font = FindFont(c.font);
+        ASSERT_NE(font, nullptr) << c.font;
+        const _QNTexture2D* page = font->GetTexture();
+        ASSERT_NE(page, nullptr) << c.font;
+        ASSERT_NE(page->GetName(), 0u) << c.font;
+        EXPECT_EQ(page->GetFormat(), c.format) << c.font;
+        EXPECT_EQ(page->UploadedBytes(), c.bytesPerPixel * static_cast<std::size_t>(page->GetPixelWidth()) *
+                                             static_cast<std::size_t>(page->GetPixelHeight()))
+            << c.font;
+    }
+}
+
 // The level, points and rating signs and their arrows are glyphs of every text font; the points
 // sign, which the system faces lack, is one of our own, as high as the face's "O" and on its line.
 TEST_F(BakedFonts, TheStatisticsSignsAreGlyphsOfEveryTextFont)

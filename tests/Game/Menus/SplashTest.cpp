@@ -65,16 +65,19 @@ TEST_F(SplashTest, TheSplashCoversTheFirstFrameAndFadesOutInAThirdOfASecond)
     Frame(0.15);
     EXPECT_LT(Sum(At(0.01f, 0.5f)), Sum(wood));
     Frame(0.2);
-    // Gone: the blank engine's frame is black.
+    // Gone: the blank engine's frame is black, and the picture is no longer kept.
     EXPECT_EQ(view->Overlay().GetKind(), SplashOverlay::kNone);
     EXPECT_EQ(Sum(At(0.01f, 0.5f)), 0);
+    EXPECT_FALSE(view->Overlay().HasPicture());
 }
 
 TEST_F(SplashTest, ARestartShowsPleaseWaitUntilTheNewEngineRuns)
 {
     Frame(0.5);
+    ASSERT_FALSE(view->Overlay().HasPicture());
     view->resetCore();
     EXPECT_EQ(view->Overlay().GetKind(), SplashOverlay::kPleaseWait);
+    EXPECT_TRUE(view->Overlay().HasPicture()) << "the cover's picture is read again";
     // Black with the white caption in the middle.
     EXPECT_EQ(Sum(At(0.05f, 0.1f)), 0);
     int bright = 0;
@@ -90,6 +93,7 @@ TEST_F(SplashTest, ARestartShowsPleaseWaitUntilTheNewEngineRuns)
     EXPECT_TRUE(view->Overlay().IsFading());
     Frame(0.35);
     EXPECT_EQ(view->Overlay().GetKind(), SplashOverlay::kNone);
+    EXPECT_FALSE(view->Overlay().HasPicture());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <AL/alc.h>
+#include <AL/efx.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -106,6 +109,24 @@ TEST_F(AudioManagerTest, SampleLimitBoundsLivePlayers)
     EXPECT_TRUE(States(limited).empty());
     Audio().Play(limited, 0.5f, 1.0f, false, 0.0f, false);
     EXPECT_EQ(States(limited).size(), 1u);
+}
+
+// The context is made without effect sends (each voice is smaller then); sounds still play, as
+// many at once as the whole sound set can ask for.
+TEST_F(AudioManagerTest, TheContextHasNoEffectSendsAndStillPlaysManySounds)
+{
+    int id = LoadLongTone();
+    for (int i = 0; i < 64; ++i)
+        Audio().Play(id, 0.5f, 1.0f, false, 0.0f, false);
+    auto states = States(id);
+    ASSERT_EQ(states.size(), 64u);
+    for (const AudioPlayerState& state : states)
+        EXPECT_TRUE(state.playing);
+    ALCcontext* context = alcGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    ALCint sends = -1;
+    alcGetIntegerv(alcGetContextsDevice(context), ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    EXPECT_EQ(sends, 0);
 }
 
 TEST_F(AudioManagerTest, FinishedPlayersLeaveAndFreeTheirSlot)
