@@ -324,6 +324,35 @@ struct Textures : ::testing::Test
 {
     SceneHost host{64, 64};
     void SetUp() override { ASSERT_TRUE(host.Ok()) << host.Error(); }
+
+    struct Twins
+    {
+        int differing = 0;  // bytes where the right one differs from the left
+        int shown = 0;      // bytes lit on the left
+    };
+    // Draws two pictures of w x h side by side, 32 pixels apart, in one frame, and compares them.
+    Twins DrawTwins(_QNTexture2D* left, _QNTexture2D* right, int w, int h)
+    {
+        for (_QNTexture2D* texture : {left, right})
+        {
+            auto* image = new _QNGUIImage();
+            image->SetTexture(texture, nullptr);
+            image->SetSize(w, h);
+            image->SetPosition(texture == left ? 0.0f : 32.0f, 0.0f);
+            host.Root().AddSubview(image);
+        }
+        host.Frame();
+        const std::vector<std::uint8_t> frame = host.Pixels();
+        Twins twins;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 4; ++x)
+            {
+                const std::size_t at = static_cast<std::size_t>(y) * 64 * 4 + static_cast<std::size_t>(x);
+                twins.differing += frame[at] != frame[at + 32 * 4];
+                twins.shown += frame[at] != 0;
+            }
+        return twins;
+    }
 };
 
 TEST_F(Textures, LoadsByNameOnceAndSharesIt)
@@ -472,29 +501,12 @@ TEST_F(Textures, PicturesDecodedAheadDrawAsThoseDecodedWhenDrawn)
             EXPECT_EQ(ahead->UploadedBytes(), 0u);
             continue;
         }
-        for (_QNTexture2D* texture : {ahead, drawn})
-        {
-            auto* image = new _QNGUIImage();
-            image->SetTexture(texture, nullptr);
-            image->SetSize(w, h);
-            image->SetPosition(texture == ahead ? 0.0f : 32.0f, 0.0f);
-            host.Root().AddSubview(image);
-        }
-        host.Frame();
+        const Twins twins = DrawTwins(ahead, drawn, w, h);
         EXPECT_TRUE(ahead->IsDecoded());
         EXPECT_EQ(ahead->UploadedBytes(), drawn->UploadedBytes());
         EXPECT_EQ(ahead->GetFormat(), drawn->GetFormat());
-        const std::vector<std::uint8_t> frame = host.Pixels();
-        int differing = 0, shown = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w * 4; ++x)
-            {
-                const std::size_t at = static_cast<std::size_t>(y) * 64 * 4 + static_cast<std::size_t>(x);
-                differing += frame[at] != frame[at + 32 * 4];
-                shown += frame[at] != 0;
-            }
-        EXPECT_EQ(differing, 0);
-        EXPECT_GT(shown, w * h);
+        EXPECT_EQ(twins.differing, 0);
+        EXPECT_GT(twins.shown, w * h);
         host.Root().RemoveAllSubviews(true);
     }
 }
@@ -523,27 +535,9 @@ TEST_F(Textures, GreyAndAlphaPicturesKeepTwoChannelsAndDrawLikeTheirRgbaTwin)
     EXPECT_EQ(rgba->GetFormat(), kPixelFormatRGBA8888);
     EXPECT_EQ(_QNTexture2D::LiveBytes() - before, static_cast<std::size_t>(w * h * 2 + w * h * 4));
 
-    for (_QNTexture2D* texture : {grey, rgba})
-    {
-        auto* image = new _QNGUIImage();
-        image->SetTexture(texture, nullptr);
-        image->SetSize(w, h);
-        image->SetPosition(texture == grey ? 0.0f : 32.0f, 0.0f);
-        host.Root().AddSubview(image);
-    }
-    host.Frame();
-    const std::vector<std::uint8_t> frame = host.Pixels();
-    int differing = 0, shown = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                const std::size_t at = (static_cast<std::size_t>(y) * 64 + x) * 4 + c;
-                differing += frame[at] != frame[at + 32 * 4];
-                shown += frame[at] != 0;
-            }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(shown, w * h);
+    const Twins twins = DrawTwins(grey, rgba, w, h);
+    EXPECT_EQ(twins.differing, 0);
+    EXPECT_GT(twins.shown, w * h);
 
     host.Root().RemoveAllSubviews(true);
     host.Textures().MarkAllUnused();
