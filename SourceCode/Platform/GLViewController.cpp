@@ -92,6 +92,8 @@ bool GLViewController::viewDidLoad(bool headless, std::string& error)
     }
     else
     {
+        // The splash decodes on a worker while video, window and context start.
+        _overlay.DecodeAhead(SplashOverlay::kSplash);
         if (!OpenWindow(error))
             return false;
         // With vsync the swap paces the loop; the loop's own limit, a little above the display

@@ -407,6 +407,57 @@ BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& s
     return result;
 }
 
+namespace {
+
+class BandGatherer final : public BandSink
+{
+public:
+    explicit BandGatherer(GatheredBands& out) : _out(out) {}
+    bool Begin(int width, int height, int channels) override
+    {
+        _out.width = width;
+        _out.height = height;
+        _out.channels = channels;
+        _out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                           static_cast<std::size_t>(channels));
+        return true;
+    }
+    void Band(const std::uint8_t* pixels, int firstRow, int rowCount) override
+    {
+        const std::size_t row = static_cast<std::size_t>(_out.width) * static_cast<std::size_t>(_out.channels);
+        std::memcpy(_out.pixels.data() + row * static_cast<std::size_t>(firstRow), pixels,
+                    row * static_cast<std::size_t>(rowCount));
+    }
+
+private:
+    GatheredBands& _out;
+};
+
+}  // namespace
+
+GatheredBands GatherBands(const std::uint8_t* data, std::size_t size)
+{
+    GatheredBands out;
+    BandGatherer gatherer(out);
+    out.result = DecodeInBands(data, size, gatherer, out.hasAlpha);
+    if (out.result != BandResult::kDone)
+    {
+        out.pixels.clear();
+        out.pixels.shrink_to_fit();
+    }
+    return out;
+}
+
+BandResult GatheredBands::HandTo(BandSink& sink) const
+{
+    if (result != BandResult::kDone)
+        return result;
+    if (width <= 0 || height <= 0 || !sink.Begin(width, height, channels))
+        return BandResult::kFailed;
+    sink.Band(pixels.data(), 0, height);
+    return BandResult::kDone;
+}
+
 bool DecodeFile(const std::string& path, DecodedImage& out)
 {
     std::ifstream file(path, std::ios::binary);

@@ -52,6 +52,21 @@ enum class BandResult
 // Every other file answers kNotBanded.
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha);
 
+// A picture decoded away from the GL thread: the bands DecodeInBands gives, gathered in one
+// buffer, handed to a sink later in one band. The result is DecodeInBands's, or kFailed for an
+// empty picture (a file that could not be read).
+struct GatheredBands
+{
+    BandResult result = BandResult::kFailed;
+    bool hasAlpha = false;
+    int width = 0, height = 0, channels = 0;
+    std::vector<std::uint8_t> pixels;
+
+    // What DecodeInBands would have answered with the sink.
+    BandResult HandTo(BandSink& sink) const;
+};
+GatheredBands GatherBands(const std::uint8_t* data, std::size_t size);
+
 // Encodes 8-bit RGB rows, top row first, as a baseline JPEG of the given quality (1 to 100).
 // False, with `out` empty, for a size that is not positive or over kMaxSide.
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, std::vector<std::uint8_t>& out);

@@ -143,9 +143,43 @@ bool SplashOverlay::Prepare()
     {
         ReleasePictures();
         _pictureKind = _kind;
-        _picture = LoadTexture(_kind == kSplash ? SplashFile() : PleaseWaitFile(), _pictureWidth, _pictureHeight);
+        if (_ahead.valid() && _aheadKind == _kind)
+            _picture = TakeDecodedAhead(_pictureWidth, _pictureHeight);
+        else
+            _picture = LoadTexture(_kind == kSplash ? SplashFile() : PleaseWaitFile(), _pictureWidth, _pictureHeight);
     }
     return true;
+}
+
+void SplashOverlay::DecodeAhead(Kind kind)
+{
+    if (kind == kNone || (_ahead.valid() && _aheadKind == kind))
+        return;
+    _aheadKind = kind;
+    _ahead = std::async(std::launch::async, [path = kind == kSplash ? SplashFile() : PleaseWaitFile()] {
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return ImageCodec::GatherBands(bytes.data(), bytes.size());
+    });
+}
+
+GLuint SplashOverlay::TakeDecodedAhead(int& width, int& height)
+{
+    const ImageCodec::GatheredBands picture = _ahead.get();
+    _aheadKind = kNone;
+    // A kind of file only the whole-picture decoder reads: read again, as without a worker.
+    if (picture.result == ImageCodec::BandResult::kNotBanded)
+        return LoadTexture(_pictureKind == kSplash ? SplashFile() : PleaseWaitFile(), width, height);
+    PictureBands bands;
+    if (picture.HandTo(bands) != ImageCodec::BandResult::kDone)
+    {
+        if (bands.texture != 0)
+            glDeleteTextures(1, &bands.texture);
+        return 0;
+    }
+    width = bands.width;
+    height = bands.height;
+    return bands.texture;
 }
 
 GLuint SplashOverlay::LoadTexture(const std::string& path, int& width, int& height)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ImageCodec.h"
+
 #include <GLES2/gl2.h>
+
+#include <future>
 
 #include <string>
 
@@ -35,6 +39,9 @@ public:
     // Makes the program and decodes the shown kind's picture now rather than at the first draw;
     // false when the program cannot be made.
     bool Prepare();
+    // Starts decoding the kind's picture on a worker, before any GL context exists; the Prepare
+    // that next needs that kind takes its pixels from there.
+    void DecodeAhead(Kind kind);
     // Deletes its program and picture, in the current context (the one they were made in).
     void Release();
 
@@ -50,6 +57,7 @@ public:
 
 private:
     GLuint LoadTexture(const std::string& path, int& width, int& height);
+    GLuint TakeDecodedAhead(int& width, int& height);
     void Quad(float x0, float y0, float x1, float y1, bool textured, float alpha);
     // After the picture is deleted: makes the GL let go of its memory.
     void LetGoOfPicture();
@@ -65,4 +73,6 @@ private:
     GLuint _picture = 0;
     int _pictureWidth = 0, _pictureHeight = 0;
     Kind _pictureKind = kNone;
+    std::future<ImageCodec::GatheredBands> _ahead;
+    Kind _aheadKind = kNone;
 };

@@ -18,6 +18,7 @@
 // Medians over fresh processes: --benchmark_repetitions=5. The window cases draw in an SDL window
 // (a display is needed, e.g. xvfb-run -a) and step the same frames on the virtual clock.
 #include "AppDelegate.h"
+#include "GLViewController.h"
 #include "HeadlessSurface.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +132,24 @@ struct Figures
 
 // Passes the steps on, with the script's pixel positions scaled, and times the last release before
 // the board's sync point to the first frame that shows the board.
+// The script's frame pixels to where they show in the window, when there is one: a window smaller
+// than the frame (xvfb-run's default screen is 1280 pixels wide) is the frame shrunk, and the
+// script's taps near the edges would otherwise miss by many points. Headless, they are the same.
+void FrameToWindow(int& x, int& y)
+{
+    const GLViewController* view = MainViewController;
+    if (view == nullptr || view->Window() == nullptr)
+        return;
+    const FramePlacement& placement = view->Placement();
+    const FramePlacement::Size frame = placement.Frame(), window = placement.Window(), drawable = placement.Drawable();
+    if (frame.width <= 0 || frame.height <= 0 || drawable.width <= 0 || drawable.height <= 0)
+        return;
+    const double drawableX = placement.X() + x * static_cast<double>(placement.Width()) / frame.width;
+    const double drawableY = placement.Y() + y * static_cast<double>(placement.Height()) / frame.height;
+    x = static_cast<int>(std::lround(drawableX * window.width / drawable.width));
+    y = static_cast<int>(std::lround(drawableY * window.height / drawable.height));
+}
+
 class TimingHost : public ScriptedInput::Host
 {
 public:
@@ -152,7 +172,9 @@ public:
     int ShownScreen() override { return _host.ShownScreen(); }
     void Mouse(int phase, int x, int y) override
     {
-        _host.Mouse(phase, x * _scale, y * _scale);
+        int windowX = x * _scale, windowY = y * _scale;
+        FrameToWindow(windowX, windowY);
+        _host.Mouse(phase, windowX, windowY);
         if (phase == 2 && ++_releases == _startGameLine)
         {
             _tapped = true;

@@ -328,6 +328,11 @@ void LoadFonts()
     if (!document)
         return;
     LoadFontsFrom(*document, location);
+    // The body and outline faces draw on nearly every screen, the first one too: their pages
+    // decode on workers while that screen is built. The others wait until drawn.
+    for (const char* name : {"1", "3"})
+        if (_QNFont* font = FindFont(name))
+            font->GetTexture()->DecodeAhead();
 }
 
 void UnloadFonts()

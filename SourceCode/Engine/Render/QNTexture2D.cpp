@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -262,14 +263,35 @@ unsigned _QNTexture2D::GetName() const
     return _name;
 }
 
+void _QNTexture2D::DecodeAhead()
+{
+    if (_pendingPath.empty() || _ahead.valid())
+        return;
+    _ahead = std::async(std::launch::async, [path = _pendingPath] {
+        _QNFileBytes bytes;
+        if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
+            _QNFileManager::kReadOk)
+            return ImageCodec::GatheredBands{};
+        return ImageCodec::GatherBands(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size());
+    });
+}
+
 void _QNTexture2D::DecodePending()
 {
     const std::string path = std::move(_pendingPath);
     _pendingPath.clear();
+    std::optional<ImageCodec::GatheredBands> ahead;
+    if (_ahead.valid())
+        ahead = _ahead.get();
     _QNFileBytes bytes;
-    if (_QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks, bytes) !=
-            _QNFileManager::kReadOk ||
-        !Upload(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), _pendingSmooth))
+    bool uploaded = false;
+    if (ahead && ahead->result != ImageCodec::BandResult::kNotBanded)
+        uploaded = Upload(*ahead, _pendingSmooth);
+    else
+        uploaded = _QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks,
+                                                 bytes) == _QNFileManager::kReadOk &&
+                   Upload(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), _pendingSmooth);
+    if (!uploaded)
         _QNLog::Instance().WriteFormat(_QNLog::Error, "The picture %s is damaged; it draws nothing", _fileName.c_str());
     _QNLog::Instance().Debug("picture %s decoded: %d x %d", _fileName.c_str(), _pixelWidth, _pixelHeight);
 }
@@ -291,6 +313,7 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
                                     float contentWidth, float contentHeight)
 {
     _pendingPath.clear();
+    _ahead = {};
     DeleteName();
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -372,6 +395,7 @@ void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wr
 bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
 {
     _pendingPath.clear();
+    _ahead = {};
     DeleteName();
     _fileName = name ? name : "";
     std::string path = FindImageFile(_fileName, location);
@@ -398,6 +422,18 @@ bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
         _QNFileManager::kReadOk)
         return false;
     return Upload(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), smooth);
+}
+
+bool _QNTexture2D::Upload(const ImageCodec::GatheredBands& picture, bool smooth)
+{
+    TextureBands bands(*this, smooth, MaxTextureSize());
+    if (picture.HandTo(bands) != ImageCodec::BandResult::kDone)
+    {
+        DeleteName();
+        return false;
+    }
+    SetFlag(kPremultiplied, picture.hasAlpha);
+    return true;
 }
 
 bool _QNTexture2D::Upload(const std::uint8_t* data, std::size_t size, bool smooth)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ImageCodec.h"
 #include "QNBaseEntity.h"
 
 #include <cstdint>
+#include <future>
 #include <string>
 
 // Pixel layouts a texture can be created with (the `format` of CreateFromPixels).
@@ -55,6 +57,9 @@ public:
     // The GL texture, decoded and uploaded first if it waits; 0 when there is none.
     unsigned GetName() const;
     bool IsDecoded() const { return _pendingPath.empty(); }
+    // A waiting picture that will surely be drawn soon starts decoding on a worker now; its first
+    // GetName takes the pixels from there (waiting for the worker if it is still at it).
+    void DecodeAhead();
     float GetContentWidth() const { return _contentWidth; }
     float GetContentHeight() const { return _contentHeight; }
     int GetPixelWidth() const { return _pixelWidth; }
@@ -89,6 +94,7 @@ private:
     // The measures of an RGBA picture of that size, as its upload sets them.
     void SetSize(int width, int height);
     bool Upload(const std::uint8_t* data, std::size_t size, bool smooth);
+    bool Upload(const ImageCodec::GatheredBands& picture, bool smooth);
     void DecodePending();
 
     std::string _fileName;
@@ -103,5 +109,6 @@ private:
     int _holds = 0;
     std::string _pendingPath;  // the file, while it waits to be decoded
     bool _pendingSmooth = false;
+    std::future<ImageCodec::GatheredBands> _ahead;  // DecodeAhead's worker, until GetName takes it
     std::size_t _uploadedBytes = 0;  // counted in LiveBytes
 };

@@ -324,6 +324,35 @@ struct Textures : ::testing::Test
 {
     SceneHost host{64, 64};
     void SetUp() override { ASSERT_TRUE(host.Ok()) << host.Error(); }
+
+    struct Twins
+    {
+        int differing = 0;  // bytes where the right one differs from the left
+        int shown = 0;      // bytes lit on the left
+    };
+    // Draws two pictures of w x h side by side, 32 pixels apart, in one frame, and compares them.
+    Twins DrawTwins(_QNTexture2D* left, _QNTexture2D* right, int w, int h)
+    {
+        for (_QNTexture2D* texture : {left, right})
+        {
+            auto* image = new _QNGUIImage();
+            image->SetTexture(texture, nullptr);
+            image->SetSize(w, h);
+            image->SetPosition(texture == left ? 0.0f : 32.0f, 0.0f);
+            host.Root().AddSubview(image);
+        }
+        host.Frame();
+        const std::vector<std::uint8_t> frame = host.Pixels();
+        Twins twins;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w * 4; ++x)
+            {
+                const std::size_t at = static_cast<std::size_t>(y) * 64 * 4 + static_cast<std::size_t>(x);
+                twins.differing += frame[at] != frame[at + 32 * 4];
+                twins.shown += frame[at] != 0;
+            }
+        return twins;
+    }
 };
 
 TEST_F(Textures, LoadsByNameOnceAndSharesIt)
@@ -431,6 +460,57 @@ TEST_F(Textures, WaitingPicturesAreMeasuredFromTheirHeadAndReadWhenDrawn)
     EXPECT_EQ(gone->UploadedBytes(), 0u);
 }
 
+// A waiting picture decoded ahead on a worker draws exactly as its twin decoded when drawn, in
+// every layout (a grey PNG is read whole, as without a worker); a damaged one draws nothing.
+TEST_F(Textures, PicturesDecodedAheadDrawAsThoseDecodedWhenDrawn)
+{
+    const int w = 24, h = 16;
+    const std::string assets = MakeFolder("ahead");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    _QNTexture2D::SetFolders({assets, ::testing::TempDir(), ::testing::TempDir()});
+    struct Case
+    {
+        const char* name;
+        png_uint_32 format;
+        bool damaged;
+    } cases[] = {
+        {"rgba", PNG_FORMAT_RGBA, false},
+        {"grey_alpha", PNG_FORMAT_GA, false},
+        {"grey", PNG_FORMAT_GRAY, false},
+        {"cut", PNG_FORMAT_RGBA, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> png = EncodePng(w, h, c.format);
+        if (c.damaged)
+            png.resize(png.size() / 2);
+        const std::string bytes(png.begin(), png.end());
+        WriteFile(assets + "/images/ahead_" + c.name + ".png", bytes);
+        WriteFile(assets + "/images/drawn_" + c.name + ".png", bytes);
+        _QNTexture2D* ahead = host.Textures().GetTexture(("ahead_" + std::string(c.name) + ".png").c_str(), 1, false);
+        _QNTexture2D* drawn = host.Textures().GetTexture(("drawn_" + std::string(c.name) + ".png").c_str(), 1, false);
+        ASSERT_TRUE(ahead && drawn);
+        ASSERT_FALSE(ahead->IsDecoded());
+        ahead->DecodeAhead();
+        ahead->DecodeAhead();  // one worker, however often asked
+        if (c.damaged)
+        {
+            EXPECT_EQ(ahead->GetName(), 0u);
+            EXPECT_TRUE(ahead->IsDecoded());
+            EXPECT_EQ(ahead->UploadedBytes(), 0u);
+            continue;
+        }
+        const Twins twins = DrawTwins(ahead, drawn, w, h);
+        EXPECT_TRUE(ahead->IsDecoded());
+        EXPECT_EQ(ahead->UploadedBytes(), drawn->UploadedBytes());
+        EXPECT_EQ(ahead->GetFormat(), drawn->GetFormat());
+        EXPECT_EQ(twins.differing, 0);
+        EXPECT_GT(twins.shown, w * h);
+        host.Root().RemoveAllSubviews(true);
+    }
+}
+
 // Coverage stored as grey and alpha (the font pages) takes two bytes a pixel where the GL keeps
 // it, and draws exactly as the same picture stored as RGBA; the bytes go with the texture.
 TEST_F(Textures, GreyAndAlphaPicturesKeepTwoChannelsAndDrawLikeTheirRgbaTwin)
@@ -455,27 +535,9 @@ TEST_F(Textures, GreyAndAlphaPicturesKeepTwoChannelsAndDrawLikeTheirRgbaTwin)
     EXPECT_EQ(rgba->GetFormat(), kPixelFormatRGBA8888);
     EXPECT_EQ(_QNTexture2D::LiveBytes() - before, static_cast<std::size_t>(w * h * 2 + w * h * 4));
 
-    for (_QNTexture2D* texture : {grey, rgba})
-    {
-        auto* image = new _QNGUIImage();
-        image->SetTexture(texture, nullptr);
-        image->SetSize(w, h);
-        image->SetPosition(texture == grey ? 0.0f : 32.0f, 0.0f);
-        host.Root().AddSubview(image);
-    }
-    host.Frame();
-    const std::vector<std::uint8_t> frame = host.Pixels();
-    int differing = 0, shown = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                const std::size_t at = (static_cast<std::size_t>(y) * 64 + x) * 4 + c;
-                differing += frame[at] != frame[at + 32 * 4];
-                shown += frame[at] != 0;
-            }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(shown, w * h);
+    const Twins twins = DrawTwins(grey, rgba, w, h);
+    EXPECT_EQ(twins.differing, 0);
+    EXPECT_GT(twins.shown, w * h);
 
     host.Root().RemoveAllSubviews(true);
     host.Textures().MarkAllUnused();
