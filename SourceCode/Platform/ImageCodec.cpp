@@ -472,8 +472,53 @@ bool DecodeFile(const std::string& path, DecodedImage& out)
 
 namespace {
 
-bool WriteLayout(const std::string& path, const std::uint8_t* pixels, int width, int height, png_uint_32 format)
+void ThrowWriteError(png_structp png, png_const_charp)
 {
+    longjmp(png_jmpbuf(png), 1);
+}
+
+// Kept apart so nothing the jump could clobber is read after it.
+bool WriteRows(png_structp png, png_infop info, std::FILE* file, const std::uint8_t* pixels, int width, int height,
+               int channels)
+{
+    if (setjmp(png_jmpbuf(png)) != 0)
+        return false;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 channels == 2 ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (int row = 0; row < height; ++row)
+        png_write_row(png, pixels + static_cast<std::size_t>(row) * stride);
+    png_write_end(png, info);
+    return true;
+}
+
+// Unfiltered rows need the full writer: the simple one always filters adaptively.
+bool WriteUnfiltered(const std::string& path, const std::uint8_t* pixels, int width, int height, int channels)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ThrowWriteError, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && WriteRows(png, info, file, pixels, width, height, channels);
+    png_destroy_write_struct(&png, &info);
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok)
+        std::remove(path.c_str());
+    return ok;
+}
+
+bool WriteLayout(const std::string& path, const std::uint8_t* pixels, int width, int height, png_uint_32 format,
+                 RowFilter filter)
+{
+    if (filter == RowFilter::kNone)
+        return WriteUnfiltered(path, pixels, width, height, format == PNG_FORMAT_GA ? 2 : 4);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -487,12 +532,12 @@ bool WriteLayout(const std::string& path, const std::uint8_t* pixels, int width,
 
 }  // namespace
 
-bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height)
+bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height, RowFilter filter)
 {
-    return WriteLayout(path, rgba, width, height, PNG_FORMAT_RGBA);
+    return WriteLayout(path, rgba, width, height, PNG_FORMAT_RGBA, filter);
 }
 
-bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int width, int height)
+bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int width, int height, RowFilter filter)
 {
     const std::size_t count = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
     std::vector<std::uint8_t> greyAlpha(count * 2);
@@ -501,7 +546,7 @@ bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int wi
         greyAlpha[i * 2] = rgba[i * 4];
         greyAlpha[i * 2 + 1] = rgba[i * 4 + 3];
     }
-    return WriteLayout(path, greyAlpha.data(), width, height, PNG_FORMAT_GA);
+    return WriteLayout(path, greyAlpha.data(), width, height, PNG_FORMAT_GA, filter);
 }
 
 bool ReadPngStraight(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgba)

@@ -71,10 +71,22 @@ GatheredBands GatherBands(const std::uint8_t* data, std::size_t size);
 // False, with `out` empty, for a size that is not positive or over kMaxSide.
 bool EncodeJpeg(const std::uint8_t* rgb, int width, int height, int quality, std::vector<std::uint8_t>& out);
 
+// How the rows of a written PNG are filtered before compression. kAdaptive picks per row and packs
+// pictures with gradients (screenshots) small. kNone suits flat art such as the game's atlas and
+// glyph pages: the file comes out as small or smaller and decodes about twice as fast, which is
+// time the first frame waits for.
+enum class RowFilter
+{
+    kAdaptive,
+    kNone,
+};
+
 // Writes straight (not premultiplied) RGBA rows, top row first, as an 8-bit RGBA PNG.
-bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height);
+bool WritePng(const std::string& path, const std::uint8_t* rgba, int width, int height,
+              RowFilter filter = RowFilter::kAdaptive);
 // The same rows of a grey picture as an 8-bit grey-and-alpha PNG: red gives the grey.
-bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int width, int height);
+bool WriteGreyAlphaPng(const std::string& path, const std::uint8_t* rgba, int width, int height,
+                       RowFilter filter = RowFilter::kAdaptive);
 // Reads any PNG as straight RGBA 8-bit rows (for image comparison; no premultiplication).
 bool ReadPngStraight(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgba);
 

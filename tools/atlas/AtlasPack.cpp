@@ -142,6 +142,8 @@ bool WritePage(const std::string& outDir, const std::string& base, const std::ve
                const Page& page, std::string& error, Layout layout)
 {
     const std::string png = outDir + "/" + base + ".png";
+    // Pages are flat art the game decodes while it starts: unfiltered rows decode fastest.
+    constexpr ImageCodec::RowFilter rows = ImageCodec::RowFilter::kNone;
     bool written = false;
     if (layout == Layout::kCoverage)
     {
@@ -149,10 +151,10 @@ bool WritePage(const std::string& outDir, const std::string& base, const std::ve
         std::vector<std::uint8_t> white = page.pixels;
         for (std::size_t i = 0; i + 3 < white.size(); i += 4)
             white[i] = white[i + 1] = white[i + 2] = 255;
-        written = ImageCodec::WriteGreyAlphaPng(png, white.data(), page.width, page.height);
+        written = ImageCodec::WriteGreyAlphaPng(png, white.data(), page.width, page.height, rows);
     }
     else
-        written = ImageCodec::WritePng(png, page.pixels.data(), page.width, page.height);
+        written = ImageCodec::WritePng(png, page.pixels.data(), page.width, page.height, rows);
     if (!written)
     {
         error = "cannot write " + outDir + "/" + base + ".png";

@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -270,6 +271,44 @@ TEST(ImageCodec, DamagedOrRefusedBandsFail)
     Assembled other;
     EXPECT_EQ(ImageCodec::DecodeInBands(reinterpret_cast<const std::uint8_t*>(gif.data()), gif.size(), other, hasAlpha),
               ImageCodec::BandResult::kNotBanded);
+}
+
+// Either row filter gives back the written pixels, in both layouts and at awkward sizes; a file
+// that cannot be written is reported and leaves nothing behind.
+TEST(ImageCodec, WrittenPngsReadBackAsWritten)
+{
+    const std::string folder = MakeFolder("written");
+    for (const ImageCodec::RowFilter filter : {ImageCodec::RowFilter::kAdaptive, ImageCodec::RowFilter::kNone})
+        for (const bool greyAlpha : {false, true})
+            for (const auto& [w, h] : {std::pair{1, 1}, std::pair{37, 5}, std::pair{3, 64}})
+            {
+                std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+                for (std::size_t i = 0; i < rgba.size(); ++i)
+                    rgba[i] = static_cast<std::uint8_t>((i * 131 + i / 7) % 256);
+                if (greyAlpha)
+                    for (std::size_t i = 0; i < rgba.size(); i += 4)
+                        rgba[i + 1] = rgba[i + 2] = rgba[i];
+                const std::string path = folder + "/p.png";
+                const bool written = greyAlpha ? ImageCodec::WriteGreyAlphaPng(path, rgba.data(), w, h, filter)
+                                               : ImageCodec::WritePng(path, rgba.data(), w, h, filter);
+                const std::string what = (filter == ImageCodec::RowFilter::kNone ? "unfiltered " : "adaptive ") +
+                                         std::string(greyAlpha ? "grey " : "rgba ") + std::to_string(w) + "x" +
+                                         std::to_string(h);
+                ASSERT_TRUE(written) << what;
+                int readW = 0, readH = 0;
+                std::vector<std::uint8_t> back;
+                ASSERT_TRUE(ImageCodec::ReadPngStraight(path, readW, readH, back)) << what;
+                EXPECT_EQ(readW, w) << what;
+                EXPECT_EQ(readH, h) << what;
+                EXPECT_EQ(back, rgba) << what;
+            }
+    for (const ImageCodec::RowFilter filter : {ImageCodec::RowFilter::kAdaptive, ImageCodec::RowFilter::kNone})
+    {
+        const std::vector<std::uint8_t> pixel(4, 9);
+        EXPECT_FALSE(ImageCodec::WritePng(folder + "/no/such/folder.png", pixel.data(), 1, 1, filter));
+        EXPECT_FALSE(ImageCodec::WritePng(folder + "/empty.png", pixel.data(), 0, 1, filter));
+        EXPECT_FALSE(std::ifstream(folder + "/empty.png").good()) << "nothing is left of a refused picture";
+    }
 }
 
 struct DownloadLookup : ::testing::Test
