@@ -10,7 +10,8 @@
 //              and the lobby is back; peak_mb: the most resident memory of the run (VmHWM).
 //   textures_mb, textures_peak_mb: the pixels uploaded to live textures at the end, and at most.
 // VELMORA_BENCH_MEMORY=1 prints, at the end of each run, where the resident memory lies: the mappings
-// grouped by file (anonymous ones together), the heap's own figures and every cached texture.
+// grouped by file (anonymous ones together), the heap's own figures, every cached texture, and the
+// cached textures as they stood when their pixels peaked (with the screen then shown).
 // VELMORA_BENCH_IN_PROCESS=1 plays in the benchmark's own process (a heap profiler does not follow
 // the fork); run one case at a time then. VELMORA_BENCH_STOP_AT_END=1 ends the process right after
 // the end's figures, so that a heap profiler's "leaks" are what was live there.
@@ -65,6 +66,30 @@ double Megabytes(std::size_t bytes)
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// The texture manager's textures that hold pixels, one line each.
+std::string TexturesWithPixels()
+{
+    std::string lines;
+    if (!g_QNTextureManager)
+        return lines;
+    g_QNTextureManager->ForEachTexture([&lines](const std::string& name, const _QNTexture2D& texture) {
+        if (texture.UploadedBytes() == 0)
+            return;
+        char line[256];
+        std::snprintf(line, sizeof line, "  %7.2f MB  %5d x %-5d %s%s\n", Megabytes(texture.UploadedBytes()),
+                      texture.GetPixelWidth(), texture.GetPixelHeight(), name.c_str(),
+                      texture.Holds() > 0 ? " (held)" : "");
+        lines += line;
+    });
+    return lines;
+}
+
+std::string& TexturesAtPeak()
+{
+    static std::string lines;
+    return lines;
+}
+
 // Resident kilobytes of each mapping, by file (the anonymous ones, heap and stacks included, under
 // their bracketed names or "[anonymous]"), largest first, on stderr.
 void PrintWhereMemoryLies()
@@ -104,16 +129,7 @@ void PrintWhereMemoryLies()
     std::fprintf(stderr, "malloc: arena %.1f MB, mmapped %.1f MB, in use %.1f MB, free %.1f MB\n",
                  Megabytes(heap.arena), Megabytes(heap.hblkhd), Megabytes(heap.uordblks), Megabytes(heap.fordblks));
 #endif
-    if (g_QNTextureManager)
-    {
-        std::fprintf(stderr, "cached textures with pixels:\n");
-        g_QNTextureManager->ForEachTexture([](const std::string& name, const _QNTexture2D& texture) {
-            if (texture.UploadedBytes() > 0)
-                std::fprintf(stderr, "  %7.2f MB  %5d x %-5d %s%s\n", Megabytes(texture.UploadedBytes()),
-                             texture.GetPixelWidth(), texture.GetPixelHeight(), name.c_str(),
-                             texture.Holds() > 0 ? " (held)" : "");
-        });
-    }
+    std::fprintf(stderr, "cached textures with pixels:\n%s%s", TexturesWithPixels().c_str(), TexturesAtPeak().c_str());
     std::fprintf(stderr, "all uploaded textures: %.1f MB\n", Megabytes(_QNTexture2D::LiveBytes()));
 }
 
@@ -162,6 +178,13 @@ public:
     {
         const Clock::time_point start = Clock::now();
         _host.Frame();
+        if (std::getenv("VELMORA_BENCH_MEMORY") && _QNTexture2D::LiveBytes() > _peakSeen)
+        {
+            _peakSeen = _QNTexture2D::LiveBytes();
+            TexturesAtPeak() = TexturesWithPixels();
+            TexturesAtPeak().insert(0, "textures at the peak so far (screen " + std::to_string(_host.ShownScreen()) +
+                                           "):\n");
+        }
         if (!_tapped || _seconds >= 0)
             return;
         ++_frames;
@@ -194,6 +217,7 @@ private:
     int _startGameLine;
     int _scale;
     int _releases = 0;
+    std::size_t _peakSeen = 0;
     bool _tapped = false;
     Clock::time_point _tap;
     double _seconds = -1.0;
