@@ -383,6 +383,44 @@ bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& he
     return true;
 }
 
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height)
+{
+    if (!IsJpeg(data, size))
+        return false;
+    std::size_t at = 2;
+    while (at + 4 <= size)
+    {
+        if (data[at] != 0xFF)
+            return false;
+        const std::uint8_t marker = data[at + 1];
+        if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+        {
+            at += marker == 0xFF ? 1 : 2;  // a fill byte, or a marker without a length
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return false;  // the end or the pixels before any frame header
+        const std::size_t length = static_cast<std::size_t>(data[at + 2]) << 8 | data[at + 3];
+        if (length < 2)
+            return false;
+        // Every start of frame: baseline, progressive, lossless, arithmetic (not DHT, JPG, DAC).
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+        {
+            if (length < 7 || at + 9 > size)
+                return false;
+            const int h = data[at + 5] << 8 | data[at + 6];
+            const int w = data[at + 7] << 8 | data[at + 8];
+            if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+                return false;
+            width = w;
+            height = h;
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
 BandResult DecodeInBands(const std::uint8_t* data, std::size_t size, BandSink& sink, bool& hasAlpha)
 {
     hasAlpha = false;

@@ -27,6 +27,9 @@ bool DecodeFile(const std::string& path, DecodedImage& out);
 // The size in a PNG's header (checked as Decode checks it, sides up to kMaxSide), read without
 // decoding the pixels; false for anything else.
 bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+// The same for a JPEG: the size in its frame header, found among the segments before it; false
+// when the bytes end before the frame header or are no JPEG.
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
 // Takes a decoded picture band by band (premultiplied, top row first), so a caller can hand it on
 // without holding the whole picture at once. A picture stored as grey and alpha comes as two

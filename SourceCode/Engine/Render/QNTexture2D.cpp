@@ -136,9 +136,9 @@ std::string FindPackaged(const std::string& name)
     return {};
 }
 
-// The measures of a PNG file from its first bytes (the chunks before the pixels); false when it is
-// no PNG, is refused by the file layer, or keeps more than that before its pixels.
-bool ReadPngHead(const std::string& path, int& width, int& height)
+// The measures of a PNG or JPEG file from its first bytes (what comes before the pixels); false when
+// it is neither, is refused by the file layer, or keeps more than that before its pixels.
+bool ReadImageHead(const std::string& path, int& width, int& height)
 {
     struct stat info;
     const int fd = _QNFileManager::OpenForReading(path.c_str(), _QNFileManager::kFollowLinks, nullptr, &info);
@@ -151,7 +151,8 @@ bool ReadPngHead(const std::string& path, int& width, int& height)
     while (got < 0 && errno == EINTR);
     ::close(fd);
     return got > 0 && static_cast<std::uint64_t>(info.st_size) <= _QNTexture2D::kMaxImageFileSize &&
-           ImageCodec::ReadPngSize(head, static_cast<std::size_t>(got), width, height);
+           (ImageCodec::ReadPngSize(head, static_cast<std::size_t>(got), width, height) ||
+            ImageCodec::ReadJpegSize(head, static_cast<std::size_t>(got), width, height));
 }
 
 // The driver's largest texture side (no limit when it does not say).
@@ -401,13 +402,13 @@ bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
     std::string path = FindImageFile(_fileName, location);
     if (path.empty())
         return false;
-    // Our packaged PNGs wait until drawn, and only their measures are read now: screens and fonts
+    // Our packaged pictures wait until drawn, and only their measures are read now: screens and fonts
     // load more pictures than they draw, and a waiting file would hold its bytes meanwhile. A
     // picture from outside is decoded now, so a damaged one is refused at once and its owner can
     // drop the file.
     const bool packaged = location != 2 && location != 3;
     int width = 0, height = 0;
-    if (packaged && ReadPngHead(path, width, height))
+    if (packaged && ReadImageHead(path, width, height))
     {
         if (width > MaxTextureSize() || height > MaxTextureSize())
             return false;

@@ -1,12 +1,16 @@
 #include "QNBackground.h"
 
 #include "DeviceClass.h"
+#include "QNTexture2D.h"
 
 _QNBackground::_QNBackground()
 {
     _smooth = true;
     if (const char* name = ImageFor(DeviceClassFlags))
         SetImage(name);
+    // Drawn whole as soon as its screen shows: decoded on a worker while the screen is built.
+    if (_QNTexture2D* texture = GetTexture())
+        texture->DecodeAhead();
 }
 
 const char* _QNBackground::ImageFor(unsigned int flags)

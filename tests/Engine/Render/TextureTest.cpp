@@ -273,6 +273,58 @@ TEST(ImageCodec, DamagedOrRefusedBandsFail)
               ImageCodec::BandResult::kNotBanded);
 }
 
+// The size comes from the frame header whatever segments stand before it; bytes that end before
+// it, a side over the limit, a broken segment or another kind of file give none.
+TEST(ImageCodec, ReadsAJpegsSizeFromItsHead)
+{
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(37, 5);
+    std::size_t frame = 0;
+    for (std::size_t i = 2; i + 1 < jpeg.size() && frame == 0; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+            frame = i;
+    ASSERT_GT(frame, 2u);
+    auto withSide = [&](int width) {
+        std::vector<std::uint8_t> bytes = jpeg;
+        bytes[frame + 7] = static_cast<std::uint8_t>(width >> 8);
+        bytes[frame + 8] = static_cast<std::uint8_t>(width & 0xFF);
+        return bytes;
+    };
+    std::vector<std::uint8_t> brokenSegment = jpeg;
+    brokenSegment[4] = 0;
+    brokenSegment[5] = 1;  // the first segment after the start claims a length of 1
+    std::vector<std::uint8_t> fillBytes = {0xFF, 0xD8, 0xFF, 0xFF};
+    fillBytes.insert(fillBytes.end(), jpeg.begin() + 2, jpeg.end());
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool read;
+        int width, height;
+    } cases[] = {
+        {"whole", jpeg, true, 37, 5},
+        {"only the head up to the frame's size", {jpeg.begin(), jpeg.begin() + static_cast<long>(frame) + 9}, true, 37, 5},
+        {"fill bytes before a segment", fillBytes, true, 37, 5},
+        {"cut inside the frame header", {jpeg.begin(), jpeg.begin() + static_cast<long>(frame) + 6}, false, 0, 0},
+        {"cut before the frame header", {jpeg.begin(), jpeg.begin() + static_cast<long>(frame)}, false, 0, 0},
+        {"widest allowed", withSide(ImageCodec::kMaxSide), true, ImageCodec::kMaxSide, 5},
+        {"too wide", withSide(ImageCodec::kMaxSide + 1), false, 0, 0},
+        {"no width", withSide(0), false, 0, 0},
+        {"a segment too short", brokenSegment, false, 0, 0},
+        {"a png", EncodePng(4, 4, PNG_FORMAT_RGBA), false, 0, 0},
+        {"only the start marker", {0xFF, 0xD8, 0xFF}, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int width = -1, height = -1;
+        EXPECT_EQ(ImageCodec::ReadJpegSize(c.bytes.data(), c.bytes.size(), width, height), c.read) << c.name;
+        if (c.read)
+        {
+            EXPECT_EQ(width, c.width) << c.name;
+            EXPECT_EQ(height, c.height) << c.name;
+        }
+    }
+}
+
 // Either row filter gives back the written pixels, in both layouts and at awkward sizes; a file
 // that cannot be written is reported and leaves nothing behind.
 TEST(ImageCodec, WrittenPngsReadBackAsWritten)
@@ -503,6 +555,7 @@ TEST_F(Textures, WaitingPicturesAreMeasuredFromTheirHeadAndReadWhenDrawn)
 // every layout (a grey PNG is read whole, as without a worker); a damaged one draws nothing.
 TEST_F(Textures, PicturesDecodedAheadDrawAsThoseDecodedWhenDrawn)
 {
+    constexpr png_uint_32 kJpeg = ~0u;  // no PNG layout
     const int w = 24, h = 16;
     const std::string assets = MakeFolder("ahead");
     ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
@@ -517,18 +570,31 @@ TEST_F(Textures, PicturesDecodedAheadDrawAsThoseDecodedWhenDrawn)
         {"grey_alpha", PNG_FORMAT_GA, false},
         {"grey", PNG_FORMAT_GRAY, false},
         {"cut", PNG_FORMAT_RGBA, true},
+        {"jpeg", kJpeg, false},
+        {"cut_jpeg", kJpeg, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::vector<std::uint8_t> png = EncodePng(w, h, c.format);
+        std::vector<std::uint8_t> picture = c.format == kJpeg ? EncodeJpeg(w, h) : EncodePng(w, h, c.format);
+        // A JPEG cut where its pixels start: its size reads, its pixels do not (a JPEG cut later
+        // decodes with grey where the bytes ran out).
+        std::size_t cut = picture.size() / 2;
+        if (c.format == kJpeg)
+            for (std::size_t i = 2; i + 1 < picture.size(); ++i)
+                if (picture[i] == 0xFF && picture[i + 1] == 0xDA)
+                {
+                    cut = i;
+                    break;
+                }
         if (c.damaged)
-            png.resize(png.size() / 2);
-        const std::string bytes(png.begin(), png.end());
-        WriteFile(assets + "/images/ahead_" + c.name + ".png", bytes);
-        WriteFile(assets + "/images/drawn_" + c.name + ".png", bytes);
-        _QNTexture2D* ahead = host.Textures().GetTexture(("ahead_" + std::string(c.name) + ".png").c_str(), 1, false);
-        _QNTexture2D* drawn = host.Textures().GetTexture(("drawn_" + std::string(c.name) + ".png").c_str(), 1, false);
+            picture.resize(cut);
+        const std::string bytes(picture.begin(), picture.end());
+        const std::string extension = c.format == kJpeg ? ".jpg" : ".png";
+        WriteFile(assets + "/images/ahead_" + c.name + extension, bytes);
+        WriteFile(assets + "/images/drawn_" + c.name + extension, bytes);
+        _QNTexture2D* ahead = host.Textures().GetTexture((std::string("ahead_") + c.name + extension).c_str(), 1, false);
+        _QNTexture2D* drawn = host.Textures().GetTexture((std::string("drawn_") + c.name + extension).c_str(), 1, false);
         ASSERT_TRUE(ahead && drawn);
         ASSERT_FALSE(ahead->IsDecoded());
         ahead->DecodeAhead();
