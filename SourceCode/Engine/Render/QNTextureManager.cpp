@@ -12,7 +12,6 @@
 #endif
 
 #include <algorithm>
-#include <future>
 
 _QNTextureManager* g_QNTextureManager = nullptr;
 
@@ -158,24 +157,13 @@ void _QNTextureManager::LoadAtlases(const std::vector<_QNResourcePack*>& packs)
     if (taken.empty())
         return;
     _started = true;
-    // The documents are read side by side (a glyph or emoji page lists thousands of sprites, and
-    // the first screen waits for the scan), then taken in the order they would be read one by one.
-    std::vector<std::pair<std::string, std::future<std::unique_ptr<_QNTextureAtlas>>>> reads;
     for (_QNResourcePack* pack : taken)
     {
         int location = pack->HasFlag(_QNResourcePack::kNotValid) ? 1 : pack->GetLocation();
         for (const auto& [file, digest] : pack->GetFiles())  // ascending name order
             if (IsAtlasFile(file) && !IsOtherDeviceVariant(file))
-            {
-                const std::string path = AtlasPath(file, location);
-                if (!path.empty())
-                    reads.emplace_back(file, std::async(std::launch::async | std::launch::deferred,
-                                                        [path, location] { return ParseAtlas(path, location); }));
-            }
+                ReadAtlas(file.c_str(), location);
     }
-    for (auto& [file, read] : reads)
-        if (std::unique_ptr<_QNTextureAtlas> atlas = read.get())
-            AdoptAtlas(file, std::move(atlas));
     RebuildIndex();  // once for the whole scan: the index holds every sprite of every atlas
 }
 
@@ -187,38 +175,18 @@ void _QNTextureManager::LoadAtlas(const char* fileName, int location)
 
 bool _QNTextureManager::ReadAtlas(const char* fileName, int location)
 {
-    if (!fileName)
+    if (!fileName || !*fileName)
         return false;
-    const std::string path = AtlasPath(fileName, location);
-    std::unique_ptr<_QNTextureAtlas> atlas = path.empty() ? nullptr : ParseAtlas(path, location);
-    if (!atlas)
+    std::string name = fileName;
+    if (name.find("..") != std::string::npos || name[0] == '/' || name.find('\\') != std::string::npos)
         return false;
-    AdoptAtlas(fileName, std::move(atlas));
-    return true;
-}
-
-std::string _QNTextureManager::AtlasPath(const std::string& name, int location) const
-{
-    if (name.empty() || name.find("..") != std::string::npos || name[0] == '/' || name.find('\\') != std::string::npos)
-        return {};
-    return FolderOf(Resolve(location, name)) + "/" + name;
-}
-
-std::unique_ptr<_QNTextureAtlas> _QNTextureManager::ParseAtlas(const std::string& path, int location)
-{
+    std::string path = FolderOf(Resolve(location, name)) + "/" + name;
     TiXmlDocument document;
     if (!document.LoadFile(path.c_str()))
-        return nullptr;
+        return false;
     const TiXmlElement* root = document.FirstChildElement();
     if (!root || root->ValueStr() != "TextureAtlas")
-        return nullptr;
-    auto atlas = std::make_unique<_QNTextureAtlas>(location);
-    atlas->Read(*root);
-    return atlas;
-}
-
-void _QNTextureManager::AdoptAtlas(const std::string& fileName, std::unique_ptr<_QNTextureAtlas> atlas)
-{
+        return false;
     auto old = _atlases.find(fileName);
     if (old != _atlases.end())
     {
@@ -233,7 +201,10 @@ void _QNTextureManager::AdoptAtlas(const std::string& fileName, std::unique_ptr<
         _retiredAtlases.emplace_back(std::move(old->second), page);
         _atlases.erase(old);
     }
+    auto atlas = std::make_unique<_QNTextureAtlas>(location);
+    atlas->Read(*root);
     _atlases[fileName] = std::move(atlas);
+    return true;
 }
 
 void _QNTextureManager::RebuildIndex()

@@ -62,13 +62,6 @@ private:
     int Resolve(int location, const std::string& name) const;
     // LoadAtlas without rebuilding the sprite index; false when nothing was read.
     bool ReadAtlas(const char* fileName, int location);
-    // Where the atlas document of that name lies; empty for a name that would leave its folder.
-    std::string AtlasPath(const std::string& fileName, int location) const;
-    // The document's sprites, or null when it is refused; touches nothing of the manager, so
-    // several documents can be read at once.
-    static std::unique_ptr<_QNTextureAtlas> ParseAtlas(const std::string& path, int location);
-    // Takes a parsed atlas under its name; one of that name before it retires.
-    void AdoptAtlas(const std::string& fileName, std::unique_ptr<_QNTextureAtlas> atlas);
     void RebuildIndex();
     void DeleteRetired();
 
