@@ -66,8 +66,9 @@ void _QNGUISkeletalAtlas::LoadPage(skel::AtlasPage& page, const std::string& pat
         _QNLog::Instance().WriteFormat(_QNLog::Warning, "skeletal atlas page %s: no image", name.c_str());
         return;
     }
-    // The pin joins the texture's other marks (premultiplied, font) instead of replacing them.
-    texture->SetFlag(_QNTexture2D::kPinned, true);
+    // The pin joins the texture's other marks (premultiplied, font) instead of replacing them. The
+    // atlas lives for the run, its pixels only while a component shows the page (it holds it).
+    texture->SetFlag(_QNTexture2D::kPinned | _QNTexture2D::kPixelsOnDemand, true);
     if (page.texture && page.texture != texture)
         UnloadPage(page.texture);
     page.texture = texture;
@@ -79,5 +80,5 @@ void _QNGUISkeletalAtlas::UnloadPage(void* texture)
 {
     // Without the texture manager its textures are gone already.
     if (texture && g_QNTextureManager)
-        static_cast<_QNTexture2D*>(texture)->SetFlag(_QNTexture2D::kPinned, false);
+        static_cast<_QNTexture2D*>(texture)->SetFlag(_QNTexture2D::kPinned | _QNTexture2D::kPixelsOnDemand, false);
 }

@@ -6,7 +6,8 @@
 #include <string>
 
 // A skeletal atlas read through the engine's files, whose pages are engine textures: pinned while
-// the atlas lives, so no purge at a screen switch deletes them under a skeleton.
+// the atlas lives, so no purge at a screen switch deletes them under a skeleton. A purge lets the
+// pixels of a page no component holds go; its next draw reads them again.
 class _QNGUISkeletalAtlas : public skel::TextureLoader
 {
 public:

@@ -171,6 +171,8 @@ public:
     std::vector<SlotData> slots;
     std::unique_ptr<Skin> defaultSkin;
     std::vector<std::unique_ptr<Animation>> animations;
+    // The atlas pages its attachments draw from, each once.
+    std::vector<const AtlasPage*> pages;
 };
 
 // Reads the JSON skeleton format; regions of attachments come from the atlas.

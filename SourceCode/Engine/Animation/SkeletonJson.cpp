@@ -263,7 +263,11 @@ private:
 
     const AtlasRegion* Region(const std::string& path)
     {
-        return _atlas ? _atlas->FindRegion(path) : nullptr;
+        const AtlasRegion* region = _atlas ? _atlas->FindRegion(path) : nullptr;
+        std::vector<const AtlasPage*>& pages = _data->pages;
+        if (region && region->page && std::find(pages.begin(), pages.end(), region->page) == pages.end())
+            pages.push_back(region->page);
+        return region;
     }
 
     bool ReadAttachment(const std::string& name, const Json& a, std::unique_ptr<Attachment>& out)

@@ -76,6 +76,11 @@ void _QNGUISkeletalAnimation::Unload()
     _listeners.clear();
     _worldVertices.clear();
     _data = nullptr;
+    // The textures outlive the cache, not the texture manager.
+    if (g_QNTextureManager)
+        for (_QNTexture2D* page : _heldPages)
+            page->Unhold();
+    _heldPages.clear();
     if (_buffers[0] || _buffers[1])
     {
         glDeleteBuffers(2, _buffers);
@@ -95,6 +100,12 @@ void _QNGUISkeletalAnimation::Load(const char* skeletonName, const char* atlasNa
     _data = g_QNGUIAnimationManager ? g_QNGUIAnimationManager->GetSkeletonData(skeletonName, atlasName) : nullptr;
     if (!_data)
         return;
+    for (const skel::AtlasPage* page : _data->pages)
+        if (auto* texture = static_cast<_QNTexture2D*>(page->texture))
+        {
+            texture->Hold();
+            _heldPages.push_back(texture);
+        }
     _stateData = std::make_unique<skel::AnimationStateData>(_data);
     _stateData->SetDefaultMix(_defaultMix);
     _skeleton = std::make_unique<skel::Skeleton>(_data);

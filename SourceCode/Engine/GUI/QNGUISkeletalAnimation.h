@@ -100,6 +100,8 @@ private:
         int program = -1, position = -1, texCoord = -1, color = -1, matrix = -1, texture = -1, cbs = -1, dark = -1;
     } _loc;
     const skel::SkeletonData* _data = nullptr;
+    // The page textures of _data, held while loaded so a purge keeps their pixels.
+    std::vector<_QNTexture2D*> _heldPages;
     std::unique_ptr<skel::Skeleton> _skeleton;
     std::unique_ptr<skel::AnimationStateData> _stateData;
     std::unique_ptr<skel::AnimationState> _state;

@@ -292,9 +292,20 @@ void _QNTexture2D::DecodePending()
         uploaded = _QNFileManager::ReadWholeFile(path.c_str(), kMaxImageFileSize, _QNFileManager::kFollowLinks,
                                                  bytes) == _QNFileManager::kReadOk &&
                    Upload(reinterpret_cast<const std::uint8_t*>(bytes.Data()), bytes.Size(), _pendingSmooth);
-    if (!uploaded)
+    if (uploaded)
+        _sourcePath = path;
+    else
         _QNLog::Instance().WriteFormat(_QNLog::Error, "The picture %s is damaged; it draws nothing", _fileName.c_str());
     _QNLog::Instance().Debug("picture %s decoded: %d x %d", _fileName.c_str(), _pixelWidth, _pixelHeight);
+}
+
+bool _QNTexture2D::ReleasePixels()
+{
+    if (_sourcePath.empty() || !_pendingPath.empty() || !_name)
+        return false;
+    DeleteName();
+    _pendingPath = _sourcePath;
+    return true;
 }
 
 void _QNTexture2D::DeleteName()
@@ -314,6 +325,7 @@ void _QNTexture2D::CreateFromPixels(const void* pixels, int format, int pixelWid
                                     float contentWidth, float contentHeight)
 {
     _pendingPath.clear();
+    _sourcePath.clear();
     _ahead = {};
     DeleteName();
     GLuint name = 0;
@@ -385,6 +397,8 @@ void _QNTexture2D::SetSize(int width, int height)
 void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wrapT)
 {
     GetName();
+    // Pixels read again would come back with the default parameters.
+    _sourcePath.clear();
     glBindTexture(GL_TEXTURE_2D, _name);
     _QNRenderer::GLState().TextureBound(_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
@@ -396,6 +410,7 @@ void _QNTexture2D::SetParameters(int minFilter, int magFilter, int wrapS, int wr
 bool _QNTexture2D::LoadImage(const char* name, int location, bool smooth)
 {
     _pendingPath.clear();
+    _sourcePath.clear();
     _ahead = {};
     DeleteName();
     _fileName = name ? name : "";

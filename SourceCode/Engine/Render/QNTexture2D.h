@@ -39,6 +39,8 @@ public:
     static constexpr std::uint64_t kFont = 0x4;
     static constexpr std::uint64_t kUnused = 0x8;
     static constexpr std::uint64_t kPremultiplied = 0x10;
+    // With kPinned: the purge keeps the texture but lets its pixels go while nothing holds it.
+    static constexpr std::uint64_t kPixelsOnDemand = 0x20;
     // Atlas pages of 2048x2048 compress to a few MB; far larger image files are refused.
     static constexpr std::uint64_t kMaxImageFileSize = 64u << 20;
 
@@ -60,6 +62,10 @@ public:
     // A waiting picture that will surely be drawn soon starts decoding on a worker now; its first
     // GetName takes the pixels from there (waiting for the worker if it is still at it).
     void DecodeAhead();
+    // Gives the uploaded pixels back and waits to be drawn again, as a packaged picture not yet
+    // drawn does; the next GetName reads the same file again. False, and nothing changes, when the
+    // pixels came from elsewhere (memory, a downloaded file) or are not uploaded.
+    bool ReleasePixels();
     float GetContentWidth() const { return _contentWidth; }
     float GetContentHeight() const { return _contentHeight; }
     int GetPixelWidth() const { return _pixelWidth; }
@@ -108,6 +114,7 @@ private:
     float _maxT = 0.0f;
     int _holds = 0;
     std::string _pendingPath;  // the file, while it waits to be decoded
+    std::string _sourcePath;  // the packaged file the uploaded pixels were decoded from
     bool _pendingSmooth = false;
     std::future<ImageCodec::GatheredBands> _ahead;  // DecodeAhead's worker, until GetName takes it
     std::size_t _uploadedBytes = 0;  // counted in LiveBytes

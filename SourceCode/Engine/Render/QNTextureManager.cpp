@@ -250,16 +250,17 @@ void _QNTextureManager::PurgeUnused()
     {
         _QNTexture2D* texture = it->second;
         // A texture a live component still shows is kept even when no one asked for it again.
-        if (texture->HasFlag(_QNTexture2D::kUnused) && !texture->HasFlag(_QNTexture2D::kPinned) &&
-            texture->Holds() == 0)
+        const bool idle = texture->HasFlag(_QNTexture2D::kUnused) && texture->Holds() == 0;
+        if (idle && !texture->HasFlag(_QNTexture2D::kPinned))
         {
             _retired.insert(texture);
             it = _textures.erase(it);
+            continue;
         }
-        else
-        {
-            ++it;
-        }
+        // Its owner keeps the object for the run, but not the pixels nothing shows.
+        if (idle && texture->HasFlag(_QNTexture2D::kPixelsOnDemand))
+            texture->ReleasePixels();
+        ++it;
     }
     DeleteRetired();
 #ifdef __GLIBC__

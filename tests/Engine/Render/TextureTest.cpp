@@ -6,6 +6,7 @@
 #include "QNTextureManager.h"
 #include "SceneHost.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -783,6 +784,103 @@ TEST_F(Textures, PageRetiredByAReloadLivesUntilTheNextPurge)
     EXPECT_NE(after.texture, before.texture);
     tm.PurgeUnused();
     EXPECT_EQ(tm.RetiredCount(), 0u);
+}
+
+// A pinned texture whose owner keeps it for the run gives up its pixels at a purge while nothing
+// shows it, if it can read them again from its file; drawn again, it shows what it showed.
+TEST_F(Textures, PurgeLetsGoOnlyPixelsItCanReadAgainThatNothingShows)
+{
+    const int w = 24, h = 16;
+    const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+    const std::string assets = MakeFolder("ondemand");
+    const std::string caches = MakeFolder("ondemand_caches");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    _QNTexture2D::SetFolders({assets, caches, caches});
+    const std::vector<std::uint8_t> png = EncodePng(w, h, PNG_FORMAT_RGBA);
+    constexpr std::uint64_t kOnDemand = _QNTexture2D::kPinned | _QNTexture2D::kPixelsOnDemand;
+    struct Case
+    {
+        const char* name;
+        int location;  // 1 packaged; 2 from outside, decoded at once
+        std::uint64_t flags;
+        bool held;
+        bool ownParameters;
+        bool pixelsGo;
+    } cases[] = {
+        {"shown_by_none.png", 1, kOnDemand, false, false, true},
+        {"shown.png", 1, kOnDemand, true, false, false},
+        {"font.png", 1, _QNTexture2D::kPinned | _QNTexture2D::kFont, false, false, false},
+        {"from_outside.png", 2, kOnDemand, false, false, false},
+        {"own_parameters.png", 1, kOnDemand, false, true, false},
+    };
+    _QNTextureManager& tm = host.Textures();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile((c.location == 1 ? assets + "/images/" : caches + "/") + c.name, std::string(png.begin(), png.end()));
+        _QNTexture2D* texture = tm.GetTexture(c.name, c.location, false);
+        ASSERT_NE(texture, nullptr);
+        texture->SetFlag(c.flags, true);
+        if (c.ownParameters)
+            texture->SetParameters(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+        ASSERT_NE(texture->GetName(), 0u);
+        if (c.held)
+            texture->Hold();
+
+        tm.MarkAllUnused();
+        tm.PurgeUnused();
+        EXPECT_TRUE(tm.IsCached(c.name));
+        EXPECT_EQ(texture->IsDecoded(), !c.pixelsGo);
+        EXPECT_EQ(texture->UploadedBytes(), c.pixelsGo ? 0u : bytes);
+        EXPECT_EQ(texture->GetPixelWidth(), w);
+        EXPECT_TRUE(texture->HasFlag(c.flags));
+        // Drawn beside a twin read from the same file, it shows the same pixels.
+        WriteFile(caches + "/twin.png", std::string(png.begin(), png.end()));
+        _QNTexture2D* twin = tm.GetTexture("twin.png", 2, false);
+        ASSERT_NE(twin, nullptr);
+        const Twins twins = DrawTwins(texture, twin, w, h);
+        EXPECT_EQ(twins.differing, 0);
+        EXPECT_GT(twins.shown, w * h);
+        EXPECT_EQ(texture->UploadedBytes(), bytes);
+        host.Root().RemoveAllSubviews(true);
+        if (c.held)
+            texture->Unhold();
+        tm.MarkAllUnused();
+        tm.PurgeUnused();  // the twin goes
+    }
+}
+
+TEST_F(Textures, OnlyUploadedPixelsOfAFileAreGivenBack)
+{
+    const std::string assets = MakeFolder("giveback");
+    ASSERT_EQ(mkdir((assets + "/images").c_str(), 0700), 0);
+    _QNTexture2D::SetFolders({assets, ::testing::TempDir(), ::testing::TempDir()});
+    const std::vector<std::uint8_t> png = EncodePng(24, 16, PNG_FORMAT_RGBA);
+    for (const char* name : {"remade.png", "gone.png"})
+        WriteFile(assets + "/images/" + name, std::string(png.begin(), png.end()));
+    _QNTexture2D* remade = host.Textures().GetTexture("remade.png", 1, false);
+    _QNTexture2D* gone = host.Textures().GetTexture("gone.png", 1, false);
+    ASSERT_TRUE(remade && gone);
+    EXPECT_FALSE(remade->ReleasePixels());  // not drawn yet: nothing uploaded
+    EXPECT_NE(remade->GetName(), 0u);
+    EXPECT_TRUE(remade->ReleasePixels());
+    EXPECT_FALSE(remade->ReleasePixels());
+
+    // Pixels made in memory over a file's have no file to come back from.
+    EXPECT_NE(remade->GetName(), 0u);
+    const std::vector<std::uint8_t> pixels(4 * 4 * 4, 200);
+    remade->CreateFromPixels(pixels.data(), kPixelFormatRGBA8888, 4, 4, false, 4.0f, 4.0f);
+    EXPECT_FALSE(remade->ReleasePixels());
+    EXPECT_EQ(remade->UploadedBytes(), pixels.size());
+
+    // The file gone meanwhile: the next draw shows nothing (logged) and fails nothing else.
+    ASSERT_NE(gone->GetName(), 0u);
+    ASSERT_TRUE(gone->ReleasePixels());
+    ASSERT_EQ(unlink((assets + "/images/gone.png").c_str()), 0);
+    EXPECT_EQ(gone->GetName(), 0u);
+    EXPECT_EQ(gone->UploadedBytes(), 0u);
+    EXPECT_FALSE(gone->ReleasePixels());
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
