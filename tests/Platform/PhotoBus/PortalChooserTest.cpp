@@ -208,6 +208,13 @@ private:
         static const GDBusInterfaceVTable vtable = {&FakePortal::OnCall, nullptr, nullptr, {}};
         g_dbus_connection_register_object(bus, asked.handle.c_str(), portal->_request->interfaces[0], &vtable, portal,
                                           nullptr, nullptr);
+        // Kept before the answer goes: the chooser may return, and the test read the requests,
+        // as soon as it has the answer.
+        {
+            std::lock_guard<std::mutex> lock(portal->_mutex);
+            portal->_asked.push_back(asked);
+            portal->_changed.notify_all();
+        }
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", asked.handle.c_str()));
         if (!portal->_answer.empty())
         {
@@ -234,9 +241,6 @@ private:
             g_dbus_connection_emit_signal(bus, sender, asked.handle.c_str(), "org.freedesktop.portal.Request",
                                           "Response", g_variant_new("(ua{sv})", portal->_response, &results), nullptr);
         }
-        std::lock_guard<std::mutex> lock(portal->_mutex);
-        portal->_asked.push_back(asked);
-        portal->_changed.notify_all();
     }
 
     guint32 _response;
