@@ -98,10 +98,11 @@ public:
         std::lock_guard<std::mutex> lock(_mutex);
         return _closed;
     }
+    // Until a request's call has been answered (the chooser then waits for its response).
     void WaitForRequest()
     {
         std::unique_lock<std::mutex> lock(_mutex);
-        _changed.wait_for(lock, std::chrono::seconds(60), [this] { return !_asked.empty(); });
+        _changed.wait_for(lock, std::chrono::seconds(60), [this] { return _replied > 0; });
     }
 
 private:
@@ -241,6 +242,9 @@ private:
             g_dbus_connection_emit_signal(bus, sender, asked.handle.c_str(), "org.freedesktop.portal.Request",
                                           "Response", g_variant_new("(ua{sv})", portal->_response, &results), nullptr);
         }
+        std::lock_guard<std::mutex> lock(portal->_mutex);
+        ++portal->_replied;
+        portal->_changed.notify_all();
     }
 
     guint32 _response;
@@ -256,6 +260,7 @@ private:
     bool _owned = false;
     bool _failed = false;
     std::vector<Asked> _asked;
+    int _replied = 0;  // requests whose call has been answered
     std::vector<std::string> _closed;
     std::thread _thread;
 };
