@@ -143,6 +143,8 @@ private:
         g_main_loop_run(_loop);
         if (bus)
         {
+            // What was answered reaches the caller before the portal leaves.
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
             g_dbus_connection_close_sync(bus, nullptr, nullptr);
             g_object_unref(bus);
         }
