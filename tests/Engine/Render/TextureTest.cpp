@@ -387,7 +387,9 @@ TEST(ImageCodec, WrittenPngsReadBackAsWritten)
                 const std::vector<int> filters = RowFilters(path, w, h, greyAlpha ? 2 : 4);
                 ASSERT_EQ(filters.size(), static_cast<std::size_t>(h)) << what;
                 if (filter == ImageCodec::RowFilter::kNone)
+                {
                     EXPECT_EQ(filters, std::vector<int>(static_cast<std::size_t>(h), 0)) << what << ": every row unfiltered";
+                }
             }
     for (const ImageCodec::RowFilter filter : {ImageCodec::RowFilter::kAdaptive, ImageCodec::RowFilter::kNone})
     {
