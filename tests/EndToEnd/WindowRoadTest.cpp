@@ -119,6 +119,30 @@ public:
         _exit(127);
     }
 
+    bool Running() const { return _pid > 0; }
+
+    // What each of its threads is doing, as the kernel tells: state, wait channel and system call.
+    std::string Threads() const
+    {
+        std::string report;
+        const std::string task = "/proc/" + std::to_string(_pid) + "/task";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(task, error))
+        {
+            auto read = [&](const char* file) {
+                std::string line;
+                std::getline(std::ifstream(entry.path() / file), line);
+                return line;
+            };
+            const std::string stat = read("stat");
+            const size_t name = stat.find(" (");
+            report += "  thread " + entry.path().filename().string() + ": " +
+                      (name == std::string::npos ? stat : stat.substr(name + 1, 24)) + " | wchan " + read("wchan") +
+                      " | syscall " + read("syscall") + "\n";
+        }
+        return report.empty() ? "  (no threads to read)\n" : report;
+    }
+
     // The exit status once it ended within the time; -1 otherwise.
     int Wait(double seconds)
     {
@@ -269,7 +293,7 @@ public:
 
     std::string Kept(const std::string& file) const { return _folder + "/" + file; }
 
-    bool Find(double seconds, std::string& why)
+    bool Find(Child& game, double seconds, std::string& why)
     {
         int errorBase = 0;
         if (!XDamageQueryExtension(_display.X(), &_damageEvent, &errorBase))
@@ -277,6 +301,8 @@ public:
         const Clock::time_point start = Clock::now();
         while (!_window && Seconds(start) < seconds)
         {
+            if (const int status = game.Wait(0); status >= 0)
+                return (why = "the game ended before its window showed, status " + std::to_string(status)), false;
             Window root = 0, parent = 0, *children = nullptr;
             unsigned count = 0;
             if (XQueryTree(_display.X(), DefaultRootWindow(_display.X()), &root, &parent, &children, &count))
@@ -299,7 +325,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (!_window)
-            return (why = "no window"), false;
+            return (why = "no window; the game's threads:\n" + game.Threads()), false;
         // One report each time the window goes from untouched to drawn on; taking the report away
         // arms the next, so the reports count frames (never more than were drawn).
         _damage = XDamageCreate(_display.X(), _window, XDamageReportNonEmpty);
@@ -868,10 +894,11 @@ TEST(WindowRoad, XdotoolPlaysTheFirstTurnAndTheDisplayShowsTheReferences)
     Child game;
     ASSERT_TRUE(game.Start({VELMORA_PROGRAM, "--device", "phone", "--scale", "1", "--seed", "7"},
                            {"DISPLAY=" + display.Name(), "HOME=" + home, "XDG_DATA_HOME=", "XDG_CACHE_HOME=",
-                            "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "SDL_VIDEODRIVER=x11"},
+                            "VELMORA_DATA_DIR=", "VELMORA_CACHE_DIR=", "ALSOFT_DRIVERS=null", "SDL_VIDEODRIVER=x11",
+                            "VELMORA_LOG=debug"},
                            home, home + "/out.txt"));
     GameWindow window(display, home);
-    ASSERT_TRUE(window.Find(kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
+    ASSERT_TRUE(window.Find(game, kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
 
     Player player(window);
     ASSERT_TRUE(player.Play(blocks[0], false, kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
