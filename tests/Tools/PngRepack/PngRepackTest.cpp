@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "PngRowFilters.h"
+
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -134,29 +135,6 @@ Decoded Decode(const fs::path& path)
     return decoded;
 }
 
-// The filter byte of each row, read from the inflated image data of a non-interlaced picture.
-std::vector<int> RowFilters(const fs::path& path, std::size_t rowBytes)
-{
-    const std::string file = Bytes(path);
-    std::string data;
-    for (std::size_t at = 8; at + 12 <= file.size();)
-    {
-        const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(file[i])); };
-        const std::uint32_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
-        if (file.compare(at + 4, 4, "IDAT") == 0)
-            data += file.substr(at + 8, length);
-        at += 12 + length;
-    }
-    std::vector<unsigned char> raw(rowBytes * 4096);
-    uLongf size = static_cast<uLongf>(raw.size());
-    std::vector<int> filters;
-    if (uncompress(raw.data(), &size, reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size())) != Z_OK)
-        return filters;
-    for (std::size_t at = 0; at < size; at += rowBytes)
-        filters.push_back(raw[at]);
-    return filters;
-}
-
 int Repack(const std::vector<fs::path>& files)
 {
     std::string command = VELMORA_PNGREPACK;
@@ -216,7 +194,7 @@ TEST_F(PngRepack, PlainPicturesKeepTheirPixelsAndLoseTheirRowFilters)
         ASSERT_FALSE(before.back().rgba.empty()) << shape.name;
     }
     // The fixture's pictures do use filters, or the check below would prove nothing.
-    const std::vector<int> adaptive = RowFilters(files[3], 1 + 37 * 4);
+    const std::vector<int> adaptive = RowFilters(files[3], 37, 5, 4);
     ASSERT_EQ(adaptive.size(), 5u);
     EXPECT_NE(std::count(adaptive.begin(), adaptive.end(), 0), 5);
 
@@ -229,8 +207,8 @@ TEST_F(PngRepack, PlainPicturesKeepTheirPixelsAndLoseTheirRowFilters)
         EXPECT_EQ(after.height, before[i].height);
         EXPECT_EQ(after.format, before[i].format);
         EXPECT_TRUE(after.rgba == before[i].rgba);
-        const std::size_t rowBytes = 1 + static_cast<std::size_t>(shapes[i].width) * Channels(shapes[i].colour);
-        EXPECT_EQ(RowFilters(files[i], rowBytes), std::vector<int>(static_cast<std::size_t>(shapes[i].height), 0));
+        EXPECT_EQ(RowFilters(files[i], shapes[i].width, shapes[i].height, Channels(shapes[i].colour)),
+                  std::vector<int>(static_cast<std::size_t>(shapes[i].height), 0));
     }
     ExpectOnly(files.size());
 }
@@ -273,7 +251,7 @@ TEST_F(PngRepack, AFileItCannotReadFailsTheRunButNotTheOthers)
     EXPECT_EQ(Bytes(text), textBefore);
     EXPECT_EQ(Bytes(cut), cutBefore);
     EXPECT_FALSE(fs::exists(folder / "missing.png"));
-    EXPECT_EQ(RowFilters(good, 1 + 37 * 4), std::vector<int>(5, 0));
+    EXPECT_EQ(RowFilters(good, 37, 5, 4), std::vector<int>(5, 0));
     ExpectOnly(3);
 }
 
