@@ -84,10 +84,6 @@ function(velmora_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
-  if(VELMORA_SANITIZE)
-    # An object of the program itself: the runtime's weak default would keep an archive's unread.
-    target_sources(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/sanitizer/SanitizerDefaults.cpp")
-  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   velmora_warnings(${name})
   velmora_unoptimised_test_code(${name})
@@ -95,6 +91,22 @@ function(velmora_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR}")
+endfunction()
+
+# Every program that a folder below tests/ builds, through velmora_test or its own add_executable,
+# carries the tests' sanitizer defaults in a sanitizer build: as an object of the program itself,
+# since the runtime's weak default would keep an archive's unread.
+function(velmora_test_programs_in dir)
+  if(NOT VELMORA_SANITIZE)
+    return()
+  endif()
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/sanitizer/SanitizerDefaults.cpp")
+    endif()
+  endforeach()
 endfunction()
 
 # velmora_benchmark(<name> [DEPS <targets...>])
