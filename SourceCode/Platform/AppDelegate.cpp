@@ -633,6 +633,15 @@ int AppDelegate::Run(const Options& options, EngineFactory factory)
         std::signal(SIGTERM, OnSignal);
     }
 
+    // Video starts before any thread of ours: without a session bus it forks a bus launcher, and a
+    // child forked while another thread holds a lock (an allocator's, say) hangs on it for ever.
+    // A failure here is reported when the window opens.
+    if (!options.headless)
+    {
+        std::string later;
+        GLViewController::StartVideo(later);
+    }
+
     MainLoop& loop = *MainLoop::sharedInstance();
     // The early platform singletons (the others of the phone have no counterpart yet).
     HTTPClient::sharedInstance();

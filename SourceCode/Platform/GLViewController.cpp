@@ -109,8 +109,10 @@ bool GLViewController::viewDidLoad(bool headless, std::string& error)
     return true;
 }
 
-bool GLViewController::OpenWindow(std::string& error)
+bool GLViewController::StartVideo(std::string& error)
 {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
+        return true;
     // Without a desktop session SDL may still find a console or dummy driver; the window build
     // wants a real display unless a driver was chosen on purpose.
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
@@ -125,6 +127,13 @@ bool GLViewController::OpenWindow(std::string& error)
         return false;
     }
     _QNLog::Instance().Debug("start-up: video started");
+    return true;
+}
+
+bool GLViewController::OpenWindow(std::string& error)
+{
+    if (!StartVideo(error))
+        return false;
     RequestGLContextAttributes();
 
     // The first size is the profile's when it fits the display's usable area (without panels),

@@ -92,6 +92,9 @@ public:
     // The window shown, restored and raised when it was hidden or minimised; nothing headless.
     void BringForward();
 
+    // SDL's video, once per process; false with the reason when no display can be used.
+    static bool StartVideo(std::string& error);
+
 private:
     bool OpenWindow(std::string& error);
     // Maps the window made hidden and draws the splash into it at once.

@@ -10,6 +10,7 @@
 #include "QNFont.h"
 #include "QNGUIEditBox.h"
 #include "QNGUIManager.h"
+#include "QNLog.h"
 #include "QNRenderer.h"
 
 #include <SDL.h>
@@ -564,6 +565,55 @@ TEST(WindowOnXvfb, TheWindowShowsTheSplashBeforeTheEngineStarts)
     EXPECT_GT(felt[1], felt[0] + 20) << "felt is green";
     const std::uint8_t* wood = screen.At(x + w / 100, y + h / 2);
     EXPECT_GT(wood[0], wood[2] + 20) << "wood is brown";
+}
+
+int ThreadCount()
+{
+    std::error_code error;
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+    return error ? -1 : static_cast<int>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
+// The debug lines as written, and the process's thread count when video had started.
+struct StartupEcho {
+    std::string text;
+    int threadsAtVideo = -1;
+};
+
+// Video starts while the game has no thread of its own: without a session bus SDL forks a bus
+// launcher there, and a child forked while another thread held a lock (the sanitizer's allocator,
+// say) hung on it, so the window never came.
+TEST(WindowOnXvfb, VideoStartsBeforeTheGameStartsAThread)
+{
+    ON_XVFB_SCREEN("1920x1080x24");
+    TempHome home;
+    StartupEcho echo;
+    cookie_io_functions_t io{};
+    io.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+        auto* seen = static_cast<StartupEcho*>(cookie);
+        seen->text.append(data, size);
+        if (seen->threadsAtVideo < 0 && seen->text.find("start-up: video started") != std::string::npos)
+            seen->threadsAtVideo = ThreadCount();
+        return static_cast<ssize_t>(size);
+    };
+    FILE* stream = fopencookie(&echo, "w", io);
+    ASSERT_NE(stream, nullptr);
+    _QNLog::Instance().SetEcho(stream);
+    _QNLog::Instance().SetDebug(true);
+    const int before = ThreadCount();
+    std::vector<PictureRoot::Touch> touches;
+    AppDelegate app;
+    Script script({[&] { return app.Controller() && app.Controller()->FrameCount() >= 1; }});
+    AppDelegate::Options options;
+    const int status =
+        app.Run(options, [&](const EngineSetup& setup) { return std::make_unique<PictureRoot>(setup, touches); });
+    _QNLog::Instance().SetDebug(false);
+    _QNLog::Instance().SetEcho(nullptr);
+    std::fclose(stream);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(script.Finished());
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(echo.threadsAtVideo, before) << echo.text;
 }
 
 // A window that goes and a later one of the same process: the later one takes over the GL context
