@@ -67,9 +67,11 @@ constexpr double kScrollStepSeconds = 0.25;
 // position the road never taps, so the script cannot give it.
 constexpr int kExitButtonX = 333;
 constexpr int kExitButtonY = 271;
-// Shots of screens that never stand still (the countdown runs in real time): the headless road
-// checks them; the window goes on to the next step, which waits for its own picture.
-const std::set<std::string> kMovingShots{"countdown"};
+// Shots of screens that never stand still (the countdown runs in real time; on the board the
+// first-move toast rises for five seconds of real time, which a loaded machine may spend on fewer
+// frames than a still picture needs, and the move hints follow it): the headless road checks them;
+// the window goes on to the next step, which waits for its own picture.
+const std::set<std::string> kMovingShots{"countdown", "board"};
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -903,7 +905,7 @@ TEST(WindowRoad, XdotoolPlaysTheFirstTurnAndTheDisplayShowsTheReferences)
     Player player(window);
     ASSERT_TRUE(player.Play(blocks[0], false, kStartSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
     ASSERT_TRUE(player.Play(blocks[1], true, kStepSeconds, error)) << error << "\n" << Contents(home + "/out.txt");
-    for (const char* name : {"menu", "lobby", "training", "training_chosen", "throw", "board"})
+    for (const char* name : {"menu", "lobby", "training", "training_chosen", "throw"})
         EXPECT_TRUE(player.shown.count(name)) << "the road's script has no " << name << " shot";
 
     // The in-game menu, "Exit to menu", and Return for the alert's "Yes": back in the lobby.
