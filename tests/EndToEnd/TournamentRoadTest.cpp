@@ -157,8 +157,11 @@ private:
         Frames(30);
         if (!Shot(Name("play")) || !Tap(FindButton("Play"), "Play"))
             return false;
-        Comment("both asked for their game: the board of the tournament's match");
-        if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) || !PlayUntilFinished())
+        Comment("both asked for their game: the board of the tournament's match, its start naming the round");
+        if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) ||
+            !WaitReady("text=Tournament_round", 60) || !WaitReady("text=1/1", 10))
+            return false;
+        if (!Shot(Name("start")) || !PlayUntilFinished())
             return false;
         Comment("back to the lobby: the tournament finished, its winner and reward");
         if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("text=Finished"))
