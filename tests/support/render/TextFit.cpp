@@ -103,8 +103,11 @@ void ReportTextFit(const std::string& picture, const ::testing::AssertionResult&
         return;
     std::ofstream report(path, std::ios::app);
     std::string details = fits ? std::string() : std::string(fits.message());
+    // One line of three tab-separated fields, without the ";" a CMake list would split at.
     for (char& c : details)
         if (c == '\n' || c == '\t')
             c = ' ';
+        else if (c == ';')
+            c = ',';
     report << picture << '\t' << (fits ? "fits" : "does not fit") << (details.empty() ? "" : "\t" + details) << '\n';
 }
