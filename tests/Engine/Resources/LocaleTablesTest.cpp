@@ -1,7 +1,7 @@
 // The game's locale tables as players of the five languages read them: the same keys and
 // conversions everywhere, counted texts with the forms their language needs, and no text left an
 // English copy unless its language takes it over unchanged (the keys listed in
-// Resources/localization/same_as_english_<code>.txt).
+// tests/Engine/Resources/same_as_english/<code>.txt; the localization folder ships whole).
 
 #include "QNFileManager.h"
 #include "QNLocalization.h"
@@ -147,8 +147,9 @@ TEST(LocaleTables, CountedTextsHaveTheFormsOfTheirLanguage)
 std::set<std::string> AllowedKeys(const std::string& code)
 {
     std::set<std::string> keys;
-    std::ifstream file(Folder() + "same_as_english_" + code + ".txt");
-    EXPECT_TRUE(file.is_open()) << "same_as_english_" << code << ".txt";
+    const std::string path = std::string(VELMORA_TEST_SOURCE_DIR) + "/tests/Engine/Resources/same_as_english/" + code + ".txt";
+    std::ifstream file(path);
+    EXPECT_TRUE(file.is_open()) << path;
     for (std::string line; std::getline(file, line);)
     {
         line = line.substr(0, line.find('#'));
@@ -168,7 +169,7 @@ TEST(LocaleTables, TextsAreTranslatedOrAllowedToStayEnglish)
         SCOPED_TRACE(code);
         const std::set<std::string> allowed = AllowedKeys(code);
         for (const std::string& key : allowed)
-            EXPECT_TRUE(english.count(key)) << "same_as_english_" << code << ".txt names the unknown key " << key;
+            EXPECT_TRUE(english.count(key)) << "same_as_english/" << code << ".txt names the unknown key " << key;
         std::vector<std::string> copies;
         for (const auto& [key, text] : Tables().at(code))
         {
