@@ -89,6 +89,75 @@ function(velmora_asset_step)
     VERBATIM)
 endfunction()
 
+# The pictures: SVGs rasterised by velmora_raster (tools/raster/Raster.cpp), atlas pages packed by
+# velmora_atlas.
+find_program(VELMORA_RSVG rsvg-convert REQUIRED)
+# The art's text is set in DejaVu Sans, which the renderer finds among the system's fonts.
+file(GLOB art_fonts /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf)
+velmora_identify_program(rsvg-convert "${VELMORA_RSVG}" VERSION_ARGS --version FILES ${art_fonts})
+velmora_identify_target(velmora_raster)
+velmora_identify_target(velmora_atlas)
+
+# velmora_rasterise(<svg> <folder> <outputs var> <what> [driver options...]): the step that draws the
+# SVG's PNGs at scales 1 to 3 for tablets and phones ("<stem>~tablet.svg" and "<stem>~phone.svg" only
+# that device's) into the folder; <what> names the kind of picture in the step's label.
+function(velmora_rasterise svg dir outputs_var what)
+  velmora_cache_arguments(cache deps rsvg-convert velmora_raster)
+  get_filename_component(stem "${svg}" NAME_WE)
+  set(devices tablet phone)
+  set(device_names "tablet and phone")
+  if(stem MATCHES "~(tablet|phone)$")
+    set(devices "${CMAKE_MATCH_1}")
+    set(device_names "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "~(tablet|phone)$" "" stem "${stem}")
+  endif()
+  set(outputs)
+  foreach(device ${devices})
+    foreach(scale 1x 2x 3x)
+      list(APPEND outputs "${dir}/${stem}~${scale}~${device}.png")
+    endforeach()
+  endforeach()
+  add_custom_command(OUTPUT ${outputs}
+    COMMAND velmora_raster svg ${cache} --rsvg "${VELMORA_RSVG}" --dir "${dir}" ${ARGN} "${svg}"
+    DEPENDS "${svg}" ${deps}
+    COMMENT "Rasterising ${what} ${stem} (${device_names}, 1x to 3x)"
+    VERBATIM)
+  set(${outputs_var} ${outputs} PARENT_SCOPE)
+endfunction()
+
+# velmora_atlas_page(NAME <atlas> VARIANT <v> LAYOUT <--rotate|--whole> FROM <folder> STEMS <stems...>
+#                    [PACK <folder>] [TEXT_ATLAS <file>])
+# The page <atlas>~<v> (PNG and atlas XML) in the packaged images from the sprites
+# <folder>/<stem>~<v>.png, copied into the pack's folder too when given.
+function(velmora_atlas_page)
+  cmake_parse_arguments(ARG "" "NAME;VARIANT;LAYOUT;FROM;PACK;TEXT_ATLAS" "STEMS" ${ARGN})
+  set(images "${VELMORA_ASSET_DIR}/images")
+  set(args)
+  set(inputs)
+  foreach(stem ${ARG_STEMS})
+    list(APPEND args "${ARG_FROM}/${stem}~${ARG_VARIANT}.png=${stem}.png")
+    list(APPEND inputs "${ARG_FROM}/${stem}~${ARG_VARIANT}.png")
+  endforeach()
+  list(LENGTH inputs count)
+  set(page "${images}/${ARG_NAME}~${ARG_VARIANT}.xml" "${images}/${ARG_NAME}~${ARG_VARIANT}.png")
+  set(outputs ${page})
+  if(ARG_TEXT_ATLAS)
+    list(APPEND args --text-atlas "${ARG_TEXT_ATLAS}")
+    list(APPEND outputs "${ARG_TEXT_ATLAS}")
+  endif()
+  set(copy_to_pack)
+  if(ARG_PACK)
+    set(copy_to_pack THEN "${CMAKE_COMMAND}" -E copy ${page} "${ARG_PACK}")
+  endif()
+  velmora_asset_step(OUTPUT ${outputs}
+    COMMAND $<TARGET_FILE:velmora_atlas> --out "${images}" --name "${ARG_NAME}" --suffix "~${ARG_VARIANT}" ${ARG_LAYOUT}
+            ${args}
+    ${copy_to_pack}
+    INPUTS ${inputs}
+    TOOLS velmora_atlas
+    COMMENT "Packing the atlas page ${ARG_NAME}~${ARG_VARIANT} (${count} sprites)")
+endfunction()
+
 # What a target of ours is made from, of it and of every library it links: its sources, its include
 # folders in the tree, and the system libraries it links.
 function(velmora_target_files sources_var includes_var libraries_var target)
