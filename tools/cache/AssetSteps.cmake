@@ -98,29 +98,42 @@ velmora_identify_program(rsvg-convert "${VELMORA_RSVG}" VERSION_ARGS --version F
 velmora_identify_target(velmora_raster)
 velmora_identify_target(velmora_atlas)
 
-# velmora_rasterise(<svg> <folder> <outputs var> <what> [driver options...]): the step that draws the
-# SVG's PNGs at scales 1 to 3 for tablets and phones ("<stem>~tablet.svg" and "<stem>~phone.svg" only
-# that device's) into the folder; <what> names the kind of picture in the step's label.
-function(velmora_rasterise svg dir outputs_var what)
-  velmora_cache_arguments(cache deps rsvg-convert velmora_raster)
+# velmora_art_name(<svg> <var>): how a label names the SVG's pictures, e.g. "button (tablet and phone,
+# 1x to 3x)"; "<stem>~tablet.svg" and "<stem>~phone.svg" have only that device's.
+function(velmora_art_name svg var)
   get_filename_component(stem "${svg}" NAME_WE)
-  set(devices tablet phone)
-  set(device_names "tablet and phone")
+  set(devices "tablet and phone")
   if(stem MATCHES "~(tablet|phone)$")
     set(devices "${CMAKE_MATCH_1}")
-    set(device_names "${CMAKE_MATCH_1}")
     string(REGEX REPLACE "~(tablet|phone)$" "" stem "${stem}")
   endif()
+  set(${var} "${stem} (${devices}, 1x to 3x)" PARENT_SCOPE)
+endfunction()
+
+# velmora_rasterise(<outputs var> DIR <folder> LABEL <text> SVGS <svgs...> [OPTIONS <driver options...>])
+# The step that draws the SVGs' PNGs at scales 1 to 3 for tablets and phones into the folder,
+# labelled "Rasterising <text>".
+function(velmora_rasterise outputs_var)
+  cmake_parse_arguments(ARG "" "DIR;LABEL" "SVGS;OPTIONS" ${ARGN})
+  velmora_cache_arguments(cache deps rsvg-convert velmora_raster)
   set(outputs)
-  foreach(device ${devices})
-    foreach(scale 1x 2x 3x)
-      list(APPEND outputs "${dir}/${stem}~${scale}~${device}.png")
+  foreach(svg ${ARG_SVGS})
+    get_filename_component(stem "${svg}" NAME_WE)
+    set(devices tablet phone)
+    if(stem MATCHES "~(tablet|phone)$")
+      set(devices "${CMAKE_MATCH_1}")
+      string(REGEX REPLACE "~(tablet|phone)$" "" stem "${stem}")
+    endif()
+    foreach(device ${devices})
+      foreach(scale 1x 2x 3x)
+        list(APPEND outputs "${ARG_DIR}/${stem}~${scale}~${device}.png")
+      endforeach()
     endforeach()
   endforeach()
   add_custom_command(OUTPUT ${outputs}
-    COMMAND velmora_raster svg ${cache} --rsvg "${VELMORA_RSVG}" --dir "${dir}" ${ARGN} "${svg}"
-    DEPENDS "${svg}" ${deps}
-    COMMENT "Rasterising ${what} ${stem} (${device_names}, 1x to 3x)"
+    COMMAND velmora_raster svg ${cache} --rsvg "${VELMORA_RSVG}" --dir "${ARG_DIR}" ${ARG_OPTIONS} ${ARG_SVGS}
+    DEPENDS ${ARG_SVGS} ${deps}
+    COMMENT "Rasterising ${ARG_LABEL}"
     VERBATIM)
   set(${outputs_var} ${outputs} PARENT_SCOPE)
 endfunction()
@@ -223,6 +236,15 @@ endfunction()
 # Once every folder has been read: a step per tool identity, all under the target velmora_tool_ids.
 function(velmora_tool_identities)
   get_property(names GLOBAL PROPERTY VELMORA_TOOL_NAMES)
+  # The tools skip the leak check at exit in a sanitizer build (ToolSanitizerDefaults.cpp says why).
+  if(VELMORA_SANITIZE)
+    foreach(tool velmora_cached ${names})
+      get_property(ours GLOBAL PROPERTY VELMORA_TOOL_${tool}_TARGET)
+      if(ours OR tool STREQUAL "velmora_cached")
+        target_sources(${tool} PRIVATE "${CMAKE_SOURCE_DIR}/tools/common/ToolSanitizerDefaults.cpp")
+      endif()
+    endforeach()
+  endif()
   set(ids)
   foreach(name ${names})
     set(id "${VELMORA_TOOL_IDS}/${name}.id")

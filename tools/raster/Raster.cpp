@@ -2,8 +2,8 @@
 // (AssetCache.h); rsvg-convert renders, ImageMagick's convert crops and encodes the JPEGs. Sizes are
 // computed here, once, so a picture costs one renderer process and nothing else.
 //
-//   velmora_raster svg --rsvg PROGRAM --dir DIR [--repack] [--phone-ratio NUM:DEN] FILE.svg
-//     DIR/<stem>~<scale>x~<device>.png at scales 1-3 for tablets and phones. "<stem>~tablet.svg" or
+//   velmora_raster svg --rsvg PROGRAM --dir DIR [--repack] [--phone-ratio NUM:DEN] FILE.svg...
+//     DIR/<stem>~<scale>x~<device>.png at scales 1-3 for tablets and phones, for each SVG. "<stem>~tablet.svg" or
 //     "<stem>~phone.svg" gives only that device's pictures, named after <stem>. The root element's
 //     width and height are the natural size in logical units; pixels = natural size x scale, x 1.29375
 //     more on phones, and x NUM / DEN more there with --phone-ratio. --repack rewrites each PNG with
@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 
 struct Options
 {
-    std::string command, rsvg, convert, dir, svg, device;
+    std::string command, rsvg, convert, dir, device;
+    std::vector<std::string> svgs;
     int scale = 0;
     bool repack = false;
     double ratioNumerator = 1.0, ratioDenominator = 1.0;
@@ -48,7 +49,7 @@ struct Options
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: velmora_raster svg --rsvg PROGRAM --dir DIR [--repack] [--phone-ratio NUM:DEN] FILE.svg\n"
+                 "usage: velmora_raster svg --rsvg PROGRAM --dir DIR [--repack] [--phone-ratio NUM:DEN] FILE.svg...\n"
                  "       velmora_raster background --rsvg PROGRAM --convert PROGRAM --dir DIR --device tablet|phone "
                  "--scale N FILE.svg\n"
                  "       velmora_raster card --rsvg PROGRAM --convert PROGRAM --dir DIR FILE.svg\n"
@@ -150,15 +151,15 @@ bool Renamed(const std::string& from, const std::string& to)
     return false;
 }
 
-int Render(const Options& o, int width, int height, const std::string& out)
+int Render(const Options& o, const std::string& svg, int width, int height, const std::string& out)
 {
     std::vector<std::string> command{o.rsvg};
     if (width > 0)
         command.insert(command.end(), {"--width", std::to_string(width)});
-    command.insert(command.end(), {"--height", std::to_string(height), "--format", "png", "--output", out, o.svg});
+    command.insert(command.end(), {"--height", std::to_string(height), "--format", "png", "--output", out, svg});
     const int status = assetcache::Spawn(command);
     if (status != 0)
-        std::fprintf(stderr, "velmora_raster: %s failed on %s\n", o.rsvg.c_str(), o.svg.c_str());
+        std::fprintf(stderr, "velmora_raster: %s failed on %s\n", o.rsvg.c_str(), svg.c_str());
     return status;
 }
 
@@ -170,9 +171,9 @@ struct Picture
 };
 
 // The pictures of `svg` in rasterise order: tablets first, scales 1 to 3.
-std::vector<Picture> SvgPictures(const Options& o)
+std::vector<Picture> SvgPictures(const Options& o, const std::string& svg)
 {
-    std::string stem = Stem(o.svg);
+    std::string stem = Stem(svg);
     std::vector<std::string> devices{"tablet", "phone"};
     for (const char* device : {"tablet", "phone"})
     {
@@ -190,11 +191,11 @@ std::vector<Picture> SvgPictures(const Options& o)
     return pictures;
 }
 
-int MakeSvg(const Options& o, const std::vector<Picture>& pictures)
+int MakeSvg(const Options& o, const std::string& svg, const std::vector<Picture>& pictures)
 {
     double width = 0, height = 0;
     std::string error;
-    if (!NaturalSize(o.svg, width, height, error))
+    if (!NaturalSize(svg, width, height, error))
     {
         std::fprintf(stderr, "velmora_raster: %s\n", error.c_str());
         return 1;
@@ -205,7 +206,7 @@ int MakeSvg(const Options& o, const std::vector<Picture>& pictures)
         if (o.ratio && p.device == "phone")
             factor = SixPlaces(factor * o.ratioNumerator / o.ratioDenominator);
         const std::string fresh = Beside(p.file, ".png");
-        if (const int status = Render(o, Pixels(width, factor, true), Pixels(height, factor, true), fresh); status != 0)
+        if (const int status = Render(o, svg, Pixels(width, factor, true), Pixels(height, factor, true), fresh); status != 0)
         {
             std::remove(fresh.c_str());
             return status;
@@ -227,7 +228,7 @@ int Encode(const Options& o, int status, const std::vector<std::string>& command
            const std::vector<std::string>& fresh, const std::vector<std::string>& files)
 {
     if (status == 0 && (status = assetcache::Spawn(command)) != 0)
-        std::fprintf(stderr, "velmora_raster: %s failed on %s\n", o.convert.c_str(), o.svg.c_str());
+        std::fprintf(stderr, "velmora_raster: %s failed on %s\n", o.convert.c_str(), o.svgs.front().c_str());
     for (const std::string& render : renders)
         std::remove(render.c_str());
     for (std::size_t i = 0; i < fresh.size(); ++i)
@@ -255,7 +256,7 @@ std::vector<std::string> BackgroundPictures(const Options& o)
     std::vector<std::string> files;
     for (const Aspect& a : kAspects)
         if (o.device == a.device)
-            files.push_back(o.dir + "/" + Stem(o.svg) + "~" + a.name + "~" + std::to_string(o.scale) + "x~" + o.device +
+            files.push_back(o.dir + "/" + Stem(o.svgs.front()) + "~" + a.name + "~" + std::to_string(o.scale) + "x~" + o.device +
                             ".jpg");
     return files;
 }
@@ -279,7 +280,7 @@ int MakeBackground(const Options& o, const std::vector<std::string>& files)
             command.insert(command.end(), {"(", "+clone", "-crop", crop, "+repage", "-write", fresh.back(), "+delete", ")"});
         }
     command.push_back("null:");
-    return Encode(o, Render(o, 0, height, full), command, {full}, fresh, files);
+    return Encode(o, Render(o, o.svgs.front(), 0, height, full), command, {full}, fresh, files);
 }
 
 // A card's sizes: the tablet's, then the phone's, in logical units.
@@ -294,7 +295,7 @@ std::vector<std::string> CardPictures(const Options& o)
     std::vector<std::string> files;
     for (const auto& size : kCardSizes)
         for (int scale = 1; scale <= 3; ++scale)
-            files.push_back(o.dir + "/" + Stem(o.svg) + "~" + std::to_string(scale) + "x~" + size.device + ".jpg");
+            files.push_back(o.dir + "/" + Stem(o.svgs.front()) + "~" + std::to_string(scale) + "x~" + size.device + ".jpg");
     return files;
 }
 
@@ -311,7 +312,8 @@ int MakeCard(const Options& o, const std::vector<std::string>& files)
             const double factor = Factor(size.device, scale);
             renders.push_back(Beside(files[index], ".png"));
             fresh.push_back(Beside(files[index], ".jpg"));
-            status = Render(o, Pixels(size.width, factor, false), Pixels(size.height, factor, false), renders.back());
+            status = Render(o, o.svgs.front(), Pixels(size.width, factor, false), Pixels(size.height, factor, false),
+                            renders.back());
             if (index + 1 < files.size())
                 command.insert(command.end(), {"(", renders.back(), "-flatten", "-write", fresh.back(), "+delete", ")"});
             else
@@ -361,27 +363,36 @@ int main(int argc, char** argv)
                 o.ratio = true;
             }
         }
-        else if (arg[0] != '-' && o.svg.empty())
-            o.svg = arg;
+        else if (arg[0] != '-')
+            o.svgs.push_back(arg);
         else
             return Usage();
         ++i;
     }
-    if (!step.outputs.empty() || o.svg.empty() || o.rsvg.empty() || o.dir.empty() ||
+    if (!step.outputs.empty() || o.svgs.empty() || o.rsvg.empty() || o.dir.empty() ||
         (o.ratio && !(o.ratioDenominator > 0)))
         return Usage();
-    step.inputs.push_back(o.svg);
+    step.inputs = o.svgs;
     std::error_code ec;
     fs::create_directories(o.dir, ec);
 
     if (o.command == "svg")
     {
-        const std::vector<Picture> pictures = SvgPictures(o);
-        for (const Picture& p : pictures)
-            step.outputs.push_back(p.file);
-        return assetcache::Run(step, "velmora_raster", [&] { return MakeSvg(o, pictures); });
+        std::vector<std::vector<Picture>> pictures;
+        for (const std::string& svg : o.svgs)
+        {
+            pictures.push_back(SvgPictures(o, svg));
+            for (const Picture& p : pictures.back())
+                step.outputs.push_back(p.file);
+        }
+        return assetcache::Run(step, "velmora_raster", [&] {
+            int status = 0;
+            for (std::size_t i = 0; i < o.svgs.size() && status == 0; ++i)
+                status = MakeSvg(o, o.svgs[i], pictures[i]);
+            return status;
+        });
     }
-    if (o.convert.empty())
+    if (o.convert.empty() || o.svgs.size() != 1)
         return Usage();
     if (o.command == "background")
     {

@@ -119,6 +119,22 @@ TEST_F(Raster, DrawsEveryVariantAtItsNaturalSize)
     }
 }
 
+TEST_F(Raster, AStepOfSeveralSvgsDrawsEachOnesPictures)
+{
+    WriteSvg("roll_0~phone.svg", "<svg width=\"10\" height=\"20\">");
+    WriteSvg("roll_1~phone.svg", "<svg width=\"30\" height=\"10\">");
+    std::vector<std::string> calls;
+    const CommandResult result = Draw("svg --dir " + Quoted(work / "out") + " " + Quoted(work / "roll_0~phone.svg") + " " +
+                                          Quoted(work / "roll_1~phone.svg"),
+                                      calls);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_NE(calls[2].find("--width 39 --height 78 "), std::string::npos) << calls[2];
+    EXPECT_NE(calls[3].find("--width 39 --height 13 "), std::string::npos) << calls[3];
+    for (const char* picture : {"roll_0~3x~phone.png", "roll_1~1x~phone.png"})
+        EXPECT_TRUE(fs::exists(work / "out" / picture)) << picture;
+}
+
 TEST_F(Raster, ArtWithoutANumericSizeFailsAndDrawsNothing)
 {
     WriteSvg("bad.svg", "<svg width=\"100%\" height=\"50\">");
