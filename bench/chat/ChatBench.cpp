@@ -132,10 +132,10 @@ public:
         Handle(ImageOf(packet, 61));
     }
 
-    // Every conversation filled with `units` lines of a minute each, newest last.
+    // Every friend's conversation filled with `units` lines of a minute each, newest last.
     static void Fill(int units)
     {
-        for (const auto& channel : g_QNCommunicationManager->GetConversations())
+        for (_QNCommunicationChannel* channel : g_QNCommunicationManager->GetChannelsOfKind(4))
             for (int u = 0; u < units; ++u) {
                 const std::string text = "line " + std::to_string(u) + " of an older talk about the last match";
                 channel->AddTextUnit(u + 1, 100, text.c_str(), 1600000000 + 60 * u, 0xFFFFFF);
@@ -176,13 +176,16 @@ private:
     _QNNetworkClient* _client = nullptr;
 };
 
-// The handler as the client calls it: 5,000 units read, sorted and trimmed, then the store saved.
+// The handler as the client calls it: 5,000 units read, sorted and trimmed, then the store saved
+// (a second of engine time after each packet, so that each asks for a write that comes).
 void BM_StoredMessages(benchmark::State& state)
 {
     ChatWorld world;
     const std::vector<uint8_t> frame = ChatWorld::StoredMessages();
-    for (auto _ : state)
+    for (auto _ : state) {
         ChatWorld::Handle(frame);
+        g_QNTimerManager->Update(1.0f);
+    }
     state.counters["bytes"] = double(frame.size());
 }
 BENCHMARK(BM_StoredMessages)->Unit(benchmark::kMillisecond);
@@ -223,11 +226,9 @@ void BM_SaveStore(benchmark::State& state)
 }
 BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond);
 
-// Reading the 50 full conversations back into emptied ones.
-void BM_LoadStore(benchmark::State& state)
+// Reads the store back into the emptied conversations; answers the units they then hold.
+size_t TimeLoads(benchmark::State& state)
 {
-    ChatWorld world;
-    ChatWorld::Handle(ChatWorld::StoredMessages());
     _QNCommunicationManager& chat = *g_QNCommunicationManager;
     for (auto _ : state) {
         state.PauseTiming();
@@ -239,7 +240,15 @@ void BM_LoadStore(benchmark::State& state)
     size_t units = 0;
     for (const auto& channel : chat.GetConversations())
         units += channel->GetUnits().size();
-    state.counters["units"] = double(units);
+    return units;
+}
+
+// Reading the 50 full conversations back into emptied ones.
+void BM_LoadStore(benchmark::State& state)
+{
+    ChatWorld world;
+    ChatWorld::Handle(ChatWorld::StoredMessages());
+    state.counters["units"] = double(TimeLoads(state));
 }
 BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond);
 
@@ -249,18 +258,8 @@ void BM_LoadStoreUnits(benchmark::State& state)
     const int units = int(state.range(0));
     ChatWorld world(units / kUnits);
     ChatWorld::Fill(kUnits);
-    _QNCommunicationManager& chat = *g_QNCommunicationManager;
-    chat.SaveMessages();
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (const auto& channel : chat.GetConversations())
-            channel->ClearUnits();
-        state.ResumeTiming();
-        chat.LoadMessages();
-    }
-    size_t loaded = 0;
-    for (const auto& channel : chat.GetConversations())
-        loaded += channel->GetUnits().size();
+    g_QNCommunicationManager->SaveMessages();
+    const size_t loaded = TimeLoads(state);
     if (loaded != size_t(units))
         state.SkipWithError("the store did not load whole");
     state.counters["units"] = double(loaded);
@@ -270,7 +269,8 @@ void BM_LoadStoreUnits(benchmark::State& state)
 BENCHMARK(BM_LoadStoreUnits)->Arg(1000)->Arg(5000)->Arg(25000)->Unit(benchmark::kMillisecond);
 
 // 10,000 lines, one packet each, 50 a second of engine time, into random conversations of a store
-// of 5,000 conversations of 4 lines; each rename of the store's file counts as one write.
+// of 5,000 conversations of 4 lines; each rename of the store's file counts as one write (read
+// after every step: the kernel merges like events that wait).
 void BM_MessageStream(benchmark::State& state)
 {
     constexpr int kStreamConversations = 5000;
@@ -312,10 +312,13 @@ void BM_MessageStream(benchmark::State& state)
         const std::clock_t start = std::clock();
         for (const auto& frame : frames) {
             ChatWorld::Handle(frame);
+            countWrites();
             g_QNTimerManager->Update(kLineStep);
+            countWrites();
         }
         // The stream's end: what is still due is written within the next second.
         g_QNTimerManager->Update(1.0f);
+        countWrites();
         g_QNTimerManager->Update(0.0f);
         cpu = double(std::clock() - start) / CLOCKS_PER_SEC;
         seconds = kStreamLines * kLineStep + 1.0;
