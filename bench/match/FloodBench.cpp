@@ -62,7 +62,8 @@ void BM_NearbyRecordFlood(benchmark::State& state)
             built.WriteByte(0);
         built.Build(50, 0);
         for (int i = 0; i < kRecords; ++i) {
-            // As the link hands each received frame over.
+            // As the link hands each received frame to the game; stopping the link once the match
+            // is flooded is the link's part, left out here.
             _QNNetworkPacket record(built.GetContentData(), built.GetContentSize());
             game->ReceivePacket(record);
         }
@@ -71,7 +72,6 @@ void BM_NearbyRecordFlood(benchmark::State& state)
         state.counters["taken"] = static_cast<double>(queue.GetHistory().size() - before);
 
         Drain(state, queue);
-        state.counters["finished"] = match._finished ? 1 : 0;
         DestroyGame();
     }
 }
