@@ -1,6 +1,7 @@
 // The files of the current game: the interrupted match saved and restored, the archive of a
 // finished match and its replay with seeking, and the restart request.
 
+#include "KilledSave.h"
 #include "MatchFixture.h"
 
 #include "QNChipMoveEvent.h"
@@ -113,8 +114,11 @@ TEST_F(SavedMatches, AnInterruptedMatchComesBackAndItsArchiveReplays)
     DestroyGame();
 
     held = false;
+    // Saves killed half-way left their temporaries: the load removes them.
+    PlantTemporaries(documents.File("match_single.bin"));
     ASSERT_NE(LoadSavedMatch(0), nullptr);
     EXPECT_FALSE(SavedMatchExists(0)) << "the file is gone once read";
+    EXPECT_EQ(TemporariesOf(documents.File("match_single.bin")), std::vector<std::string>{});
     Match().Start();
     ASSERT_TRUE(RunUntil([&] { return held; }, 10.0f));
     _QNBoardPosition restored = Round().GetPosition();
@@ -146,7 +150,9 @@ TEST_F(SavedMatches, AnInterruptedMatchComesBackAndItsArchiveReplays)
     DestroyGame();
 
     // The replay applies the record and nothing else: no throw, move or finish of its own.
+    PlantTemporaries(archive);
     ASSERT_NE(OpenReplay(0, "", 0.0f), nullptr);
+    EXPECT_EQ(TemporariesOf(archive), std::vector<std::string>{});
     EXPECT_TRUE(g_QNGame->IsReplay());
     EXPECT_FLOAT_EQ(g_QNGameTime->start, std::max(0.0f, firstStart - 5.0f));
     EXPECT_FLOAT_EQ(g_QNGameTime->end, lastTime + 1.0f);
