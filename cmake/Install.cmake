@@ -5,17 +5,16 @@
 
 set(VELMORA_ICON_SOURCE "${CMAKE_SOURCE_DIR}/Resources/desktop/velmora.svg")
 set(VELMORA_ICON_DIR "${CMAKE_BINARY_DIR}/share/icons/hicolor")
-find_program(VELMORA_RSVG rsvg-convert REQUIRED)
+include("${CMAKE_SOURCE_DIR}/tools/cache/AssetSteps.cmake")
 set(icons)
 foreach(size 48 128 256)
-  set(folder "${VELMORA_ICON_DIR}/${size}x${size}/apps")
-  add_custom_command(OUTPUT "${folder}/velmora.png"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${folder}"
-    COMMAND "${VELMORA_RSVG}" -w ${size} -h ${size} -o "${folder}/velmora.png" "${VELMORA_ICON_SOURCE}"
-    DEPENDS "${VELMORA_ICON_SOURCE}"
-    COMMENT "Rendering the ${size} px icon"
-    VERBATIM)
-  list(APPEND icons "${folder}/velmora.png")
+  set(icon "${VELMORA_ICON_DIR}/${size}x${size}/apps/velmora.png")
+  velmora_asset_step(OUTPUT "${icon}"
+    COMMAND "${VELMORA_RSVG}" -w ${size} -h ${size} -o "${icon}" "${VELMORA_ICON_SOURCE}"
+    INPUTS "${VELMORA_ICON_SOURCE}"
+    TOOLS rsvg-convert
+    COMMENT "Rendering the ${size} px icon")
+  list(APPEND icons "${icon}")
 endforeach()
 add_custom_target(velmora_icons ALL DEPENDS ${icons})
 

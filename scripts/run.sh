@@ -15,8 +15,8 @@ if [ ! -f "$stamp" ] || [ ! -x "$build/velmora" ] ||
    ! find "$top/CMakeLists.txt" "$top/cmake" "$top/SourceCode" "$top/Resources" "$top/tools" \
           -newer "$stamp" -exec false {} +; then
   if [ ! -f "$build/build.ninja" ]; then
-    echo "run.sh: first build of the game in $(realpath -m "$build"): a few minutes;" \
-         "later starts rebuild only what changed"
+    echo "run.sh: first build of the game in $(realpath -m "$build") (assets another build folder" \
+         "made come from the asset cache); later starts rebuild only what changed"
     cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
   fi
   # Stamped as the build starts, so a file saved while it runs is seen next time.

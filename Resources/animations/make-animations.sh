@@ -1,87 +1,29 @@
 #!/usr/bin/env bash
-# Builds our own animation assets from the SVG art beside this script:
-#   make-animations.sh IMAGES_OUT DATA_OUT ATLAS_PACKER
-# - atlas pages "atlas_emotes~<scale>x~<device>" and "atlas_chest~..." (PNG and atlas XML) in IMAGES_OUT,
-#   rasterised at every device variant and packed whole by the atlas packer;
-# - the skeletal text atlases "atlas_emotes~<scale>x~<device>.atlas", the skeleton "emote.json" and the
-#   Spriter animations "chest_opening.scml" and "chest_anim.scml" (the reward chest) in DATA_OUT;
-# - the menu's atlas "atlas_ui_menu_anim" with the play button's and the holiday lamp's skeletons
-#   "anim_button_play.json" and "anim_lamp_september.json".
-# The emote's pages follow the usual natural sizes (x 1.29375 more on phones). The chest's Spriter
-# positions are divided by 2 on tablets but by about 3.887 on phones, so its phone sprites are drawn
-# smaller by the same ratio (2 / 3.8873239) to keep the picture's proportions.
+# Writes our own animation data; the build rasterises the SVG art beside this script and packs it
+# into the atlas pages "atlas_emotes", "atlas_chest", "atlas_ui_menu_anim" and "atlas_roulette" (with
+# the skeletal text atlases of the emotes and the menu), see SourceCode/Engine/Animation/CMakeLists.txt.
+#   make-animations.sh DATA_OUT   the skeleton "emote.json" and the other emotes' "emote_*.json", the
+#                                 play button's and the holiday lamp's skeletons "anim_button_play.json"
+#                                 and "anim_lamp_september.json", and the Spriter animations
+#                                 "chest_opening.scml", "chest_anim.scml" (the reward chest) and
+#                                 "roulette_button.scml"
+#   make-animations.sh --list     the files it writes, one a line
+# The chest's and the roulette's Spriter positions are divided by 2 on tablets but by about 3.887 on
+# phones, so their phone sprites are drawn smaller by the same ratio (2 / 3.8873239) to keep the
+# picture's proportions.
 set -euo pipefail
-images=$1
-data=$2
-packer=$3
+files="anim_button_play.json anim_lamp_september.json emote.json emote_wink.json emote_love.json emote_tears.json
+  emote_angry.json emote_cool.json emote_wow.json emote_sleepy.json chest_anim.scml chest_opening.scml
+  roulette_button.scml"
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' $files
+  exit 0
+fi
+out=${1:?usage: make-animations.sh DATA_OUT | --list}
 src=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-work="$data.raster"
-mkdir -p "$images" "$data" "$work"
-
-natural() {  # prints "width height" of an SVG's root element
-  local root
-  root=$(tr '\n' ' ' <"$1" | grep -o '<svg[^>]*>' | head -1)
-  sed -n 's/.*[[:space:]]width="\([0-9.]*\)".*[[:space:]]height="\([0-9.]*\)".*/\1 \2/p' <<<"$root"
-}
-
-raster() {  # raster SVG FACTOR OUT
-  local size w h
-  size=$(natural "$1")
-  w=$(awk -v a="${size% *}" -v f="$2" 'BEGIN { v = int(a * f + 0.5); print (v < 1 ? 1 : v) }')
-  h=$(awk -v a="${size#* }" -v f="$2" 'BEGIN { v = int(a * f + 0.5); print (v < 1 ? 1 : v) }')
-  rsvg-convert --width "$w" --height "$h" --format png --output "$3" "$1"
-}
-
-# The packer's atlas XML as a skeletal text atlas (regions named without ".png"; offsets counted
-# from the bottom of the original image).
-to_text_atlas() {
-  awk '
-    function attr(s, name,   start) {
-      if (!match(s, " " name "=\"[^\"]*\"")) return ""
-      start = RSTART + length(name) + 3
-      return substr(s, start, RLENGTH - length(name) - 4)
-    }
-    /<TextureAtlas / {
-      printf "%s\nsize: %s,%s\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n", attr($0, "imagePath"), attr($0, "width"), attr($0, "height")
-    }
-    /<sprite / {
-      name = attr($0, "n"); sub(/\.png$/, "", name)
-      w = attr($0, "w"); h = attr($0, "h"); rotated = attr($0, "r") == "y"
-      if (rotated) { t = w; w = h; h = t }
-      printf "%s\n  rotate: %s\n  xy: %s, %s\n  size: %s, %s\n  orig: %s, %s\n  offset: %s, %s\n  index: -1\n", name, (rotated ? "true" : "false"), attr($0, "x"), attr($0, "y"), w, h, attr($0, "oW"), attr($0, "oH"), attr($0, "oX"), attr($0, "oH") - attr($0, "oY") - h
-    }' "$1"
-}
-
-for device in tablet phone; do
-  for scale in 1 2 3; do
-    v="${scale}x~$device"
-    factor=$scale
-    [ "$device" = phone ] && factor=$(awk -v s="$scale" 'BEGIN { printf "%.6f", s * 1.29375 }')
-    chest=$factor
-    [ "$device" = phone ] && chest=$(awk -v f="$factor" 'BEGIN { printf "%.6f", f * 2 / 3.8873239 }')
-    args=()
-    for part in face eye mouth shine blush eye_shut heart tear brow glasses mouth_o zzz; do
-      raster "$src/emote_$part.svg" "$factor" "$work/emote_$part~$v.png"
-      args+=("$work/emote_$part~$v.png=emote_$part.png")
-    done
-    "$packer" --out "$images" --name atlas_emotes --suffix "~$v" --whole "${args[@]}"
-    to_text_atlas "$images/atlas_emotes~$v.xml" >"$data/atlas_emotes~$v.atlas"
-    args=()
-    for part in base lid glow coin anim_1 anim_2 anim_4 anim_9 anim_18; do
-      raster "$src/chest_$part.svg" "$chest" "$work/chest_$part~$v.png"
-      args+=("$work/chest_$part~$v.png=chest_$part.png")
-    done
-    "$packer" --out "$images" --name atlas_chest --suffix "~$v" --whole "${args[@]}"
-    args=()
-    for part in play_area play_icon play_glint lamp_body lamp_glow; do
-      raster "$src/menu_$part.svg" "$factor" "$work/menu_$part~$v.png"
-      args+=("$work/menu_$part~$v.png=menu_$part.png")
-    done
-    "$packer" --out "$images" --name atlas_ui_menu_anim --suffix "~$v" --whole "${args[@]}"
-    to_text_atlas "$images/atlas_ui_menu_anim~$v.xml" >"$data/atlas_ui_menu_anim~$v.atlas"
-  done
-done
-rm -rf "$work"
+# Written into a folder of its own first, so that what reaches DATA_OUT is exactly the list above.
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
 
 # The play button's title: a play sign that bounces and a light that sweeps the button, clipped to
 # it; one animation per language, named by that language's "PlayButton" text. Its invisible area
@@ -630,22 +572,6 @@ SCML
 # The roulette button's wheel: its own atlas "atlas_roulette" (loaded by whoever shows the button)
 # and the Spriter model "roulette_button.scml", authored at twice the tablet's logical size, y up
 # from the wheel's centre. Animations: 0 still, 1 a wind-up (the wheel draws back), 2 one spin.
-mkdir -p "$work"
-for device in tablet phone; do
-  for scale in 1 2 3; do
-    v="${scale}x~$device"
-    factor=$scale
-    [ "$device" = phone ] && factor=$(awk -v s="$scale" 'BEGIN { printf "%.6f", s * 1.29375 * 2 / 3.8873239 }')
-    args=()
-    for part in wheel hub; do
-      raster "$src/roulette_$part.svg" "$factor" "$work/roulette_$part~$v.png"
-      args+=("$work/roulette_$part~$v.png=roulette_$part.png")
-    done
-    "$packer" --out "$images" --name atlas_roulette --suffix "~$v" --whole "${args[@]}"
-  done
-done
-rm -rf "$work"
-
 cat >"$data/roulette_button.scml" <<'SCML'
 <?xml version="1.0" encoding="UTF-8"?>
 <spriter_data scml_version="1.0" generator="velmora make-animations.sh" generator_version="1">
@@ -719,3 +645,12 @@ cat >"$data/roulette_button.scml" <<'SCML'
   </entity>
 </spriter_data>
 SCML
+
+if [ "$(cd "$data" && ls | sort)" != "$(printf '%s\n' $files | sort)" ]; then
+  echo "make-animations.sh: the files written differ from its list" >&2
+  exit 1
+fi
+mkdir -p "$out"
+for file in $files; do
+  mv "$data/$file" "$out/$file"
+done

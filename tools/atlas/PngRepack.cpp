@@ -1,15 +1,12 @@
-// Rewrites PNG files in place with unfiltered rows: velmora_pngrepack FILE...
-// The rasteriser's files filter every row, which is what makes them slow to decode; flat art packs
-// as small or smaller unfiltered and decodes about twice as fast. Pixels, size, colour type and
-// bit depth stay as they were; a file with colour chunks (gamma, profile, transparency key) or
-// another kind of pixels is left alone, so nothing about how it decodes can change.
+#include "PngRepack.h"
+
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
-#include <string>
 #include <vector>
 
+namespace pngrepack {
 namespace {
 
 void Throw(png_structp png, png_const_charp message)
@@ -115,24 +112,19 @@ bool Save(const std::string& path, const Picture& picture)
 
 }  // namespace
 
-int main(int argc, char** argv)
+Result Rewrite(const std::string& path)
 {
-    bool ok = true;
-    for (int i = 1; i < argc; ++i)
+    Picture picture;
+    switch (Load(path, picture))
     {
-        Picture picture;
-        switch (Load(argv[i], picture))
-        {
-        case Read::kDone:
-            ok = Save(argv[i], picture) && ok;
-            break;
-        case Read::kLeftAlone:
-            break;
-        case Read::kFailed:
-            std::fprintf(stderr, "velmora_pngrepack: %s is not a readable PNG\n", argv[i]);
-            ok = false;
-            break;
-        }
+    case Read::kDone:
+        return Save(path, picture) ? Result::kRewritten : Result::kFailed;
+    case Read::kLeftAlone:
+        return Result::kLeftAlone;
+    case Read::kFailed:
+        break;
     }
-    return ok ? 0 : 1;
+    std::fprintf(stderr, "velmora_pngrepack: %s is not a readable PNG\n", path.c_str());
+    return Result::kFailed;
 }
+}  // namespace pngrepack

@@ -2,7 +2,12 @@
 // baseline at a fixed row and the advance as its width, packed (trimmed) into one atlas page per
 // device scale, and the glyph document that maps code points and sequences to the sprites.
 //
-//   velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --display TTF --emoji TTF [--text FILE]...
+//   velmora_fontbaker --out DIR [--glyphs FILE] --regular TTF --bold TTF --display TTF --emoji TTF [--text FILE]...
+//                     [--emoji-text FILE]... [--page NAME]... [--scale N]...
+//
+// --page and --scale bake only those pages and scales (every one by default; "--page none" for the
+// glyph document alone), so a build can bake them side by side; the glyph document is written when
+// --glyphs names it.
 //
 // Fonts: "1" regular, "2" bold, "3" the bold glyphs stroked (cells as "2", the stroke kept inside),
 // "4" the display face of counters and titles, "5" colour emoji. "1" and "2" share the page
@@ -29,7 +34,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -42,6 +49,17 @@ constexpr int kNominal = 34;
 constexpr double kPhoneFactor = 1.29375;
 constexpr double kEmojiFactor = 0.714;
 constexpr int kScales[] = {1, 2, 3};
+constexpr const char* kPages[] = {"atlas_ui_font", "atlas_ui_outline", "atlas_ui_display", "atlas_ui_emoji"};
+
+bool IsPage(const std::string& name)
+{
+    return std::find(std::begin(kPages), std::end(kPages), name) != std::end(kPages);
+}
+
+bool IsScale(int scale)
+{
+    return std::find(std::begin(kScales), std::end(kScales), scale) != std::end(kScales);
+}
 
 // Line height of a cell at 1x, in pixels: the nominal size at the sprite-font density.
 int TextCellHeight() { return static_cast<int>(std::lround(kNominal * kPhoneFactor)); }
@@ -218,7 +236,7 @@ std::string Hex(std::uint32_t cp)
 
 // One text font: every code point the face has, each a cell (advance x line height) per scale.
 void BakeText(TextFace& face, const std::string& prefix, const std::vector<std::uint32_t>& codePoints,
-              const std::map<std::uint32_t, int>& advances, double stroke1x, Baked& out)
+              const std::map<std::uint32_t, int>& advances, double stroke1x, const std::vector<int>& scales, Baked& out)
 {
     for (std::uint32_t cp : codePoints)
     {
@@ -226,7 +244,7 @@ void BakeText(TextFace& face, const std::string& prefix, const std::vector<std::
         if (adv == advances.end() || adv->second <= 0)
             continue;
         Glyph g{Utf8({cp}), prefix + Hex(cp)};
-        for (int scale : kScales)
+        for (int scale : scales)
         {
             Image cell(adv->second * scale, TextCellHeight() * scale);
             face.Render(cp, scale, cell.w, stroke1x * scale, cell);
@@ -306,8 +324,8 @@ std::vector<EmojiEntry> EmojiSet()
     return set;
 }
 
-bool BakeEmoji(FT_Library lib, const std::string& path, const std::vector<std::string>& emojiTexts, Baked& out,
-               std::string& error)
+bool BakeEmoji(FT_Library lib, const std::string& path, const std::vector<std::string>& emojiTexts,
+               const std::vector<int>& scales, Baked& out, std::string& error)
 {
     FT_Face face = nullptr;
     if (FT_New_Face(lib, path.c_str(), 0, &face) != 0)
@@ -349,7 +367,7 @@ bool BakeEmoji(FT_Library lib, const std::string& path, const std::vector<std::s
             if (e.sequence[i] != 0x200D)
                 name += (name.size() > 2 ? "_" : "") + Hex(e.sequence[i]);
         Glyph g{Utf8(e.sequence), name};
-        for (int scale : kScales)
+        for (int scale : scales)
         {
             // A square cell with a small margin: the picture fills 88 % of the line, centred.
             int h = cell1x * scale, side = static_cast<int>(std::lround(h * 0.88));
@@ -379,7 +397,8 @@ void WriteFont(std::ostream& xml, const std::string& name, const std::string& at
 int Bake(FT_Library lib, int argc, char** argv)
 {
     std::string out, glyphs, regular, bold, display, emoji;
-    std::vector<std::string> texts, emojiTexts;
+    std::vector<std::string> texts, emojiTexts, pageNames;
+    std::vector<int> scales;
     for (int i = 1; i + 1 < argc; i += 2)
     {
         std::string arg = argv[i], value = argv[i + 1];
@@ -399,19 +418,32 @@ int Bake(FT_Library lib, int argc, char** argv)
             texts.push_back(value);
         else if (arg == "--emoji-text")
             emojiTexts.push_back(value);
+        else if (arg == "--page" && (value == "none" || IsPage(value)))
+            pageNames.push_back(value);
+        else if (arg == "--scale" && IsScale(std::atoi(value.c_str())))
+            scales.push_back(std::atoi(value.c_str()));
         else
         {
-            std::fprintf(stderr, "velmora_fontbaker: unknown option %s\n", arg.c_str());
+            std::fprintf(stderr, "velmora_fontbaker: unknown option %s %s\n", arg.c_str(), value.c_str());
             return 2;
         }
     }
-    if (out.empty() || glyphs.empty() || regular.empty() || bold.empty() || display.empty() || emoji.empty())
+    if (out.empty() || regular.empty() || bold.empty() || display.empty() || emoji.empty())
     {
         std::fprintf(stderr,
-                     "usage: velmora_fontbaker --out DIR --glyphs FILE --regular TTF --bold TTF --display TTF --emoji TTF "
-                     "[--text FILE]... [--emoji-text FILE]...\n");
+                     "usage: velmora_fontbaker --out DIR [--glyphs FILE] --regular TTF --bold TTF --display TTF --emoji TTF "
+                     "[--text FILE]... [--emoji-text FILE]... [--page NAME|none]... [--scale 1|2|3]...\n");
         return 2;
     }
+    if (pageNames.empty())
+        pageNames.assign(std::begin(kPages), std::end(kPages));
+    if (scales.empty())
+        scales.assign(std::begin(kScales), std::end(kScales));
+    // A font is rendered at the scales of its page when that page is baked; the glyph document
+    // needs only its glyphs' names.
+    auto scalesOf = [&](const char* page) {
+        return std::find(pageNames.begin(), pageNames.end(), page) != pageNames.end() ? scales : std::vector<int>();
+    };
     TextFace regularFace(lib, regular), boldFace(lib, bold), displayFace(lib, display);
     if (!regularFace.Ok() || !boldFace.Ok() || !displayFace.Ok())
     {
@@ -473,12 +505,12 @@ int Bake(FT_Library lib, int argc, char** argv)
             displayAdvances[c] = displayFace.Advance1x(c);
         }
     Baked font1, font2, font3, font4, font5;
-    BakeText(regularFace, "r_", codePoints, regularAdvances, 0.0, font1);
-    BakeText(boldFace, "b_", codePoints, boldAdvances, 0.0, font2);
-    BakeText(boldFace, "o_", codePoints, boldAdvances, 1.5, font3);
-    BakeText(displayFace, "d_", displayPoints, displayAdvances, 0.0, font4);
+    BakeText(regularFace, "r_", codePoints, regularAdvances, 0.0, scalesOf("atlas_ui_font"), font1);
+    BakeText(boldFace, "b_", codePoints, boldAdvances, 0.0, scalesOf("atlas_ui_font"), font2);
+    BakeText(boldFace, "o_", codePoints, boldAdvances, 1.5, scalesOf("atlas_ui_outline"), font3);
+    BakeText(displayFace, "d_", displayPoints, displayAdvances, 0.0, scalesOf("atlas_ui_display"), font4);
     std::string error;
-    if (!BakeEmoji(lib, emoji, emojiTexts, font5, error))
+    if (!BakeEmoji(lib, emoji, emojiTexts, scalesOf("atlas_ui_emoji"), font5, error))
     {
         std::fprintf(stderr, "velmora_fontbaker: %s\n", error.c_str());
         return 1;
@@ -495,9 +527,11 @@ int Bake(FT_Library lib, int argc, char** argv)
         {"atlas_ui_display", {&font4}, atlas::Layout::kCoverage},
         {"atlas_ui_emoji", {&font5}, atlas::Layout::kRgba},
     };
-    for (int scale : kScales)
+    for (int scale : scales)
         for (const PageOf& p : pages)
         {
+            if (std::find(pageNames.begin(), pageNames.end(), p.name) == pageNames.end())
+                continue;
             std::vector<atlas::Sprite> sprites;
             for (const Baked* f : p.fonts)
                 for (const atlas::Sprite& s : f->spritesByScale.at(scale))
@@ -510,6 +544,8 @@ int Bake(FT_Library lib, int argc, char** argv)
             }
         }
 
+    if (glyphs.empty())
+        return 0;
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<fonts>\n";
     WriteFont(xml, "1", "atlas_ui_font", font1);

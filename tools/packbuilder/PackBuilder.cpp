@@ -256,8 +256,24 @@ bool Build(const Options& options, std::vector<Pack>& packs, std::string& error)
         return false;
     }
     for (Pack& pack : packs)
-        if (!WriteArchive(pack, (versionDir / pack.archive).string(), error))
+    {
+        const fs::path zip = versionDir / pack.archive;
+        if (!options.zipped)
+        {
+            if (!WriteArchive(pack, zip.string(), error))
+                return false;
+            continue;
+        }
+        pack.archiveMd5 = Md5OfFile(zip.string());
+        pack.archiveSize = fs::file_size(zip, ec);
+        if (pack.archiveMd5.empty() || ec)
+        {
+            error = "pack \"" + pack.name + "\" was not zipped: no " + zip.string();
             return false;
+        }
+    }
+    if (options.zipOnly)
+        return true;
 
     const std::string list = PackListXml(options.version, packs);
     for (const std::string& suffix : options.suffixes)

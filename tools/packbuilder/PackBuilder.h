@@ -59,6 +59,9 @@ struct Options
     std::string mirror; // zips, lists under "v<version>/" and "version_<n>.txt"
     std::vector<std::string> suffixes;
     std::vector<std::pair<std::string, std::string>> packs; // name, folder
+    // A build zips each pack in a step of its own, then writes the lists from all of them:
+    bool zipOnly = false; // only the zips, nothing else
+    bool zipped = false;  // the zips are in the mirror already: read their digest and size
 };
 
 // Builds everything the options ask for; false with a message on the first problem.

@@ -10,10 +10,12 @@ namespace
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: packbuilder --version N --mirror DIR [--assets DIR] [--suffix S]... name=folder...\n"
+                 "usage: packbuilder --version N --mirror DIR [--assets DIR] [--suffix S]... [--zip-only | --zipped]\n"
+                 "                   name=folder...\n"
                  "  Zips every folder as the pack <name> into DIR/vN/, writes the pack lists there (and, with\n"
                  "  --assets, copies the files and the lists into the packaged assets) and DIR/version_<n>.txt.\n"
-                 "  Without --suffix, lists are written for every device class.\n");
+                 "  Without --suffix, lists are written for every device class. --zip-only writes the zips alone;\n"
+                 "  --zipped takes the zips a --zip-only run left in DIR/vN/ and writes the rest.\n");
     return 2;
 }
 } // namespace
@@ -33,12 +35,16 @@ int main(int argc, char** argv)
             options.assets = argv[++i];
         else if (arg == "--suffix" && hasValue)
             options.suffixes.push_back(argv[++i]);
+        else if (arg == "--zip-only")
+            options.zipOnly = true;
+        else if (arg == "--zipped")
+            options.zipped = true;
         else if (arg.find('=') != std::string::npos && arg[0] != '-')
             options.packs.emplace_back(arg.substr(0, arg.find('=')), arg.substr(arg.find('=') + 1));
         else
             return Usage();
     }
-    if (options.mirror.empty() || options.version < 1 || options.packs.empty())
+    if (options.mirror.empty() || options.version < 1 || options.packs.empty() || (options.zipOnly && options.zipped))
         return Usage();
     if (options.suffixes.empty())
         options.suffixes = packbuilder::AllDeviceSuffixes();
