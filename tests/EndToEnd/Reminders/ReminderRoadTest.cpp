@@ -52,6 +52,15 @@ void SetClock(const std::string& file, int64_t epoch)
     std::ofstream(file, std::ios::trunc) << "@" << Date(epoch) << "\n";
 }
 
+// The sanitizer's allocator reads the clock while it holds its lock, to pace giving memory back
+// to the system; under libfaketime that first read initialises the library, which allocates, and
+// the program hangs at start. The pacing is off for the program here (no effect without ASan).
+std::string ClockSafeSanitizerOptions()
+{
+    const char* inherited = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS=" + std::string(inherited ? inherited : "") + ":allocator_release_to_os_interval_ms=-1";
+}
+
 class ReminderRoad : public ::testing::Test
 {
 protected:
@@ -84,6 +93,7 @@ protected:
                                     // and a jump of a week would leave it mixing a week of silence.
                                     "ALSOFT_DRIVERS=none", "TZ=UTC", "LANG=C", "LC_ALL=",
                                     "LD_PRELOAD=" + std::string(kFakeTime), "FAKETIME_TIMESTAMP_FILE=" + _clock,
+                                    ClockSafeSanitizerOptions(),
                                     "FAKETIME_NO_CACHE=1",
                                     // Frames and timers keep real time; only the date moves.
                                     "FAKETIME_DONT_FAKE_MONOTONIC=1"},

@@ -86,6 +86,9 @@ TEST_F(BakedFonts, EveryLocaleTextRendersInTheRegularAndBoldFonts)
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/Resources/localization"))
     {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("locale_") || entry.path().extension() != ".xml")
+            continue;  // the build bakes the locale tables alone
         TiXmlDocument document;
         ASSERT_TRUE(document.LoadFile(entry.path().c_str())) << entry.path();
         for (const TiXmlElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())

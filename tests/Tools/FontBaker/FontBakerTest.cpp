@@ -33,7 +33,8 @@ TEST(FontBaker, OutputIsReproducible)
                                 "/noto/NotoColorEmoji.ttf";
     // The texts the build bakes for.
     for (const auto& table : std::filesystem::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/Resources/localization"))
-        command += " --text '" + table.path().string() + "'";
+        if (table.path().filename().string().starts_with("locale_") && table.path().extension() == ".xml")
+            command += " --text '" + table.path().string() + "'";
     command += " --emoji-text '" + std::string(VELMORA_SOURCE_DIR) + "/Resources/cards/emoji_categories.txt'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     int compared = 0;
