@@ -502,13 +502,7 @@ TEST_F(Connection, FourFailedAttemptsEndWithReasonThree)
         _client->_onlineWanted = true;
         const int port = _server->Port();
         _server.reset(); // nobody listens any more
-        _client->Connect();
-        for (int i = 0; i < 4 && !_client->_stopped; ++i) {
-            for (int turn = 0; turn < 500 && _client->_connecting; ++turn)
-                _loop->RunOnce(0.001);
-            if (!_client->_stopped)
-                Advance(5.05);
-        }
+        FailConnecting(4);
         EXPECT_TRUE(_client->_stopped);
         EXPECT_EQ(_client->_reason, kReasonSocketFailed);
         EXPECT_EQ(_services.serverErrors, std::vector<int>{web ? 3 : 0});
@@ -550,13 +544,7 @@ TEST_F(Connection, RepeatedFailuresAreLoggedOnceUntilTheStateChanges)
     // Fails until the client gives up, then once more when asked again.
     auto failWithoutServer = [this] {
         _client->_onlineWanted = true;
-        _client->Connect();
-        for (int attempt = 0; attempt < 8 && !_client->_stopped; ++attempt) {
-            for (int turn = 0; turn < 500 && _client->_connecting; ++turn)
-                _loop->RunOnce(0.001);
-            if (!_client->_stopped)
-                Advance(5.05);
-        }
+        FailConnecting(8);
     };
     _server.reset();
     failWithoutServer();
