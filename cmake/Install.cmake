@@ -17,6 +17,15 @@ foreach(size 48 128 256)
   list(APPEND icons "${icon}")
 endforeach()
 add_custom_target(velmora_icons ALL DEPENDS ${icons})
+# The window's own icon, read beside the packaged assets (and installed with them): built with the
+# game, so a game run from the build has it too.
+velmora_asset_step(OUTPUT "${VELMORA_ASSET_DIR}/window_icon.png"
+  COMMAND "${VELMORA_RSVG}" -w 128 -h 128 -o "${VELMORA_ASSET_DIR}/window_icon.png" "${VELMORA_ICON_SOURCE}"
+  INPUTS "${VELMORA_ICON_SOURCE}"
+  TOOLS rsvg-convert
+  COMMENT "Rendering the window icon")
+add_custom_target(velmora_window_icon ALL DEPENDS "${VELMORA_ASSET_DIR}/window_icon.png")
+add_dependencies(velmora velmora_window_icon)
 
 install(TARGETS velmora RUNTIME DESTINATION bin)
 install(DIRECTORY "${VELMORA_ASSET_DIR}/" DESTINATION share/velmora)

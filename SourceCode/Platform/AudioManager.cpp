@@ -2,6 +2,7 @@
 
 #include "AudioFader.h"
 #include "QNFileManager.h"
+#include "QNLog.h"
 
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
@@ -9,12 +10,16 @@
 #include <AL/efx.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
+
+#include <dlfcn.h>
 
 AudioManager* AudioManager::s_instance = nullptr;
 
@@ -26,6 +31,42 @@ constexpr int kSilentFrames = kSilentRate / 100;  // 10 ms per block
 // No effects are used: without auxiliary sends every one of the context's voices (allocated all at
 // once when it is made) is smaller, 0.75 of its 8.3 MB less.
 constexpr ALCint kNoSends[] = {ALC_MAX_AUXILIARY_SENDS, 0};
+
+// ALSA's error handler type (its header is not needed for this alone).
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+// ALSA's messages go to the debug log: a machine without a sound card would otherwise get ten
+// lines of them on every start.
+void LogAlsaError(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    if (!_QNLog::Instance().IsDebug() || format == nullptr)
+        return;
+    char text[256];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    _QNLog::Instance().Debug("ALSA %s:%d (%s): %s (%d)", file ? file : "?", line, function ? function : "?", text,
+                             error);
+}
+
+// Before OpenAL Soft's first call: a missing device is said by our own one line, not by the
+// libraries under it. OpenAL Soft reads its log level once, at start (a level the player set
+// stays), and loads the same ALSA library whose handler is set here (kept loaded for it).
+void QuietenAudioLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!_QNLog::Instance().IsDebug())
+            setenv("ALSOFT_LOGLEVEL", "0", 0);
+        void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (alsa == nullptr)
+            return;
+        if (auto set = reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(&LogAlsaError);
+    });
+}
 
 // Asset names come from resource documents: a bare file name only.
 bool IsSafeAssetName(const std::string& name)
@@ -77,6 +118,7 @@ AudioManager::~AudioManager()
 
 void AudioManager::OpenOutput()
 {
+    QuietenAudioLibraries();
     _device = alcOpenDevice(nullptr);
     if (_device == nullptr) {
         // No audio device: OpenAL still mixes, into a loopback output we drain at real-time pace.

@@ -7,6 +7,7 @@
 #include "TCPClient.h"
 #include "ImageCodec.h"
 #include "QNLog.h"
+#include "WindowIcon.h"
 #include "X11WindowWatch.h"
 
 #include <GLES2/gl2.h>
@@ -152,6 +153,7 @@ bool GLViewController::OpenWindow(std::string& error)
         return false;
     }
     _QNLog::Instance().Debug("start-up: window made");
+    SetWindowIcon(_window, WindowIconPath());
     if (!SharedGLContext)
         SharedGLContext = SDL_GL_CreateContext(_window);
     if (!SharedGLContext || SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(SharedGLContext)) != 0)

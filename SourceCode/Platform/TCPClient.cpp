@@ -321,6 +321,7 @@ void TCPClient::OnSocketConnected(Socket& socket) {
   _connecting = false;
   _connected = true;
   _connectTryings = 0;
+  _lastLoss.clear();
   socket.readRequested = true;
   ArmWriteTimer(socket);
   UpdateWatch(socket);
@@ -479,7 +480,12 @@ void TCPClient::CloseSocket(Socket& socket) {
 
 void TCPClient::OnSocketLost(uint64_t generation, const char* why) {
   if (!_socket || _socket->generation != generation) return;
-  if (why != nullptr) Log("Connection lost: %s.", why);
+  if (why != nullptr && _lastLoss != why) {
+    Log("Connection lost: %s.", why);
+    _lastLoss = why;
+  } else if (why != nullptr) {
+    _QNLog::Instance().Debug("[TCPClient] Connection lost again: %s.", why);
+  }
   CloseSocket(*_socket);
   _socket.reset();
   _connecting = false;

@@ -135,5 +135,7 @@ private:
   std::function<std::string()> _testUrlSource;
   std::unique_ptr<StatusDelegate> _statusDelegate;
   uint64_t _nextGeneration = 1;
+  // Why the last connection was lost, until one connects: the same loss again is not news.
+  std::string _lastLoss;
   std::shared_ptr<int> _alive;  // posted tasks and workers skip their work once this is gone
 };

@@ -1,5 +1,6 @@
 #include "VKontakteController.h"
 
+#include "QNLog.h"
 #include "SocialControllerSupport.h"
 #include "SocialSettings.h"
 
@@ -55,6 +56,14 @@ void VKontakteController::logIn()
     if (!userId.empty() && token.size() > 2)
     {
         SignIn(token, userId);
+        return;
+    }
+    // The grant ends on a result page that only a watching host sees: handed to the system
+    // browser it would never come back, and no time limit would end the wait.
+    if (!GetWebPageHost().WatchesPages())
+    {
+        _QNLog::Instance().Write(_QNLog::Warning, "[VK] Sign-in needs a browser that reports its pages; none here");
+        social::PostResult(kNetwork + social::kFailed);
         return;
     }
     WebBrowserController::showBrowser(AuthorizeURL(), this);

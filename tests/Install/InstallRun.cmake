@@ -10,7 +10,7 @@ if(NOT result EQUAL 0)
 endif()
 
 foreach(name bin/velmora share/velmora/packlist~2x~ar169~phone.xml share/velmora/packlist~1x~ar43~tablet.xml
-             share/velmora/sounds.xml share/applications/velmora.desktop)
+             share/velmora/sounds.xml share/velmora/window_icon.png share/applications/velmora.desktop)
   if(NOT EXISTS "${prefix}/${name}")
     message(FATAL_ERROR "${name} was not installed:\n${output}")
   endif()

@@ -348,12 +348,18 @@ void _QNNetworkClient::Connect()
         Disconnect();
         return;
     }
-    _QNLog::Instance().Write(_QNLog::Warning, "!!! Connecting to server");
+    // Without a server every attempt fails alike: the first since the last connection is told,
+    // the rest go to the debug log.
+    if (_attemptsSinceConnected++ == 0)
+        _QNLog::Instance().Write(_QNLog::Warning, "!!! Connecting to server");
+    else
+        _QNLog::Instance().Debug("!!! Connecting to server (attempt %d without a connection)", _attemptsSinceConnected);
     Tcp()->Connect(host, port);
 }
 
 void _QNNetworkClient::OnConnected()
 {
+    _attemptsSinceConnected = 0;
     _connected = true;
     _stopped = false;
     _connecting = false;

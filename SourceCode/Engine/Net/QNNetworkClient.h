@@ -165,6 +165,7 @@ private:
     _QNTimer _pingWatchdog;
     _QNTimer _resyncTimer;
     _QNTimer _loginWatchdog;
+    int _attemptsSinceConnected = 0;
 
     // The given transport, or the platform's shared one, looked up at each use: the platform may
     // dispose of it (engine restart) while this client still exists.

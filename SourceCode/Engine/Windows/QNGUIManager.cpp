@@ -377,6 +377,17 @@ void _QNGUIManager::DispatchIntents()
     _dispatching = false;
 }
 
+void _QNGUIManager::DropIntents(std::uint64_t bits)
+{
+    for (std::deque<_QNIntent*>* queue : {&_intents, &_kept})
+        std::erase_if(*queue, [bits](_QNIntent* intent) {
+            if ((intent->GetCode() & bits) == 0)
+                return false;
+            delete intent;
+            return true;
+        });
+}
+
 _QNPopover* _QNGUIManager::ShowPopover(_QNGUIComponent* content, _QNPopoverDescription& description)
 {
     if (_popover)

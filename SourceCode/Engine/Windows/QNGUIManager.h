@@ -126,6 +126,8 @@ public:
     // the new one carries a record.
     void PostIntent(_QNIntent* intent);
     void DispatchIntents();
+    // Deletes the queued intents whose code has any of the bits.
+    void DropIntents(std::uint64_t bits);
 
     // The one popover: the content's non-zero tag equal to the shown popover's only hides it (null);
     // otherwise the shown one is deleted and a new one shown on layer 1. Takes the content and the

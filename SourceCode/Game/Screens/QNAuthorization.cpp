@@ -5,6 +5,7 @@
 #include "QNBaseAlertWindow.h"
 #include "QNBaseScreen.h"
 #include "QNCallback.h"
+#include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
 #include "QNGUI.h"
@@ -265,6 +266,14 @@ bool _QNAuthorization::OnSkipTapped(_QNGUIComponent*)
     PlaySound("button_sound");
     if (g_QNNetworkClient)
         g_QNNetworkClient->_onlineWanted = false;
+    // Kept for the next starts and language changes: they open on the menu, not on this panel,
+    // until the player ticks the automatic sign-in of the options again.
+    if (g_QNConfig)
+    {
+        g_QNConfig->_autoLogin = false;
+        if (!g_QNConfig->Save())
+            _QNLog::Instance().Write(_QNLog::Error, "Cannot save the options");
+    }
     if (g_QNGUI)
         g_QNGUI->DropFocus();
     if (g_QNEventBus)

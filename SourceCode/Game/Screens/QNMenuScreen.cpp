@@ -386,8 +386,9 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     {
         if ((code & kIntentFriendChat) && g_QNNetworkClient)
             g_QNNetworkClient->SetDisconnectReason(kReasonNone);
-        if (g_QNGUIManager)
-            g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
+        AskForSignIn((code & kIntentShop)         ? "ShopNeedsAccount"
+                     : (code & kIntentFriendChat) ? "ChatNeedsAccount"
+                                                  : nullptr);
         return;
     }
     auto payload = [intent](int i) { return intent->_words[i]; };
@@ -487,7 +488,14 @@ void _QNMenuScreen::HandleIntent(_QNIntent* intent)
     else if (code & kIntentSignInPage)
     {
         if (!IsSignedIn() && s_authorization)
+        {
             SetState(kSignIn);
+            // The panel speaks of the connection only: why it came up is said over it.
+            if (_signInReason && g_QNGUIManager)
+                g_QNGUIManager->ShowToast(screens::Text(_signInReason), true, ScreenWidth() / 2.0f,
+                                          ScreenHeight() * 0.3f, kSignInReasonSeconds, 255, 255, 255, 255);
+        }
+        _signInReason = nullptr;
         intent->Consume();
     }
     else if (code & kIntentContinueGame)
@@ -624,9 +632,15 @@ bool _QNMenuScreen::OnChatButton(_QNGUIComponent*)
             g_QNGUIManager->ShowChat(nullptr);
         return true;
     }
+    AskForSignIn("ChatNeedsAccount");
+    return true;
+}
+
+void _QNMenuScreen::AskForSignIn(const char* reasonKey)
+{
+    _signInReason = reasonKey;
     if (g_QNGUIManager)
         g_QNGUIManager->PostIntent(new _QNIntent(kIntentSignInPage | kIntentForMenu));
-    return true;
 }
 
 void _QNMenuScreen::SetWindowClosedState(int state)
@@ -681,6 +695,10 @@ void _QNMenuScreen::OnDisconnected(void*)
 
 void _QNMenuScreen::OnOfflineChosen(void*)
 {
+    // What waited for the declined sign-in goes: left queued, it would bring the panel back at
+    // the next intent or screen switch.
+    if (g_QNGUIManager)
+        g_QNGUIManager->DropIntents(kIntentNeedsSignIn);
     SetState(kMenu);
     PostContinueIfSaved();
 }

@@ -52,6 +52,8 @@ public:
     };
     static constexpr float kMoveSeconds = 0.35f;
     static constexpr float kZoomScale = 4.0f;
+    // How long the line saying why the sign-in panel came up stays.
+    static constexpr float kSignInReasonSeconds = 5.0f;
     // The menu's own desktop key for the chat button.
     static constexpr int kKeyChat = 15;
 
@@ -114,6 +116,9 @@ private:
     void SetWindowClosedState(int state);
     void PostContinueIfSaved();
     void ListenToRequests(bool listen);
+    // Sends the player to the sign-in panel for a feature that needs an account, saying which
+    // (the localisation key of one line) once the panel is up.
+    void AskForSignIn(const char* reasonKey);
 
     int _state = kNone;
     _QNLobby* _lobby = nullptr;  // owned; a child only while the lobby is open
@@ -123,6 +128,7 @@ private:
     // features.
     _QNMenuButtonSet* _buttonSet = nullptr;
     _QNChatButton* _chatButton = nullptr;
+    const char* _signInReason = nullptr;  // told when the panel asked for comes up
 };
 
 // The current screen when it is the menu, else null.

@@ -502,13 +502,7 @@ TEST_F(Connection, FourFailedAttemptsEndWithReasonThree)
         _client->_onlineWanted = true;
         const int port = _server->Port();
         _server.reset(); // nobody listens any more
-        _client->Connect();
-        for (int i = 0; i < 4 && !_client->_stopped; ++i) {
-            for (int turn = 0; turn < 500 && _client->_connecting; ++turn)
-                _loop->RunOnce(0.001);
-            if (!_client->_stopped)
-                Advance(5.05);
-        }
+        FailConnecting(4);
         EXPECT_TRUE(_client->_stopped);
         EXPECT_EQ(_client->_reason, kReasonSocketFailed);
         EXPECT_EQ(_services.serverErrors, std::vector<int>{web ? 3 : 0});
@@ -516,6 +510,65 @@ TEST_F(Connection, FourFailedAttemptsEndWithReasonThree)
         _services.serverPort = _server->Port();
         (void)port;
     }
+}
+
+// Without a server every attempt fails alike: the first attempt and the first loss are warnings,
+// their repeats go to the debug log only, until a connection is made; a new failure after it is
+// news again.
+TEST_F(Connection, RepeatedFailuresAreLoggedOnceUntilTheStateChanges)
+{
+    char* echoed = nullptr;
+    size_t echoedSize = 0;
+    FILE* echo = open_memstream(&echoed, &echoedSize);
+    ASSERT_NE(echo, nullptr);
+    struct Quiet
+    {
+        FILE* echo;
+        char*& text;
+        ~Quiet()
+        {
+            _QNLog::Instance().SetDebug(false);
+            _QNLog::Instance().SetEcho(nullptr);
+            std::fclose(echo);
+            std::free(text);
+        }
+    } quiet{echo, echoed};
+    _QNLog::Instance().SetEcho(echo);
+    _QNLog::Instance().SetDebug(true);
+    auto count = [](const std::string& text, const char* part) {
+        int found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    // Fails until the client gives up, then once more when asked again.
+    auto failWithoutServer = [this] {
+        _client->_onlineWanted = true;
+        FailConnecting(8);
+    };
+    _server.reset();
+    failWithoutServer();
+    ASSERT_TRUE(_client->_stopped);
+    failWithoutServer();
+    std::fflush(echo);
+    std::string debug(echoed, echoedSize);
+    const std::string kept = _QNLog::Instance().Dump();
+    EXPECT_EQ(count(kept, "!!! Connecting to server"), 1) << kept;
+    EXPECT_EQ(count(kept, "[TCPClient] Connection lost: "), 1) << kept;
+    // Debug lines are echoed only, never kept.
+    EXPECT_EQ(count(debug, "!!! Connecting to server (attempt "), 7) << debug;
+    EXPECT_EQ(count(debug, "[TCPClient] Connection lost again: "), 7) << debug;
+
+    // A connection made, then lost for good: the first failure after it is a warning again.
+    _server = std::make_unique<FakeGameServer>();
+    _services.serverPort = _server->Port();
+    ConnectClient();
+    _client->Disconnect();
+    Settle();
+    _server.reset();
+    failWithoutServer();
+    EXPECT_EQ(count(_QNLog::Instance().Dump(), "!!! Connecting to server"), 2);
+    EXPECT_EQ(count(_QNLog::Instance().Dump(), "[TCPClient] Connection lost: "), 2);
 }
 
 TEST_F(Connection, UnreachableNetworkWhileLoggedIn)

@@ -334,6 +334,19 @@ protected:
         ASSERT_TRUE(_client->_connected);
     }
 
+    // With nobody listening: starts an attempt and lets each failure's reconnect come, until the
+    // client gives up or `attempts` attempts were made.
+    void FailConnecting(int attempts)
+    {
+        _client->Connect();
+        for (int i = 0; i < attempts && !_client->_stopped; ++i) {
+            for (int turn = 0; turn < 500 && _client->_connecting; ++turn)
+                _loop->RunOnce(0.001);
+            if (!_client->_stopped)
+                Advance(5.05);
+        }
+    }
+
     Bytes Next() { return _server->NextFrame(Pump()); }
 
     // Connects, says hello and takes the hello reply.

@@ -10,10 +10,15 @@
 #include "QNPlayButton.h"
 #include "QNFormat.h"
 #include "QNGUISkeletalAnimation.h"
+#include "QNGUITextBox.h"
 #include "QNCallback.h"
+#include "QNChatButton.h"
 #include "QNScreenFactory.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -191,6 +196,54 @@ TEST_F(MenuTest, SignedOutTheShopIsGreyAndAsksForSignInFirst)
     EXPECT_EQ(authorization.hides, 1);
     EXPECT_FLOAT_EQ(menu->GetScaleX(), 1.0f);
     EXPECT_FLOAT_EQ(menu->GetX(), 0.0f);
+}
+
+// Signed out, the features that need an account bring up the sign-in panel with one line saying
+// why; playing offline instead forgets what waited for the sign-in, so that nothing brings the
+// panel back later by itself.
+TEST_F(MenuTest, FeaturesThatNeedAnAccountSayWhyThePanelCame)
+{
+    _QNMenuScreen* menu = StartMenu();
+    ASSERT_NE(menu, nullptr);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> ask;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"shop button", [&] { TapOn(menu->GetButtonSet()->GetShopButton()); }, {"ShopNeedsAccount"}},
+        {"chat key", [&] { Key(_QNMenuScreen::kKeyChat); }, {"ChatNeedsAccount"}},
+        {"chat button", [&] { TapOn(menu->GetChatButton()); }, {"ChatNeedsAccount"}},
+        // The lobby's own panel already says why next to its button.
+        {"lobby's sign-in button",
+         [&] {
+             menu->SetState(_QNMenuScreen::kLobby);
+             Wait(0.5f);
+             TapOn(menu->GetLobby()->GetLoginPanel()->GetSubview(0));
+         },
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        manager->DestroyToasts();
+        c.ask();
+        Wait(0.5f);
+        EXPECT_EQ(menu->GetState(), _QNMenuScreen::kSignIn);
+        std::vector<std::string> told;
+        for (const _QNGUITextBox* toast : manager->GetToasts())
+            told.emplace_back(toast->GetText() ? toast->GetText() : "");
+        EXPECT_EQ(told, c.told);
+        bus.Post(kEventPlayOffline, nullptr);
+        Wait(0.5f);
+        EXPECT_EQ(menu->GetState(), _QNMenuScreen::kMenu);
+        EXPECT_TRUE(QueuedCodes().empty());
+    }
+    // The next intent is carried out as asked, with no sign-in in front of it.
+    manager->PostIntent(new _QNIntent(kIntentLobby));
+    Wait(0.5f);
+    EXPECT_EQ(menu->GetState(), _QNMenuScreen::kLobby);
 }
 
 TEST_F(MenuTest, AutomaticSignInOpensThePanelAtTheFirstShow)

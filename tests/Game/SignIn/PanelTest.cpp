@@ -3,6 +3,7 @@
 
 #include "SignInFixture.h"
 
+#include "QNConfig.h"
 #include "QNFileManager.h"
 #include "QNKeyCode.h"
 #include "QNRegistration.h"
@@ -175,10 +176,29 @@ TEST_F(SignInPanel, ClosedPortShowsServerErrorOnlyWhenTheTestAddressAnswers)
 
 TEST_F(SignInPanel, SkipPostsOfflineOnceAndClearsOnlineWanted)
 {
+    // The options in the fixture's data folder, as the game keeps them.
+    _QNFileManager files;
+    _QNConfig config;
+    g_QNFileManager = &files;
+    g_QNConfig = &config;
+    struct Forget
+    {
+        ~Forget()
+        {
+            g_QNConfig = nullptr;
+            g_QNFileManager = nullptr;
+        }
+    } forget;
+    ASSERT_TRUE(config._autoLogin);
     ShowAndConnect();
     Tap(Panel()->GetSkipButton());
     EXPECT_EQ(events[kEventPlayOffline].count, 1);
     EXPECT_FALSE(client->_onlineWanted);
+    // The choice is kept for the next start: no automatic sign-in there.
+    EXPECT_FALSE(config._autoLogin);
+    _QNConfig next;
+    next.Load();
+    EXPECT_FALSE(next._autoLogin);
     // A later drop posts no bus event 39 any more.
     const int drops = events[kEventDisconnected].count;
     client->_reason = kReasonConnectionBroken;

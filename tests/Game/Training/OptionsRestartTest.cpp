@@ -122,8 +122,6 @@ constexpr const char* kChangeByMouse = R"(screen 0 within 60
 156 move 700 190
 158 move 600 190
 160 up 600 190
-180 down 837 428
-182 up 837 428
 200 down 837 507
 202 up 837 507
 220 down 1074 627
@@ -142,7 +140,8 @@ constexpr const char* kOpenOptions = R"(screen 0 within 60
 TEST_F(OptionsRestart, OptionsChangedByMouseComeBackAfterANewStart)
 {
     const std::string wide = "--aspect ar1959";
-    ASSERT_TRUE(Run("untouched", "screen 0 within 60\n60 quit\n", wide));
+    // A fresh start left as it came: the sign-in panel up, nothing chosen.
+    ASSERT_TRUE(Run("untouched", "screen 0 within 60\n60 quit\n", wide, true));
     ASSERT_TRUE(Run("data", kChangeByMouse, wide));
     ASSERT_TRUE(Run("data", kOpenOptions, wide));
     EXPECT_EQ(Differing("before.png", "after.png", 8), 0);
@@ -151,7 +150,8 @@ TEST_F(OptionsRestart, OptionsChangedByMouseComeBackAfterANewStart)
     ASSERT_GE(changed.size(), 131u);
     ASSERT_EQ(changed.size(), untouched.size());
     EXPECT_EQ(changed[0], 32);  // version 32
-    // Sound 0, the wooden board on, automatic sign-in off, the mirrored layout; nothing else moved.
+    // Sound 0, the wooden board on, automatic sign-in off ("Skip log-in" is kept), the mirrored
+    // layout; nothing else moved.
     const std::vector<std::pair<std::size_t, int>> expected = {{17, 2}, {27, 1}, {43, 0}, {114, 0}};
     std::vector<std::pair<std::size_t, int>> moved;
     for (std::size_t at = 0; at < changed.size(); ++at)

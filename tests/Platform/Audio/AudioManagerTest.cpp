@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -316,6 +318,78 @@ TEST(AudioWaveOutput, PlaysAtTheRequestedGain)
     for (float s : samples)
         peak = std::max(peak, std::fabs(s));
     EXPECT_NEAR(peak, 0.4f, 0.05f);
+}
+
+// A machine whose sound library has no playback device: the child opens the output and ends; the
+// parent judges what it printed.
+TEST(AudioWithoutDevice, Child)
+{
+    if (std::getenv("VELMORA_AUDIO_QUIET_CHILD") == nullptr)
+        GTEST_SKIP() << "runs only as the child of AudioWithoutDevice.SaysSoInOneLine";
+    AudioManager::sharedInstance();
+    AudioManager::dispose();
+}
+
+TEST(AudioWithoutDevice, SaysSoInOneLine)
+{
+    if (std::getenv("VELMORA_AUDIO_QUIET_CHILD") != nullptr)
+        GTEST_SKIP();
+    AudioTestSounds files;
+    // ALSA with an empty configuration knows no "default" device, on any machine.
+    const std::string config = files.Dir() + "/asound.conf";
+    std::ofstream(config).close();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> env;
+        bool openALSpeaks;
+    };
+    const std::string ours = "[SoundManager] No audio device; sound is silent.\n";
+    const Case cases[] = {
+        {"quiet libraries", {}, false},
+        // A log level the player chose stays: OpenAL Soft's own line comes too, ALSA's never.
+        {"player's OpenAL log level", {"ALSOFT_LOGLEVEL=1"}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> own = {"ALSOFT_DRIVERS=alsa", "ALSA_CONFIG_PATH=" + config,
+                                        "VELMORA_AUDIO_QUIET_CHILD=1"};
+        own.insert(own.end(), c.env.begin(), c.env.end());
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            const std::string entry(*e);
+            if (entry.rfind("ALSOFT_", 0) != 0 && entry.rfind("ALSA_", 0) != 0 && entry.rfind("VELMORA_LOG=", 0) != 0)
+                env.push_back(*e);
+        }
+        for (std::string& entry : own)
+            env.push_back(entry.data());
+        env.push_back(nullptr);
+        const std::string errors = files.Dir() + "/stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::string filter = "--gtest_filter=AudioWithoutDevice.Child";
+        char exe[] = "/proc/self/exe";
+        char* argv[] = {exe, filter.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe, &actions, nullptr, argv, env.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::stringstream printed;
+        printed << std::ifstream(errors).rdbuf();
+        const std::string text = printed.str();
+        EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+        EXPECT_EQ(text.find("AL lib") != std::string::npos, c.openALSpeaks) << text;
+        if (c.openALSpeaks)
+            EXPECT_NE(text.find(ours), std::string::npos) << text;
+        else
+            EXPECT_EQ(text, ours);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The VK sign-in over scripted pages and recorded hosts.
 
+#include "LinkOpener.h"
+#include "QNLog.h"
 #include "SocialFixture.h"
 #include "VKontakteController.h"
 
@@ -158,4 +160,37 @@ TEST_F(VKontakte, HostileAnswers)
     EXPECT_EQ(table.results, std::vector<int>{10});
     ASSERT_EQ(table.accounts.size(), 1u);
     EXPECT_EQ(table.accounts[0].name.size(), (4u << 20) + 2);
+}
+
+TEST_F(VKontakte, WithoutAHostThatWatchesPagesTheGrantFailsAtOnce)
+{
+    // The system browser: the grant's result page would never be seen.
+    std::vector<std::vector<std::string>> launched;
+    SetLinkLauncher([&launched](const std::vector<std::string>& arguments) {
+        launched.push_back(arguments);
+        return true;
+    });
+    SetWebPageHost(nullptr);
+    _QNLog::Instance().Clear();
+    VKontakteController& vk = Make();
+    vk.logIn();
+    EXPECT_EQ(table.results, std::vector<int>{34});
+    EXPECT_TRUE(launched.empty());
+    EXPECT_EQ(WebBrowserController::current(), nullptr);
+    EXPECT_TRUE(_QNLog::Instance().Contains("[VK] Sign-in needs a browser that reports its pages"));
+    Advance(60);
+    EXPECT_EQ(table.results, std::vector<int>{34});
+    EXPECT_FALSE(vk.isLoggedIn());
+
+    // A kept sign-in needs no page and still signs in; its refused authorisation signs out, and
+    // the fresh grant fails as the first did.
+    table.results.clear();
+    KeychainWrapper::StoreUsername("vk_access_token", "abc", "vlm", nullptr, true);
+    UserDefaults::SetString("vk_user_id", "42");
+    vk.logIn();
+    ASSERT_EQ(hosts->requests.size(), 1u);
+    hosts->Answer(R"({"error":{"error_code":5}})");
+    EXPECT_EQ(table.results, (std::vector<int>{18, 34}));
+    EXPECT_TRUE(launched.empty());
+    SetLinkLauncher(nullptr);
 }

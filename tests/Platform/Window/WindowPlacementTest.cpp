@@ -12,6 +12,7 @@
 #include "QNGUIManager.h"
 #include "QNLog.h"
 #include "QNRenderer.h"
+#include "WindowIcon.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool, Status, ...) would clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -695,4 +701,75 @@ TEST(WindowOnXvfb, ALanguageChangeRestartsTheGameInTheWindow)
     EXPECT_EQ(roots, 2);
     EXPECT_EQ(language, 1);
     EXPECT_GT(lit, 1334 * 750 / 2) << "the menu is drawn again";
+}
+
+namespace {
+
+// _NET_WM_ICON of the window as the X server holds it: width, height, then ARGB pixels.
+std::vector<unsigned long> ReadWindowIcon(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    Display* display = info.info.x11.display;
+    const Atom name = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, info.info.x11.window, name, 0, 1L << 20, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) != Success ||
+        data == nullptr)
+        return {};
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    std::vector<unsigned long> icon(values, values + count);
+    XFree(data);
+    return icon;
+}
+
+}  // namespace
+
+// The task bar and the window switcher show the game's icon from the first start: the picture the
+// build renders beside the packaged assets is on the window; one that cannot be read changes nothing.
+TEST(WindowOnXvfb, TheWindowCarriesTheGameIcon)
+{
+    ON_XVFB_SCREEN("1280x720x24");
+    TempHome home;
+    std::vector<PictureRoot::Touch> touches;
+    std::vector<unsigned long> icon, afterUnreadable;
+    bool unreadableTaken = true;
+    AppDelegate app;
+    Script script({[&] {
+        GLViewController* view = app.Controller();
+        if (!view || view->FrameCount() < 1)
+            return false;
+        icon = ReadWindowIcon(view->Window());
+        std::ofstream(home.path / "broken.png") << "not a picture";
+        unreadableTaken = SetWindowIcon(view->Window(), (home.path / "broken.png").string());
+        afterUnreadable = ReadWindowIcon(view->Window());
+        return true;
+    }});
+    AppDelegate::Options options;
+    ASSERT_EQ(app.Run(options, [&](const EngineSetup& setup) { return std::make_unique<PictureRoot>(setup, touches); }),
+              0);
+    ASSERT_TRUE(script.Finished());
+    Image art;
+    ASSERT_TRUE(ImageCodec::ReadPngStraight(WindowIconPath(), art.width, art.height, art.rgba));
+    ASSERT_EQ(icon.size(), 2 + static_cast<std::size_t>(art.width) * art.height) << "no icon on the window";
+    EXPECT_EQ(icon[0], static_cast<unsigned long>(art.width));
+    EXPECT_EQ(icon[1], static_cast<unsigned long>(art.height));
+    int differing = 0, opaque = 0;
+    for (int y = 0; y < art.height; ++y)
+        for (int x = 0; x < art.width; ++x)
+        {
+            const std::uint8_t* p = art.At(x, y);
+            const unsigned long argb = (static_cast<unsigned long>(p[3]) << 24) | (p[0] << 16) | (p[1] << 8) | p[2];
+            differing += (icon[2 + static_cast<std::size_t>(y) * art.width + x] & 0xffffffffUL) != argb;
+            opaque += p[3] == 255;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(opaque, art.width * art.height / 4) << "the art is no empty picture";
+    EXPECT_FALSE(unreadableTaken);
+    EXPECT_EQ(afterUnreadable, icon);
 }
