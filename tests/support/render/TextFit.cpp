@@ -61,7 +61,10 @@ std::vector<std::string> TextsThatDoNotFit(const std::vector<_QNGUIComponent*>& 
         // A hidden or faded-out subtree shows nothing.
         if (c == nullptr || !c->_visible || c->GetAlpha() <= 0.0f)
             continue;
-        if (auto* box = dynamic_cast<_QNGUITextBox*>(c); box != nullptr && box->GetText() != nullptr && !box->TextFits())
+        // A box of no area (a row collapsed by its table) draws nothing, so nothing of it can overflow.
+        if (auto* box = dynamic_cast<_QNGUITextBox*>(c); box != nullptr && box->GetText() != nullptr &&
+                                                         box->GetWidth() > 0.0f && box->GetHeight() > 0.0f &&
+                                                         !box->TextFits())
         {
             std::ostringstream line;
             line << "\"" << box->GetText() << "\" (box " << box->GetWidth() << " x " << box->GetHeight() << ", size "
