@@ -9,6 +9,8 @@
 #include "QNGUIManager.h"
 #include "QNGameMode.h"
 #include "QNLog.h"
+#include "QNMatch.h"
+#include "QNNetworkClient.h"
 #include "QNNetworkHandlers.h"
 
 namespace {
@@ -30,6 +32,13 @@ void _QNEngineServices::DeliverRoomEvent(std::unique_ptr<_QNNetworkPacket> packe
         return;
     }
     game->ReceivePacket(*packet);
+    // A room that sends more than the match holds is a faulty server: the connection is left as
+    // broken, as for any other fault the client sees in what the server sends.
+    const _QNMatch* match = game->GetMatch();
+    if (match != nullptr && match->IsFlooded() && g_QNNetworkClient != nullptr && !g_QNNetworkClient->_stopped) {
+        g_QNNetworkClient->_reason = kReasonConnectionBroken;
+        g_QNNetworkClient->Disconnect();
+    }
 }
 
 void _QNEngineGameServices::OnGameCreated()

@@ -314,9 +314,9 @@ bool _QNNetworkHandlers::OnFriendChanged(_QNNetworkPacket* packet)
         player->SetChatChannel(packet->ReadInt());
         player->SetFlag(_QNOnlinePlayer::kFlagNotifications, packet->ReadBool());
         player->SetFlag(_QNOnlinePlayer::kFlagFriend, true);
-        _QNOnlinePlayer* mate = player.get();
-        session->AddFriend(std::move(player));
-        Post(kEventFriendChanged, mate);
+        // A full friend list refuses the friend: nothing to announce.
+        if (_QNOnlinePlayer* mate = session->AddFriend(std::move(player)))
+            Post(kEventFriendChanged, mate);
         return true;
     }
     std::unique_ptr<_QNOnlinePlayer> removed = session->RemoveFriend(id);

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kMagicLength = 11;  // "vlm-service"
 // Magic, version, id, port, name length.
 constexpr size_t kBeaconHead = kMagicLength + 1 + 16 + 2 + 1;
@@ -195,6 +194,8 @@ MultipeerConectivity::Frame MultipeerConectivity::NextFrame(const uint8_t* bytes
   if (length < 8 || length > limit) return Frame::kBad;
   return size < size_t(length) ? Frame::kIncomplete : Frame::kWhole;
 }
+
+size_t MultipeerConectivity::GetSessionBufferedBytes() const { return _session ? _session->in.size() : 0; }
 
 std::vector<std::string> MultipeerConectivity::GetFoundPeerNames() const {
   std::vector<std::string> names;
@@ -496,10 +497,10 @@ void MultipeerConectivity::WriteTo(Connection& connection) {
 void MultipeerConectivity::ReadFrom(Connection& connection) {
   const uint64_t serial = connection.serial;
   const size_t before = connection.in.size();
-  connection.in.resize(before + kReadChunk);
+  connection.in.resize(before + kReadBytes);
   ssize_t got;
   do {
-    got = recv(connection.fd, connection.in.data() + before, kReadChunk, 0);
+    got = recv(connection.fd, connection.in.data() + before, kReadBytes, 0);
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     connection.in.resize(before);

@@ -48,6 +48,8 @@ public:
   static constexpr double kPeerSilence = 3.5;
   static constexpr double kInvitationTimeout = 30.0;
   static constexpr int32_t kMaxRecordLength = 16 * 1024 * 1024;
+  // The most one read takes: a session's buffer holds at most an unfinished record and one read.
+  static constexpr size_t kReadBytes = 64 * 1024;
   static constexpr size_t kMaxNameBytes = 63;
   static constexpr size_t kMaxFoundPeers = 32;
   // Connections that have not said who they are, and invitations left unanswered.
@@ -120,6 +122,8 @@ public:
   std::vector<std::string> GetFoundPeerNames() const;
   bool HasPendingInvitation() const { return _pendingInvitation != nullptr; }
   size_t GetIdleConnectionCount() const { return _incoming.size() + _unanswered.size(); }
+  // Received bytes of the session not yet handled (0 without a session).
+  size_t GetSessionBufferedBytes() const;
 
   // The beacon of this link, and a beacon's validated content (tests and the fuzz target).
   std::vector<uint8_t> MakeBeacon() const;

@@ -4,6 +4,7 @@
 #include "DataUtils.h"
 #include "DeviceIdentity.h"
 #include "JsonFile.h"
+#include "QNAtomicFile.h"
 #include "QNLog.h"
 
 #include <openssl/rand.h>
@@ -150,6 +151,8 @@ SimulatedStore::~SimulatedStore()
 void SimulatedStore::LoadState()
 {
     nlohmann::json state;
+    // The queue is ours, saved through the atomic file (the developer's file beside it is not).
+    _QNAtomicFile::RemoveStaleTemporaries(_statePath);
     JsonFile::Load(_statePath, kMaxFileSize, state);
     if (const auto position = state.find("script"); position != state.end() && position->is_number_unsigned())
         _scriptPosition = position->get<size_t>();

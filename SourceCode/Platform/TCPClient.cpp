@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
-
 __attribute__((format(printf, 1, 2))) void Log(const char* format, ...) {
   char line[256];
   va_list arguments;
@@ -386,10 +384,10 @@ void TCPClient::WriteSome(Socket& socket) {
 void TCPClient::ReadSome(Socket& socket) {
   const uint64_t generation = socket.generation;
   const size_t before = _buffer.size();
-  _buffer.resize(before + kReadChunk);
+  _buffer.resize(before + kReadBytes);
   ssize_t got;
   do {
-    got = recv(socket.fd, _buffer.data() + before, kReadChunk, 0);
+    got = recv(socket.fd, _buffer.data() + before, kReadBytes, 0);
   } while (got < 0 && errno == EINTR);
   if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     _buffer.resize(before);
@@ -420,11 +418,11 @@ void TCPClient::SplitFrames(uint64_t generation) {
     }
     if (!_socket || _socket->generation != generation || _buffer.empty()) return;
     _bufferOffset += size_t(length);
-    if (_bufferOffset == _buffer.size()) {
-      _buffer.clear();
-      _bufferOffset = 0;
-    }
   }
+  // The handled frames go at once: a stream whose reads rarely end on a frame's end would
+  // otherwise keep every byte it brought.
+  _buffer.erase(_buffer.begin(), _buffer.begin() + long(_bufferOffset));
+  _bufferOffset = 0;
   _socket->readRequested = true;
   UpdateWatch(*_socket);
 }

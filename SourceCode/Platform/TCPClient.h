@@ -49,6 +49,8 @@ public:
   static constexpr double kConnectTimeout = 5.0;
   static constexpr double kWriteTimeout = 5.0;
   static constexpr int kMaxFrameLength = 16 * 1024 * 1024;
+  // The most one read takes: the buffer never holds more than an unfinished frame and one read.
+  static constexpr size_t kReadBytes = 64 * 1024;
   // Failure count (after adding the new one) whose next failure gives up.
   static constexpr int kFailuresBeforeGivingUp = 3;
 

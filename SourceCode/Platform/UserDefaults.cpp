@@ -2,6 +2,7 @@
 
 #include "DeviceIdentity.h"
 #include "JsonFile.h"
+#include "QNAtomicFile.h"
 
 namespace {
 
@@ -11,7 +12,10 @@ constexpr uint64_t kMaxFileSize = 64 * 1024;
 nlohmann::json Read()
 {
     nlohmann::json values;
-    JsonFile::Load(UserDefaults::FilePath(), kMaxFileSize, values);
+    const std::string path = UserDefaults::FilePath();
+    // Our file, saved through the atomic file: a save killed half-way left its temporary.
+    _QNAtomicFile::RemoveStaleTemporaries(path);
+    JsonFile::Load(path, kMaxFileSize, values);
     return values;
 }
 

@@ -227,8 +227,9 @@ void BM_XmlColdParse(benchmark::State& state)
     state.counters["mem_ratio"] = ours.bytes / reference.bytes;
 }
 
-// Hostile shapes: time and memory of one parse by each reader; the argument is the count.
-// tinyxml2 finds duplicate attributes by a walk too (quadratic): it reads only the siblings.
+// Hostile shapes: time and memory of one parse by each reader; the argument is the count (three
+// of them, so that growth shows). tinyxml2 finds duplicate attributes by a walk (quadratic): it
+// reads only the siblings.
 void HostileShape(benchmark::State& state, std::string (*make)(int), bool withReference)
 {
     const std::string xml = make(static_cast<int>(state.range(0)));
@@ -265,8 +266,8 @@ BENCHMARK(BM_XmlColdParse)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_XmlRepeatedParseOurs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlRepeatedParseTinyXml2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XmlRepeatedParseInTurn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XmlManyAttributes)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmlManySiblings)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlManyAttributes)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmlManySiblings)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The benchmark program's own entry: a child started by BM_XmlColdParse makes the document, parses
 // it once and prints the CPU seconds and the bytes the document holds.

@@ -1,10 +1,15 @@
 // One-way delivery of a game event between two nearby links on loopback: one link sends a 23-byte
 // type-50 record, the other's delegate receives it; the loop is turned until it arrives. Reports
 // the median and the 99th percentile of the delivery times.
+//
+// A long stream from a peer on raw sockets whose reads rarely end on a record's end
+// (UnalignedStreamRun.h): the session's buffer and the resident memory.
 
 #include "MainLoop.h"
 #include "MultipeerConectivity.h"
 #include "QNNetworkPacket.h"
+#include "RawNearbyPeer.h"
+#include "UnalignedStreamRun.h"
 
 #include <benchmark/benchmark.h>
 #include <arpa/inet.h>
@@ -52,16 +57,19 @@ bool Turn(Condition done)
     return done();
 }
 
-void BM_NearbyEventDelivery(benchmark::State& state)
+MultipeerConectivity::Config LoopbackConfig(const char* name)
 {
     MultipeerConectivity::Config config;
     config.bindAddress = "127.0.0.1";
     config.discoveryPort = 0;
-    config.displayName = "Ann";
-    MultipeerConectivity ann(config);
-    config.displayName = "Bob";
-    MultipeerConectivity bob(config);
-    Receiver annSide, bobSide;
+    config.displayName = name;
+    return config;
+}
+
+// Ann invites Bob, who accepts; false (with the state told why) when they do not connect.
+bool Connect(benchmark::State& state, MultipeerConectivity& ann, Receiver& annSide, MultipeerConectivity& bob,
+             Receiver& bobSide)
+{
     ann.SetDelegate(&annSide);
     bob.SetDelegate(&bobSide);
     ann.start();
@@ -71,20 +79,30 @@ void BM_NearbyEventDelivery(benchmark::State& state)
     if (!Turn([&] { return annSide.found > 0; }))
     {
         state.SkipWithError("the links did not find each other");
-        return;
+        return false;
     }
     ann.invitePeer("Bob");
     if (!Turn([&] { return bobSide.invited; }))
     {
         state.SkipWithError("no invitation");
-        return;
+        return false;
     }
     bob.responseInvitation(true);
     if (!Turn([&] { return ann.IsConnected() && bob.IsConnected(); }))
     {
         state.SkipWithError("not connected");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_NearbyEventDelivery(benchmark::State& state)
+{
+    MultipeerConectivity ann(LoopbackConfig("Ann"));
+    MultipeerConectivity bob(LoopbackConfig("Bob"));
+    Receiver annSide, bobSide;
+    if (!Connect(state, ann, annSide, bob, bobSide))
+        return;
     std::vector<double> micros;
     for (auto _ : state)
     {
@@ -108,5 +126,44 @@ void BM_NearbyEventDelivery(benchmark::State& state)
     bob.stop();
 }
 BENCHMARK(BM_NearbyEventDelivery)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_NearbyUnalignedStream(benchmark::State& state)
+{
+    // Ann's link invites Bob, a peer on raw sockets that writes the stream.
+    RawNearbyPeer bob("Bob");
+    MultipeerConectivity::Config config = LoopbackConfig("Ann");
+    config.beaconTargets = {Loopback(bob.UdpPort())};
+    MultipeerConectivity ann(config);
+    Receiver annSide;
+    ann.SetDelegate(&annSide);
+    ann.start();
+    bob.Announce(ann.GetDiscoveryPort());
+    if (!Turn([&] { return annSide.found > 0; }))
+    {
+        state.SkipWithError("the link did not find the peer");
+        return;
+    }
+    ann.invitePeer("Bob");
+    RawNearbyPeer::Id inviter{}, token{};
+    std::string name;
+    RawNearbyPeer::Bytes wait;
+    if (!bob.AcceptInvitation(inviter, token, name))
+    {
+        state.SkipWithError("no invitation");
+        return;
+    }
+    bob.Answer(true, token);
+    if (!bob.ReadFrame(wait) || !ann.IsConnected())
+    {
+        state.SkipWithError("not connected");
+        return;
+    }
+    for (auto _ : state)
+        RunUnalignedStream(state, bob.SessionFd(),
+                           {[&] { return ann.GetSessionBufferedBytes(); }, [&] { return annSide.received; },
+                            [&] { return ann.IsConnected(); }});
+    ann.stop();
+}
+BENCHMARK(BM_NearbyUnalignedStream)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace

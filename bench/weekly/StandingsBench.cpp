@@ -1,10 +1,13 @@
-// The weekly standings of 1,000 players on the default phone:
+// The weekly standings of 1,000 players (VELMORA_BENCH_PLAYERS for another count) on the default
+// phone:
 //   Build: packet 193 read into the panel (the numbers, the wins bar, the previous winner and the
-//          1,000 ranking rows, then the panel's layout).
+//          ranking rows, then the panel's layout); and with the middle of the ranking in view, that
+//          and the frame that shows it.
 //   Frame: the panel in a scrolling list, scrolled to the middle of its ranking: the engine's
 //          update and the renderer's frame on the CPU (no wait for the GPU), standing still and
 //          while scrolling.
-// Targets: a build under 30 ms, a frame under 2 ms.
+// Targets at 1,000 players: a build under 30 ms, a frame under 2 ms; the build linear in players
+// and a frame at 16,000 no dearer than 1.5 times that at 1,000.
 
 #include "PhoneScene.h"
 #include "QNChallenge.h"
@@ -16,6 +19,7 @@
 #include "QNNetworkPacket.h"
 #include "QNPlatformClock.h"
 #include "QNRandom.h"
+#include "QNRankingList.h"
 #include "QNTimerManager.h"
 #include "QNWeeklyMatchPanel.h"
 #include "TiXml.h"
@@ -23,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -30,7 +35,16 @@
 
 namespace {
 
-constexpr int kPlayers = 1000;
+// Players in the standings: VELMORA_BENCH_PLAYERS when it is a count, else 1,000.
+int Players()
+{
+    static const int players = [] {
+        const char* text = std::getenv("VELMORA_BENCH_PLAYERS");
+        const long count = text ? std::strtol(text, nullptr, 10) : 0;
+        return count > 0 && count <= 1000000 ? static_cast<int>(count) : 1000;
+    }();
+    return players;
+}
 
 double ThreadSeconds()
 {
@@ -49,7 +63,7 @@ std::unique_ptr<_QNNetworkPacket> Readable(_QNNetworkPacket* written)
 std::unique_ptr<_QNNetworkPacket> Standings()
 {
     auto ranking = std::make_unique<_QNNetworkPacket>(64);
-    for (int i = 0; i < kPlayers; ++i)
+    for (int i = 0; i < Players(); ++i)
     {
         char name[32];
         std::snprintf(name, sizeof name, "Player %d", i + 1);
@@ -69,7 +83,7 @@ std::unique_ptr<_QNNetworkPacket> Standings()
     previous->WriteByte(2);
 
     auto body = std::make_unique<_QNNetworkPacket>(64);
-    for (int32_t value : {0, 3, kPlayers, 12, 900, 4, 5, 0, 2})
+    for (int32_t value : {0, 3, Players(), 12, 900, 4, 5, 0, 2})
         body->WriteInt(value);
     body->WritePacket(Readable(ranking.release()).get());
     body->WritePacket(Readable(previous.release()).get());
@@ -197,7 +211,8 @@ void BM_StandingsBuild(benchmark::State& state)
     }
     for (auto _ : state)
         scene.ReceiveStandings();
-    state.counters["rows"] = scene.panel->GetRankingList()->GetSubviewCount();
+    state.counters["players"] = scene.panel->GetRankingList()->GetRowCount();
+    state.counters["rows_made"] = scene.panel->GetRankingList()->GetSubviewCount();
 }
 BENCHMARK(BM_StandingsBuild)->Unit(benchmark::kMillisecond);
 
@@ -205,7 +220,8 @@ BENCHMARK(BM_StandingsBuild)->Unit(benchmark::kMillisecond);
 void ReportHalves(benchmark::State& state, const WeeklyScene& scene)
 {
     const double frames = state.iterations() > 0 ? double(state.iterations()) : 1.0;
-    state.counters["rows"] = scene.panel->GetRankingList()->GetSubviewCount();
+    state.counters["players"] = scene.panel->GetRankingList()->GetRowCount();
+    state.counters["rows_made"] = scene.panel->GetRankingList()->GetSubviewCount();
     state.counters["update_ms"] = scene.updateSeconds * 1e3 / frames;
     state.counters["draw_ms"] = scene.drawSeconds * 1e3 / frames;
     state.counters["draw_calls"] = double(_QNGUIComponent::DrawCalls()) / frames;
@@ -235,6 +251,24 @@ WeeklyScene* MiddleOfTheRanking(benchmark::State& state)
     _QNGUIComponent::DrawCalls() = 0;
     return &scene;
 }
+
+// The standings received while the middle of the ranking is in view, and the frame that shows
+// them: what the player waits for, milliseconds.
+void BM_StandingsBuildInView(benchmark::State& state)
+{
+    WeeklyScene* found = MiddleOfTheRanking(state);
+    if (found == nullptr)
+        return;
+    WeeklyScene& scene = *found;
+    for (auto _ : state)
+    {
+        scene.ReceiveStandings();
+        scene.Frame(0.0f);
+    }
+    state.counters["players"] = scene.panel->GetRankingList()->GetRowCount();
+    state.counters["rows_made"] = scene.panel->GetRankingList()->GetSubviewCount();
+}
+BENCHMARK(BM_StandingsBuildInView)->Unit(benchmark::kMillisecond);
 
 void BM_ScrolledPanelFrame(benchmark::State& state)
 {

@@ -96,6 +96,12 @@ public:
         _pid = -1;
         _status = 128 + SIGKILL;
     }
+    // Asks it to end (SIGTERM), as a desktop's log-out would; Poll tells when it has.
+    void Terminate()
+    {
+        if (_pid > 0)
+            kill(_pid, SIGTERM);
+    }
     // The exit status once it ended; -1 while it runs.
     int Poll()
     {

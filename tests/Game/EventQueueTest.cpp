@@ -64,9 +64,9 @@ TEST(EventQueue, RaisesTheFirstReadyEventOfAKind)
     EXPECT_FALSE(queue.RaiseReady(_QNGameEventKind::Finish));  // none is ready yet
     queue.PromoteDue(1.0f);
     EXPECT_FALSE(queue.RaiseReady(_QNGameEventKind::Emote));
-    EXPECT_EQ(queue.GetReady(), (std::vector<_QNBaseGameEvent*>{start, thrown, finish, later}));
+    EXPECT_EQ(queue.GetReady(), (_QNEventList{start, thrown, finish, later}));
     EXPECT_TRUE(queue.RaiseReady(_QNGameEventKind::Finish));
-    EXPECT_EQ(queue.GetReady(), (std::vector<_QNBaseGameEvent*>{finish, start, thrown, later}));
+    EXPECT_EQ(queue.GetReady(), (_QNEventList{finish, start, thrown, later}));
     EXPECT_EQ(queue.GetHistory().size(), 4u);
 }
 

@@ -191,10 +191,10 @@ Reference Generate(const std::vector<int>& dice, const _QNBoardPosition& start, 
 }
 
 // Start positions and positions of seeded random play, either side to move.
-std::vector<_QNBoardPosition> Positions(int variant, int games)
+std::vector<_QNBoardPosition> Positions(int variant, int games, unsigned seed = 77u)
 {
     std::vector<_QNBoardPosition> positions{_QNRound::InitialPosition(variant)};
-    std::mt19937 random(77u + static_cast<unsigned>(variant));
+    std::mt19937 random(seed + static_cast<unsigned>(variant));
     _QNLegalMoves legal;
     for (int game = 0; game < games; ++game) {
         _QNBoardPosition p = _QNRound::InitialPosition(variant);
@@ -323,6 +323,25 @@ TEST_P(MoveGeneratorReference, BearOffsUnderBothRules)
         else
             EXPECT_GT(rulesPart, 0);
     }
+}
+
+// With a double the search copies what it found below a position met again instead of searching
+// it anew: compared over other positions with four dice and with three left after one was played.
+TEST_P(MoveGeneratorReference, DoublesThatMeetTheSamePositionsAgain)
+{
+    _QNLegalMoves legal;
+    int compared = 0;
+    for (const _QNBoardPosition& start : Positions(GetParam(), 4, 9001u)) {
+        for (int d = 1; d <= 6; ++d) {
+            for (const std::vector<int>& dice : {std::vector<int>{d, d, d, d}, std::vector<int>{d, d, d}}) {
+                SCOPED_TRACE(testing::Message() << dice.size() << " dice of " << d);
+                GenerateLegalEnds(dice, start, legal);
+                ASSERT_NO_FATAL_FAILURE(ExpectSame(legal, Generate(dice, start, _QNThrowRule::DiceUsed)));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 12 * 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, MoveGeneratorReference,

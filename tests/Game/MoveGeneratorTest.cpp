@@ -259,6 +259,21 @@ TEST(MoveGenerator, TavlaHitterStaysOnItsPoint)
     EXPECT_FALSE(reachesThreeByHit(tavla));
     EXPECT_NE(EndAfter(tavla, start(_QNVariant::Tavla), {{8, 5, 3}, {12, 10, 2}}), nullptr);
     EXPECT_TRUE(reachesThreeByHit(Generate(start(_QNVariant::Backgammon), {3, 2})));
+
+    // Two hits in the home board with a double: whichever hit came last stays, so the same two
+    // moves in either order leave different checkers free.
+    const _QNBoardPosition twoBlots = Make(_QNVariant::Tavla, {{3, 1}, {5, 1}, {20, 13}}, {{2, 1}, {4, 1}, {10, 13}});
+    const _QNLegalMoves ones = Generate(twoBlots, {1, 1, 1, 1});
+    const auto startsWith = [&ones](std::vector<_QNMove> prefix) {
+        for (const _QNMoveList& s : ones.sequences)
+            if (s.Size() >= static_cast<int>(prefix.size()) && std::equal(prefix.begin(), prefix.end(), s.begin()))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(startsWith({{5, 4, 1}, {3, 2, 1}, {4, 3, 1}}));
+    EXPECT_FALSE(startsWith({{5, 4, 1}, {3, 2, 1}, {2, 1, 1}}));
+    EXPECT_TRUE(startsWith({{3, 2, 1}, {5, 4, 1}, {2, 1, 1}}));
+    EXPECT_FALSE(startsWith({{3, 2, 1}, {5, 4, 1}, {4, 3, 1}}));
 }
 
 TEST(MoveGenerator, OldEnglishFiveCheckerLimit)

@@ -2,15 +2,15 @@
 
 #include "TiXmlDocument.h"
 #include "TiXmlParsingData.h"
+#include "TiXmlPool.h"
 #include "TiXmlText.h"
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
 
 namespace {
 
@@ -37,6 +37,107 @@ public:
 
 private:
     TiXmlParsingData* _data;
+};
+
+// The names of one element's attributes, for the duplicate check past the first few: open
+// addressing over the attributes' own names (nothing is copied; a slot keeps its name's hash, so
+// a probe reads no other name), doubled as it fills, so that the check stays linear however many
+// come. A hostile element's table is megabytes: it goes on huge pages, where the heap would map
+// and fault it in a page at a time.
+class NameTable
+{
+public:
+    NameTable() = default;
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
+    ~NameTable() { Release(_slots, _size); }
+
+    bool Empty() const { return _count == 0; }
+    // Adds the name, which must outlive the table; false when it is there already.
+    bool Insert(const std::string& name)
+    {
+        if ((_count + 1) * 2 > _size)
+            Grow();
+        const uint64_t hash = Hash(name);
+        const size_t mask = _size - 1;
+        for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+            Slot& slot = _slots[i];
+            if (slot.name == nullptr) {
+                slot = Slot{hash, &name};
+                ++_count;
+                return true;
+            }
+            if (slot.hash == hash && *slot.name == name)
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t hash;
+        const std::string* name;
+    };
+
+    // Tables from this size on are mapped.
+    static constexpr size_t kMappedBytes = 128 * 1024;
+
+    static uint64_t Hash(const std::string& name)
+    {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+        // FNV's low bits, which pick the slot, are weak: the high ones are mixed in.
+        hash ^= hash >> 32;
+        hash *= 0xd6e8feb86659fd93ull;
+        return hash ^ (hash >> 32);
+    }
+
+    static size_t MappedBytes(size_t bytes)
+    {
+        const size_t page = TiXmlPool::kLargeBlockSize;
+        return (bytes + page - 1) / page * page;
+    }
+
+    static Slot* Allocate(size_t size)
+    {
+        const size_t bytes = size * sizeof(Slot);
+        void* memory = bytes >= kMappedBytes ? TiXmlPool::MapLarge(MappedBytes(bytes)) : ::operator new(bytes);
+        std::memset(memory, 0, bytes);
+        return static_cast<Slot*>(memory);
+    }
+
+    static void Release(Slot* slots, size_t size)
+    {
+        if (slots == nullptr)
+            return;
+        const size_t bytes = size * sizeof(Slot);
+        if (bytes >= kMappedBytes)
+            TiXmlPool::UnmapLarge(slots, MappedBytes(bytes));
+        else
+            ::operator delete(slots);
+    }
+
+    void Grow()
+    {
+        const size_t size = _size == 0 ? 64 : _size * 2;
+        Slot* slots = Allocate(size);
+        const size_t mask = size - 1;
+        for (size_t k = 0; k < _size; ++k) {
+            if (_slots[k].name == nullptr)
+                continue;
+            size_t i = static_cast<size_t>(_slots[k].hash) & mask;
+            while (slots[i].name != nullptr)
+                i = (i + 1) & mask;
+            slots[i] = _slots[k];
+        }
+        Release(_slots, _size);
+        _slots = slots;
+        _size = size;
+    }
+
+    Slot* _slots = nullptr;
+    size_t _size = 0;
+    size_t _count = 0;
 };
 
 bool StartsWithIgnoringCase(const char* text, const char* prefix)
@@ -220,10 +321,10 @@ const char* TiXmlElement::Parse(const char* p, TiXmlParsingData* data, TiXmlEnco
         return fail(TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, nameStart);
 
     // Duplicate names are found by walking the few attributes of an ordinary element; past that, a
-    // set of the names keeps the parse linear however many there are.
+    // table of the names keeps the parse linear however many there are.
     constexpr size_t kWalkedAttributes = 16;
     size_t count = 0;
-    std::unordered_set<std::string_view> names;
+    NameTable names;
     for (;;) {
         p = SkipWhiteSpace(p, encoding);
         if (p == nullptr)
@@ -254,10 +355,10 @@ const char* TiXmlElement::Parse(const char* p, TiXmlParsingData* data, TiXmlEnco
             if (count < kWalkedAttributes) {
                 duplicate = _attributes.Find(attribute->NameStr()) != nullptr;
             } else {
-                if (names.empty())
+                if (names.Empty())
                     for (const TiXmlAttribute* a = _attributes.First(); a != nullptr; a = a->Next())
-                        names.insert(a->NameStr());
-                duplicate = !names.insert(attribute->NameStr()).second;
+                        names.Insert(a->NameStr());
+                duplicate = !names.Insert(attribute->NameStr());
             }
         }
         if (p == nullptr || *p == 0 || duplicate) {

@@ -1,5 +1,6 @@
 #include "TiXmlPool.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <sanitizer/asan_interface.h>
@@ -33,23 +34,56 @@ Pool& Instance()
     return *pool;
 }
 
-// Blocks are mapped with their pages made at once: one call instead of a fault per page, which
-// is most of what a first parse costs.
-char* NewBlock()
+size_t BlockSize(size_t index)
 {
-    void* block = ::mmap(nullptr, TiXmlPool::kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
-                         -1, 0);
-    if (block == MAP_FAILED)
-        throw std::bad_alloc();
-    // Under AddressSanitizer what is not handed out is poisoned, so a freed node still trips it.
-    ASAN_POISON_MEMORY_REGION(block, TiXmlPool::kBlockSize);
-    return static_cast<char*>(block);
+    return index < TiXmlPool::kKeptBlocks ? TiXmlPool::kBlockSize : TiXmlPool::kLargeBlockSize;
 }
 
-void DropBlock(char* block)
+// Memory on a huge-page boundary (a page more is mapped and the ends cut off), asked to be backed
+// by huge pages where the system allows them, and made at once. Where either advice is not known
+// the memory is the same, made a page at a time.
+char* MapAligned(size_t bytes)
 {
-    ASAN_UNPOISON_MEMORY_REGION(block, TiXmlPool::kBlockSize);
-    ::munmap(block, TiXmlPool::kBlockSize);
+    const size_t page = TiXmlPool::kLargeBlockSize;
+    void* mapped = ::mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    char* raw = static_cast<char*>(mapped);
+    const size_t head = (page - reinterpret_cast<uintptr_t>(raw) % page) % page;
+    if (head != 0)
+        ::munmap(raw, head);
+    char* aligned = raw + head;
+    ::munmap(aligned + bytes, page - head);
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(aligned, bytes, MADV_POPULATE_WRITE);
+#endif
+    return aligned;
+}
+
+// Blocks are mapped with their pages made at once: one call instead of a fault per page, which
+// is most of what a first parse costs.
+char* NewBlock(size_t index)
+{
+    char* block;
+    if (BlockSize(index) == TiXmlPool::kLargeBlockSize) {
+        block = MapAligned(TiXmlPool::kLargeBlockSize);
+    } else {
+        void* mapped = ::mmap(nullptr, TiXmlPool::kBlockSize, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        block = static_cast<char*>(mapped);
+    }
+    // Under AddressSanitizer what is not handed out is poisoned, so a freed node still trips it.
+    ASAN_POISON_MEMORY_REGION(block, BlockSize(index));
+    return block;
+}
+
+void DropBlock(char* block, size_t index)
+{
+    ASAN_UNPOISON_MEMORY_REGION(block, BlockSize(index));
+    ::munmap(block, BlockSize(index));
 }
 
 size_t ClassOf(size_t size)
@@ -74,11 +108,11 @@ void* TiXmlPool::Allocate(size_t size)
         ASAN_UNPOISON_MEMORY_REGION(reused, size);
         return reused;
     }
-    if (pool.blocks.empty() || pool.used + rounded > kBlockSize) {
+    if (pool.blocks.empty() || pool.used + rounded > BlockSize(pool.current)) {
         if (!pool.blocks.empty())
             ++pool.current;
         if (pool.current == pool.blocks.size())
-            pool.blocks.push_back(NewBlock());
+            pool.blocks.push_back(NewBlock(pool.current));
         pool.used = 0;
     }
     char* object = pool.blocks[pool.current] + pool.used;
@@ -110,7 +144,7 @@ void TiXmlPool::Release(void* object, size_t size)
     for (FreeObject*& list : pool.free)
         list = nullptr;
     while (pool.blocks.size() > kKeptBlocks) {
-        DropBlock(pool.blocks.back());
+        DropBlock(pool.blocks.back(), pool.blocks.size() - 1);
         pool.blocks.pop_back();
     }
     for (char* block : pool.blocks)
@@ -119,11 +153,24 @@ void TiXmlPool::Release(void* object, size_t size)
     pool.used = 0;
 }
 
+void* TiXmlPool::MapLarge(size_t bytes)
+{
+    return MapAligned(bytes);
+}
+
+void TiXmlPool::UnmapLarge(void* memory, size_t bytes)
+{
+    ::munmap(memory, bytes);
+}
+
 size_t TiXmlPool::GetHeldBytes()
 {
     Pool& pool = Instance();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    return pool.blocks.size() * kBlockSize;
+    size_t held = 0;
+    for (size_t index = 0; index < pool.blocks.size(); ++index)
+        held += BlockSize(index);
+    return held;
 }
 
 size_t TiXmlPool::GetUsedBytes()

@@ -1,5 +1,6 @@
 #include "QNServerManager.h"
 
+#include "QNAtomicFile.h"
 #include "QNBaseSignal.h"
 #include "QNCallback.h"
 #include "QNFileManager.h"
@@ -101,6 +102,8 @@ void _QNServerManager::LoadTransactions()
     if (g_QNFileManager == nullptr)
         return;
     const QNOwnedText path = g_QNFileManager->GetDocumentsPath(kTransactionsFile);
+    if (path)
+        _QNAtomicFile::RemoveStaleTemporaries(path.get());  // of a save killed half-way
     std::unique_ptr<_QNNetworkPacket> file(_QNNetworkPacket::LoadHeaderFile(path ? path.get() : nullptr));
     if (!file)
         return;

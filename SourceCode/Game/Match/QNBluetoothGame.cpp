@@ -58,8 +58,15 @@ public:
     {
         // Records of the other device are for a nearby game only; without one they are dropped.
         auto* game = dynamic_cast<_QNBluetoothGame*>(g_QNGame);
-        if (game != nullptr && !game->IsReplay())
-            game->ReceivePacket(record);
+        if (game == nullptr || game->IsReplay())
+            return;
+        game->ReceivePacket(record);
+        // A peer that sends more than the match holds is dropped: the link stops and the match
+        // ends as when a peer leaves.
+        if (game->GetMatch() != nullptr && game->GetMatch()->IsFlooded()) {
+            game->OnPeerLeft();
+            game->Close();
+        }
     }
     void OnPeerLeft() override
     {

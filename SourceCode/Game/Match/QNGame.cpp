@@ -1,5 +1,6 @@
 #include "QNGame.h"
 
+#include "QNAtomicFile.h"
 #include "QNBluetoothGame.h"
 #include "QNConfig.h"
 #include "QNFileManager.h"
@@ -199,6 +200,7 @@ _QNGame* LoadSavedMatch(int two)
 {
     const int mode = two != 0 ? _QNGameMode::Hotseat : _QNGameMode::Computer;
     const std::string path = GetDocumentsFile(SavedMatchName(mode));
+    _QNAtomicFile::RemoveStaleTemporaries(path);  // of a save killed half-way
     if (!_QNFileManager::FileExists(path.c_str()))
         return nullptr;
     std::unique_ptr<_QNNetworkPacket> record(_QNNetworkPacket::LoadHeaderFile(path.c_str()));
@@ -217,6 +219,9 @@ _QNGame* LoadSavedMatch(int two)
 _QNGame* OpenReplay(int mode, const std::string& path, float startOffset)
 {
     const std::string file = path.empty() ? GetDocumentsFile(ArchiveName(mode)) : path;
+    // Only our own archive: a file named from outside may sit among files that are not ours.
+    if (path.empty())
+        _QNAtomicFile::RemoveStaleTemporaries(file);
     std::unique_ptr<_QNNetworkPacket> record(_QNNetworkPacket::LoadHeaderFile(file.c_str()));
     if (record == nullptr) {
         _QNLog::Instance().WriteFormat(_QNLog::Warning, "No replay: cannot read %s", file.c_str());

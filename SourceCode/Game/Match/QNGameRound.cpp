@@ -1217,7 +1217,7 @@ bool _QNGameRound::HasPendingThrow(int side) const
 {
     if (_eventQueue == nullptr)
         return false;
-    const auto waiting = [side](const std::vector<_QNBaseGameEvent*>& events) {
+    const auto waiting = [side](const _QNEventList& events) {
         return std::any_of(events.begin(), events.end(), [side](const _QNBaseGameEvent* event) {
             return event->_kind == _QNGameEventKind::Throwing && event->_side == side;
         });

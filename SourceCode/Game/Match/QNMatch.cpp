@@ -24,6 +24,7 @@
 #include "QNStartEvent.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
@@ -238,37 +239,61 @@ void _QNMatch::Update(float dt)
     _eventQueue->PromoteDue(now);
     if (_running && _round != nullptr && (_round->GetState() != _QNRoundState::ResultSet || _finished)) {
         _round->Update(dt);
-        // Only the events ready now: events made while applying wait for a later frame. An event
-        // may end the round, and the next one goes to the round that follows it.
-        const size_t ready = _eventQueue->GetReady().size();
-        for (size_t i = 0; i < ready; ++i) {
-            // Once the round has its result, what follows (the server's next opening) waits for the
-            // next round.
-            if (_round->GetState() == _QNRoundState::ResultSet && !_finished)
-                break;
-            // The other device starts its next round as soon as its own is over. Where this side's
-            // clock runs behind, that start can come before this side's own finish of the round,
-            // queued behind it: the finish goes first, or the start waits a frame for it.
-            if (_mode == _QNGameMode::Nearby && _round->GetState() == _QNRoundState::Over &&
-                _eventQueue->GetReady().front()->_kind == _QNGameEventKind::Start &&
-                !_eventQueue->RaiseReady(_QNGameEventKind::Finish))
-                break;
-            _QNBaseGameEvent* event = _eventQueue->PopReady();
-            _QNGameRound* round = _round.get();
-            round->SetCurrentEvent(event);
-            event->Apply(*round);
-            round->SetCurrentEvent(nullptr);
-        }
+        ApplyReady();
     }
     --_updateDepth;
     if (_updateDepth == 0)
         _retiredRounds.clear();
 }
 
-void _QNMatch::ReceiveEvent(_QNBaseGameEvent* event)
+void _QNMatch::ApplyReady()
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto spent = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    // A catch-up to a seek point is one step: the round's timers must not run between its events.
+    // The queue's cap on waiting events bounds it.
+    const bool catchingUp = g_QNGameTime != nullptr && g_QNGameTime->IsFastForwarding();
+    // Only the events ready now: events made while applying wait for a later frame. An event
+    // may end the round, and the next one goes to the round that follows it.
+    const size_t ready = _eventQueue->GetReady().size();
+    for (size_t i = 0; i < ready; ++i) {
+        // Once the round has its result, what follows (the server's next opening) waits for the
+        // next round.
+        if (_round->GetState() == _QNRoundState::ResultSet && !_finished)
+            return;
+        if (!catchingUp && (i == kMostEventsPerFrame || (i >= kSureEventsPerFrame && spent() > kEventSecondsPerFrame)))
+            return;
+        // The other device starts its next round as soon as its own is over. Where this side's
+        // clock runs behind, that start can come before this side's own finish of the round,
+        // queued behind it: the finish goes first, or the start waits a frame for it.
+        if (_mode == _QNGameMode::Nearby && _round->GetState() == _QNRoundState::Over &&
+            _eventQueue->GetReady().front()->_kind == _QNGameEventKind::Start &&
+            !_eventQueue->RaiseReady(_QNGameEventKind::Finish))
+            return;
+        _QNBaseGameEvent* event = _eventQueue->PopReady();
+        _QNGameRound* round = _round.get();
+        round->SetCurrentEvent(event);
+        event->Apply(*round);
+        round->SetCurrentEvent(nullptr);
+    }
+}
+
+bool _QNMatch::ReceiveEvent(_QNBaseGameEvent* event)
 {
     if (event == nullptr)
-        return;
+        return true;
+    if (_flooded || !_eventQueue->HasRoom()) {
+        if (!_flooded)
+            _QNLog::Instance().WriteFormat(_QNLog::Error,
+                                           "Too many game events from the other side (%zu waiting, %zu kept); the match "
+                                           "takes no more of them",
+                                           _eventQueue->GetPending().size() + _eventQueue->GetReady().size(),
+                                           _eventQueue->GetHistory().size());
+        _flooded = true;
+        delete event;
+        return false;
+    }
     if (_finished) {
         // A start after the end is the opponent asking for a revenge match.
         if (event->_kind == _QNGameEventKind::Start && !_viewOnly)
@@ -276,7 +301,7 @@ void _QNMatch::ReceiveEvent(_QNBaseGameEvent* event)
         if (event->_kind != _QNGameEventKind::User && event->_kind != _QNGameEventKind::Message &&
             event->_kind != _QNGameEventKind::Emote) {
             delete event;
-            return;
+            return true;
         }
     }
     if (IsOnline() && !_viewOnly) {
@@ -293,6 +318,7 @@ void _QNMatch::ReceiveEvent(_QNBaseGameEvent* event)
             SwapOpeningPairs(*event);
     }
     _eventQueue->Push(event);
+    return true;
 }
 
 void _QNMatch::OnRoundScored()
@@ -725,7 +751,7 @@ void _QNMatch::ReadEvents(_QNPacket& record, float elapsed)
 
 void _QNMatch::RevealLastEvent()
 {
-    const std::vector<_QNBaseGameEvent*>& pending = _eventQueue->GetPending();
+    const _QNEventList& pending = _eventQueue->GetPending();
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
         const int kind = (*it)->_kind;
         if (kind == _QNGameEventKind::User || kind == _QNGameEventKind::Message || kind == _QNGameEventKind::RestoreTime)

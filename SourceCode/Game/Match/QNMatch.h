@@ -3,6 +3,7 @@
 #include "QNBaseUnit.h"
 #include "QNNetworkPacket.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -28,6 +29,13 @@ public:
     // The furthest ahead of this device's clock (seconds) that an event from the server may fall
     // due: events apply in order, so one dated far ahead would hold back every later one for good.
     static constexpr float kMostEventLead = 30.0f;
+    // The budget of ready events one frame applies, so that a frame stays short whatever arrives:
+    // the first kSureEventsPerFrame always go, then more until kMostEventsPerFrame or until the
+    // frame has spent kEventSecondsPerFrame on them; the rest wait for the next frames, in order.
+    // A catch-up to a seek point stays one step, bounded by the queue's cap on waiting events.
+    static constexpr size_t kSureEventsPerFrame = 256;
+    static constexpr size_t kMostEventsPerFrame = 2000;
+    static constexpr double kEventSecondsPerFrame = 0.004;
 
     // Also restarts the match-wide event sequence.
     _QNMatch();
@@ -53,8 +61,12 @@ public:
     // The board is ready: play starts, or a paused clock catches up to the seek point at once.
     void Start();
     void Update(float dt);
-    // An event decoded from the network or a record: side translation, then the queue.
-    void ReceiveEvent(_QNBaseGameEvent* event);
+    // An event decoded from the network or a record: side translation, then the queue. False when
+    // the queue has no room for events from outside (the event is deleted): the match is flooded.
+    bool ReceiveEvent(_QNBaseGameEvent* event);
+    // The other side sent more events than the queue holds (logged once): it takes no more from
+    // outside, and its transport counts as faulty.
+    bool IsFlooded() const { return _flooded; }
     // The round's result timer: the finished round counts.
     void OnRoundScored();
     // At most once.
@@ -130,6 +142,8 @@ private:
     void WriteOnlinePart(_QNPacket& record) const;
     void ReadOnlinePart(_QNPacket& record, int version);
     void ReadEvents(_QNPacket& record, float elapsed);
+    // The ready events the frame's budget allows.
+    void ApplyReady();
     // The newest meaningful loaded event is applied with its prompt.
     void RevealLastEvent();
     // Reason 1 gives up the round, 2 the match; the opponent (side 1) wins.
@@ -150,6 +164,7 @@ private:
     std::vector<_QNBasePlayer*> _users; // owned
     std::set<std::string> _reportedErrors;
     int _updateDepth = 0;
+    bool _flooded = false;
 };
 
 // The game event records nested in match records are built as this packet type.

@@ -1,7 +1,9 @@
 #include "QNMyPlayer.h"
 
+#include "QNLog.h"
 #include "QNNetworkServices.h"
 #include "QNPacket.h"
+#include "QNSocialLimits.h"
 
 #include <algorithm>
 
@@ -100,17 +102,25 @@ const char* _QNMyPlayer::GetLinkedAccount(int slot) const
     return _linkedAccounts[slot].c_str();
 }
 
-void _QNMyPlayer::AddFriend(std::unique_ptr<_QNOnlinePlayer> player)
+_QNOnlinePlayer* _QNMyPlayer::AddFriend(std::unique_ptr<_QNOnlinePlayer> player)
 {
     if (!player)
-        return;
+        return nullptr;
     const int id = static_cast<int>(player->GetId());
     if (_friendsById.count(id) && _friendsById[id] != player)
         RemoveFriend(id); // the replaced friend is deleted here
+    else if (_friendsById.size() >= _QNSocialLimits::kMaxFriends) {
+        if (!_friendsFullLogged)
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "The friend list is full (%zu friends): friend %d and any "
+                                           "other new one are refused", _friendsById.size(), id);
+        _friendsFullLogged = true;
+        return nullptr;
+    }
     _QNOnlinePlayer* raw = player.get();
     _friendsById[id] = std::move(player);
     if (raw->GetChatChannel() != 0)
         _friendsByChannel[raw->GetChatChannel()] = raw;
+    return raw;
 }
 
 std::unique_ptr<_QNOnlinePlayer> _QNMyPlayer::RemoveFriend(int id)
@@ -120,6 +130,7 @@ std::unique_ptr<_QNOnlinePlayer> _QNMyPlayer::RemoveFriend(int id)
         return nullptr;
     std::unique_ptr<_QNOnlinePlayer> player = std::move(it->second);
     _friendsById.erase(it);
+    _friendsFullLogged = false;
     // Only the entry that still maps to this friend: another friend may have taken the channel since.
     auto channel = _friendsByChannel.find(player->GetChatChannel());
     if (channel != _friendsByChannel.end() && channel->second == player.get())

@@ -36,8 +36,10 @@ public:
     bool IsInBlackList(int id) const { return _blackList.count(id) > 0; }
     const std::set<int>& GetBlackList() const { return _blackList; }
 
-    // Takes ownership. A friend already known under the same id is replaced and deleted.
-    void AddFriend(std::unique_ptr<_QNOnlinePlayer> player);
+    // Takes ownership. A friend already known under the same id is replaced and deleted. A new one
+    // past _QNSocialLimits::kMaxFriends is refused (deleted, logged once while the list is full);
+    // answers the friend kept, or null.
+    _QNOnlinePlayer* AddFriend(std::unique_ptr<_QNOnlinePlayer> player);
     // Hands the friend back to the caller (null when unknown).
     std::unique_ptr<_QNOnlinePlayer> RemoveFriend(int id);
     bool IsFriend(int id) const { return FindFriend(id) != nullptr; }
@@ -94,6 +96,7 @@ private:
     std::set<int> _blackList;
     std::map<int, std::unique_ptr<_QNOnlinePlayer>> _friendsById;
     std::map<int, _QNOnlinePlayer*> _friendsByChannel;
+    bool _friendsFullLogged = false;
     int _chatExempt = 0;
     float _loginTime = 0;
     int _reserved = 0;

@@ -10,19 +10,22 @@ void _QNEventQueue::Push(_QNBaseGameEvent* event)
     _pending.push_back(event);
 }
 
+bool _QNEventQueue::HasRoom() const
+{
+    return _pending.size() + _ready.size() < kMostWaiting && _history.size() < kMostKept;
+}
+
 void _QNEventQueue::PromoteDue(float now)
 {
-    size_t promoted = 0;
-    while (promoted < _pending.size()) {
-        _QNBaseGameEvent* event = _pending[promoted];
+    while (!_pending.empty()) {
+        _QNBaseGameEvent* event = _pending.front();
         if (!(event->_time < now))
             break;
         if (event->_time == 0.0f)
             event->_time = now;
         _ready.push_back(event);
-        ++promoted;
+        _pending.pop_front();
     }
-    _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(promoted));
 }
 
 _QNBaseGameEvent* _QNEventQueue::PopReady()
@@ -30,7 +33,7 @@ _QNBaseGameEvent* _QNEventQueue::PopReady()
     if (_ready.empty())
         return nullptr;
     _QNBaseGameEvent* event = _ready.front();
-    _ready.erase(_ready.begin());
+    _ready.pop_front();
     return event;
 }
 

@@ -67,26 +67,23 @@ inline bool BlockAllowedByMasks(uint32_t heldPoints, uint32_t opponentPoints)
 
 } // namespace
 
-void _QNMoveGenerator::AppendMoves(const SequenceRecord& record, _QNMoveList& list)
-{
-    for (int k = 0; k < record.count; ++k)
-        list.Append(_QNMove{record.moves[k][0], record.moves[k][1], record.moves[k][2]});
-}
-
 _QNMoveGenerator::_QNMoveGenerator()
 {
     _table.resize(256, Slot{0, 0});
+    _visits.resize(256, Visit{});
     _ends.reserve(64);
     _sequences.reserve(256);
     _passing.reserve(64);
 }
 
-void _QNMoveGenerator::ResetTable()
+void _QNMoveGenerator::ResetTables()
 {
     if (++_stamp == 0) {
         std::fill(_table.begin(), _table.end(), Slot{0, 0});
+        std::fill(_visits.begin(), _visits.end(), Visit{});
         _stamp = 1;
     }
+    _visitCount = 0;
 }
 
 void _QNMoveGenerator::GrowTable()
@@ -125,10 +122,7 @@ void _QNMoveGenerator::MakeMove(int from, int to, int die)
         _myPips += to + 1;
         _outside += to >= 6;
     }
-    int8_t* slot = _stack[_depth++];
-    slot[0] = static_cast<int8_t>(from);
-    slot[1] = static_cast<int8_t>(to);
-    slot[2] = static_cast<int8_t>(die);
+    _stack[_depth++] = _QNMove{from, to, die};
 }
 
 void _QNMoveGenerator::UndoMove(int from, int to, bool hit)
@@ -171,7 +165,7 @@ void _QNMoveGenerator::RecordSequence()
         Slot& slot = _table[h];
         if (slot.stamp != _stamp) {
             endIndex = static_cast<uint32_t>(_ends.size());
-            _ends.push_back(EndRecord{{_key[0], _key[1]}, -1, -1, _myPips, _opponentPips});
+            _ends.push_back(EndRecord{{_key[0], _key[1]}, _myPips, _opponentPips, -1, 0, -1});
             slot = Slot{_stamp, endIndex};
             if (_ends.size() * 2 > _table.size())
                 GrowTable();
@@ -184,21 +178,61 @@ void _QNMoveGenerator::RecordSequence()
         }
         h = (h + 1) & mask;
     }
-
-    const int index = static_cast<int>(_sequences.size());
     SequenceRecord& record = _sequences.emplace_back();
-    record.next = -1;
+    record.end = static_cast<int>(endIndex);
     record.count = _depth;
-    for (int k = 0; k < _depth; ++k)
-        for (int f = 0; f < 3; ++f)
-            record.moves[k][f] = _stack[k][f];
+    for (int k = 0; k < 4; ++k)
+        record.moves[k] = k < _depth ? _stack[k] : _QNMove{0, 0, 0};
+}
 
-    EndRecord& end = _ends[endIndex];
-    if (end.firstSequence < 0)
-        end.firstSequence = index;
-    else
-        _sequences[end.lastSequence].next = index;
-    end.lastSequence = index;
+// A visit is the position with the dice left and the point that may not move: the last two only
+// spread the hash, the comparison takes all of them.
+_QNMoveGenerator::Visit& _QNMoveGenerator::FindVisit(int dieIndex, int restrictedPoint, bool& known)
+{
+    const uint32_t mask = static_cast<uint32_t>(_visits.size() - 1);
+    const uint64_t mixed[2] = {_key[0], _key[1] + static_cast<uint64_t>(dieIndex * 32 + restrictedPoint + 1)};
+    for (uint32_t h = HashKey(mixed) & mask;; h = (h + 1) & mask) {
+        Visit& visit = _visits[h];
+        if (visit.stamp != _stamp) {
+            known = false;
+            return visit;
+        }
+        if (visit.key[0] == _key[0] && visit.key[1] == _key[1] && visit.dieIndex == dieIndex
+            && visit.restrictedPoint == restrictedPoint) {
+            known = true;
+            return visit;
+        }
+    }
+}
+
+void _QNMoveGenerator::GrowVisits()
+{
+    std::vector<Visit> bigger(_visits.size() * 2, Visit{});
+    const uint32_t mask = static_cast<uint32_t>(bigger.size() - 1);
+    for (const Visit& visit : _visits) {
+        if (visit.stamp != _stamp)
+            continue;
+        const uint64_t mixed[2] = {visit.key[0], visit.key[1] + static_cast<uint64_t>(visit.dieIndex * 32 + visit.restrictedPoint + 1)};
+        uint32_t h = HashKey(mixed) & mask;
+        while (bigger[h].stamp == _stamp)
+            h = (h + 1) & mask;
+        bigger[h] = visit;
+    }
+    _visits.swap(bigger);
+}
+
+void _QNMoveGenerator::Replay(const Visit& visit)
+{
+    const size_t first = static_cast<size_t>(visit.firstSequence);
+    const size_t count = static_cast<size_t>(visit.endSequence - visit.firstSequence);
+    const size_t at = _sequences.size();
+    _sequences.resize(at + count);
+    for (size_t k = 0; k < count; ++k) {
+        SequenceRecord& record = _sequences[at + k];
+        record = _sequences[first + k];
+        for (int m = 0; m < _depth; ++m)
+            record.moves[m] = _stack[m];
+    }
 }
 
 bool _QNMoveGenerator::BlockAllowed() const
@@ -207,6 +241,28 @@ bool _QNMoveGenerator::BlockAllowed() const
 }
 
 bool _QNMoveGenerator::ExpandMoves(int dieIndex, int restrictedPoint)
+{
+    if (!_keepVisits || dieIndex == 0)
+        return SearchMoves(dieIndex, restrictedPoint);
+    bool known = false;
+    Visit* visit = &FindVisit(dieIndex, restrictedPoint, known);
+    if (known) {
+        Replay(*visit);
+        return visit->found;
+    }
+    const int first = static_cast<int>(_sequences.size());
+    const bool found = SearchMoves(dieIndex, restrictedPoint);
+    // The search below may have moved the table: the slot is found again.
+    if ((_visitCount + 1) * 2 > _visits.size())
+        GrowVisits();
+    visit = &FindVisit(dieIndex, restrictedPoint, known);
+    *visit = Visit{{_key[0], _key[1]}, _stamp, static_cast<int8_t>(dieIndex), static_cast<int8_t>(restrictedPoint), found,
+                   first, static_cast<int>(_sequences.size())};
+    ++_visitCount;
+    return found;
+}
+
+bool _QNMoveGenerator::SearchMoves(int dieIndex, int restrictedPoint)
 {
     const int d = _dice[dieIndex];
     const bool last = dieIndex + 1 == _diceCount;
@@ -290,12 +346,12 @@ int _QNMoveGenerator::DiceLevel(const SequenceRecord& sequence) const
 {
     if (sequence.count >= 2)
         return 3;
-    return sequence.moves[0][2] == std::max(_dice[0], _dice[1]) ? 2 : 1;
+    return sequence.moves[0].die == std::max(_dice[0], _dice[1]) ? 2 : 1;
 }
 
-bool _QNMoveGenerator::IsKept(int sequence) const
+bool _QNMoveGenerator::IsKept(const SequenceRecord& sequence) const
 {
-    return _keptLevel == 0 || DiceLevel(_sequences[sequence]) == _keptLevel;
+    return _keptLevel == 0 || DiceLevel(sequence) == _keptLevel;
 }
 
 void _QNMoveGenerator::Materialize(const EndRecord& end, const _QNBoardPosition& start, _QNBoardPosition& into) const
@@ -316,8 +372,8 @@ void _QNMoveGenerator::Materialize(const EndRecord& end, const _QNBoardPosition&
         into._bars[them] += into._points[them][index];
         into._points[them][index] = 0;
     }
-    into._moves.Clear();
-    AppendMoves(_sequences[end.firstSequence], into._moves);
+    const SequenceRecord& first = _sequences[end.firstKept];
+    into._moves = _QNMoveList(first.moves, first.count);
 }
 
 void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPosition& start, _QNLegalMoves& out,
@@ -369,9 +425,10 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
     const int startPips = _myPips;
     _depth = 0;
 
-    ResetTable();
+    ResetTables();
     _ends.clear();
     _sequences.clear();
+    _keepVisits = _diceCount >= 3 && std::count(_dice, _dice + _diceCount, _dice[0]) == _diceCount;
     ExpandMoves(0, -1);
     const bool twoDifferent = _diceCount == 2 && _dice[0] != _dice[1];
     if (twoDifferent) {
@@ -387,17 +444,24 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
     // bear-off only the dice do (4/off with a 5 moves 4 pips), so there each sequence is judged by
     // its dice and an end stays when one of its sequences does. OldEnglish has no such rule.
     _keptLevel = 0;
-    _passing.clear();
-    if (rule == _QNThrowRule::DiceUsed && twoDifferent && startAllHome && _variant != _QNVariant::OldEnglish) {
+    const bool byDice = rule == _QNThrowRule::DiceUsed && twoDifferent && startAllHome && _variant != _QNVariant::OldEnglish;
+    if (byDice)
         for (const SequenceRecord& sequence : _sequences)
             _keptLevel = std::max(_keptLevel, DiceLevel(sequence));
-        for (int e = 0; e < static_cast<int>(_ends.size()); ++e) {
-            EndRecord& end = _ends[e];
-            while (end.firstSequence >= 0 && !IsKept(end.firstSequence))
-                end.firstSequence = _sequences[end.firstSequence].next;
-            if (end.firstSequence >= 0)
+    for (int s = 0; s < static_cast<int>(_sequences.size()); ++s) {
+        const SequenceRecord& sequence = _sequences[s];
+        if (!IsKept(sequence))
+            continue;
+        EndRecord& end = _ends[sequence.end];
+        if (end.firstKept < 0)
+            end.firstKept = s;
+        ++end.keptCount;
+    }
+    _passing.clear();
+    if (byDice) {
+        for (int e = 0; e < static_cast<int>(_ends.size()); ++e)
+            if (_ends[e].keptCount > 0)
                 _passing.push_back(e);
-        }
     } else {
         int fewest = 30000;
         int most = 0;
@@ -442,10 +506,10 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
               [this](int a, int b) { return std::memcmp(_orderKeys[a].data(), _orderKeys[b].data(), 52) < 0; });
 
     // Sequences of the preferred ends (most pips moved and, where hits are possible, the largest
-    // opponent pip count so far) go to the front, each block before the blocks found earlier.
+    // opponent pip count so far) go to the front, each block before the blocks found earlier;
+    // within an end they keep the order they were found in.
     const bool preferAll = _variant == _QNVariant::Narde || _variant == _QNVariant::Tavla || startAllHome;
     int runningMax = 0;
-    int total = 0;
     _preferred.clear();
     for (int e : _passing) {
         const EndRecord& end = _ends[e];
@@ -455,27 +519,37 @@ void _QNMoveGenerator::Generate(std::span<const int> dice, const _QNBoardPositio
             runningMax = std::max(runningMax, end.opponentPips);
         }
         _preferred.push_back(mark > 0 && end.myPips == lowest);
-        for (int s = end.firstSequence; s >= 0; s = _sequences[s].next)
-            total += IsKept(s);
     }
-
-    out.ends.reserve(_passing.size());
-    out.sequences.reserve(total);
-    for (int e : _passing)
-        out.ends.push_back(_positions[e]);
+    int total = 0;
     for (int k = static_cast<int>(_passing.size()) - 1; k >= 0; --k) {
         if (!_preferred[k])
             continue;
-        for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
-            if (IsKept(s))
-                AppendMoves(_sequences[s], out.sequences.emplace_back());
+        EndRecord& end = _ends[_passing[k]];
+        end.slot = total;
+        total += end.keptCount;
     }
     for (int k = 0; k < static_cast<int>(_passing.size()); ++k) {
         if (_preferred[k])
             continue;
-        for (int s = _ends[_passing[k]].firstSequence; s >= 0; s = _sequences[s].next)
-            if (IsKept(s))
-                AppendMoves(_sequences[s], out.sequences.emplace_back());
+        EndRecord& end = _ends[_passing[k]];
+        end.slot = total;
+        total += end.keptCount;
+    }
+    _order.resize(total);
+    for (int s = 0; s < static_cast<int>(_sequences.size()); ++s) {
+        const SequenceRecord& sequence = _sequences[s];
+        EndRecord& end = _ends[sequence.end];
+        if (end.slot >= 0 && IsKept(sequence))
+            _order[end.slot++] = s;
+    }
+
+    out.ends.reserve(_passing.size());
+    for (int e : _passing)
+        out.ends.push_back(_positions[e]);
+    out.sequences.reserve(total);
+    for (int s : _order) {
+        const SequenceRecord& sequence = _sequences[s];
+        out.sequences.emplace_back(sequence.moves, sequence.count);
     }
 }
 

@@ -19,10 +19,13 @@ enum class _QNThrowRule
 };
 
 // Legal move generation for every variant but FreeStyle. One depth-first search over the dice
-// (both orders for two different dice) that keeps every sequence found per end position; end
+// (both orders for two different dice) that keeps every sequence found with its end position; end
 // positions are merged by a compact key (the mover's counts as nibbles plus a mask of the points
-// where a lone opposing checker was hit). The search works in place on fixed arrays and keeps its
-// tables between calls, so after warming up a call allocates nothing but its answer.
+// where a lone opposing checker was hit). With a double, the orders of the same moves meet in the
+// same positions again: what the search found below a position is kept, and a later visit copies
+// it under its own first moves instead of searching again. The answer's sequences are then placed
+// by end in one counting pass. The search works in place on fixed arrays and keeps its tables
+// between calls, so after warming up a call allocates nothing but its answer.
 class _QNMoveGenerator
 {
 public:
@@ -43,32 +46,50 @@ public:
 private:
     struct EndRecord {
         uint64_t key[2];
-        int firstSequence;
-        int lastSequence;
         int myPips;
         int opponentPips;
+        int firstKept;  // the first sequence that counts for it, or -1
+        int keptCount;
+        int slot;       // where its next sequence goes in the answer; -1 when it does not pass
     };
     struct SequenceRecord {
-        int next;
+        int end;
         int count;
-        int8_t moves[4][3];
+        _QNMove moves[4];
     };
     struct Slot {
         uint32_t stamp;
         uint32_t end;
     };
+    // What the search below one position found: its run of sequences and whether it played a die.
+    struct Visit {
+        uint64_t key[2];
+        uint32_t stamp;
+        int8_t dieIndex;
+        int8_t restrictedPoint;
+        bool found;
+        int firstSequence;
+        int endSequence;
+    };
 
+    // The search from the position now; with a double, a position met before gets what its
+    // first visit found instead (SearchMoves tries the moves).
     bool ExpandMoves(int dieIndex, int restrictedPoint);
+    bool SearchMoves(int dieIndex, int restrictedPoint);
+    // The slot of this position's visit with these dice left: `known` when it was searched.
+    Visit& FindVisit(int dieIndex, int restrictedPoint, bool& known);
+    void GrowVisits();
+    // Records an earlier visit's sequences under the moves played now.
+    void Replay(const Visit& visit);
     // 3 when the sequence played both dice, 2 the larger alone, 1 the smaller alone.
     int DiceLevel(const SequenceRecord& sequence) const;
-    bool IsKept(int sequence) const;
+    bool IsKept(const SequenceRecord& sequence) const;
     void RecordSequence();
     bool BlockAllowed() const;
     void MakeMove(int from, int to, int die);
     void UndoMove(int from, int to, bool hit);
-    void ResetTable();
+    void ResetTables();
     void GrowTable();
-    static void AppendMoves(const SequenceRecord& record, _QNMoveList& list);
     void Materialize(const EndRecord& end, const _QNBoardPosition& start, _QNBoardPosition& into) const;
 
     // Search state, in the mover's numbering.
@@ -85,16 +106,20 @@ private:
     int _myPips = 0;
     int _opponentPips = 0;
     uint64_t _key[2] = {};
-    int8_t _stack[4][3] = {};
+    _QNMove _stack[4] = {};
     int _depth = 0;
     int _keptLevel = 0; // sequences of another dice level are left out; 0 keeps all
+    bool _keepVisits = false; // three or four dice of one value
 
     std::vector<Slot> _table;
     uint32_t _stamp = 0;
+    std::vector<Visit> _visits;
+    uint32_t _visitCount = 0;
     std::vector<EndRecord> _ends;
     std::vector<SequenceRecord> _sequences;
     std::vector<int> _passing;
     std::vector<char> _preferred;
+    std::vector<int> _order; // the answer's sequences by record
     std::vector<_QNBoardPosition> _positions;
     std::vector<std::array<uint8_t, 52>> _orderKeys;
     int _storedIndex[24] = {}; // storage index of each of the mover's points

@@ -13,6 +13,9 @@ public:
     static constexpr int kInline = 4;
 
     _QNMoveList() = default;
+    // The first `count` (at most kInline) of a turn's moves; the rest of them must be zero, as in a
+    // list that had them appended.
+    _QNMoveList(const _QNMove (&moves)[kInline], int count) : _count(count) { std::memcpy(_inline, moves, sizeof _inline); }
     _QNMoveList(const _QNMoveList& other) { CopyFrom(other); }
     _QNMoveList& operator=(const _QNMoveList& other)
     {

@@ -17,6 +17,7 @@
 #include "QNOnlinePlayer.h"
 #include "QNPhoto.h"
 #include "QNPlatformClock.h"
+#include "QNRankingList.h"
 #include "QNScreensCommon.h"
 #include "QNServerFields.h"
 #include "QNStretchedImageDescription.h"
@@ -254,25 +255,23 @@ void _QNChallengeWindow::BuildContent(_QNNetworkPacket& packet)
     section->SetSize(stackWidth, 1.0f);
     section->SetPosition(0.0f, _stack->GetContentHeight() + TabletOrPhone(10.0f, 5.0f));
     const float below = AddLeaderboardCaption(section);
-    _rankingList = screens::MakeContainer();
+    _rankingList = new _QNRankingList();
     _rankingList->SetSize(stackWidth - 20.0f, 1.0f);
     _rankingList->SetPosition(10.0f, below + TabletOrPhone(10.0f, 5.0f));
     section->AddSubview(_rankingList);
+    // Rows are made as they come into view: what they show is taken now.
     const _QNMyPlayer* me = screens::IsSignedIn() ? g_QNNetworkClient->_session : nullptr;
-    float y = 0.0f;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-    {
+    const bool signedIn = me != nullptr;
+    const auto myId = signedIn ? me->GetId() : 0;
+    _rankingList->SetEntries(std::move(entries), [this, signedIn, myId](const _QNOnlinePlayer& entry, int index, float width,
+                                                                         float shownFor) {
         _QNRankingRowLook look;
-        look.medal = i == 0;
-        look.own = me && me->GetId() == entries[i]->GetId();
-        _QNGUIButton* row = MakeRankingRow(
-            *entries[i], static_cast<int>(i), _rankingList->GetWidth(), look,
-            new _QNDefaultTouchCallback<_QNChallengeWindow>(this, &_QNChallengeWindow::OnPlayerTap), nullptr);
-        row->SetPosition(0.0f, y);
-        _rankingList->AddSubview(row);
-        y += row->GetHeight();
-    }
-    _rankingList->SetSize(_rankingList->GetWidth(), std::max(1.0f, y));
+        look.medal = index == 0;
+        look.own = signedIn && myId == entry.GetId();
+        look.shownFor = shownFor;
+        return MakeRankingRow(entry, index, width, look,
+                              new _QNDefaultTouchCallback<_QNChallengeWindow>(this, &_QNChallengeWindow::OnPlayerTap), nullptr);
+    });
     section->SetSize(stackWidth, _rankingList->GetY() + _rankingList->GetHeight() + 10.0f);
     _stack->AddSubview(section);
 }

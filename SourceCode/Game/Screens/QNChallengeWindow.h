@@ -10,6 +10,7 @@ class _QNGUIImage;
 class _QNGUITextBox;
 class _QNGUIVBox;
 class _QNNetworkPacket;
+class _QNRankingList;
 
 // Window 21: the results of one weekly challenge (packet 195): its name, picture and dates, the
 // variant, the leader, the three leaderboard numbers and the whole ranking.
@@ -38,7 +39,7 @@ public:
     _QNGUIVBox* GetStack() const { return _stack; }
     _QNGUIComponent* GetLeaderCard() const { return _leaderCard; }
     _QNGUITextBox* GetLeaderName() const { return _leaderName; }
-    _QNGUIComponent* GetRankingList() const { return _rankingList; }
+    _QNRankingList* GetRankingList() const { return _rankingList; }
     _QNGUITextBox* GetValueText(int i) const { return _values[i]; }
 
 private:
@@ -51,6 +52,6 @@ private:
     _QNGUIVBox* _stack = nullptr;
     _QNGUIComponent* _leaderCard = nullptr;
     _QNGUITextBox* _leaderName = nullptr;
-    _QNGUIComponent* _rankingList = nullptr;
+    _QNRankingList* _rankingList = nullptr;
     _QNGUITextBox* _values[3] = {};
 };

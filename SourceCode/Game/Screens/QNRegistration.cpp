@@ -1,5 +1,6 @@
 #include "QNRegistration.h"
 
+#include "QNAtomicFile.h"
 #include "QNCallback.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
@@ -152,6 +153,8 @@ void _QNRegistration::BuildForm()
     _photoButton->SetTouchUpInsideCallback(new _QNDefaultTouchCallback<_QNRegistration>(this, &_QNRegistration::OnPhotoTapped));
     page->AddSubview(_photoButton);
     _photoButton->SetPosition(PhoneTablet(3.0f, 12.0f), PhoneTablet(18.0f, 10.0f));
+    if (!PhotoPath().empty())
+        _QNAtomicFile::RemoveStaleTemporaries(PhotoPath());  // of a photo's save killed half-way
     if (!PhotoPath().empty() && std::ifstream(PhotoPath()).good())
     {
         _player.SetPhoto("registration_photo");

@@ -22,6 +22,7 @@ class _QNNetworkPacket;
 class _QNOnlinePlayer;
 class _QNPhoto;
 class _QNQuestionMark;
+class _QNRankingList;
 class _QNTimerBox;
 
 // The weekly challenge on the quick game page: a header with the event picture, the title and the
@@ -119,7 +120,7 @@ public:
     _QNGUITextBox* GetPreviousName() const { return _previousName; }
     _QNGUITextBox* GetValueText(int i) const { return _values[i]; }
     _QNGUIComponent* GetLeaderboard() const { return _leaderboard; }
-    _QNGUIComponent* GetRankingList() const { return _rankingList; }
+    _QNRankingList* GetRankingList() const { return _rankingList; }
     _QNMoneyEffect* GetMoneyEffect() const { return _moneyEffect; }
     bool IsBoundaryPending() const { return _boundaryTimer.IsActive(); }
     // Whether the bar button takes taps now (a reward is ready).
@@ -149,7 +150,7 @@ private:
     void LayoutStandings();
     // Puts the standings' spinner over the standings part where the stack has it.
     void PlaceSpinner();
-    void BuildRanking(const std::vector<std::unique_ptr<_QNOnlinePlayer>>& entries);
+    void BuildRanking(std::vector<std::unique_ptr<_QNOnlinePlayer>> entries);
     // The signed-in player's record, which keeps the numbers last shown; null when nobody is.
     static _QNMyPlayer* Me();
     int LastShownBalance() const;
@@ -183,7 +184,7 @@ private:
     _QNGUIButton* _previousCard = nullptr;      // its tag: the previous challenge's id
     _QNGUITextBox* _values[3] = {};
     _QNGUIComponent* _leaderboard = nullptr;
-    _QNGUIComponent* _rankingList = nullptr;
+    _QNRankingList* _rankingList = nullptr;
     bool _standingsLoaded = false;
     bool _requestPending = false;
     std::unique_ptr<_QNOnlinePlayer> _previousWinner;

@@ -107,6 +107,11 @@ std::unique_ptr<_QNOnlinePlayer> ReadRankingEntry(_QNPacket& packet)
     return entry;
 }
 
+float RankingRowHeight(int index)
+{
+    return index < kTallRows ? TabletOrPhone(52.0f, 36.0f) : TabletOrPhone(36.0f, 20.0f);
+}
+
 _QNGUIButton* MakeRankingRow(const _QNOnlinePlayer& entry, int index, float width, const _QNRankingRowLook& look,
                              _QNTouchCallback* onTap, _QNTouchCallback* onWatch)
 {
@@ -114,7 +119,7 @@ _QNGUIButton* MakeRankingRow(const _QNOnlinePlayer& entry, int index, float widt
     const int size = tall ? TabletOrPhone(21, 16) : TabletOrPhone(17, 12);
     auto* row = new _QNGUIButton();
     row->_swallowTouches = false;
-    row->SetSize(width, tall ? TabletOrPhone(52.0f, 36.0f) : TabletOrPhone(36.0f, 20.0f));
+    row->SetSize(width, RankingRowHeight(index));
     row->_tag = static_cast<int>(entry.GetId());
     row->SetTouchUpInsideCallback(onTap);
 
@@ -195,7 +200,7 @@ _QNGUIButton* MakeRankingRow(const _QNOnlinePlayer& entry, int index, float widt
             pulse->_period = 1.0f;
             pulse->_colorAmplitude = -0.7f;
             pulse->_pulseAlpha = true;
-            pulse->SetDelay(0.3f);
+            pulse->SetDelay(std::max(0.0f, 0.3f - look.shownFor));
         }
         right = edge + eye->GetWidth() + 5.0f;
     }

@@ -31,6 +31,8 @@ struct _QNRankingRowLook
     bool eye = false;    // the panel's watch eye, while the challenge runs (not for watch id 0)
     bool medal = false;  // the challenge window's leader
     bool own = false;    // the signed-in player's row
+    // Seconds since the ranking came: a pulsing eye starts 0.3 s after it, whenever its row is made.
+    float shownFor = 0.0f;
 };
 
 // The fewest bytes of a ranking entry: Int id, String name, String photo, Byte colour, Int chests,
@@ -40,6 +42,9 @@ constexpr unsigned kRankingEntryBytes = 25;
 // A ranking entry: the chests in the score, the balance (never negative) as the money and the
 // watch id as the level.
 std::unique_ptr<_QNOnlinePlayer> ReadRankingEntry(_QNPacket& packet);
+
+// The height of row `index` (from 0) of a ranking: the first rows, with photos, are taller.
+float RankingRowHeight(int index);
 
 // Row `index` (from 0) of the ranking, `width` wide; the button's tag is the player's id. Taps go
 // to `onTap`, the eye's to `onWatch` (both owned; the eye's may be null without an eye).

@@ -13,7 +13,6 @@
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
 #include "QNGUIImage.h"
-#include "QNGUIInViewOnly.h"
 #include "QNGUIPulseAnimation.h"
 #include "QNGUIResizeAnimation.h"
 #include "QNGUIStretchedImage.h"
@@ -26,6 +25,7 @@
 #include "QNNetworkPacket.h"
 #include "QNOnlinePlayer.h"
 #include "QNPhoto.h"
+#include "QNRankingList.h"
 #include "QNWeeklyParts.h"
 #include "QNScreensCommon.h"
 #include "QNServerFields.h"
@@ -194,23 +194,14 @@ void _QNWeeklyMatchPanel::BuildLeaderboardSection()
     _leaderboard->_visible = false;
     _standingsPart->AddSubview(_leaderboard);
     const float below = AddLeaderboardCaption(_leaderboard);
-    _rankingList = screens::MakeContainer();
+    _rankingList = new _QNRankingList();
     _rankingList->SetSize(GetWidth() - 20.0f, 1.0f);
     _rankingList->SetPosition(10.0f, below + TabletOrPhone(10.0f, 5.0f));
-    // A thousand rows: a frame updates only those in view.
-    SetUpdateInViewOnly(_rankingList, true);
     _leaderboard->AddSubview(_rankingList);
 }
 
 void _QNWeeklyMatchPanel::LayoutStandings()
 {
-    float listHeight = 0.0f;
-    for (int i = 0; i < _rankingList->GetSubviewCount(); ++i)
-    {
-        const _QNGUIComponent* row = _rankingList->GetSubview(i);
-        listHeight = std::max(listHeight, row->GetY() + row->GetHeight());
-    }
-    _rankingList->SetSize(_rankingList->GetWidth(), std::max(1.0f, listHeight));
     _leaderboard->SetSize(_leaderboard->GetWidth(), _rankingList->GetY() + _rankingList->GetHeight());
     const float bottom = _leaderboard->_visible ? _leaderboard->GetY() + _leaderboard->GetHeight()
                                                 : _previousCard->GetY() + _previousCard->GetHeight();
@@ -335,34 +326,32 @@ bool _QNWeeklyMatchPanel::OnStandings(_QNNetworkPacket* packet)
 
     ShowLeaderboardValues(_values, value1, count, percent, value3);
 
-    BuildRanking(entries);
+    BuildRanking(std::move(entries));
     LayoutStandings();
     UpdateState();
     PostChanged();
     return true;
 }
 
-void _QNWeeklyMatchPanel::BuildRanking(const std::vector<std::unique_ptr<_QNOnlinePlayer>>& entries)
+void _QNWeeklyMatchPanel::BuildRanking(std::vector<std::unique_ptr<_QNOnlinePlayer>> entries)
 {
     _leaderboard->_visible = !entries.empty();
-    _rankingList->RemoveAllSubviews(true);
+    // Rows are made as they come into view: what they show is taken now.
     const _QNMyPlayer* me = Me();
+    const bool signedIn = me != nullptr;
+    const auto myId = signedIn ? me->GetId() : 0;
     const bool running = _challenge && CurrentTime() < _challenge->GetChallengeEnd();
-    float y = 0.0f;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        const _QNOnlinePlayer& entry = *entries[i];
+    _rankingList->SetEntries(std::move(entries), [this, signedIn, myId, running](const _QNOnlinePlayer& entry, int index,
+                                                                                 float width, float shownFor) {
         _QNRankingRowLook look;
         look.eye = running;
-        look.own = me && me->GetId() == entry.GetId();
-        _QNGUIButton* row = MakeRankingRow(
-            entry, static_cast<int>(i), _rankingList->GetWidth(), look,
+        look.own = signedIn && myId == entry.GetId();
+        look.shownFor = shownFor;
+        return MakeRankingRow(
+            entry, index, width, look,
             new _QNDefaultTouchCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnPlayerTap),
             new _QNDefaultTouchCallback<_QNWeeklyMatchPanel>(this, &_QNWeeklyMatchPanel::OnWatchTap));
-        row->SetPosition(0.0f, y);
-        _rankingList->AddSubview(row);
-        y += row->GetHeight();
-    }
+    });
 }
 
 bool _QNWeeklyMatchPanel::OnRewardClaimed(_QNNetworkPacket* packet)

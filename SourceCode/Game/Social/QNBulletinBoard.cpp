@@ -452,7 +452,7 @@ void _QNBulletinBoard::RebuildList()
     if (channel->GetUnreadCount() != 0) {
         channel->MarkAllRead();
         if (_selectedTab == kTabNotifications && g_QNCommunicationManager != nullptr)
-            g_QNCommunicationManager->SaveMessages();
+            g_QNCommunicationManager->RequestSave();
         if (_selectedTab == kTabNews && g_QNConfig != nullptr) {
             int64_t newest = 0;
             for (const _QNBaseCommunicationUnit* unit : _shownUnits)

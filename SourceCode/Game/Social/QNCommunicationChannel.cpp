@@ -11,6 +11,7 @@
 #include "QNNetworkClient.h"
 #include "QNNetworkPacket.h"
 #include "QNNewsMessage.h"
+#include "QNSocialLimits.h"
 #include "QNSurveyMessage.h"
 #include "QNText.h"
 
@@ -27,6 +28,8 @@ constexpr int32_t kPalette[9] = {0xFF0000, 0x7CFC00, 0x1E90FF, 0xFFFF00, 0x9370D
 
 // Bytes of a stored unit before its own fields: Byte kind, Int id, Long time, Long flags.
 constexpr uint64_t kStoredUnitHeader = 1 + 4 + 8 + 8;
+// More than a received line's unit takes in a record.
+constexpr uint64_t kUnitRoom = 8 * 1024;
 
 _QNMyPlayer* SignedInPlayer()
 {
@@ -115,6 +118,11 @@ _QNSurveyMessage* _QNCommunicationChannel::AddSurveyUnit(int32_t id, const char*
 _QNInvitationMessage* _QNCommunicationChannel::AddInvitation(int32_t id, int64_t time,
                                                              std::unique_ptr<_QNOnlinePlayer> player)
 {
+    // Requests come one a packet, with no batch trim behind them: the oldest units make room first.
+    if (_units.size() >= kMaxUnits) {
+        SortUnits();
+        _units.erase(_units.begin(), _units.begin() + static_cast<std::ptrdiff_t>(_units.size() - kMaxUnits + 1));
+    }
     auto unit = std::make_unique<_QNInvitationMessage>();
     unit->SetId(id);
     unit->SetTime(time);
@@ -191,6 +199,14 @@ void _QNCommunicationChannel::TrimUnits()
 _QNOnlinePlayer* _QNCommunicationChannel::AddParticipant(int32_t id, const char* name, int colour, int state,
                                                          const char* photo, bool friendSide)
 {
+    if (_participants.size() >= _QNSocialLimits::kMaxRoomParticipants && _participants.count(id) == 0) {
+        if (!_participantsFullLogged)
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "Channel %lld is full (%zu participants): player %d and "
+                                           "any other newcomer are left out", static_cast<long long>(GetId()),
+                                           _participants.size(), id);
+        _participantsFullLogged = true;
+        return nullptr;
+    }
     auto player = std::make_unique<_QNOnlinePlayer>();
     player->SetId(id);
     player->SetName(name);
@@ -213,6 +229,7 @@ _QNOnlinePlayer* _QNCommunicationChannel::FindParticipant(int32_t id) const
 void _QNCommunicationChannel::ClearParticipants()
 {
     _participants.clear();
+    _participantsFullLogged = false;
 }
 
 void _QNCommunicationChannel::SetPendingText(const char* text)
@@ -294,14 +311,30 @@ bool _QNCommunicationChannel::IsNewerConversation(const _QNCommunicationChannel*
 std::unique_ptr<_QNNetworkPacket> _QNCommunicationChannel::Serialize() const
 {
     auto record = std::make_unique<_QNNetworkPacket>(1024);
-    record->WriteInt(static_cast<int32_t>(_units.size()));
-    for (const auto& unit : _units) {
-        record->WriteByte(static_cast<int>(unit->GetKind()));
-        unit->Write(*record);
-    }
-    record->WriteString(GetPendingText());
+    WriteRecordBody(*record);
     record->Build(static_cast<int32_t>(GetId()), 0);
     return record;
+}
+
+void _QNCommunicationChannel::WriteRecordBody(_QNPacket& out, const std::vector<bool>* leave,
+                                              std::vector<uint64_t>* sizes) const
+{
+    const auto left = leave != nullptr ? std::count(leave->begin(), leave->end(), true) : 0;
+    out.WriteInt(static_cast<int32_t>(_units.size() - static_cast<size_t>(left)));
+    for (size_t i = 0; i < _units.size(); ++i) {
+        if (leave != nullptr && (*leave)[i])
+            continue;
+        // The buffer doubles while units come: grown a kilobyte a time, as a record grows by
+        // itself, a large store would be copied over and over.
+        if (out.GetCapacity() - out.GetPosition() < kUnitRoom)
+            out.ExtendBuffer(std::max<uint64_t>(kUnitRoom, out.GetCapacity()));
+        const uint64_t before = out.GetPosition();
+        out.WriteByte(static_cast<int>(_units[i]->GetKind()));
+        _units[i]->Write(out);
+        if (sizes != nullptr)
+            sizes->push_back(out.GetPosition() - before);
+    }
+    out.WriteString(GetPendingText());
 }
 
 void _QNCommunicationChannel::Deserialize(_QNNetworkPacket& record, int version)

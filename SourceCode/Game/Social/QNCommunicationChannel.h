@@ -65,6 +65,7 @@ public:
     _QNCommunicationMessage* AddEmoteUnit(int32_t id, int32_t sender, int32_t emote, int64_t time);
     _QNNewsMessage* AddNewsUnit(int32_t id, int32_t sender, const char* text, int64_t time, int32_t extra);
     _QNSurveyMessage* AddSurveyUnit(int32_t id, const char* text, int64_t time, int32_t duration);
+    // Deletes the oldest units first so that the channel holds at most kMaxUnits with it.
     _QNInvitationMessage* AddInvitation(int32_t id, int64_t time, std::unique_ptr<_QNOnlinePlayer> player);
     // A line received from the server, cut to kMaxReceivedText bytes, with its markup: a colour
     // prefix ("[#d]", "[#xxxxxx]") colours the rest, an emote code ("[$dddd]", 4001 to 5000) makes
@@ -84,7 +85,9 @@ public:
     const std::vector<std::unique_ptr<_QNBaseCommunicationUnit>>& GetUnits() const { return _units; }
     int32_t GetLargestUnitId() const { return _largestUnitId; }
 
-    // State 0 absent, 1 present, 2 present in the second state. Replaces a participant of that id.
+    // State 0 absent, 1 present, 2 present in the second state. Replaces a participant of that id;
+    // a new one past _QNSocialLimits::kMaxRoomParticipants is refused (null, logged once until the
+    // participants are cleared).
     _QNOnlinePlayer* AddParticipant(int32_t id, const char* name, int colour, int state, const char* photo,
                                     bool friendSide);
     _QNOnlinePlayer* FindParticipant(int32_t id) const;
@@ -114,6 +117,10 @@ public:
     // The channel's record for the message store: type = the channel id; Int unit count, per unit
     // Byte kind and its fields, the pending text last.
     std::unique_ptr<_QNNetworkPacket> Serialize() const;
+    // That record's body written to `out`, without the units whose `leave` entry is true; `sizes`
+    // (when given) gets the bytes of each unit written, in unit order.
+    void WriteRecordBody(_QNPacket& out, const std::vector<bool>* leave = nullptr,
+                         std::vector<uint64_t>* sizes = nullptr) const;
     // Appends the units of such a record and takes its pending text. Counts stop at the record's
     // end; a unit kind without a class ends the record (the units before it are kept).
     void Deserialize(_QNNetworkPacket& record, int version);
@@ -122,6 +129,7 @@ private:
     int32_t _joined = 0;
     std::vector<std::unique_ptr<_QNBaseCommunicationUnit>> _units;
     std::map<int32_t, std::unique_ptr<_QNOnlinePlayer>> _participants;
+    bool _participantsFullLogged = false;
     std::string _pendingText;
     int32_t _largestUnitId = 0;
 };

@@ -37,6 +37,7 @@ _QNCommunicationManager::_QNCommunicationManager()
 _QNCommunicationManager::~_QNCommunicationManager()
 {
     _retireTimer.Cancel();
+    _saveTimer.Cancel();
     DropNewsQueries();
     if (g_QNEventBus != nullptr) {
         g_QNEventBus->Unsubscribe(kEventFriendChanged, this);
@@ -67,6 +68,7 @@ void _QNCommunicationManager::ResetChannels()
     _globalChat = std::make_unique<_QNCommunicationChannel>(kGlobalChatId, _QNCommunicationChannel::kGlobalChat);
     _notifications = nullptr;
     _selected = nullptr;
+    _storeTrimLogged = false;
     std::vector<std::unique_ptr<_QNCommunicationChannel>> old;
     old.swap(_conversations);
     for (auto& channel : old)

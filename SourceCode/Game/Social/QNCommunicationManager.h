@@ -55,8 +55,11 @@ public:
     static constexpr float kRetireSeconds = 60.0f;
     static constexpr int32_t kStoreVersion = 4;
     static constexpr int32_t kStoreVersionAlso = 5;
-    // A store beyond this size is damaged: 100 units of 4 KiB for a few hundred conversations.
+    // A store beyond this size is damaged: 100 units of 4 KiB for a few hundred conversations. A
+    // save never writes one: the oldest units are left out of the file until the rest fits.
     static constexpr uint64_t kMaxStoreSize = 32u << 20;
+    // Writes asked for by arriving messages come at most this often (seconds of engine time).
+    static constexpr float kSaveInterval = 1.0f;
 
     // Creates the news channel, follows bus events 13 and 76 and handles packets 61 and 151 of
     // the engine's network client.
@@ -107,8 +110,11 @@ public:
     void RememberOutgoingText(const char* text);
     const std::vector<std::unique_ptr<_QNCommunicationMessage>>& GetSentHistory() const { return _history; }
 
-    // Writes the message store of the signed-in player; nothing without one.
+    // Writes the message store of the signed-in player now; nothing without one.
     void SaveMessages();
+    // The same for a change as messages bring: at once when the last write is a second old, else
+    // when that second ends, with every change asked for meanwhile.
+    void RequestSave();
     // The same for a session that is ending: the channels still are that player's.
     void SaveMessages(const _QNMyPlayer& player);
     // Reads the signed-in player's store into the conversations that exist.
@@ -167,6 +173,20 @@ private:
     void OnFriendChanged(void* player);
     void OnBlackListChanged(void* unused);
     void OnRetireTimer(void* unused);
+    void OnSaveTimer(void* unused);
+    // The bytes each nested record and each unit took in a store image, in their order.
+    struct StoreSizes
+    {
+        std::vector<uint64_t> records;
+        std::vector<uint64_t> units;
+    };
+    // The store's image, not built yet: every conversation, less the units `leave` marks (per
+    // conversation, per unit); one whose units all go and that keeps no draft is left out whole.
+    std::unique_ptr<_QNNetworkPacket> WriteStore(const std::vector<std::vector<bool>>* leave, StoreSizes* sizes) const;
+    // Marks the oldest units of all conversations in `leave` until an image of `total` bytes (with
+    // these sizes) fits in `limit`; answers how many.
+    size_t ChooseLeftOut(const StoreSizes& sizes, uint64_t total, uint64_t limit,
+                         std::vector<std::vector<bool>>& leave) const;
 
     // Participant record of packet 61: Int id, String name, String photo, Byte colour, Byte state.
     void ApplyParticipant(_QNNetworkPacket& packet);
@@ -188,6 +208,10 @@ private:
     _QNCommunicationChannel* _notifications = nullptr;
     _QNCommunicationChannel* _selected = nullptr;
     _QNTimer _retireTimer;
+    // Runs for kSaveInterval after each write of RequestSave; a request meanwhile waits for it.
+    _QNTimer _saveTimer;
+    bool _savePending = false;
+    bool _storeTrimLogged = false;
     std::vector<std::unique_ptr<_QNCommunicationMessage>> _history;
     // When the newest line of _history was sent, on the monotonic clock: the flood pause is timed
     // on it, so a wall clock set back does not refuse every line until it catches up.

@@ -250,7 +250,7 @@ bool _QNCommunicationManager::OnStoredMessages(_QNNetworkPacket* packet)
         Post(kEventChatMessage, &personalUnits);
     noticeUnits.insert(noticeUnits.end(), personalUnits.begin(), personalUnits.end());
     ShowBanners(noticeUnits);
-    SaveMessages();
+    RequestSave();
     return true;
 }
 

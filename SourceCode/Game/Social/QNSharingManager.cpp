@@ -3,6 +3,7 @@
 #include "Clipboard.h"
 #include "DeviceClass.h"
 #include "DeviceIdentity.h"
+#include "QNAtomicFile.h"
 #include "QNCallback.h"
 #include "QNCheckedFormat.h"
 #include "QNEventBus.h"
@@ -119,7 +120,11 @@ void _QNSharingManager::Start()
 void _QNSharingManager::Load()
 {
     const QNOwnedText path = FilePath();
-    if (!path || !_QNFileManager::FileExists(path.get()))
+    if (!path)
+        return;
+    // What a save killed half-way left behind.
+    _QNAtomicFile::RemoveStaleTemporaries(path.get());
+    if (!_QNFileManager::FileExists(path.get()))
         return;
     const std::unique_ptr<_QNPacket> loaded(_QNPacket::LoadFile(&_QNNetworkPacket::FromFile, path.get()));
     auto* file = static_cast<_QNNetworkPacket*>(loaded.get());

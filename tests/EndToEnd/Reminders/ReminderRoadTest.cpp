@@ -269,9 +269,11 @@ TEST_F(ReminderRoad, AMinimisedWindowsBonusReminderOpensTheShop)
     // The simulated video's sheet, once its countdown has run, offers Close at its top right (508..648
     // by 19..70 in the window of 667 x 375).
     const std::string close = "578 44";
+    // The wait for the sheet spans the whole reminder round (the date moved a try at a time while
+    // the window is minimised), which a loaded machine stretches: its bound is for a stuck run only.
     ASSERT_NO_FATAL_FAILURE(Start(work,
                                   "# the bonus reminder road\nscreen 0 within 300\nuntil menu within 300\n"
-                                  "60 key right\nuntil sheet=Close within 120\n10 down " + close + "\n15 up " + close +
+                                  "60 key right\nuntil sheet=Close within 600\n10 down " + close + "\n15 up " + close +
                                       "\nscreen 4 within 60\n60 quit\n",
                                   start, {"--dev"}));
     ASSERT_NO_FATAL_FAILURE(PressRightAndMinimise());

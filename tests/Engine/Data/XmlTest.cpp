@@ -163,8 +163,9 @@ TEST(Xml, AttributesKeepOrderAndWhitespace)
     EXPECT_STREQ(entities->RootElement()->Attribute("v"), "<A\n\tunknown;");
 }
 
-// Past a few attributes duplicates are found through a set of the names: the same answers as the
-// walk, at every position, and copies keep every attribute in order.
+// Past a few attributes duplicates are found through a table of the names: the same answers as
+// the walk, at every position, also once the table is large enough to be mapped on its own, and
+// copies keep every attribute in order.
 TEST(Xml, ManyAttributesStillRefuseDuplicates)
 {
     auto element = [](int count, int duplicateOf) {
@@ -180,7 +181,8 @@ TEST(Xml, ManyAttributesStillRefuseDuplicates)
         int duplicateOf;
     };
     for (const Case c : {Case{3, 1}, Case{15, 0}, Case{16, 15}, Case{17, 0}, Case{17, 16}, Case{40, 3}, Case{40, 39},
-                         Case{16, -1}, Case{17, -1}, Case{5000, -1}, Case{5000, 4998}}) {
+                         Case{16, -1}, Case{17, -1}, Case{5000, -1}, Case{5000, 4998}, Case{5000, 0},
+                         Case{70000, -1}, Case{70000, 69998}, Case{70000, 17}}) {
         SCOPED_TRACE(std::to_string(c.count) + " attributes, again " + std::to_string(c.duplicateOf));
         bool ok = false;
         auto document = Parse(element(c.count, c.duplicateOf), &ok);
@@ -226,6 +228,36 @@ TEST(Xml, PoolReusesNodesAndGivesBackAllButItsFirstBlocks)
     EXPECT_STREQ(copy->LastChild()->ToElement()->GetText(), "text 59999");
     copy.reset();
     EXPECT_EQ(TiXmlPool::GetHeldBytes(), kKept);
+}
+
+// A document past the pool's kept blocks goes on in its large blocks: every sibling keeps its
+// place and its own attribute, and the large blocks go back with the document.
+TEST(Xml, SiblingsKeepTheirOrderAcrossThePoolsBlocks)
+{
+    constexpr int kItems = 80000;
+    std::string xml = "<list>";
+    for (int i = 0; i < kItems; ++i)
+        xml += "<item n='" + std::to_string(i) + "'/>";
+    xml += "</list>";
+    auto document = Parse(xml);
+    ASSERT_NE(document->RootElement(), nullptr);
+    const size_t kept = TiXmlPool::kKeptBlocks * TiXmlPool::kBlockSize;
+    EXPECT_GE(TiXmlPool::GetHeldBytes(), kept + TiXmlPool::kLargeBlockSize);
+    int count = 0;
+    const TiXmlNode* previous = nullptr;
+    for (const TiXmlElement* item = document->RootElement()->FirstChildElement(); item != nullptr;
+         item = item->NextSiblingElement(), ++count) {
+        const char* n = item->Attribute("n");
+        if (n == nullptr || n != std::to_string(count) || item->PreviousSibling() != previous) {
+            ADD_FAILURE() << "item " << count << " reads n=" << (n != nullptr ? n : "(none)");
+            break;
+        }
+        previous = item;
+    }
+    EXPECT_EQ(count, kItems);
+    EXPECT_EQ(document->RootElement()->LastChild(), previous);
+    document.reset();
+    EXPECT_EQ(TiXmlPool::GetHeldBytes(), kept);
 }
 
 TEST(Xml, TypedAttributeQueries)

@@ -2,6 +2,8 @@
 
 #include "ServerFixture.h"
 
+#include "KilledSave.h"
+
 #include <climits>
 #include <sys/stat.h>
 
@@ -107,13 +109,15 @@ TEST_F(ServerManagerTest, LoadingKeepsRecordsByVersionAndAge)
             EXPECT_TRUE(_QNLog::Instance().Contains(c.logged)) << _QNLog::Instance().Dump();
         }
     }
-    // The fields survive a save and a load.
+    // The fields survive a save and a load; the load removes what killed saves left.
     WriteTransactions(DocumentsPath("transactions.bin"), 5, {{3, 1, kHour, false, "receipt", "store", 41}});
     _QNServerManager first(nullptr, &_services);
     first.Load();
     ASSERT_TRUE(first.SaveTransactions());
+    PlantTemporaries(DocumentsPath("transactions.bin"));
     _QNServerManager second(nullptr, &_services);
     second.Load();
+    EXPECT_EQ(TemporariesOf(DocumentsPath("transactions.bin")), std::vector<std::string>{});
     ASSERT_EQ(second.GetTransactions().size(), 1u);
     const _QNTransaction& record = *second.GetTransactions()[0];
     EXPECT_EQ(record.serverId, 41);

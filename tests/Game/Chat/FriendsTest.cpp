@@ -1,10 +1,15 @@
 // Chat modes, the selected conversation, the conversations following the friend list (packet 114,
-// bus 13), the black list (bus 76), friend requests (packet 66) and retired channels.
+// bus 13), the black list (bus 76), friend requests (packet 66) and retired channels; floods of the
+// last two stop at their caps.
 
 #include "ChatFixture.h"
 
 #include "QNInvitationMessage.h"
+#include "QNLog.h"
 #include "QNMyPlayer.h"
+#include "QNSocialLimits.h"
+
+#include <cstring>
 
 namespace {
 
@@ -193,6 +198,70 @@ TEST_F(Friends, FriendRequestsBeforeAnyGlobalChatAreLeftToOthers)
     root.ApplyFriendRequest(request);
     EXPECT_EQ(Chat().GetGlobalChat(), nullptr);
     EXPECT_TRUE(room.lists.empty());
+}
+
+// How many kept log lines hold the text.
+int LoggedLines(const std::string& text)
+{
+    const std::string dump = _QNLog::Instance().Dump();
+    int lines = 0;
+    for (size_t at = dump.find(text); at != std::string::npos; at = dump.find(text, at + 1))
+        ++lines;
+    return lines;
+}
+
+TEST_F(Friends, AFloodOfNewFriendsStopsAtTheCapWithOneLoggedErrorAndTheStoreFollows)
+{
+    constexpr size_t kCap = _QNSocialLimits::kMaxFriends;
+    LogIn("S1", Account());
+    _QNLog::Instance().Clear();
+    // Packets handed to the client as they come off the socket.
+    auto packet = [this](const RecordBody& body) {
+        const Bytes frame = MakeFrame(114, ++_serverSequence, body.GetBytes());
+        _client->OnData(frame.data(), int(frame.size()));
+    };
+    auto added = [](int32_t i) { return RecordBody().Bool(true).Int(100000 + i).String("Flood").String("p").Byte(1).Int(200000 + i).Bool(false); };
+    for (int32_t i = 0; i < int32_t(kCap) * 3; ++i)
+        packet(added(i));
+    const _QNMyPlayer& me = *_client->_session;
+    EXPECT_EQ(me.GetFriends().size(), kCap);
+    EXPECT_EQ(Chat().GetConversations().size(), _QNSocialLimits::kMaxConversations);
+    EXPECT_EQ(me.FindFriend(100000 + int32_t(kCap)), nullptr);
+    EXPECT_EQ(LoggedLines("friend list is full"), 1);
+
+    // A friend gone makes room for one more; the next is refused again, and logged again.
+    packet(RecordBody().Bool(false).Int(100000));
+    packet(added(int32_t(kCap) * 3));
+    packet(added(int32_t(kCap) * 3 + 1));
+    EXPECT_NE(Chat().FindConversation(200000 + int32_t(kCap) * 3), nullptr);
+    EXPECT_EQ(Chat().FindConversation(200000 + int32_t(kCap) * 3 + 1), nullptr);
+    EXPECT_EQ(me.GetFriends().size(), kCap);
+    EXPECT_EQ(LoggedLines("friend list is full"), 2);
+
+    // The store holds one record a conversation.
+    Chat().SaveMessages();
+    _client->Disconnect();
+    const Bytes store = ReadStore();
+    ASSERT_GE(store.size(), 13u);
+    int32_t records = 0;
+    std::memcpy(&records, store.data() + 9, 4);
+    EXPECT_EQ(size_t(records), _QNSocialLimits::kMaxConversations);
+}
+
+TEST_F(Friends, AFloodOfFriendRequestsKeepsTheRoomAtItsNewestHundredUnits)
+{
+    LogIn("S1", Account());
+    for (int32_t i = 0; i < 250; ++i) {
+        PlatformAdvanceVirtualClock(1.0);
+        const Bytes frame = MakeFrame(66, ++_serverSequence, RecordBody().Bool(false).Int(5000 + i).String("Req").Byte(1).String("p").GetBytes());
+        _client->OnData(frame.data(), int(frame.size()));
+    }
+    const auto& units = Room().GetUnits();
+    ASSERT_EQ(units.size(), _QNCommunicationChannel::kMaxUnits);
+    EXPECT_EQ(units.front()->GetId(), 5150);
+    EXPECT_EQ(units.back()->GetId(), 5249);
+    ASSERT_EQ(room.lists.size(), 250u);
+    EXPECT_EQ(room.lists.back(), UnitList{units.back().get()});
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "ChatFixture.h"
 
+#include "QNLog.h"
+#include "QNSocialLimits.h"
+
 #include <random>
 
 namespace {
@@ -157,6 +160,42 @@ TEST_F(HostileChat, AMebibyteOfMarkupIsCutAndReadInOnePass)
     Deliver(151, RecordBody().Int(1).Raw(Stored(kOwnChannel, true, {{1, 0, 1700000000, "9#" + markup + "#1#5"}}).GetBytes()));
     const auto* notice = static_cast<const _QNCommunicationMessage*>(Chat().GetNotificationChannel()->GetUnits().back().get());
     EXPECT_LE(std::string(notice->GetText()).size(), 4096u);
+    ExpectStillHandled();
+}
+
+TEST_F(HostileChat, AMemberListPastTheRoomCapKeepsTheFirstComersUntilTheRoomIsLeft)
+{
+    constexpr size_t kCap = _QNSocialLimits::kMaxRoomParticipants;
+    SignInAndJoin({7});
+    _QNLog::Instance().Clear();
+    // Newcomers one by one, then a member list, each past the cap.
+    RecordBody joins;
+    for (int32_t id = 1000; id < 1000 + int32_t(kCap); ++id)
+        joins.Int(0).Raw(Member(id).GetBytes());
+    Handle(61, RecordBody().Int(int32_t(kCap)).Raw(joins.GetBytes()).GetBytes());
+    std::vector<int32_t> list;
+    for (int32_t id = 100000; id < 100000 + int32_t(kCap); ++id)
+        list.push_back(id);
+    Handle(61, RecordBody().Int(1).Raw(Members(list).GetBytes()).GetBytes());
+    EXPECT_EQ(Room().GetParticipants().size(), kCap);
+    EXPECT_EQ(Room().FindParticipant(100000), nullptr);
+    EXPECT_NE(Room().FindParticipant(1000 + int32_t(kCap) - 2), nullptr);
+    EXPECT_EQ(_QNLog::Instance().GetLineCount(), 1u) << _QNLog::Instance().Dump();
+    EXPECT_TRUE(_QNLog::Instance().Contains("is full")) << _QNLog::Instance().Dump();
+
+    // Those kept still change and speak; a newcomer's line is dropped as any stranger's.
+    room.lists.clear();
+    Handle(61, RecordBody().Int(3).Int(0).Raw(Member(7, "Renamed", 2).GetBytes())
+                   .Raw(Line(7, "kept").GetBytes()).Raw(Line(100001, "refused").GetBytes()).GetBytes());
+    EXPECT_STREQ(Room().FindParticipant(7)->GetName(), "Renamed");
+    ASSERT_EQ(room.lists.size(), 1u);
+    ASSERT_EQ(room.lists[0].size(), 1u);
+    EXPECT_STREQ(static_cast<const _QNCommunicationMessage*>(room.lists[0][0])->GetText(), "kept");
+
+    // Leaving the room empties it: the next member list is taken.
+    Handle(61, RecordBody().Int(1).Int(4).Int(kMe).GetBytes());
+    Handle(61, RecordBody().Int(1).Raw(Members({100000, 100001}).GetBytes()).GetBytes());
+    EXPECT_EQ(Room().GetParticipants().size(), 2u);
     ExpectStillHandled();
 }
 

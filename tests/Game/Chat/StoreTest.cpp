@@ -1,8 +1,10 @@
 // The message store "messages-<player id>.bin": its exact bytes, what a login reads back and tells
-// the server, the versions and damaged records it meets, and when it is written.
+// the server, the versions and damaged records it meets, when it is written, what it leaves out to
+// stay loadable, and what killed saves leave behind.
 
 #include "ChatFixture.h"
 #include "FileSizeLimit.h"
+#include "KilledSave.h"
 
 #include "QNInvitationMessage.h"
 #include "QNLog.h"
@@ -299,6 +301,143 @@ TEST_F(Store, ForgedCountsAndCutFilesLoadWhatTheyHoldInBoundedTime)
     }
     EXPECT_EQ(Conversation().GetUnits().size(), 3u);
     EXPECT_STREQ(Conversation().GetPendingText(), "pending");
+}
+
+TEST_F(Store, TheTemporariesOfKilledSavesGoAtTheNextLoginAndTheStoreStaysWhole)
+{
+    LogIn("S1", Account());
+    Deliver(151, RecordBody().Int(1).Raw(Stored(kAnnChannel, false, {{5, kAnn, 1700000000, "kept"}}).GetBytes()));
+    _client->Disconnect();
+    const Bytes saved = ReadStore();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_TRUE(KillSaveMidway(StorePath()));
+    PlantTemporaries(StorePath());
+    PlantTemporaries(StorePath(43), {"q1w2e3"});
+    ASSERT_GE(TemporariesOf(StorePath()).size(), 3u);
+
+    LogIn("S2", Account());
+    EXPECT_EQ(TemporariesOf(StorePath()), std::vector<std::string>{});
+    EXPECT_EQ(TemporariesOf(StorePath(43)), std::vector<std::string>{"messages-43.bin.q1w2e3"}) << "another account's";
+    EXPECT_EQ(ReadStore(), saved);
+    ASSERT_EQ(Conversation().GetUnits().size(), 1u);
+    EXPECT_STREQ(Unit(Conversation(), 0)->GetText(), "kept");
+}
+
+TEST_F(Store, AStoreThatWouldPassItsLoadLimitLeavesOutItsOldestUnitsAndLoadsWhole)
+{
+    // 90 conversations of 100 units of 4,000 bytes, conversation c's all older than c + 1's: 36 MB.
+    constexpr int32_t kMates = 90;
+    constexpr int32_t kFirstChannel = 2000;
+    std::vector<Friend> mates;
+    for (int32_t c = 0; c < kMates; ++c)
+        mates.push_back({1000 + c, "Mate", kFirstChannel + c, false});
+    LogIn("S1", Account(mates));
+    const std::string text(4000, 'x');
+    for (int32_t c = 0; c < kMates; ++c)
+        for (int32_t u = 0; u < 100; ++u)
+            Conversation(kFirstChannel + c).AddTextUnit(c * 100 + u + 1, 1000 + c, text.c_str(), 1600000000 + c * 1000 + u, 0xFFFFFF);
+    Conversation(kFirstChannel).SetPendingText("draft");
+    Chat().SaveMessages();
+    const uint64_t limit = _QNCommunicationManager::kMaxStoreSize;
+    const uint64_t size = ReadStore().size();
+    EXPECT_LE(size, limit);
+    EXPECT_GT(size, limit - 4100) << "no more left out than the store must";
+    EXPECT_TRUE(_QNLog::Instance().Contains("oldest are not stored")) << _QNLog::Instance().Dump();
+
+    // Read back as a login reads it (a second login would wait on the network while 32 MiB load).
+    for (int32_t c = 0; c < kMates; ++c)
+        Conversation(kFirstChannel + c).ClearUnits();
+    Conversation(kFirstChannel).SetPendingText("changed");
+    Chat().LoadMessages();
+    // The oldest conversations lost all their units, the next its oldest; the rest are whole.
+    size_t loaded = 0;
+    int32_t firstKept = -1;
+    for (int32_t c = 0; c < kMates; ++c) {
+        const auto& units = Conversation(kFirstChannel + c).GetUnits();
+        loaded += units.size();
+        if (units.empty()) {
+            EXPECT_LT(firstKept, 0) << c;
+            continue;
+        }
+        if (firstKept >= 0)
+            EXPECT_EQ(units.size(), 100u) << c;
+        else
+            firstKept = c;
+        EXPECT_EQ(units.back()->GetId(), c * 100 + 100) << c;
+        EXPECT_EQ(units.front()->GetId(), c * 100 + 101 - int64_t(units.size())) << c;
+    }
+    EXPECT_GT(firstKept, 0);
+    // Every unit the file holds came back: besides them (4,033 bytes each) it holds only frames.
+    EXPECT_LE(loaded * 4033, size);
+    EXPECT_LT(size - loaded * 4033, 4033u);
+    EXPECT_STREQ(Conversation(kFirstChannel).GetPendingText(), "draft") << "a draft is kept with no units";
+}
+
+TEST_F(Store, MessagesStreamingInAreWrittenOnceASecondAndWhatIsDueAtOnceWhenTheGameAsks)
+{
+    LogIn("S1", Account());
+    int32_t sent = 0;
+    double now = 0;
+    std::vector<double> times;
+    auto text = [](int32_t n) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "line %04d", n);
+        return std::string(buffer);
+    };
+    auto line = [&] {
+        ++sent;
+        times.push_back(now);
+        Deliver(151, RecordBody().Int(1).Raw(Stored(kAnnChannel, true, {{sent, kAnn, 1700000000 + sent, text(sent)}}).GetBytes()));
+    };
+    auto onDisk = [&](int32_t n) {
+        const Bytes store = ReadStore();
+        const std::string wanted = text(n);
+        return std::search(store.begin(), store.end(), wanted.begin(), wanted.end()) != store.end();
+    };
+    auto wait = [&](double seconds) {
+        Advance(seconds);
+        now += seconds;
+    };
+
+    // A line after a quiet second is written at once; the next ones when that second ends.
+    line();
+    EXPECT_TRUE(onDisk(1));
+    wait(0.2);
+    line();
+    wait(0.5);
+    line();
+    wait(0.25);
+    EXPECT_FALSE(onDisk(2));
+    EXPECT_FALSE(onDisk(3));
+    wait(0.1);
+    EXPECT_TRUE(onDisk(2));
+    EXPECT_TRUE(onDisk(3));
+
+    // Ten lines a second for five seconds: one write a second, none more than a second late.
+    Bytes last = ReadStore();
+    int writes = 0;
+    for (int i = 0; i < 50; ++i) {
+        line();
+        wait(0.1);
+        const Bytes store = ReadStore();
+        writes += store != last ? 1 : 0;
+        last = store;
+        for (int32_t n = 1; n <= sent; ++n)
+            if (times[size_t(n - 1)] <= now - 1.05)
+                ASSERT_TRUE(onDisk(n)) << n << " at " << now;
+    }
+    EXPECT_GE(writes, 4);
+    EXPECT_LE(writes, 6);
+
+    // Entering the background writes what is due at once, and so does the session's end.
+    line();
+    EXPECT_FALSE(onDisk(sent));
+    Chat().SaveMessages();
+    EXPECT_TRUE(onDisk(sent));
+    line();
+    EXPECT_FALSE(onDisk(sent));
+    _client->Disconnect();
+    EXPECT_TRUE(onDisk(sent));
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -90,6 +92,34 @@ struct FakeServices : _QNGameServices {
     std::vector<_QNGameAlert> queuedAlerts;
     std::vector<_QNGameAlert> messageAlerts;
     std::vector<std::string> alerts;
+};
+
+// The events a match's queue has applied, counted frame by frame: Note after each frame.
+class AppliedEvents
+{
+public:
+    explicit AppliedEvents(const _QNEventQueue& queue) : _queue(queue), _last(Count()) {}
+
+    size_t Count() const
+    {
+        return _queue.GetHistory().size() - _queue.GetPending().size() - _queue.GetReady().size();
+    }
+    // Those applied since the last note.
+    size_t Note()
+    {
+        const size_t now = Count();
+        const size_t since = now - _last;
+        _last = now;
+        _most = std::max(_most, since);
+        return since;
+    }
+    // The most one note counted.
+    size_t Most() const { return _most; }
+
+private:
+    const _QNEventQueue& _queue;
+    size_t _last;
+    size_t _most = 0;
 };
 
 using Points = std::initializer_list<std::pair<int, int>>; // (stored index, count)

@@ -7,6 +7,7 @@
 #include "QNEmoteEvent.h"
 #include "QNFinishEvent.h"
 #include "QNGameDescription.h"
+#include "QNLog.h"
 #include "QNStartEvent.h"
 #include "QNThrowingEvent.h"
 #include "QNUserEvent.h"
@@ -470,6 +471,85 @@ TEST_F(MatchRules, AfterTheEndOnlyUsersMessagesAndEmotesArrive)
         ASSERT_EQ(match.GetEventQueue().GetPending().size(), 2u);
         EXPECT_EQ(match.GetEventQueue().GetPending()[0], emote);
     }
+}
+
+// A peer or a room that sends more than the queue holds is at fault: the event past a cap and every
+// later one from outside are refused, with one logged error; the match's own events still go in.
+TEST_F(MatchRules, EventsFromOutsidePastTheQueuesCapsAreRefused)
+{
+    struct Case
+    {
+        const char* cap;
+        bool applied; // each taken event is applied at once: only the history fills
+        size_t taken;
+    } cases[] = {
+        {"waiting", false, _QNEventQueue::kMostWaiting},
+        {"kept", true, _QNEventQueue::kMostKept},
+    };
+    const auto emote = [] { return new _QNEmoteEvent; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cap);
+        _QNMatch& match = NetworkGame(2);
+        _QNEventQueue& queue = match.GetEventQueue();
+        _QNLog::Instance().Clear();
+        for (size_t i = 0; i < c.taken; ++i) {
+            ASSERT_TRUE(match.ReceiveEvent(emote()));
+            if (c.applied) {
+                queue.PromoteDue(1.0f);
+                queue.PopReady();
+            }
+        }
+        EXPECT_FALSE(match.IsFlooded());
+        EXPECT_FALSE(match.ReceiveEvent(emote()));
+        EXPECT_TRUE(match.IsFlooded());
+        // Room again below the cap changes nothing: the sender is not trusted any more.
+        queue.PromoteDue(2.0f);
+        queue.PopReady();
+        EXPECT_FALSE(match.ReceiveEvent(emote()));
+        EXPECT_EQ(queue.GetHistory().size(), c.taken);
+        const std::string log = _QNLog::Instance().Dump();
+        const std::string error = "Too many game events from the other side";
+        ASSERT_NE(log.find(error), std::string::npos) << log;
+        EXPECT_EQ(log.find(error), log.rfind(error)) << "logged once";
+        match.PostEmote(4001);
+        EXPECT_EQ(queue.GetHistory().size(), c.taken + 1);
+    }
+}
+
+// However many events are ready, a frame applies at most its budget of them and leaves the rest, in
+// their order, to the frames after it; the first kSureEventsPerFrame of a frame always go.
+TEST_F(MatchRules, AFrameAppliesAtMostItsBudgetOfReadyEvents)
+{
+    g_QNConfig->_emotionsUnmuted = true;
+    _QNMatch& match = NetworkGame(2);
+    const size_t count = 3 * _QNMatch::kMostEventsPerFrame + 7;
+    for (size_t i = 0; i < count; ++i) {
+        auto* emote = new _QNEmoteEvent;
+        emote->_emoteId = static_cast<int>(i) + 1;
+        match.ReceiveEvent(emote);
+    }
+    match._running = true;
+    fixtures::AppliedEvents applied(match.GetEventQueue());
+    std::vector<size_t> perFrame;
+    while (applied.Count() < count && perFrame.size() < 1000) {
+        Frame();
+        perFrame.push_back(applied.Note());
+    }
+    ASSERT_EQ(applied.Count(), count);
+    EXPECT_GE(perFrame.size(), 4u);
+    for (size_t i = 0; i < perFrame.size(); ++i) {
+        EXPECT_LE(perFrame[i], _QNMatch::kMostEventsPerFrame) << "frame " << i;
+        if (i + 1 < perFrame.size())
+            EXPECT_GE(perFrame[i], _QNMatch::kSureEventsPerFrame) << "frame " << i;
+    }
+    // The peer's emotes (side 1, so negative) came up in the order they were sent.
+    std::vector<intptr_t> shown;
+    for (const BusEntry& entry : bus->entries)
+        if (entry.id == kBusEmote)
+            shown.push_back(-entry.value);
+    ASSERT_EQ(shown.size(), count);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(shown[i], static_cast<intptr_t>(i) + 1);
 }
 
 TEST_F(MatchRules, UsersJoinAndLeave)

@@ -1,10 +1,12 @@
 // The files of the current game: the interrupted match saved and restored, the archive of a
 // finished match and its replay with seeking, and the restart request.
 
+#include "KilledSave.h"
 #include "MatchFixture.h"
 
 #include "QNChipMoveEvent.h"
 #include "QNDoublingEvent.h"
+#include "QNEmoteEvent.h"
 #include "QNEndTurnEvent.h"
 #include "QNGameEventRecord.h"
 #include "QNNewTurnEvent.h"
@@ -112,8 +114,11 @@ TEST_F(SavedMatches, AnInterruptedMatchComesBackAndItsArchiveReplays)
     DestroyGame();
 
     held = false;
+    // Saves killed half-way left their temporaries: the load removes them.
+    PlantTemporaries(documents.File("match_single.bin"));
     ASSERT_NE(LoadSavedMatch(0), nullptr);
     EXPECT_FALSE(SavedMatchExists(0)) << "the file is gone once read";
+    EXPECT_EQ(TemporariesOf(documents.File("match_single.bin")), std::vector<std::string>{});
     Match().Start();
     ASSERT_TRUE(RunUntil([&] { return held; }, 10.0f));
     _QNBoardPosition restored = Round().GetPosition();
@@ -145,7 +150,9 @@ TEST_F(SavedMatches, AnInterruptedMatchComesBackAndItsArchiveReplays)
     DestroyGame();
 
     // The replay applies the record and nothing else: no throw, move or finish of its own.
+    PlantTemporaries(archive);
     ASSERT_NE(OpenReplay(0, "", 0.0f), nullptr);
+    EXPECT_EQ(TemporariesOf(archive), std::vector<std::string>{});
     EXPECT_TRUE(g_QNGame->IsReplay());
     EXPECT_FLOAT_EQ(g_QNGameTime->start, std::max(0.0f, firstStart - 5.0f));
     EXPECT_FLOAT_EQ(g_QNGameTime->end, lastTime + 1.0f);
@@ -273,11 +280,10 @@ TEST_F(SavedMatches, FilesThatCannotBeReadOrWritten)
     EXPECT_EQ(bus->Count(kBusRoundStarted), 1);
 }
 
-// The computer offered a double just before the match was interrupted: everything before the offer
-// is applied silently, then the offer asks the person again.
-TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
+// The saved match against the computer, begun at the time `begun`, of a first turn and the computer's double
+// just after it, with `emotes` of the person's emotes in between, written as match_single.bin.
+void SaveInterruptedOffer(TempFolder& documents, int64_t begun, size_t emotes)
 {
-    g_QNConfig->_useCube = true;
     const auto event = [](_QNBaseGameEvent* e, float time, int side) {
         e->_time = time;
         e->_side = side;
@@ -294,10 +300,15 @@ TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
     auto* secondTurn = new _QNNewTurnEvent;
     secondTurn->_die1 = 3;
     secondTurn->_die2 = 2;
-    const std::vector<_QNBaseGameEvent*> events = {
+    std::vector<_QNBaseGameEvent*> events = {
         event(start, 1.0f, 0),      event(new _QNThrowingEvent, 2.8f, 0), event(new _QNThrowingEvent, 2.8f, 1),
         event(firstTurn, 4.6f, 0),  event(moves, 6.0f, 0),                event(end, 7.0f, 0),
         event(secondTurn, 7.1f, 1), event(new _QNDoublingEvent, 7.2f, 1)};
+    for (size_t i = 0; i < emotes; ++i) {
+        auto* emote = new _QNEmoteEvent;
+        emote->_emoteId = 4001;
+        events.insert(events.begin() + 5, event(emote, 6.5f, 0));
+    }
     _QNNetworkPacket record(1024);
     record.WriteByte(7);
     record.WriteInt(0);
@@ -306,7 +317,7 @@ TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
     record.WriteByte(5);
     record.WriteInt(7200);
     record.WriteByte(1);
-    record.WriteLong(kStart);
+    record.WriteLong(begun);
     record.WriteInt(20);
     record.WriteInt(static_cast<int32_t>(events.size()));
     for (_QNBaseGameEvent* e : events) {
@@ -318,7 +329,14 @@ TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
     record.Build(0, 0);
     documents.Write("match_single.bin", std::string(reinterpret_cast<const char*>(record.GetContentData()),
                                                     record.GetContentSize()));
+}
 
+// The computer offered a double just before the match was interrupted: everything before the offer
+// is applied silently, then the offer asks the person again.
+TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
+{
+    g_QNConfig->_useCube = true;
+    SaveInterruptedOffer(documents, kStart, 0);
     ASSERT_NE(LoadSavedMatch(0), nullptr);
     Match().Start();
     EXPECT_TRUE(services.queuedAlerts.empty()) << "nothing is asked while catching up";
@@ -343,6 +361,29 @@ TEST_F(SavedMatches, ARestoredOfferOfTheComputerAsksAgain)
     EXPECT_EQ(history.back()->_kind, _QNGameEventKind::Throwing);
     EXPECT_EQ(history.back()->_side, 1);
     EXPECT_TRUE(services.crashReports.empty());
+}
+
+// A catch-up longer than a frame's budget is still one step: the round's timers run between no two
+// of its events (the person's moves would end the turn again if they did), every event up to the
+// seek point is applied silently, and the offer then asks, as after a short one.
+TEST_F(SavedMatches, ACatchUpLongerThanAFramesBudgetIsStillOneStep)
+{
+    g_QNConfig->_useCube = true;
+    g_QNConfig->_emotionsUnmuted = true;
+    const size_t emotes = 2 * _QNMatch::kMostEventsPerFrame;
+    SaveInterruptedOffer(documents, kStart, emotes);
+    ASSERT_NE(LoadSavedMatch(0), nullptr);
+    Match().Start();
+    fixtures::AppliedEvents applied(Match().GetEventQueue());
+    EXPECT_EQ(applied.Count(), emotes + 7) << "all but the offer, which waits for the next frame";
+    EXPECT_EQ(bus->Count(kBusEmote), 0);
+    EXPECT_EQ(bus->Count(kBusCheckersMoved), 1);
+    Frame();
+    ASSERT_EQ(services.queuedAlerts.size(), 1u);
+    EXPECT_EQ(services.queuedAlerts[0].title, "AlertGainBet");
+    EXPECT_TRUE(Round().GetCube()._offered);
+    RunFor(1.0f);
+    EXPECT_TRUE(services.crashReports.empty()) << services.crashReports.front();
 }
 
 TEST_F(SavedMatches, RestartAsksTheMenuForTheSameKindOfGame)

@@ -6,7 +6,9 @@
 #include "OnlineFixture.h"
 
 #include "QNGameEventRecord.h"
+#include "QNLog.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -43,6 +45,42 @@ protected:
 
     const RoomTable* _table = nullptr;
 };
+
+// 600,000 emotes of the room's seat in one write: each frame applies at most its budget of what
+// came; once more wait than the queue holds, the error is logged and the connection is left as
+// broken (reason 2, as for any fault of the server the client sees), the player's own events kept.
+TEST_F(HostileRoom, AFloodOfRoomEventsIsAppliedInBudgetsAndItsOverflowBreaksTheConnection)
+{
+    StartMatch();
+    const std::string before = PositionText(Round()->GetPosition());
+    const _QNEventQueue& queue = Match()->GetEventQueue();
+    std::vector<const _QNBaseGameEvent*> own;
+    for (const auto& event : queue.GetHistory())
+        own.push_back(event.get());
+    _QNLog::Instance().Clear();
+    _room->SendManyTo(kMe, 51, std::vector<Bytes>(600000, Event(12, 1, RecordBody().Int(4003).GetBytes())));
+
+    fixtures::AppliedEvents applied(queue);
+    const auto frame = [&] {
+        Frame();
+        applied.Note();
+    };
+    for (int i = 0; i < 6000 && _client->_connected; ++i)
+        frame();
+    EXPECT_FALSE(_client->_connected);
+    EXPECT_EQ(_client->_reason, kReasonConnectionBroken);
+    EXPECT_TRUE(_QNLog::Instance().Contains("Too many game events from the other side"));
+    EXPECT_TRUE(Match()->IsFlooded());
+    for (int i = 0; i < 6000 && !(queue.GetReady().empty() && queue.GetPending().empty()); ++i)
+        frame();
+    EXPECT_TRUE(queue.GetReady().empty() && queue.GetPending().empty());
+    EXPECT_LE(applied.Most(), _QNMatch::kMostEventsPerFrame);
+    EXPECT_LE(queue.GetHistory().size(), _QNEventQueue::kMostKept + own.size());
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_EQ(queue.GetHistory()[i].get(), own[i]) << "event " << i;
+    EXPECT_EQ(PositionText(Round()->GetPosition()), before);
+    EXPECT_TRUE(_game.crashReports.empty());
+}
 
 TEST_F(HostileRoom, TheMatchPlaysOnThroughEverything)
 {

@@ -10,13 +10,19 @@
 #include "QNGameEventRecord.h"
 #include "QNGameMode.h"
 #include "QNGameTime.h"
+#include "QNLog.h"
 #include "QNRoundState.h"
 #include "QNStartEvent.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -263,6 +269,67 @@ TEST_F(NearbyGameTest, ThePeersRecordsFromBeforeItLeftApplyBeforeItsLeaving)
     EXPECT_TRUE(match->_finished);
     EXPECT_EQ(match->_finishReason, _QNFinishReason::MatchLeft);
     EXPECT_EQ(match->_winner, 0);
+}
+
+// The peer floods this device with 600,000 small valid records (an all-zero body is a user event of
+// the nearby match, whose id is 0), a frame of the game after each 64 KiB: every frame applies at
+// most its budget; once more wait than the queue holds, the error is logged, the link stops and the
+// match ends as when a peer leaves, this device the winner, with its own events kept.
+TEST_F(NearbyGameTest, AFloodOfRecordsIsAppliedInBudgetsAndItsOverflowEndsTheMatch)
+{
+    Host();
+    _QNMatch* match = g_QNGame->GetMatch();
+    match->Start();
+    Bytes opening;
+    for (int i = 0; i < 600 && opening.empty(); ++i)
+    {
+        Frame();
+        _peer.ReadFrame(opening, 1);
+    }
+    ASSERT_FALSE(opening.empty());
+    const _QNEventQueue& queue = match->GetEventQueue();
+    std::vector<const _QNBaseGameEvent*> own;
+    for (const auto& event : queue.GetHistory())
+        own.push_back(event.get());
+
+    const Bytes record = RawNearbyPeer::Record(50, Bytes(20, 0));
+    Bytes flood;
+    flood.reserve(record.size() * 600000);
+    for (int i = 0; i < 600000; ++i)
+        flood.insert(flood.end(), record.begin(), record.end());
+    _QNLog::Instance().Clear();
+    fixtures::AppliedEvents applied(queue);
+    const auto frame = [&] {
+        Frame();
+        applied.Note();
+    };
+    size_t sent = 0;
+    while (sent < flood.size() && Link().GetGameState() != MultipeerConectivity::kIdle)
+    {
+        const ssize_t n = send(_peer.SessionFd(), flood.data() + sent, std::min<size_t>(65536, flood.size() - sent),
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            sent += size_t(n);
+        else if (n < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        frame();
+    }
+    EXPECT_LT(sent, flood.size()) << "the link stopped before the flood ended";
+    EXPECT_TRUE(_QNLog::Instance().Contains("Too many game events from the other side"));
+    EXPECT_EQ(Link().GetGameState(), MultipeerConectivity::kIdle);
+    EXPECT_TRUE(_peer.SessionClosed());
+    EXPECT_TRUE(match->IsFlooded());
+    for (int i = 0; i < 3000 && !match->_finished; ++i)
+        frame();
+    EXPECT_LE(applied.Most(), _QNMatch::kMostEventsPerFrame);
+    EXPECT_TRUE(match->_finished);
+    EXPECT_EQ(match->_finishReason, _QNFinishReason::MatchLeft);
+    EXPECT_EQ(match->_winner, 0);
+    const auto& history = queue.GetHistory();
+    ASSERT_GT(history.size(), own.size());
+    for (size_t i = 0; i < own.size(); ++i)
+        EXPECT_EQ(history[i].get(), own[i]) << "event " << i;
+    EXPECT_LE(history.size(), _QNEventQueue::kMostKept + own.size() + 1);
 }
 
 TEST_F(NearbyGameTest, RecordsWithoutANearbyGameAreDropped)

@@ -2,6 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "HTTPMainQueue.h"
+#include "KilledSave.h"
 #include "LoopbackHttpServer.h"
 #include "QNGUIAnimationManager.h"
 #include "QNGUIManager.h"
@@ -178,6 +179,17 @@ TEST_F(SharingTest, AFailedSaveKeepsTheOldFileWholeAndIsLogged)
     EXPECT_EQ(sharing.GetKeys().size(), 2u);
     EXPECT_EQ(ReadFile(FilePath()), kOneLinkKeyFile);
     EXPECT_TRUE(_QNLog::Instance().Contains("Cannot save sharing.bin"));
+}
+
+TEST_F(SharingTest, TheTemporariesOfKilledSavesGoAtTheNextStartAndTheFileStaysWhole)
+{
+    WriteFile(kOneLinkKeyFile);
+    ASSERT_TRUE(KillSaveMidway(FilePath()));
+    PlantTemporaries(FilePath());
+    ASSERT_GE(TemporariesOf(FilePath()).size(), 3u);
+    EXPECT_EQ(Started().GetKeys(), (std::vector<Key>{{"ABCDEFGH", false}}));
+    EXPECT_EQ(TemporariesOf(FilePath()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(FilePath()), kOneLinkKeyFile);
 }
 
 TEST_F(SharingTest, BeforeTheStartOnlyTheLastLinkIsKeptAndHandledByTheStart)

@@ -5,6 +5,7 @@
 #include "SignInFixture.h"
 
 #include "HTTPClient.h"
+#include "KilledSave.h"
 #include "LoopbackHttpServer.h"
 #include "QNFileManager.h"
 #include "QNHTTPManager.h"
@@ -131,7 +132,11 @@ TEST_F(PhotoUpload, ThePickedPhotoIsUploadedNamedAndDeletedBeforeTheLogin)
     const std::string name = "00000004212345abcde.jpg";
     ASSERT_EQ(name.size(), 23u);
     web.Serve("/upload", name);
+    // An earlier pick's save killed half-way: the form removes what it left.
+    std::filesystem::create_directories(folder + "/cache");
+    PlantTemporaries(PhotoPath());
     ASSERT_NE(RegisterWithPhoto(), nullptr);
+    EXPECT_EQ(TemporariesOf(PhotoPath()), std::vector<std::string>{});
     ASSERT_TRUE(Until([&] { return web.Hits("/upload") == 1 && http.GetLiveQueryCount() == 0; }));
     const std::string body = web.Requests().back().body;
     EXPECT_EQ(body, "000000042" + std::string(reinterpret_cast<const char*>(kJpeg), sizeof kJpeg));

@@ -6,7 +6,9 @@
 #include "QNFont.h"
 #include "QNGUIImage.h"
 #include "QNGUIVBox.h"
+#include "QNRankingList.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -43,6 +45,23 @@ protected:
         SendSequenced(195, body);
         Run(0.8);
         return dynamic_cast<_QNChallengeWindow*>(Manager().FindWindow(kWindowChallenge));
+    }
+
+    // Row `index` of the window's ranking, its stack scrolled there first when the row has not been
+    // made (rows exist only in view and near it).
+    _QNGUIButton* RankingRow(_QNChallengeWindow* window, int index)
+    {
+        _QNRankingList* list = window->GetRankingList();
+        if (list->GetRow(index) == nullptr)
+        {
+            _QNGUIVBox* stack = window->GetStack();
+            const float* view = stack->GetBounds();
+            const float scale = (view[3] - view[1]) / stack->GetHeight();
+            const float top = list->GetBounds()[1] + list->GetRowTop(index) * scale;
+            stack->SetContentOffset(0.0f, std::max(0.0f, stack->GetOffsetY() + (top - view[1]) / scale));
+            Run(0.1);
+        }
+        return list->GetRow(index);
     }
 
     static _QNGUIButton* ButtonTagged(_QNGUIComponent* within, int tag)
@@ -101,8 +120,9 @@ TEST_F(ChallengeWindow, OneEntryIsTheLeaderAndTheFirstRowWithTheMedal)
     EXPECT_EQ(Shown(window->GetLeaderName()), "Solo");
     EXPECT_EQ(Shown(window->GetValueText(1)), "1 (25%)");
     EXPECT_EQ(Shown(window->GetValueText(2)), "-");
-    ASSERT_EQ(window->GetRankingList()->GetSubviewCount(), 1);
-    EXPECT_TRUE(HasImage(window->GetRankingList()->GetSubview(0), "icon_medal_5.png"));
+    ASSERT_EQ(window->GetRankingList()->GetRowCount(), 1);
+    ASSERT_NE(RankingRow(window, 0), nullptr);
+    EXPECT_TRUE(HasImage(RankingRow(window, 0), "icon_medal_5.png"));
     EXPECT_FALSE(HasImage(window->GetRankingList(), "icon_eye.png")) << "no eyes in the results";
 
     // A second 195 while it is open is dropped.
@@ -147,7 +167,7 @@ TEST_F(ChallengeWindow, WithoutAStandingsBlockOrEntriesOnlyTheTitleAndButtonsSho
             EXPECT_EQ(window->GetStack(), nullptr);
         }
         else
-            EXPECT_EQ(window->GetRankingList()->GetSubviewCount(), 1) << "the forged count stops at the record's end";
+            EXPECT_EQ(window->GetRankingList()->GetRowCount(), 1) << "the forged count stops at the record's end";
         Manager().DestroyWindow(kWindowChallenge);
         Run(0.2);
     }

@@ -14,6 +14,7 @@
 #include "QNGUIVBox.h"
 #include "QNMoneyEffect.h"
 #include "QNPhoto.h"
+#include "QNRankingList.h"
 #include "QNResourceManager.h"
 #include "QNSoundManager.h"
 #include "QNSpinner.h"
@@ -133,6 +134,20 @@ protected:
             scroll->SetContentOffset(0.0f, std::max(0.0f, scroll->GetOffsetY() + b[1] - view[1] - 20.0f));
             Run(0.1);
         }
+    }
+    // Row `index` of the ranking, scrolled into view first when it has not been made (rows exist
+    // only in view and near it).
+    _QNGUIButton* RankingRow(int index)
+    {
+        _QNRankingList* list = panel->GetRankingList();
+        if (list->GetRow(index) == nullptr)
+        {
+            _QNGUIVBox* scroll = page->GetScroll();
+            const float top = list->GetBounds()[1] + list->GetRowTop(index);
+            scroll->SetContentOffset(0.0f, std::max(0.0f, scroll->GetOffsetY() + top - scroll->GetBounds()[1] - 20.0f));
+            Run(0.1);
+        }
+        return list->GetRow(index);
     }
     void Tap(_QNGUIComponent* part)
     {
@@ -290,9 +305,9 @@ TEST_F(WeeklyPanel, ARefreshKeepsThePlaceInTheScroll)
         many.push_back({i, "Player " + std::to_string(i)});
     SendSequenced(193, Standings(3, 40, 12, 0, 1, 5, 0, 1, many));
     Run(1.5);
-    _QNGUIComponent* list = panel->GetRankingList();
-    ASSERT_EQ(list->GetSubviewCount(), 40);
-    _QNGUIComponent* row = list->GetSubview(30);
+    ASSERT_EQ(panel->GetRankingList()->GetRowCount(), 40);
+    _QNGUIComponent* row = RankingRow(30);
+    ASSERT_NE(row, nullptr);
     ScrollTo(row);
     _QNGUIVBox* scroll = page->GetScroll();
     const float place = scroll->GetOffsetY();
@@ -524,15 +539,18 @@ TEST_F(WeeklyPanel, TheRankingShowsSevenPlayersWithTheirEyesAndTheLeaderboardNum
     EXPECT_EQ(Shown(panel->GetValueText(1)), "7 (12%)");
     EXPECT_EQ(Shown(panel->GetValueText(2)), "-");
     ASSERT_TRUE(panel->GetLeaderboard()->_visible);
-    _QNGUIComponent* list = panel->GetRankingList();
-    ASSERT_EQ(list->GetSubviewCount(), 7);
+    ASSERT_EQ(panel->GetRankingList()->GetRowCount(), 7);
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(list->GetSubview(i)->GetHeight(), i < 5 ? 36.0f : 20.0f) << i;
+    {
+        ASSERT_NE(RankingRow(i), nullptr) << i;
+        EXPECT_EQ(RankingRow(i)->GetHeight(), i < 5 ? 36.0f : 20.0f) << i;
+    }
 
     // Texts of the second row: the rank, the name, the balance never below 0.
     std::vector<std::string> second;
-    for (int j = 0; j < list->GetSubview(1)->GetSubviewCount(); ++j)
-        if (auto* text = dynamic_cast<_QNGUITextBox*>(list->GetSubview(1)->GetSubview(j)))
+    _QNGUIComponent* secondRow = RankingRow(1);
+    for (int j = 0; j < secondRow->GetSubviewCount(); ++j)
+        if (auto* text = dynamic_cast<_QNGUITextBox*>(secondRow->GetSubview(j)))
             second.push_back(Shown(text));
     EXPECT_NE(std::find(second.begin(), second.end(), "\u27F20"), second.end());
 
@@ -578,12 +596,12 @@ TEST_F(WeeklyPanel, RankingRowsShowPhotosTheOwnRowAndEyesThatWatch)
                                   {6, "Six", 0, 0, 100, 7},
                                   {7, "Seven"}}));
     Run(1.5);
-    _QNGUIComponent* list = panel->GetRankingList();
-    ASSERT_EQ(list->GetSubviewCount(), 7);
-    auto children = [list](int row, auto kind) {
+    ASSERT_EQ(panel->GetRankingList()->GetRowCount(), 7);
+    auto children = [this](int row, auto kind) {
         std::vector<decltype(kind)> found;
-        for (int j = 0; j < list->GetSubview(row)->GetSubviewCount(); ++j)
-            if (auto* child = dynamic_cast<decltype(kind)>(list->GetSubview(row)->GetSubview(j)))
+        _QNGUIComponent* made = RankingRow(row);
+        for (int j = 0; made != nullptr && j < made->GetSubviewCount(); ++j)
+            if (auto* child = dynamic_cast<decltype(kind)>(made->GetSubview(j)))
                 found.push_back(child);
         return found;
     };

@@ -3,6 +3,7 @@
 #include "QNNetworkPacket.h"
 #include "QNPlatformClock.h"
 #include "RawNearbyPeer.h"
+#include "UnalignedStream.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,10 @@ struct RecordingDelegate : MultipeerConectivityDelegate
     }
     void ReceiveRecord(_QNNetworkPacket& record) override
     {
+        ++received;
         const uint8_t* bytes = record.GetContentData();
-        records.emplace_back(bytes, bytes + record.GetContentSize());
+        if (keepRecords)
+            records.emplace_back(bytes, bytes + record.GetContentSize());
     }
     void OnPeerLeft() override { ++left; }
 
@@ -55,6 +58,8 @@ struct RecordingDelegate : MultipeerConectivityDelegate
     std::vector<std::string> calls;
     std::vector<Bytes> records;
     std::vector<Bytes> startRecords;
+    bool keepRecords = true;
+    int received = 0;
     int hosted = 0;
     int guested = 0;
     int left = 0;
@@ -310,6 +315,29 @@ TEST_F(NearbyLinkTest, RecordsTravelOnlyWhileConnected)
     ASSERT_TRUE(Until([&] { return delegate.left == 1; }));
     EXPECT_EQ(link.GetGameState(), MultipeerConectivity::kIdle);
     EXPECT_FALSE(link.IsConnected());
+}
+
+// Reads that rarely end where a record does: the handled records leave the session's buffer at
+// once, so it never holds more than the unfinished record and one read, however long the stream.
+TEST_F(NearbyLinkTest, ALongUnalignedStreamKeepsTheBufferWithinARecordAndARead)
+{
+    constexpr int32_t kRecordBytes = 100003;
+    constexpr int kRecords = 320;  // 32 MB
+    RecordingDelegate delegate;
+    delegate.keepRecords = false;
+    RawNearbyPeer peer("Bob");
+    MultipeerConectivity& link = Link(delegate, "Ann", peer.UdpPort());
+    Connect(link, delegate, peer, "Bob");
+    size_t most = 0;
+    const bool written = WriteUnaligned(peer.SessionFd(), 50, kRecordBytes, kRecords, [&](uint64_t) {
+        MainLoop::sharedInstance()->RunOnce(0);
+        most = std::max(most, link.GetSessionBufferedBytes());
+    });
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(Until([&] { return delegate.received == kRecords; }));
+    EXPECT_LT(most, size_t(kRecordBytes) + MultipeerConectivity::kReadBytes);
+    EXPECT_EQ(link.GetSessionBufferedBytes(), 0u);
+    EXPECT_TRUE(link.IsConnected());
 }
 
 TEST_F(NearbyLinkTest, AnUnbuiltRecordIsAContractViolation)

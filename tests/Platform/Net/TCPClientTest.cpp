@@ -1,6 +1,7 @@
 #include "HTTPClient.h"
 #include "MainLoop.h"
 #include "TCPClient.h"
+#include "UnalignedStream.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -36,6 +37,7 @@ public:
     if (_fd >= 0) close(_fd);
   }
   int Port() const { return _port; }
+  int PeerFd() const { return _peer; }
   bool Accept() {
     pollfd waiting{_fd, POLLIN, 0};
     if (poll(&waiting, 1, 20000) != 1) return false;
@@ -87,7 +89,11 @@ private:
 struct Recorder : TCPClientDelegate {
   void OnConnected() override { ++connected; }
   void OnDisconnected() override { ++disconnected; }
-  void OnData(const uint8_t* bytes, int length) override { frames.emplace_back(bytes, bytes + length); }
+  void OnData(const uint8_t* bytes, int length) override {
+    ++delivered;
+    lastLength = length;
+    if (keepFrames) frames.emplace_back(bytes, bytes + length);
+  }
   void Flush() override { ++flushes; }
   void SetDisconnectReason(int value) override { reason = value; }
   void Disconnect() override { ++disconnects; }
@@ -98,6 +104,8 @@ struct Recorder : TCPClientDelegate {
   int connected = 0, disconnected = 0, flushes = 0, disconnects = 0, reason = 0;
   bool engineConnected = false, session = false;
   std::vector<Bytes> frames;
+  bool keepFrames = true;
+  int delivered = 0, lastLength = 0;
 };
 
 class ScriptedMonitor : public AvailabilityMonitor {
@@ -194,6 +202,27 @@ TEST_F(TCPClientTest, FramesAreCutByTheirLengthWord) {
     EXPECT_EQ(_client->GetBufferOffset(), 0u);
     EXPECT_EQ(_recorder.disconnected, 0);
   }
+}
+
+// Reads that rarely end where a frame does: the handled frames leave the buffer at once, so it never
+// holds more than the unfinished frame and one read, however long the stream.
+TEST_F(TCPClientTest, ALongUnalignedStreamKeepsTheBufferWithinAFrameAndARead) {
+  constexpr int32_t kFrameBytes = 100003;
+  constexpr int kFrames = 320;  // 32 MB
+  Listener listener;
+  ConnectTo(listener);
+  _recorder.keepFrames = false;
+  size_t most = 0;
+  const bool written = WriteUnaligned(listener.PeerFd(), 7777, kFrameBytes, kFrames, [&](uint64_t) {
+    _loop->RunOnce(0);
+    most = std::max(most, _client->GetBufferedBytes());
+  });
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(Spin([&] { return _recorder.delivered == kFrames; }));
+  EXPECT_LT(most, size_t(kFrameBytes) + TCPClient::kReadBytes);
+  EXPECT_EQ(_recorder.lastLength, kFrameBytes);
+  EXPECT_EQ(_client->GetBufferedBytes(), 0u);
+  EXPECT_EQ(_recorder.disconnected, 0);
 }
 
 TEST_F(TCPClientTest, LengthOutOfRangeClosesTheConnection) {

@@ -3,6 +3,7 @@
 
 #include "AppStoreController.h"
 #include "DataUtils.h"
+#include "KilledSave.h"
 #include "SimulatedStore.h"
 #include "StoreFixture.h"
 
@@ -200,6 +201,10 @@ TEST_F(SimulatedStoreTest, ADamagedQueueIsMovedAsideAndLogged)
         EXPECT_FALSE(std::filesystem::exists(path));
         EXPECT_TRUE(_QNLog::Instance().Contains("is damaged")) << _QNLog::Instance().Dump();
     }
+    // What killed saves of the queue left goes at its next load.
+    PlantTemporaries(path);
+    Open();
+    EXPECT_EQ(TemporariesOf(path), std::vector<std::string>{});
     // Entries that make no sense are skipped, the good ones kept.
     { std::ofstream(path) << R"({"transactions": [{"id": "A", "product": "bundle.item_14", "state": "purchased"},
                                   {"id": "", "product": "p", "state": "purchased"}, 7,

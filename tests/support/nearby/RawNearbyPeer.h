@@ -7,6 +7,7 @@
 #include "MultipeerConectivity.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -130,9 +131,11 @@ public:
     void Answer(bool accept, const Id& token) { Answer(accept, _id, token); }
     void Answer(bool accept, const Id& id, const Id& token)
     {
-        Bytes body{uint8_t(accept ? 1 : 0)};
-        body.insert(body.end(), id.begin(), id.end());
-        body.insert(body.end(), token.begin(), token.end());
+        // Sized first: gcc sees bounds trouble where a one-byte vector grows.
+        Bytes body(1 + id.size() + token.size());
+        body[0] = uint8_t(accept ? 1 : 0);
+        std::copy(id.begin(), id.end(), body.begin() + 1);
+        std::copy(token.begin(), token.end(), body.begin() + 1 + long(id.size()));
         Send(Record(MultipeerConectivity::kAnswerType, body));
     }
     Bytes InviteFrame() const
