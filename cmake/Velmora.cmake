@@ -109,6 +109,31 @@ function(velmora_test_programs_in dir)
   endforeach()
 endfunction()
 
+# The game's picture tests of a folder once more in each language but English: each test program of
+# a folder below tests/Game with references runs with VELMORA_TEST_LANGUAGE set (cmake/TextFitRun.cmake),
+# and the run fails on a picture whose texts do not fit their boxes. Label "texts_fit".
+function(velmora_text_fit_runs_in dir)
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/tests" "${dir}")
+  if(NOT IS_DIRECTORY "${dir}/references" OR NOT folder MATCHES "^Game/")
+    return()
+  endif()
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    foreach(language ru de tr pt)
+      add_test(NAME ${target}.texts_fit_${language}
+        COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${target}>" -DLANGUAGE=${language} -DFOLDER=${folder}
+                "-DREPORT=${CMAKE_BINARY_DIR}/texts_fit/${target}_${language}.txt"
+                -P "${CMAKE_SOURCE_DIR}/cmake/TextFitRun.cmake")
+      set_tests_properties(${target}.texts_fit_${language} PROPERTIES
+        ENVIRONMENT "VELMORA_ASSET_DIR=${VELMORA_ASSET_DIR}" LABELS texts_fit)
+    endforeach()
+  endforeach()
+endfunction()
+
 # velmora_benchmark(<name> [DEPS <targets...>])
 # With VELMORA_BENCH off and VELMORA_BENCH_CHECK on (the test build), <name> is only compiled, as an
 # object library: a change that breaks a benchmark's code still fails the build, and nothing is

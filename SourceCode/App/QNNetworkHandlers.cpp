@@ -63,11 +63,21 @@ void Post(int event, void* argument = nullptr)
         g_QNEventBus->Post(event, argument);
 }
 
+// A localised text whose placeholders do not fit its values is shown unfilled.
+std::string FillText(const char* format, std::initializer_list<_QNFormatValue> values)
+{
+    return _QNCheckedFormat::Fill(format, values).value_or(format != nullptr ? format : "");
+}
+
 std::string Fill(const char* key, std::initializer_list<_QNFormatValue> values)
 {
-    const char* format = LookupText(key);
-    // A localised text whose placeholders do not fit its values is shown unfilled.
-    return _QNCheckedFormat::Fill(format, values).value_or(format != nullptr ? format : "");
+    return FillText(LookupText(key), values);
+}
+
+// The key's text in the form its language puts before `count` of a noun, filled.
+std::string FillCount(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values)
+{
+    return FillText(LookupCountText(key, count), values);
 }
 
 } // namespace
@@ -548,7 +558,7 @@ bool _QNNetworkHandlers::OnTournamentResult(_QNNetworkPacket* packet)
         break;
     case 4: {
         const int32_t award = packet->ReadInt();
-        ShowAlert("AlertCongrats", Fill("TournamentWinTournament", {Fill("TournamentWinAward1", {award})}), 0x800, -1);
+        ShowAlert("AlertCongrats", Fill("TournamentWinTournament", {FillCount("TournamentWinAward1", award, {award})}), 0x800, -1);
         break;
     }
     default:

@@ -311,17 +311,21 @@ private:
             if (!WaitReady("button=Yes", 300))
                 return false;
             // The side that waited longer from its invitation or its answer to the connection hosts,
-            // each counting from the whole second before. B's count is under a second, as its answer
-            // connects at once; A's covers B's thought, here three seconds of real time, which A's
-            // frames (paced as they wait) cannot pass in under one second of its clock unless it is
-            // starved three times as hard as B. So A hosts in every run, as in the writers'.
-            WaitSeconds(3);
+            // each counting from the whole second before. B's count is about a second at most, as its
+            // answer connects at once; A's covers B's thought, five seconds of B's clock. Both wait
+            // at the pace of real time, A for the board below, so A's clock passes as much unless A
+            // is starved five times as hard as B, and the thought stays far inside A's 30 s for an
+            // answer. So A hosts in every run, as in the writers'.
+            WaitSeconds(5);
             Frames(30);
             if (!ShotOfTheWholeStory(shot + "invitation") || !Tap(FindButton("Yes"), "Yes"))
                 return false;
         }
+        // A waits for the board through B's thought, at the pace of real time as every wait on the
+        // other program is: a screen sync runs its frames unpaced, and on a loaded machine A's slow
+        // drawn frames then counted under a second of that thought, which gave B the set-up.
         Comment("both boards");
-        return WaitScreen(kScreenBoard, 300) && WaitReady("board", 120);
+        return WaitReady("board", 300);
     }
 
     // The search button stands last on the page: one long drag up the page's left margin, held
@@ -680,6 +684,20 @@ TEST(NearbyRoad, KilledInTheMiddleTheOtherProgramWinsAtOnce)
         std::filesystem::remove_all(pair.work);
 }
 
+// B's script against a window: each thought before "Yes" cut to one second of B's clock. The
+// window counts its wait for the answer in real time, which that second passes whatever the load
+// (B's waits never run ahead of real time), so A still hosts; and its invitation runs out after 30
+// real seconds, which B's five seconds of frames could take on a loaded machine.
+std::string QuickerAnswers(const Pair& pair)
+{
+    std::istringstream lines(Contents(ScriptOf('b')));
+    const std::string script = pair.work + "/nearby_b_quicker.script";
+    std::ofstream out(script);
+    for (std::string line; std::getline(lines, line);)
+        out << (line.rfind("wait ", 0) == 0 ? "wait 1" : line) << "\n";
+    return script;
+}
+
 // The whole story once more with A in a window under a virtual X server: A's program plays its
 // script's sync points itself and announces each press, move, release and key, which xdotool plays
 // on the display; B runs headless.
@@ -697,7 +715,7 @@ TEST(NearbyRoad, AWindowPlayedByXdotoolAgainstAHeadlessB)
     ASSERT_TRUE(pair.StartWindow(a, 'a', ScriptOf('a'), display.Name(), announced[1]));
     close(announced[1]);
     XdotoolPlayer player(announced[0], display.Name());
-    ASSERT_TRUE(pair.StartProgram(b, 'b', ScriptOf('b')));
+    ASSERT_TRUE(pair.StartProgram(b, 'b', QuickerAnswers(pair)));
     const auto [first, second] = WaitForBoth(a, b, 3000, [&player] { return player(); });
     close(announced[0]);
     EXPECT_TRUE(player.Failure().empty()) << player.Failure();

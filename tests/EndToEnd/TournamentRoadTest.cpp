@@ -157,8 +157,14 @@ private:
         Frames(30);
         if (!Shot(Name("play")) || !Tap(FindButton("Play"), "Play"))
             return false;
-        Comment("both asked for their game: the board of the tournament's match");
-        if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) || !PlayUntilFinished())
+        Comment("both asked for their game: the board of the tournament's match, its start naming the round");
+        if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) ||
+            !WaitReady("text=Tournament_round", 60) || !WaitReady("text=1/1", 10))
+            return false;
+        // The window's opening and the chat button's slide end before the shot, whenever the
+        // record came.
+        Frames(30);
+        if (!Shot(Name("start")) || !PlayUntilFinished())
             return false;
         Comment("back to the lobby: the tournament finished, its winner and reward");
         if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("text=Finished"))
@@ -256,7 +262,7 @@ private:
                 return false;
             const _QNMatch* match = GetCurrentMatch();
             if (match != nullptr && match->_finished && Ready("back"))
-                return WaitReady("back", 30);
+                return WaitReady("back", 300);
             _QNBoardScreen* screen = _QNBoardScreen::GetCurrent();
             _QNBoard* board = screen != nullptr ? screen->GetBoard() : nullptr;
             _QNGameRound* round = match != nullptr ? match->GetRound() : nullptr;
@@ -303,15 +309,17 @@ private:
         std::this_thread::sleep_until(_tick);
     }
 
+    // Each state holds here already; the bound written is the replay's, which waits on the other
+    // program and its events held by the room's dating: generous, so that only a stuck run ends.
     bool Act(_QNBoard& board, _QNGameRound& round)
     {
         if (Ready("throw"))
-            return WaitReady("throw", 30) && Tap(board.GetThrowButton(0), "the throw button");
+            return WaitReady("throw", 300) && Tap(board.GetThrowButton(0), "the throw button");
         if (Ready("endturn"))
-            return WaitReady("endturn", 30) && Tap(board.GetEndTurnButton(), "the end-turn button");
+            return WaitReady("endturn", 300) && Tap(board.GetEndTurnButton(), "the end-turn button");
         if (!Ready("move"))
             return false;
-        if (!WaitReady("move", 30))
+        if (!WaitReady("move", 300))
             return false;
         // Sensible moves keep the game short: the Apprentice's choice, else the first legal one.
         _chooser.SetAILevel(1);

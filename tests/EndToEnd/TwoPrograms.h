@@ -3,6 +3,7 @@
 // processes they run in.
 
 #include "AppDelegate.h"
+#include "ChildProcess.h"
 #include "FakeGameRoom.h"
 #include "QNCore.h"
 #include "QNCoreRoot.h"
@@ -72,17 +73,6 @@ inline std::string FreshFolder(const std::string& name)
     return pattern;
 }
 
-// In a forked child: becomes the program (a path, or a name looked up on the PATH), or ends with 127.
-[[noreturn]] inline void Exec(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
 // A child process, ended when it goes out of scope (or when the test says so).
 class Child
 {
@@ -93,21 +83,8 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                const std::string& folder, const std::string& output, int stdoutFd = -1)
     {
-        _pid = fork();
-        if (_pid != 0)
-            return _pid > 0;
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        for (const std::string& pair : environment) {
-            const size_t at = pair.find('=');
-            setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
-        }
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(stdoutFd >= 0 ? stdoutFd : out, 1);
-            dup2(out, 2);
-        }
-        Exec(argv);
+        _pid = StartChildProcess(argv, environment, folder, ChildStreams{output, stdoutFd});
+        return _pid > 0;
     }
     // Ends it at once (SIGKILL), as a crash or a pulled plug would.
     void Kill()
@@ -262,16 +239,9 @@ inline bool OnPath(const std::string& program)
 inline std::optional<std::string> RunOn(const std::string& display, const std::vector<std::string>& argv)
 {
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
         return std::nullopt;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", display.c_str(), 1);
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        Exec(argv);
-    }
+    const pid_t pid = StartChildProcess(argv, {"DISPLAY=" + display}, "", ChildStreams{"", fds[1]});
     close(fds[1]);
     std::string out;
     char buffer[256];

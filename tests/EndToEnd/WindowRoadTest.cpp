@@ -9,6 +9,7 @@
 // did not change is played again, and a scroll is dragged in short steps until the rows stand
 // where the reference shows them. Wall-clock limits only end a run that is stuck.
 
+#include "ChildProcess.h"
 #include "ImageCodec.h"
 #include "ScriptedInput.h"
 
@@ -94,31 +95,8 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
                const std::string& folder, const std::string& output, int keepFd = -1)
     {
-        _pid = fork();
-        if (_pid != 0)
-            return _pid > 0;
-        for (const std::string& pair : environment)
-        {
-            const size_t at = pair.find('=');
-            setenv(pair.substr(0, at).c_str(), pair.substr(at + 1).c_str(), 1);
-        }
-        if ((!folder.empty() && chdir(folder.c_str()) != 0))
-            _exit(126);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0)
-        {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        for (int fd = 3; fd < 1024; ++fd)
-            if (fd != keepFd)
-                close(fd);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        _pid = StartChildProcess(argv, environment, folder, ChildStreams{output, -1, true, keepFd});
+        return _pid > 0;
     }
 
     bool Running() const { return _pid > 0; }

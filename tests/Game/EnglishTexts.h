@@ -1,25 +1,16 @@
 #pragma once
-// The English locale table of the game as tests read it from the source tree (their targets define
-// VELMORA_TEST_SOURCE_DIR): screens drawn in tests show the real texts.
+// The locale table of the game as tests read it from the source tree: screens drawn in tests show
+// the real texts. It is the English table, except in the language runs (TextFit.h), which read the
+// table of their language.
 
-#include "TiXml.h"
+#include "TextFit.h"
 
 #include <map>
 #include <string>
 
 inline const std::map<std::string, std::string>& EnglishTexts()
 {
-    static const std::map<std::string, std::string> texts = [] {
-        std::map<std::string, std::string> table;
-        TiXmlDocument document;
-        const std::string path = std::string(VELMORA_TEST_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        if (document.LoadFile(path.c_str()) && document.RootElement())
-            for (const TiXmlElement* e = document.RootElement()->FirstChildElement("text"); e != nullptr;
-                 e = e->NextSiblingElement("text"))
-                if (e->Attribute("name") != nullptr)
-                    table[e->Attribute("name")] = e->GetText() != nullptr ? e->GetText() : "";
-        return table;
-    }();
+    static const std::map<std::string, std::string> texts = LocaleTable("en");
     return texts;
 }
 

@@ -8,13 +8,21 @@
 #include "QNGUITextBox.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 // The visible texts of the trees that are a key of the table shown in place of its text: a text
-// the code did not look up, or one the table lacks. A screen drawn in a test shows none.
+// the code did not look up, or one the table lacks. A screen drawn in a test shows none. A key
+// that is also another key's text ("Winner" beside "Winner:") is a text.
 inline std::vector<std::string> ShownKeys(const std::vector<_QNGUIComponent*>& roots)
 {
+    static const std::set<std::string> texts = [] {
+        std::set<std::string> all;
+        for (const auto& [key, text] : EnglishTexts())
+            all.insert(text);
+        return all;
+    }();
     std::vector<std::string> keys;
     std::vector<_QNGUIComponent*> todo(roots.begin(), roots.end());
     while (!todo.empty())
@@ -26,7 +34,7 @@ inline std::vector<std::string> ShownKeys(const std::vector<_QNGUIComponent*>& r
         if (auto* box = dynamic_cast<_QNGUITextBox*>(c); box != nullptr && box->GetText() != nullptr)
         {
             const auto it = EnglishTexts().find(box->GetText());
-            if (it != EnglishTexts().end() && it->second != it->first)
+            if (it != EnglishTexts().end() && it->second != it->first && !texts.count(it->first))
                 keys.push_back(it->first);
         }
         for (int i = 0; i < c->GetSubviewCount(); ++i)

@@ -16,6 +16,7 @@
 namespace {
 
 QNTextLookup g_textLookup = nullptr;
+QNCountTextLookup g_countTextLookup = nullptr;
 
 QNOwnedText Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 QNOwnedText Printed(const char* format, ...)
@@ -78,6 +79,24 @@ const char* LookupText(const char* key)
         return "";
     const char* text = g_textLookup ? g_textLookup(key) : nullptr;
     return text ? text : key;
+}
+
+void SetCountTextLookup(QNCountTextLookup lookup)
+{
+    g_countTextLookup = lookup;
+}
+
+const char* LookupCountText(const char* key, int64_t count)
+{
+    if (!key)
+        return "";
+    if (g_countTextLookup)
+        if (const char* text = g_countTextLookup(key, count))
+            return text;
+    if (count == 1 && g_textLookup)
+        if (const char* text = g_textLookup((std::string(key) + "#one").c_str()))
+            return text;
+    return LookupText(key);
 }
 
 QNOwnedText FormatInt(int value, const char* format)
@@ -156,9 +175,9 @@ QNOwnedText FormatMinutes(int minutes)
 {
     const int m = minutes;
     std::string text;
-    auto days = [&](int count) { text += Printed("%i %s", count, LookupText("days")).get(); };
-    auto hours = [&](int count) { text += Printed(" %i %s", count, LookupText("hours")).get(); };
-    auto mins = [&](int count) { text += Printed(" %i %s", count, LookupText("minutes")).get(); };
+    auto days = [&](int count) { text += Printed("%i %s", count, LookupCountText("days", count)).get(); };
+    auto hours = [&](int count) { text += Printed(" %i %s", count, LookupCountText("hours", count)).get(); };
+    auto mins = [&](int count) { text += Printed(" %i %s", count, LookupCountText("minutes", count)).get(); };
     if (m <= 60) {
         mins(m);
     } else if (m < 1500) {
@@ -197,7 +216,7 @@ QNOwnedText FormatElapsedTime(int64_t s)
         unit = "seconds";
         count = s;
     }
-    return FillChecked(LookupText("ElapsedTimeFormat"), {ClampToInt(count), LookupText(unit)});
+    return FillChecked(LookupText("ElapsedTimeFormat"), {ClampToInt(count), LookupCountText(unit, count)});
 }
 
 int64_t CurrentTime()

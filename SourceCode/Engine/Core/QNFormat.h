@@ -12,6 +12,14 @@ using QNTextLookup = const char* (*)(const char* key);
 void SetTextLookup(QNTextLookup lookup);
 const char* LookupText(const char* key);
 
+// A key's text in the form its language puts before a count of a noun ("1 coin", "2 coins"): the
+// localisation installs the lookup that picks among the entries "key#one", "key#few",
+// "key#many" beside "key" (the "other" form). Without one (or when it answers null), "key#one"
+// of the text lookup serves the count 1, as in English, and the key's text every other count.
+using QNCountTextLookup = const char* (*)(const char* key, int64_t count);
+void SetCountTextLookup(QNCountTextLookup lookup);
+const char* LookupCountText(const char* key, int64_t count);
+
 // value printed with format ("%i" or "%d") into 12 characters; null for a format that is not one
 // integer conversion.
 QNOwnedText FormatInt(int value, const char* format);
@@ -29,9 +37,11 @@ QNOwnedText FormatDateTime(int64_t time, bool withoutSeconds);
 QNOwnedText FormatClockTime(int64_t time, bool withoutSeconds);
 // The localised "Date_<month>" format filled with the day of the month and the year.
 QNOwnedText FormatLocalizedDate(int64_t time);
-// Days, hours and minutes in the localised words "days", "hours", "minutes".
+// Days, hours and minutes in the localised words "days", "hours", "minutes", each in the form of
+// its count.
 QNOwnedText FormatMinutes(int minutes);
-// The localised "ElapsedTimeFormat" filled with a count and the word of its unit.
+// The localised "ElapsedTimeFormat" filled with a count and the word of its unit in the count's
+// form.
 QNOwnedText FormatElapsedTime(int64_t seconds);
 
 int64_t CurrentTime();

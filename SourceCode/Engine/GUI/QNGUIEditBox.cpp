@@ -21,6 +21,8 @@ _QNGUIEditBox::_QNGUIEditBox()
     _touchable = true;
     _multiline = false;
     _horizontalAlignment = 0;
+    // What is typed keeps its size; the box limits it.
+    _fitText = false;
     _cursorBar = new _QNGUIComponent();
     _cursorBar->SetBackgroundColor(219, 58, 58, 255);
     _cursorBar->SetSize((DeviceClassFlags & kDeviceClassTablet) ? 2.0f : 1.0f, 20.0f);

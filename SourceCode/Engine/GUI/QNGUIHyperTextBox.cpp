@@ -132,6 +132,8 @@ void _QNGUIHyperTextBox::SetText(const char* text)
         overlay->_underline = _underline;
         overlay->_lineSpacing = _lineSpacing;
         overlay->_letterSpacing = _letterSpacing;
+        // Fitted as the box is, so the link's glyphs land where the box leaves them out.
+        overlay->_minFontSize = _minFontSize;
         overlay->SetInheritColor(false);
         overlay->SetColor(_linkColor.r, _linkColor.g, _linkColor.b, _linkColor.a);
         AddSubview(overlay, -1);

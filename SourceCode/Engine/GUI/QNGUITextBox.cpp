@@ -170,6 +170,7 @@ void _QNGUITextBox::BreakTextIntoLines(std::vector<_QNGlyphQuad>& quads, _QNText
     layout.glyphCount = 0;
     layout.outlineCount = 0;
     layout.overflow = false;
+    layout.brokeWord = false;
     const _QNFont* font = layout.font;
     if (!font)
         return;
@@ -237,6 +238,9 @@ void _QNGUITextBox::BreakTextIntoLines(std::vector<_QNGlyphQuad>& quads, _QNText
                     layout.overflow = true;
                     break;
                 }
+                // Word wrap gets here only inside a word wider than the line.
+                if (mode == kLineBreakWord && cp != kSpace)
+                    layout.brokeWord = true;
                 newLine = true;
             }
         }
@@ -345,28 +349,68 @@ _QNTextLayout _QNGUITextBox::LayoutSettings() const
     return layout;
 }
 
+int _QNGUITextBox::FitMinimumSize() const
+{
+    if (_minFontSize > 1)
+        return std::min(_minFontSize, _fontSize);
+    return std::max(1, (_fontSize * 3 + 4) / 5);
+}
+
+bool _QNGUITextBox::LayoutOnce(bool wrapped)
+{
+    ++LayoutCount();
+    _quads.clear();
+    _glyphCount = 0;
+    _outlineQuadCount = 0;
+    _textSize[0] = _textSize[1] = 0.0f;
+    _QNTextLayout layout = LayoutSettings();
+    if (wrapped)
+    {
+        layout.multiline = true;
+        layout.lineBreakMode = kLineBreakWordOrStop;
+    }
+    BreakTextIntoLines(_quads, layout, GetText());
+    _glyphCount = layout.glyphCount;
+    _outlineQuadCount = layout.outlineCount;
+    _textSize[0] = layout.measured[0];
+    _textSize[1] = layout.measured[1];
+    return !layout.overflow && !layout.brokeWord;
+}
+
 void _QNGUITextBox::LayoutText()
 {
-    while (true)
-    {
-        ++LayoutCount();
-        _quads.clear();
-        _glyphCount = 0;
-        _outlineQuadCount = 0;
-        _textSize[0] = _textSize[1] = 0.0f;
-        _QNTextLayout layout = LayoutSettings();
-        BreakTextIntoLines(_quads, layout, GetText());
-        _glyphCount = layout.glyphCount;
-        _outlineQuadCount = layout.outlineCount;
-        _textSize[0] = layout.measured[0];
-        _textSize[1] = layout.measured[1];
-        if (layout.overflow && _autoShrink && _minFontSize != 0 && _minFontSize < _currentFontSize)
-        {
-            --_currentFontSize;
-            continue;
-        }
+    _textFits = LayoutOnce(false);
+    if (_textFits || !GetText() || _minFontSize == 0 || !(_autoShrink || _fitText))
         return;
+    const int minimum = FitMinimumSize();
+    // A little smaller first: most longer texts fit so, and the box keeps its look.
+    const int slightly = std::max(minimum, (_fontSize * 4 + 4) / 5);
+    while (_currentFontSize > slightly)
+    {
+        --_currentFontSize;
+        if ((_textFits = LayoutOnce(false)))
+            return;
     }
+    // Else the larger of: the size at which the text fits as it is laid out, and the size at
+    // which a single-line box of a set height holds it on more lines broken at spaces.
+    int asLaidOut = 0;
+    for (int size = _currentFontSize - 1; size >= minimum && asLaidOut == 0; --size)
+    {
+        _currentFontSize = size;
+        if (LayoutOnce(false))
+            asLaidOut = size;
+    }
+    int wrapped = 0;
+    if (_fitText && !_multiline && _size[1] < kUnbounded)
+        for (int size = _fontSize; size > std::max(asLaidOut, minimum - 1) && wrapped == 0; --size)
+        {
+            _currentFontSize = size;
+            if (_size[1] >= 2.0f * static_cast<float>(size) && LayoutOnce(true))
+                wrapped = size;
+        }
+    // What still does not fit is drawn at the minimum as far as it goes, and known not to.
+    _currentFontSize = wrapped != 0 ? wrapped : asLaidOut != 0 ? asLaidOut : std::min(_currentFontSize, minimum);
+    _textFits = LayoutOnce(wrapped != 0);
 }
 
 void _QNGUITextBox::RebuildText()
@@ -375,7 +419,7 @@ void _QNGUITextBox::RebuildText()
     if (_fontSizeReset)
     {
         _fontSizeReset = false;
-        if (_autoShrink && _minFontSize != 0)
+        if ((_autoShrink || _fitText) && _minFontSize != 0)
             _currentFontSize = _fontSize;
     }
     FreeArrays();

@@ -56,11 +56,17 @@ struct _QNTextLayout
     int outlineCount = 0;
     float measured[2] = {0, 0};
     bool overflow = false;
+    // Word wrap (mode 2) had to break a line inside a word that is wider than the box.
+    bool brokeWord = false;
 };
 
 // A UTF-8 text drawn with a sprite font inside the component's rectangle: size, colour, outline,
 // underline, word wrap, alignment, shrinking until it fits and hidden glyph ranges. Setters only
 // mark the layout dirty; the next update of the visible box lays it out once.
+// A text longer than its box (a translation longer than the English one) is fitted rather than cut:
+// the size shrinks a little, then a single-line box tall enough for more lines wraps at word
+// breaks, then the size shrinks down to the minimum; what still does not fit is recorded
+// (TextFits), so tests can find it.
 class _QNGUITextBox : public _QNGUIComponent
 {
 public:
@@ -123,10 +129,18 @@ public:
     const std::vector<std::pair<float, float>>& GetHiddenRanges() const { return _hiddenRanges; }
     // Layouts run since start (for tests and benchmarks).
     static std::uint64_t& LayoutCount();
+    // Whether the last layout placed the whole text inside the box without breaking a word.
+    bool TextFits() const { return _textFits; }
+    // The smallest size fitting goes down to: the owner's minimum when set (above 1), else 60% of
+    // the nominal size.
+    int FitMinimumSize() const;
 
     // Set directly by owners.
     int _minFontSize = 1;
     bool _autoShrink = false;
+    // A text that does not fit is fitted even without _autoShrink (an edit box keeps what is typed
+    // at its size).
+    bool _fitText = true;
     bool _underline = false;
     float _underlineThickness = 1.0f;
     float _lineSpacing = 0.0f;
@@ -136,14 +150,17 @@ public:
     int _glyphCount = 0;
 
 protected:
-    // The text layout (the component's own Layout stays reachable), shrinking while it overflows.
+    // The text layout (the component's own Layout stays reachable), fitted while it overflows.
     void LayoutText();
+    // One layout at the current size; single-line boxes may be laid out wrapped. True when it fits.
+    bool LayoutOnce(bool wrapped);
     // What a layout of this box's text is given: its fonts, current size, size and settings.
     _QNTextLayout LayoutSettings() const;
     void FreeArrays();
 
     bool _layoutDirty = false;
     bool _fontSizeReset = false;
+    bool _textFits = true;
     _QNVertex* _glyphVertices = nullptr;
     _QNVertex* _outlineVertices = nullptr;
     _QNColor _outlineColor{0, 0, 0, 255};

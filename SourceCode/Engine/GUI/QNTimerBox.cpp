@@ -63,14 +63,16 @@ void _QNTimerBox::ShowTime(int n)
         if (_format.empty())
             return;
         char units[128];
+        // Each unit's word in the form of its count ("1 hour", "2 hours").
+        auto word = [](const char* unit, int count) { return LookupCountText(unit, count); };
         if (n >= 86400)
-            std::snprintf(units, sizeof units, "%i %s %i %s", d, LookupText("days"), h, LookupText("hours"));
+            std::snprintf(units, sizeof units, "%i %s %i %s", d, word("days", d), h, word("hours", h));
         else if (r >= 3600)
-            std::snprintf(units, sizeof units, "%i %s %i %s", h, LookupText("hours"), m, LookupText("minutes"));
+            std::snprintf(units, sizeof units, "%i %s %i %s", h, word("hours", h), m, word("minutes", m));
         else if (r >= 60)
-            std::snprintf(units, sizeof units, "%i %s %i %s", m, LookupText("minutes"), s, LookupText("seconds"));
+            std::snprintf(units, sizeof units, "%i %s %i %s", m, word("minutes", m), s, word("seconds", s));
         else
-            std::snprintf(units, sizeof units, "%i %s", s, LookupText("seconds"));
+            std::snprintf(units, sizeof units, "%i %s", s, word("seconds", s));
         // The format comes from the packs (a banner text): filled only when it holds one text
         // conversion, else shown as written.
         std::optional<std::string> filled = _QNCheckedFormat::Fill(_format.c_str(), {units});

@@ -8,8 +8,13 @@
 #include "QNResourcePack.h"
 #include "TiXml.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 _QNLocalization* g_QNLocalization = nullptr;
@@ -22,6 +27,31 @@ const char* LookupCurrent(const char* key)
 {
     return g_QNLocalization ? g_QNLocalization->GetText(key) : nullptr;
 }
+
+const char* LookupCurrentCount(const char* key, int64_t count)
+{
+    return g_QNLocalization ? g_QNLocalization->GetCountText(key, count) : nullptr;
+}
+
+// The rules of each language asked for, made once; null where ICU has none.
+const icu::PluralRules* RulesOf(const std::string& code)
+{
+    static std::map<std::string, std::unique_ptr<icu::PluralRules>> rules;
+    auto found = rules.find(code);
+    if (found == rules.end())
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::PluralRules> made(icu::PluralRules::forLocale(icu::Locale(code.c_str()), status));
+        if (U_FAILURE(status))
+        {
+            _QNLog::Instance().WriteFormat(_QNLog::Error, "No plural rules for the language \"%s\": %s", code.c_str(),
+                                           u_errorName(status));
+            made.reset();
+        }
+        found = rules.emplace(code, std::move(made)).first;
+    }
+    return found->second.get();
+}
 } // namespace
 
 _QNLocalization::_QNLocalization(int languageId)
@@ -33,12 +63,16 @@ _QNLocalization::_QNLocalization(int languageId)
     if (_code.empty())
         _code = "en";
     SetTextLookup(&LookupCurrent);
+    SetCountTextLookup(&LookupCurrentCount);
 }
 
 _QNLocalization::~_QNLocalization()
 {
     if (g_QNLocalization == this)
+    {
         SetTextLookup(nullptr);
+        SetCountTextLookup(nullptr);
+    }
 }
 
 int _QNLocalization::GetLanguageId(const char* code)
@@ -129,6 +163,45 @@ const char* _QNLocalization::GetText(const char* key) const
     if (const char* text = Find(_current.get(), key))
         return text;
     if (const char* text = Find(_fallback.get(), key))
+        return text;
+    return key;
+}
+
+std::string _QNLocalization::GetPluralCategory(const std::string& code, int64_t count)
+{
+    const icu::PluralRules* rules = RulesOf(code);
+    if (!rules)
+        return count == 1 ? "one" : "other";
+    std::string category;
+    // Counts are whole numbers; a double holds them exactly far beyond any count shown.
+    rules->select(static_cast<double>(count)).toUTF8String(category);
+    return category;
+}
+
+const char* _QNLocalization::FindForm(const TiXmlElement* table, const std::string& code, const char* key,
+                                      int64_t count)
+{
+    const char* text = Find(table, key);
+    if (!text)
+        return nullptr;
+    const std::string category = GetPluralCategory(code, count);
+    if (category == "other")
+        return text;
+    const std::string form = std::string(key) + "#" + category;
+    const char* formText = Find(table, form.c_str());
+    return formText ? formText : text;
+}
+
+const char* _QNLocalization::GetCountText(const char* key, int64_t count) const
+{
+    if (!key)
+        return "";
+    // The form comes from the table that holds the key, so a German text never takes an English
+    // form, and an English fallback text follows the English rules.
+    const bool known = GetLanguageId(_code.c_str()) != 0 || _code == "en";
+    if (const char* text = FindForm(_current.get(), known ? _code : "en", key, count))
+        return text;
+    if (const char* text = FindForm(_fallback.get(), "en", key, count))
         return text;
     return key;
 }

@@ -2,6 +2,7 @@
 
 #include "QNCheckedFormat.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -9,7 +10,10 @@
 class TiXmlElement;
 
 // The texts of the current language from the "game_localization" pack, with the English table as
-// the fallback for every language but English and Russian, and the key itself last.
+// the fallback for every language but English and Russian, and the key itself last. A text put
+// before a count of a noun may have forms beside its key: "key#one", "key#two", "key#few",
+// "key#many" and "key#zero", chosen by the plural rules of the table's language; the key's own
+// text is the "other" form.
 class _QNLocalization
 {
 public:
@@ -26,6 +30,11 @@ public:
     // A text with printf-style placeholders, filled by the checked formatter. A text whose
     // placeholders do not match the values is shown unfilled (and logged), never passed to printf.
     std::string Format(const char* key, std::initializer_list<_QNFormatValue> values) const;
+    // The form of the key's text for the count, from the table that holds the key, by that
+    // table's language; the key's own text when the table has no entry for the count's form.
+    const char* GetCountText(const char* key, int64_t count) const;
+    // The plural form of "category" ("one", "few"...) the count takes in the language of the code.
+    static std::string GetPluralCategory(const std::string& code, int64_t count);
 
     const std::string& GetCode() const { return _code; }
     bool IsLoaded() const { return _loaded; }
@@ -39,6 +48,9 @@ public:
 
 private:
     static const char* Find(const TiXmlElement* table, const char* key);
+    // The key's text in `table`, whose language is `code`, in the form of the count; null when
+    // the table lacks the key.
+    static const char* FindForm(const TiXmlElement* table, const std::string& code, const char* key, int64_t count);
 
     std::unique_ptr<TiXmlElement> _current;
     std::unique_ptr<TiXmlElement> _fallback;

@@ -417,12 +417,14 @@ void _QNGUIManager::ShowInvitationAlert(_QNIntent* intent)
     if (!intent)
         return;
     const char* key = intent->_words[4] != 0 ? "InviteFriendForMoney" : "InviteFriend";
+    // The match length is the count the text's noun follows.
+    const long long length = static_cast<std::int32_t>(intent->_words[3]);
+    const char* format = LookupCountText(key, length);
     std::optional<std::string> text =
-        _QNCheckedFormat::Fill(LookupText(key), {WordText(intent, 1, "Unnamed"), WordText(intent, 2, "Unstyled"),
-                                                 static_cast<long long>(static_cast<std::int32_t>(intent->_words[3])),
-                                                 static_cast<long long>(static_cast<std::int32_t>(intent->_words[4]))});
+        _QNCheckedFormat::Fill(format, {WordText(intent, 1, "Unnamed"), WordText(intent, 2, "Unstyled"), length,
+                                        static_cast<long long>(static_cast<std::int32_t>(intent->_words[4]))});
     _QNBaseAlertObject* model =
-        IntentAlert(intent, Cut(text ? *text : std::string(LookupText(key))).c_str(), "Yes", kAlertInvitation,
+        IntentAlert(intent, Cut(text ? *text : std::string(format)).c_str(), "Yes", kAlertInvitation,
                     new _QNDefaultCallback<_QNGUIManager>(this, &_QNGUIManager::OnInvitationAnswer));
     if (EnqueueAlert(model))
         PlaySound("request");

@@ -286,8 +286,9 @@ std::string _QNBoardLeftPanel::DescriptionText()
     const bool computer = match->_mode == _QNGameMode::Computer || match->_mode == _QNGameMode::ComputerOnly;
     const char* tempo = GetAnimationSpeedFactor() != 1.0f ? "TempoOfGameQuick" : "TempoOfGameNormal";
     const char* revenge = !computer && match->_revenge != 1 ? "No" : "Yes";
-    std::string text = BoardText("FullMatchDescription1", {GetVariantName(match->_variant), match->_matchLength,
-                                                           LookupText(tempo), LookupText(revenge)});
+    std::string text = BoardCountText("FullMatchDescription1", match->_matchLength,
+                                      {GetVariantName(match->_variant), match->_matchLength, LookupText(tempo),
+                                       LookupText(revenge)});
     if (match->HasTimeLimit())
         text += "\n" + BoardText("FullMatchDescription2", {match->_timePerMove, match->_timeReserve});
     const _QNGameDescription& d = match->GetDescription();

@@ -292,7 +292,7 @@ std::string _QNIngameMenu::RoundConfirmationText()
     if (!ReadStakes(s))
         return {};
     const std::string stake = s.opponent + s.points < s.length
-                                  ? BoardText("RoundWillLose", {s.points})
+                                  ? BoardCountText("RoundWillLose", s.points, {s.points})
                                   : BoardText("MatchWillLose", {s.own, s.opponent + s.points});
     return BoardText("%s %s", {LookupText("ConfirmSurrender"), stake});
 }
@@ -309,7 +309,7 @@ std::string _QNIngameMenu::LeaveConfirmationText()
     {
         const _QNGameDescription& d = match.GetDescription();
         const long long money = std::min<long long>(d._maxBet, static_cast<long long>(d._baseBet) * lost);
-        stake = BoardText("MatchAndMoneyWillbeLost", {money, s.own, lost});
+        stake = BoardCountText("MatchAndMoneyWillbeLost", money, {money, s.own, lost});
     }
     else
         stake = BoardText("MatchWillLose", {s.own, lost});

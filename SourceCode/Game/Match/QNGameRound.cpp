@@ -74,6 +74,12 @@ std::string FormatText(const char* key, std::initializer_list<_QNFormatValue> va
     return _QNCheckedFormat::Fill(LookupText(key), values).value_or(key);
 }
 
+// The same in the form the key's language puts before `count` of a noun.
+std::string FormatCountText(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values)
+{
+    return _QNCheckedFormat::Fill(LookupCountText(key, count), values).value_or(key);
+}
+
 int ValueAt(const std::vector<int>& values, size_t i, int missing)
 {
     return i < values.size() ? values[i] : missing;
@@ -219,8 +225,10 @@ void _QNGameRound::OfferAlert(const _QNDoublingEvent& event)
     if (_mode == _QNGameMode::Hotseat || scores[1] + value < length) {
         second = FormatText("LoseIfWillDecline", {value});
     } else if (_QNGameDescription::IsMoneyKind(_match->GetGameKind())) {
-        first = FormatText("PlayerGainRate", {name, std::min(description._maxBet, 2 * description._bet)});
-        second = FormatText("LoseMatchAndMoneyIfWillDecline", {description._bet, scores[0], scores[1] + value});
+        const int raised = std::min(description._maxBet, 2 * description._bet);
+        first = FormatCountText("PlayerGainRate", raised, {name, raised});
+        second = FormatCountText("LoseMatchAndMoneyIfWillDecline", description._bet,
+                                 {description._bet, scores[0], scores[1] + value});
     } else {
         second = FormatText("LoseMatchIfWillDecline", {scores[0], scores[1] + value});
     }

@@ -4,6 +4,7 @@
 #include "QNCheckedFormat.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
+#include "QNFormat.h"
 #include "QNGUIHyperTextBox.h"
 #include "QNGUIImage.h"
 #include "QNGreenButton.h"
@@ -36,19 +37,18 @@ std::string _QNBanWindow::FormatUnits(int64_t seconds)
     if (seconds < 0)
         seconds = 0;
     const int64_t days = seconds / 86400, rest = seconds % 86400;
-    std::optional<std::string> units;
+    // Each unit's word in the form of its count ("1 hour", "2 hours").
+    auto unit = [](int64_t count, const char* word) { return std::to_string(count) + " " + LookupCountText(word, count); };
+    std::string units;
     if (seconds >= 86400)
-        units = _QNCheckedFormat::Fill("%lld %s %lld %s",
-                                       {static_cast<long long>(days), Text("days"), static_cast<long long>(rest / 3600), Text("hours")});
+        units = unit(days, "days") + " " + unit(rest / 3600, "hours");
     else if (seconds >= 3600)
-        units = _QNCheckedFormat::Fill("%lld %s %lld %s", {static_cast<long long>(seconds / 3600), Text("hours"),
-                                                            static_cast<long long>(seconds % 3600 / 60), Text("minutes")});
+        units = unit(seconds / 3600, "hours") + " " + unit(seconds % 3600 / 60, "minutes");
     else if (seconds >= 60)
-        units = _QNCheckedFormat::Fill("%lld %s %lld %s", {static_cast<long long>(seconds / 60), Text("minutes"),
-                                                            static_cast<long long>(seconds % 60), Text("seconds")});
+        units = unit(seconds / 60, "minutes") + " " + unit(seconds % 60, "seconds");
     else
-        units = _QNCheckedFormat::Fill("%lld %s", {static_cast<long long>(seconds), Text("seconds")});
-    return units.value_or("");
+        units = unit(seconds, "seconds");
+    return units;
 }
 
 std::string _QNBanWindow::FormatTimeLeft(int64_t seconds)

@@ -77,7 +77,7 @@ void _QNBeggingAlert::BuildUI()
     _watchText->SetOutline(true);
     _watchText->SetOutlineColor(0, 0, 0, 100);
     _watchText->SetHorizontalAlignment(1);
-    _watchText->SetText(Format("WatchingAds", {reward}).c_str());
+    _watchText->SetText(FormatCount("WatchingAds", reward, {reward}).c_str());
     _watchText->FitToWidth(_content->GetWidth());
     AddContent(_watchText);
     const float centre = _watchButton->GetMarginX() + _watchButton->GetWidth() / 2;

@@ -126,7 +126,7 @@ void _QNInviteFriendAlert::BuildUI()
     const float textWidth = std::max(40.0f, container->GetWidth() - textX);
     auto* block = new _QNGUIComponent();
     const std::string earns =
-        std::string(Text("InviteDescription1")) + "\n" + Format("InviteDescription2", {int(reward)});
+        std::string(Text("InviteDescription1")) + "\n" + FormatCount("InviteDescription2", reward, {int(reward)});
     _description = MakeText("2", ByDevice(16, 20), earns.c_str());
     _description->SetHorizontalAlignment(1);
     _description->FitToWidth(textWidth);
@@ -138,8 +138,9 @@ void _QNInviteFriendAlert::BuildUI()
     delimiter->SizeToImage();
     PlaceBelowCentered(delimiter, _description, 0, 7);
     // Everything earned already, or more than the server allows, leaves nothing to earn.
+    const int toEarn = int((allowed - used) * reward);
     const std::string left = used >= allowed ? std::string(Text("InviteDescription4"))
-                                             : Format("InviteDescription3", {int((allowed - used) * reward)});
+                                             : FormatCount("InviteDescription3", toEarn, {toEarn});
     _rewardText = MakeText("2", ByDevice(12, 16), left.c_str());
     _rewardText->SetHorizontalAlignment(1);
     _rewardText->FitToWidth(textWidth);

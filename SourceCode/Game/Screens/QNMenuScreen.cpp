@@ -559,17 +559,19 @@ void _QNMenuScreen::OnServerRequest(void* argument)
     };
     switch (request->GetRequestKind())
     {
-    case _QNRequestSignal::kRegistrationBonus:
-        reward(screens::Format("RegistrationBonus", {data.ReadInt()}));
+    case _QNRequestSignal::kRegistrationBonus: {
+        const int32_t amount = data.ReadInt();
+        reward(screens::FormatCount("RegistrationBonus", amount, {amount}));
         break;
+    }
     case _QNRequestSignal::kInvitationBonus:
     case _QNRequestSignal::kReferrerBonus: {
         const int32_t amount = data.ReadInt();
         const std::unique_ptr<char[]> name(data.ReadString());
-        reward(screens::Format(request->GetRequestKind() == _QNRequestSignal::kInvitationBonus
-                                   ? "InvitationBonus"
-                                   : "RegistrationReferrerBonus",
-                               {name.get(), amount}));
+        reward(screens::FormatCount(request->GetRequestKind() == _QNRequestSignal::kInvitationBonus
+                                        ? "InvitationBonus"
+                                        : "RegistrationReferrerBonus",
+                                    amount, {name.get(), amount}));
         break;
     }
     case _QNRequestSignal::kChallengeResult: {
@@ -583,7 +585,7 @@ void _QNMenuScreen::OnServerRequest(void* argument)
                                   screens::Text("OK"), "", kChallengeLostFlags, answer);
         else
             s_alerts->ShowMessage(screens::Text("AlertChallenge"),
-                                  screens::Format("ChallengeResultWin", {who, won, pot}).c_str(),
+                                  screens::FormatCount("ChallengeResultWin", pot, {who, won, pot}).c_str(),
                                   screens::Text("Get"), "", kChallengeWonFlags, answer);
         break;
     }

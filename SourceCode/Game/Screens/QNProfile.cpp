@@ -4,9 +4,9 @@
 #include "QNBackButton.h"
 #include "QNButtonStateDescription.h"
 #include "QNCallback.h"
-#include "QNConfig.h"
 #include "QNEventBus.h"
 #include "QNEventId.h"
+#include "QNFormat.h"
 #include "QNGUI.h"
 #include "QNGUIButton.h"
 #include "QNGUIColorAnimation.h"
@@ -50,7 +50,6 @@ using screens::Text;
 
 namespace {
 
-constexpr int kLanguageRussian = 1;
 constexpr int kScreenMenuKind = 0;
 constexpr int kRelationFriend = 1;
 constexpr int kRelationBlackList = 3;
@@ -153,14 +152,11 @@ void _QNProfile::Register()
 
 // ---- texts of the rows ----
 
-std::string _QNProfile::GameTimeText(int minutes, const char* hours)
+std::string _QNProfile::GameTimeText(int minutes)
 {
-    char text[64];
     if (minutes > 59)
-        std::snprintf(text, sizeof text, "%d %s", minutes / 60, hours ? hours : "");
-    else
-        std::snprintf(text, sizeof text, "< 1 %s", hours ? hours : "");
-    return text;
+        return std::to_string(minutes / 60) + " " + LookupCountText("hours", minutes / 60);
+    return std::string("< 1 ") + LookupCountText("hours", 1);
 }
 
 int _QNProfile::JoinDays(int64_t joined, int64_t now)
@@ -171,19 +167,9 @@ int _QNProfile::JoinDays(int64_t joined, int64_t now)
     return static_cast<int>((seconds + 86399) / 86400);
 }
 
-std::string _QNProfile::JoinDaysText(int days, bool russian)
+std::string _QNProfile::JoinDaysText(int days)
 {
-    const char* unit;
-    if (russian)
-    {
-        const int tens = days % 100, ones = days % 10;
-        unit = ones == 1 && tens != 11 ? "день" : (ones >= 2 && ones <= 4 && (tens < 10 || tens > 19) ? "дня" : "дней");
-    }
-    else
-        unit = days == 1 ? "day" : "days";
-    char text[48];
-    std::snprintf(text, sizeof text, "%i %s", days, unit);
-    return text;
+    return screens::FormatCount("JoinDays", days, {days});
 }
 
 const char* _QNProfile::MedalImage(int weekly, int custom, int classic)
@@ -357,9 +343,8 @@ void _QNProfile::BuildMainPage()
     AddStatRow("eloScore", value, Text("QuestionElo"));
     std::snprintf(value, sizeof value, "%i%%", _winShare);
     AddStatRow("winCount", value, nullptr);
-    AddStatRow("GameTime", GameTimeText(_minutes, Text("hours")), nullptr);
-    const bool russian = g_QNConfig && g_QNConfig->GetLanguage() == kLanguageRussian;
-    AddStatRow("JoinDate", JoinDaysText(JoinDays(_joined, PlatformWallClock()), russian), nullptr);
+    AddStatRow("GameTime", GameTimeText(_minutes), nullptr);
+    AddStatRow("JoinDate", JoinDaysText(JoinDays(_joined, PlatformWallClock())), nullptr);
     const int64_t sum = static_cast<int64_t>(_points[0]) + _points[1] + _points[2] + _points[3];
     if (sum > 0)
     {
@@ -475,7 +460,7 @@ void _QNProfile::BuildRenamePage()
     note->SetMultiline(true);
     note->SetColor(255, 255, 255, 130);
     note->SetLinkColor(87, 193, 79, 170);
-    note->SetText(screens::Format("SelectYourNewNameAttention", {kRenamePrice}).c_str());
+    note->SetText(screens::FormatCount("SelectYourNewNameAttention", kRenamePrice, {kRenamePrice}).c_str());
     note->FitToWidth(width);
     _renamePage->AddSubview(note);
     note->SetPosition(left, y + TabletOrPhone(10.0f, 0.0f));
@@ -822,7 +807,7 @@ bool _QNProfile::OnContinue(_QNGUIComponent*)
     if (name_rules::IsAcceptable(text, _nameInput->GetEditBox()->GetFont()))
     {
         PlaySound("request");
-        const std::string question = screens::Format("ApproveChangingName", {text, kRenamePrice});
+        const std::string question = screens::FormatCount("ApproveChangingName", kRenamePrice, {text, kRenamePrice});
         g_QNGUIManager->ShowMessageAlert(Text("AlertAttention"), question.c_str(), Text("Cancel"), Text("Yes"),
                                          new _QNDefaultCallback<_QNProfile>(this, &_QNProfile::OnConfirmRename), 0);
         return true;

@@ -45,10 +45,12 @@ public:
     void ShowPage(int index);
 
     // The rows' values.
-    static std::string GameTimeText(int minutes, const char* hours);
+    // Whole hours played ("< 1 hour" below one), the unit in the form of its count.
+    static std::string GameTimeText(int minutes);
     // Whole days since joining, rounded up.
     static int JoinDays(int64_t joined, int64_t now);
-    static std::string JoinDaysText(int days, bool russian);
+    // The days in the form of their count, in the current language.
+    static std::string JoinDaysText(int days);
     static const char* MedalImage(int weekly, int custom, int classic);
     // One line per tournament kind with points, each behind its icon glyph.
     static std::string TournamentHelp(int sitGo, int classic, int weekly, int custom);

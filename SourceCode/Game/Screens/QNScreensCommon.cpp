@@ -17,13 +17,27 @@ const char* Text(const char* key)
     return text && *text ? text : key;
 }
 
-std::string Format(const char* key, std::initializer_list<_QNFormatValue> values)
+namespace {
+
+std::string Filled(const char* key, const char* text, std::initializer_list<_QNFormatValue> values)
 {
-    const char* text = Text(key);
     if (std::optional<std::string> filled = _QNCheckedFormat::Fill(text, values))
         return *filled;
     _QNLog::Instance().WriteFormat(_QNLog::Warning, "The text of %s does not match its values", key);
     return text;
+}
+
+} // namespace
+
+std::string Format(const char* key, std::initializer_list<_QNFormatValue> values)
+{
+    return Filled(key, Text(key), values);
+}
+
+std::string FormatCount(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values)
+{
+    const char* text = LookupCountText(key, count);
+    return Filled(key, text && *text ? text : key, values);
 }
 
 bool IsSignedIn()

@@ -3,6 +3,7 @@
 #include "DeviceClass.h"
 #include "QNCheckedFormat.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -30,6 +31,8 @@ const char* Text(const char* key);
 // The localised template of the key filled by the checked formatter; a template that does not
 // match its values is shown unfilled.
 std::string Format(const char* key, std::initializer_list<_QNFormatValue> values);
+// The same with the key's text in the form its language puts before `count` of a noun.
+std::string FormatCount(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values);
 
 // Somebody is signed in: the network client exists and holds the logged-in player.
 bool IsSignedIn();

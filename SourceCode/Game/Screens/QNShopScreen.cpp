@@ -687,7 +687,7 @@ void _QNShopScreen::RefreshCell(_QNGUIComponent* cell, _QNStoreProduct* product)
             coins = invite->_friendReward;
         else if (auto* video = As<_QNRewardVideoProduct>(product, kVideoId))
             coins = video->_videoReward;
-        title->SetText(screens::Format("GETCOINS", {coins}).c_str());
+        title->SetText(screens::FormatCount("GETCOINS", coins, {coins}).c_str());
     }
     else
         title->SetText(product->GetTitle());

@@ -223,8 +223,9 @@ void _QNTournamentInfo::BuildRows(_QNNetworkPacket& packet)
                 AddTextRow("");
                 AddHeaderRow(screens::Text("Prize:"));
             }
+            // Each place's own prize: the winner's alert text would say "Your prize" to everybody.
             AddPrizeRow((std::to_string(i + 1) + ". " + winner).c_str(),
-                        screens::Format("TournamentWinAward1", {prize}).c_str());
+                        screens::FormatCount("TournamentPrize", prize, {prize}).c_str());
         }
     }
     AddTextRow("");

@@ -314,7 +314,7 @@ bool _QNTournamentLobbyItem::OnActionTap(_QNGUIComponent*)
                                          screens::Text("Cancel"), screens::Text("Yes"), answer, 0);
     else
         g_QNGUIManager->ShowMessageAlert(screens::Text("AlertConfirmation"),
-                                         screens::Format("TournamentRegistration", {fee}).c_str(),
+                                         screens::FormatCount("TournamentRegistration", fee, {fee}).c_str(),
                                          screens::Text("Cancel"), screens::Text("Yes"), answer, 0);
     return true;
 }

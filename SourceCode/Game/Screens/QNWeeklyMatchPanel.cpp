@@ -506,7 +506,7 @@ bool _QNWeeklyMatchPanel::OnMainButton(_QNGUIComponent*)
         screens::PlaySound("request");
         if (g_QNGUIManager)
             g_QNGUIManager->ShowMessageAlert(
-                screens::Text("AlertConfirmation"), screens::Format("ChallengeRefillBalance", {record.GetFee()}).c_str(),
+                screens::Text("AlertConfirmation"), screens::FormatCount("ChallengeRefillBalance", record.GetFee(), {record.GetFee()}).c_str(),
                 screens::Text("Cancel"), screens::Text("Yes"),
                 new _QNLiveCallback<_QNWeeklyMatchPanel>(_token, &_QNWeeklyMatchPanel::OnRefillAnswer), 0);
         return true;
@@ -522,7 +522,7 @@ bool _QNWeeklyMatchPanel::OnMainButton(_QNGUIComponent*)
     if (g_QNGUIManager)
         g_QNGUIManager->ShowMessageAlert(
             screens::Text("AlertConfirmation"),
-            screens::Format("ChallengeRegistration", {record.GetFee(), variantName}).c_str(), screens::Text("Cancel"),
+            screens::FormatCount("ChallengeRegistration", record.GetFee(), {record.GetFee(), variantName}).c_str(), screens::Text("Cancel"),
             screens::Text("Yes"), new _QNLiveCallback<_QNWeeklyMatchPanel>(_token, &_QNWeeklyMatchPanel::OnRegistrationAnswer),
             0);
     return true;

@@ -38,9 +38,10 @@ float Pick(bool tablet, float onTablet, float onPhone)
 
 // The key's text filled by the checked formatter; a text that does not fit its values is shown
 // as it stands.
-std::string Fill(const char* key, std::initializer_list<_QNFormatValue> values)
+// Sums are counts of coins: the key's text in the form its language puts before `count`.
+std::string Fill(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values)
 {
-    const char* text = LookupText(key);
+    const char* text = LookupCountText(key, count);
     if (std::optional<std::string> filled = _QNCheckedFormat::Fill(text, values))
         return *filled;
     _QNLog::Instance().WriteFormat(_QNLog::Warning, "The text of %s does not match its values", key);
@@ -209,7 +210,8 @@ void _QNTransferMoney::UpdateNote()
 {
     if (_note == nullptr)
         return;
-    const std::string text = Fill("TransferMoneyNote", {kFeePercent, _recipientName, static_cast<long long>(ShareOf(_sum))});
+    const long long share = ShareOf(_sum);
+    const std::string text = Fill("TransferMoneyNote", share, {kFeePercent, _recipientName, share});
     _note->SetText(text.c_str());
     // Fitting shrinks the box to its longest line: widened again, the lines stay centred.
     const float width = Pick(_isTablet, 474, 275);
@@ -234,7 +236,8 @@ bool _QNTransferMoney::OnNext(_QNGUIComponent*)
     const char* text = edit->GetText();
     if (IsAcceptedSum(text))
     {
-        const std::string ask = Fill("TransferMoneyAsk", {static_cast<long long>(*ValueOf(text))});
+        const long long sum = *ValueOf(text);
+        const std::string ask = Fill("TransferMoneyAsk", sum, {sum});
         g_QNGUIManager->ShowMessageAlert(LookupText("AlertConfirmation"), ask.c_str(), LookupText("Cancel"),
                                          LookupText("Yes"),
                                          new ConfirmAnswer(_serial), 0);

@@ -82,6 +82,12 @@ std::optional<std::string> Fill(const char* key, std::initializer_list<_QNFormat
     return _QNCheckedFormat::Fill(LookupText(key), values);
 }
 
+// The same with the key's text in the form its language puts before `count` of a noun.
+std::optional<std::string> FillCount(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values)
+{
+    return _QNCheckedFormat::Fill(LookupCountText(key, count), values);
+}
+
 // A number piece read as atof does, rounded to single precision.
 double SinglePrecision(const std::string& piece)
 {
@@ -299,7 +305,7 @@ std::string _QNCommunicationManager::RewriteServerMessage(const std::string& tex
     switch (ParseInt(piece(0), 0)) {
     case 1:
         if (count == 3)
-            rewrite(kUnitMessage, Fill("TransferMoneyReceived", {piece(1), number(2)}));
+            rewrite(kUnitMessage, FillCount("TransferMoneyReceived", number(2), {piece(1), number(2)}));
         break;
     case 2:
         if (count == 3) {
@@ -328,8 +334,8 @@ std::string _QNCommunicationManager::RewriteServerMessage(const std::string& tex
         break;
     case 9:
         if (count == 4)
-            rewrite(kUnitAnnouncement, Fill(number(2) != 0 ? "ChallengeResultWin" : "ChallengeResultLose",
-                                            {piece(1), number(3), number(2)}));
+            rewrite(kUnitAnnouncement, FillCount(number(2) != 0 ? "ChallengeResultWin" : "ChallengeResultLose",
+                                                 number(2), {piece(1), number(3), number(2)}));
         break;
     case 10:
         if (count >= 2)

@@ -116,7 +116,7 @@ void _QNResetStatistics::BuildUI()
         text->SetVerticalAlignment(1);
         text->SetColor(kStatisticsBrown[0], kStatisticsBrown[1], kStatisticsBrown[2], kStatisticsBrown[3]);
         const std::string key = "ResetStatistics" + std::to_string(i);
-        text->SetText(i == 5 ? _QNStatisticsText::Fill(key.c_str(), {kPrice}).c_str()
+        text->SetText(i == 5 ? _QNStatisticsText::FillCount(key.c_str(), kPrice, {kPrice}).c_str()
                              : _QNStatisticsText::Text(key.c_str()).c_str());
         const auto [width, height] = text->FitToWidth(listWidth);
         text->SetPosition(0, std::trunc((rowHeight - height) / 2.0f));

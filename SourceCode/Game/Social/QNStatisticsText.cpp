@@ -25,6 +25,13 @@ std::string _QNStatisticsText::Fill(const char* key, std::initializer_list<_QNFo
     return filled ? *filled : format;
 }
 
+std::string _QNStatisticsText::FillCount(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values)
+{
+    const char* format = LookupCountText(key, count);
+    std::optional<std::string> filled = _QNCheckedFormat::Fill(format, values);
+    return filled ? *filled : format;
+}
+
 std::string _QNStatisticsText::Printf(const char* format, ...)
 {
     char buffer[256];

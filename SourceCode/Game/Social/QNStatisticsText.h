@@ -2,6 +2,7 @@
 
 #include "QNCheckedFormat.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -22,6 +23,8 @@ struct _QNStatisticsText
     // The localised format filled through the checked formatter; the format itself when its
     // conversions do not match the values (a damaged or hostile translation).
     static std::string Fill(const char* key, std::initializer_list<_QNFormatValue> values);
+    // The same with the key's text in the form its language puts before `count` of a noun.
+    static std::string FillCount(const char* key, int64_t count, std::initializer_list<_QNFormatValue> values);
     // "-" for a missing player name (records keep a missing name as blanks).
     static const char* Name(const std::string& name)
     {

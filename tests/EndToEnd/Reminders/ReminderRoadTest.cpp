@@ -262,7 +262,9 @@ TEST_F(ReminderRoad, AMinimisedWindowsBonusReminderOpensTheShop)
             {
                 // The store data: one pack, item 18, on no sale.
                 ++storeRequests;
-                served.Send(98, RecordBody().Byte(1).Nested(4, RecordBody().String(" ").String("Pack").String("").Long(0).Int(0)));
+                RecordBody pack;
+                pack.String(" ").String("GoldPack5").String("GoldPackDescription").Long(0).Int(0);
+                served.Send(98, RecordBody().Byte(1).Nested(4, pack));
             }
         });
     };

@@ -134,6 +134,32 @@ TEST_F(Localised, LocalizedDateAndMinuteWords)
     EXPECT_EQ(Show(FormatMinutes(1500)), "1 d 1 h 0 minutes");
 }
 
+// Without a localisation's count lookup a count of 1 takes the "one" form, as in English; a count
+// lookup decides when it answers, and leaves the choice to that rule when it answers null.
+TEST_F(Localised, UnitsTakeTheFormOfTheirCount)
+{
+    g_table = {{"days", "days"},          {"days#one", "day"},       {"hours", "hours"}, {"hours#one", "hour"},
+               {"minutes", "minutes"},    {"minutes#one", "minute"}, {"seconds", "seconds"},
+               {"ElapsedTimeFormat", "%d %s ago"}};
+    EXPECT_STREQ(LookupCountText("hours", 1), "hour");
+    EXPECT_STREQ(LookupCountText("hours", 0), "hours");
+    EXPECT_STREQ(LookupCountText("hours", 21), "hours");
+    EXPECT_STREQ(LookupCountText("seconds", 1), "seconds") << "no form: the key's text";
+    EXPECT_STREQ(LookupCountText("weeks", 1), "weeks") << "no text: the key";
+    EXPECT_EQ(Show(FormatMinutes(61)), " 1 hour 1 minute");
+    EXPECT_EQ(Show(FormatMinutes(1500)), "1 day 1 hour 0 minutes");
+    EXPECT_EQ(Show(FormatMinutes(2880)), "2 days");
+    EXPECT_EQ(Show(FormatElapsedTime(3601)), "1 hour ago");
+    EXPECT_EQ(Show(FormatElapsedTime(7201)), "2 hours ago");
+
+    SetCountTextLookup([](const char* key, int64_t count) -> const char* {
+        return std::strcmp(key, "hours") == 0 && count % 10 == 2 ? "hours-of-two" : nullptr;
+    });
+    EXPECT_STREQ(LookupCountText("hours", 22), "hours-of-two");
+    EXPECT_STREQ(LookupCountText("hours", 1), "hour");
+    SetCountTextLookup(nullptr);
+}
+
 TEST(Format, CurrentTimeFollowsTheWallClock)
 {
     PlatformEnableVirtualClock(1000000);

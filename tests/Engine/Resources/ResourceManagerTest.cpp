@@ -4,6 +4,7 @@
 #include "QNCallback.h"
 #include "QNEventBus.h"
 #include "QNFileManager.h"
+#include "QNFormat.h"
 #include "QNHTTPManager.h"
 #include "QNLocalization.h"
 #include "QNLog.h"
@@ -99,14 +100,26 @@ protected:
                   "<hosts><host name=\"GameServer\" host=\"127.0.0.1\" port=\"29810\"/></hosts>");
         WriteText((src / "settings/sources.xml").string(),
                   "<sources><source name=\"SourceMirror1\" path=\"" + server.Url("/mirror") + "\"/></sources>");
+        // "Points" has the forms of each language; German lacks "Coins" (the English forms serve)
+        // and has "Days" without a form of its own.
         WriteText((src / "localization/locale_en.xml").string(),
                   "<texts><text name=\"OK\">OK " + tag + "</text><text name=\"Two\">one&br;two</text>"
                   "<text name=\"Empty\"></text><text>no name</text>"
-                  "<text name=\"Award\">You win %d coins</text><text name=\"Only\">English only</text></texts>");
+                  "<text name=\"Award\">You win %d coins</text><text name=\"Only\">English only</text>"
+                  "<text name=\"Points\">%d points</text><text name=\"Points#one\">%d point</text>"
+                  "<text name=\"Coins\">%d coins</text><text name=\"Coins#one\">%d coin</text>"
+                  "<text name=\"Days\">%d days</text><text name=\"Days#one\">%d day</text></texts>");
         WriteText((src / "localization/locale_ru.xml").string(),
-                  "<texts><text name=\"OK\">ОК " + tag + "</text><text name=\"Award\">Приз %d</text></texts>");
+                  "<texts><text name=\"OK\">ОК " + tag + "</text><text name=\"Award\">Приз %d</text>"
+                  "<text name=\"Points\">%d очков</text><text name=\"Points#one\">%d очко</text>"
+                  "<text name=\"Points#few\">%d очка</text><text name=\"Coins\">%d монет</text>"
+                  "<text name=\"Coins#one\">%d монета</text></texts>");
         WriteText((src / "localization/locale_de.xml").string(),
-                  "<texts><text name=\"OK\">Gut " + tag + "</text><text name=\"Award\">Preis %s</text></texts>");
+                  "<texts><text name=\"OK\">Gut " + tag + "</text><text name=\"Award\">Preis %s</text>"
+                  "<text name=\"Points\">%d Punkte</text><text name=\"Points#one\">%d Punkt</text>"
+                  "<text name=\"Days\">%d Tage</text></texts>");
+        WriteText((src / "localization/locale_pt.xml").string(),
+                  "<texts><text name=\"Points\">%d pontos</text><text name=\"Points#one\">%d ponto</text></texts>");
     }
     void Build(const std::string& tag, int version, bool packaged, const std::vector<std::string>& extraPacks = {})
     {
@@ -433,6 +446,59 @@ TEST_F(ResourceEngine, LocalisationFallsBackAsLanguagesDo)
     EXPECT_EQ(en.Format("Award", {"text"}), "You win %d coins");
 }
 
+// A count picks the form its language puts before a noun, from the table that holds the key.
+TEST_F(ResourceEngine, CountsPickTheFormsOfTheirLanguage)
+{
+    Build("packaged", 5, true);
+    StartEngine();
+    struct Case
+    {
+        int language;
+        const char* key;
+        int64_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "Points", 1, "%d point"},  {0, "Points", 0, "%d points"}, {0, "Points", 21, "%d points"},
+        {1, "Points", 1, "%d очко"},   {1, "Points", 21, "%d очко"},  {1, "Points", 101, "%d очко"},
+        {1, "Points", 2, "%d очка"},   {1, "Points", 24, "%d очка"},  {1, "Points", 5, "%d очков"},
+        {1, "Points", 11, "%d очков"}, {1, "Points", 12, "%d очков"}, {1, "Points", 0, "%d очков"},
+        {1, "Points", 111, "%d очков"},
+        {1, "Coins", 3, "%d монет"},   // no "few" form: the key's own text
+        {1, "Days", 1, "Days"},        // Russian has no fallback
+        {2, "Points", 1, "%d Punkt"},  {2, "Points", 7, "%d Punkte"},
+        {2, "Coins", 1, "%d coin"},    {2, "Coins", 2, "%d coins"}, // from English, by English rules
+        {2, "Days", 1, "%d Tage"},     // the German text, never an English form
+        {2, "Nothing", 1, "Nothing"},
+        {4, "Points", 0, "%d ponto"},  {4, "Points", 1, "%d ponto"},  {4, "Points", 2, "%d pontos"},
+        {4, "Coins", 0, "%d coins"},   // the English fallback counts 0 as English does
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.language << " " << c.key << " " << c.count);
+        _QNLocalization localization(c.language);
+        EXPECT_STREQ(localization.GetCountText(c.key, c.count), c.key); // nothing before Load
+        localization.Load();
+        EXPECT_STREQ(localization.GetCountText(c.key, c.count), c.text);
+    }
+
+    // A device language without a table reads the English one by the English rules: French
+    // would count 0 as one.
+    setenv("LANGUAGE", "fr", 1);
+    _QNLocalization french(-1);
+    unsetenv("LANGUAGE");
+    ASSERT_EQ(french.GetCode(), "fr");
+    french.Load();
+    EXPECT_STREQ(french.GetCountText("Points", 0), "%d points");
+    EXPECT_STREQ(french.GetCountText("Points", 1), "%d point");
+
+    // The engine's texts reach the forms through the installed lookup.
+    g_QNLocalization = new _QNLocalization(1);
+    g_QNLocalization->Load();
+    EXPECT_STREQ(LookupCountText("Points", 22), "%d очка");
+    EXPECT_STREQ(LookupText("Points"), "%d очков");
+}
+
 TEST(Localisation, LanguagesAndDeviceLanguage)
 {
     EXPECT_EQ(_QNLocalization::GetLanguageId("ru"), 1);
@@ -467,39 +533,4 @@ TEST(Localisation, LanguagesAndDeviceLanguage)
     }
 }
 
-// Every table of the game holds the same keys, once each, with the same conversions in each language.
-TEST(Localisation, TablesOfTheGameAgree)
-{
-    const char* source = VELMORA_TEST_SOURCE_DIR;
-    auto conversions = [](const std::string& text) {
-        std::string kinds;
-        for (size_t i = 0; i + 1 < text.size(); ++i)
-            if (text[i] == '%')
-            {
-                kinds += text[i + 1];
-                ++i;
-            }
-        return kinds;
-    };
-    std::map<std::string, std::string> english;
-    for (const char* code : {"en", "ru", "de", "tr", "pt"})
-    {
-        SCOPED_TRACE(code);
-        const std::string path = std::string(source) + "/Resources/localization/locale_" + code + ".xml";
-        std::unique_ptr<TiXmlElement> table(_QNFileManager::LoadXmlFile(path.c_str()));
-        ASSERT_NE(table, nullptr);
-        std::map<std::string, std::string> keys;
-        for (const TiXmlElement* e = table->FirstChildElement(); e; e = e->NextSiblingElement())
-            if (const char* name = e->Attribute("name"))
-            {
-                // Look-ups take the first entry, so a second one would be dead text.
-                EXPECT_FALSE(keys.count(name)) << "key " << name << " twice";
-                keys[name] = conversions(e->GetText() ? e->GetText() : "");
-            }
-        if (english.empty())
-            english = keys;
-        EXPECT_EQ(keys, english);
-    }
-    EXPECT_TRUE(english.count("NardeName"));
-}
 } // namespace

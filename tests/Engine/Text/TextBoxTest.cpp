@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -124,6 +125,87 @@ TEST_F(Layouts, MeasureAndTruncate)
     EXPECT_EQ(truncate("abcdefgh", 30), "...");
     EXPECT_EQ(truncate("", 30), "(null)");
     EXPECT_EQ(_QNGUITextBox::TruncateText(nullptr, metric.font.get(), 34, 2, false, "...", 30, 34, 0, 0), nullptr);
+}
+
+// Boxes of the metric font in a scene, updated as a frame updates them.
+struct Fitting : ::testing::Test
+{
+    MetricFont metric;
+    TextScene scene{300, 300, true, 1};
+    void SetUp() override { ASSERT_TRUE(scene.host.Ok()) << scene.host.Error(); }
+    _QNGUITextBox& Add(const char* text, float width, float height)
+    {
+        auto* box = new _QNGUITextBox();
+        box->SetFont(metric.font.get(), 34);
+        box->SetSize(width, height);
+        box->SetText(text);
+        scene.host.Root().AddSubview(box);
+        return *box;
+    }
+};
+
+// A text longer than its box (a longer translation) shrinks a little, then wraps where a single-line
+// box has room for more lines, then shrinks to the minimum; what still does not fit is known. The
+// metric font's glyphs are 10 wide at size 34, so a size s gives 10 * s / 34 per glyph.
+TEST_F(Fitting, TextsLongerThanTheirBoxesAreFittedNotCut)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        float width, height;
+        bool multiline;
+        int size;        // after fitting
+        int lines;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"fits as it is", "abcdefgh", 100, 34, false, 34, 1, true},
+        {"a little smaller, one line", "abcdefghijkl", 100, 34, false, 28, 1, true},
+        {"two lines at full size where the box has room", "abcd efgh ijkl mnop", 100, 80, false, 34, 2, true},
+        {"no room for two lines: the minimum, cut", "abcd efgh ijkl mnop", 100, 40, false, 21, 1, false},
+        {"a word wider than a wrapped box shrinks, not broken", "abcdefghijkl", 100, 200, true, 28, 1, true},
+        {"a wrapped box too short for its lines shrinks", "abcd efgh ijkl", 100, 60, true, 30, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        _QNGUITextBox& box = Add(c.text, c.width, c.height);
+        box.SetMultiline(c.multiline);
+        scene.host.Frame();
+        EXPECT_EQ(box.GetCurrentFontSize(), c.size);
+        EXPECT_EQ(box.TextFits(), c.fits);
+        std::set<float> tops;
+        for (const _QNGlyphQuad& q : box.GetQuads())
+        {
+            tops.insert(q.cellTop);
+            EXPECT_LE(q.cellRight, c.width + 0.01f) << q.glyph->id;
+        }
+        EXPECT_EQ(static_cast<int>(tops.size()), c.lines);
+    }
+
+    // An edit box's typed text, and a box with shrinking turned off, keep their size.
+    for (bool editLike : {true, false})
+    {
+        _QNGUITextBox& box = Add("abcdefghijkl", 100, 34);
+        box._fitText = !editLike;
+        box._minFontSize = editLike ? 1 : 0;
+        scene.host.Frame();
+        EXPECT_EQ(box.GetCurrentFontSize(), 34);
+        EXPECT_FALSE(box.TextFits());
+        EXPECT_EQ(box.GetQuads().size(), 10u);
+    }
+
+    // Measured to a width, a single-line text shrinks into it, and keeps that size in the box it
+    // was given.
+    _QNGUITextBox& measured = Add("abcdefghijkl", 10, 10);
+    const auto [w, h] = measured.FitToWidth(100);
+    EXPECT_EQ(w, 99.0f);
+    EXPECT_EQ(h, 28.0f);
+    scene.host.Frame();
+    EXPECT_EQ(measured.GetCurrentFontSize(), 28);
+    EXPECT_TRUE(measured.TextFits());
+    EXPECT_EQ(measured.GetQuads().size(), 12u);
 }
 
 // Boxes over the baked fonts: setters, shrinking, fitting, hidden ranges and underline.

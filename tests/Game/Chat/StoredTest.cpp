@@ -115,11 +115,11 @@ TEST_F(Stored151, ServerMessagesAreRewrittenByTheirCode)
         uint64_t category;
         const char* prefix;
     } cases[] = {
-        {"9#Bob#1#5", "The challenge of Bob is over. You won 5 of 1 coins!", kUnitAnnouncement, kAnnouncement},
+        {"9#Bob#1#5", "The challenge of Bob is over. You won 5 of 1 coin!", kUnitAnnouncement, kAnnouncement},
         {"9#Bob#0#5", "The challenge of Bob is over. You did not win this time.", kUnitAnnouncement, kAnnouncement},
-        {"##9##Bob#1#5#", "The challenge of Bob is over. You won 5 of 1 coins!", kUnitAnnouncement, kAnnouncement},
+        {"##9##Bob#1#5#", "The challenge of Bob is over. You won 5 of 1 coin!", kUnitAnnouncement, kAnnouncement},
         {"9#Bob#0", "9#Bob#0", kUnitMessage, kMessage},
-        {"2#Bob#90", "The chat opens again in  1 hours 30 minutes Bob", kUnitWarning, kWarning},
+        {"2#Bob#90", "The chat opens again in  1 hour 30 minutes Bob", kUnitWarning, kWarning},
         {"1#Ann#500", "Ann sent you 500 coins.", kUnitMessage, kMessage},
         {"1#Ann", "1#Ann", kUnitMessage, kMessage},
         {"3#1500.555", "Your rating has been reset to 1500.56.", kUnitWarning, kWarning},

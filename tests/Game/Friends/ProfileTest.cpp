@@ -3,6 +3,7 @@
 
 #include "FriendsScene.h"
 
+#include "EnglishTexts.h"
 #include "HTTPClient.h"
 #include "LoopbackHttpServer.h"
 #include "QNBaseAlert.h"
@@ -77,25 +78,22 @@ protected:
     }
 };
 
+// The units in the form of their counts, from the game's English table (the Russian forms are the
+// localisation's tests').
 TEST(ProfileTexts, RowsReadAsThePlayerExpects)
 {
-    EXPECT_EQ(_QNProfile::GameTimeText(59, "hours"), "< 1 hours");
-    EXPECT_EQ(_QNProfile::GameTimeText(60, "hours"), "1 hours");
-    EXPECT_EQ(_QNProfile::GameTimeText(125, "hours"), "2 hours");
+    SetTextLookup(&LookupEnglish);
+    EXPECT_EQ(_QNProfile::GameTimeText(59), "< 1 hour");
+    EXPECT_EQ(_QNProfile::GameTimeText(60), "1 hour");
+    EXPECT_EQ(_QNProfile::GameTimeText(125), "2 hours");
     const int64_t now = 1800000000;
     EXPECT_EQ(_QNProfile::JoinDays(now - 86401, now), 2);
     EXPECT_EQ(_QNProfile::JoinDays(now - 86400, now), 1);
     EXPECT_EQ(_QNProfile::JoinDays(now + 86400, now), 1) << "a join time ahead counts the same";
-    struct Case
-    {
-        int days;
-        bool russian;
-        const char* text;
-    };
-    for (const Case& c : {Case{21, true, "21 день"}, Case{22, true, "22 дня"}, Case{12, true, "12 дней"},
-                          Case{11, true, "11 дней"}, Case{111, true, "111 дней"}, Case{104, true, "104 дня"},
-                          Case{1, false, "1 day"}, Case{2, false, "2 days"}, Case{0, false, "0 days"}})
-        EXPECT_EQ(_QNProfile::JoinDaysText(c.days, c.russian), c.text) << c.days;
+    EXPECT_EQ(_QNProfile::JoinDaysText(1), "1 day");
+    EXPECT_EQ(_QNProfile::JoinDaysText(2), "2 days");
+    EXPECT_EQ(_QNProfile::JoinDaysText(0), "0 days");
+    SetTextLookup(nullptr);
     EXPECT_STREQ(_QNProfile::MedalImage(0, 2, 5), "icon_medal_3.png");
     EXPECT_STREQ(_QNProfile::MedalImage(1, 2, 5), "icon_medal_5.png");
     EXPECT_STREQ(_QNProfile::MedalImage(0, 0, 5), "icon_medal_4.png");

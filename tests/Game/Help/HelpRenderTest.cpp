@@ -5,13 +5,15 @@
 #include "QNGUITable.h"
 #include "QNHelp.h"
 #include "QNHelpScreen.h"
+#include "TextFit.h"
 
 #include <map>
 #include <string>
 
 namespace {
 
-// The game's own English or Russian table, read from the sources.
+// The game's own English (in a language run, that language's) or Russian table, read from the
+// sources.
 std::map<std::string, std::string> s_texts;
 const char* Texts(const char* key)
 {
@@ -20,14 +22,8 @@ const char* Texts(const char* key)
 }
 void LoadTable(const char* code)
 {
-    s_texts.clear();
-    TiXmlDocument table;
-    const std::string path = std::string(VELMORA_SOURCE_DIR) + "/Resources/localization/locale_" + code + ".xml";
-    ASSERT_TRUE(table.LoadFile(path.c_str()) && table.RootElement()) << path;
-    for (TiXmlElement* text = table.RootElement()->FirstChildElement("text"); text;
-         text = text->NextSiblingElement("text"))
-        if (text->Attribute("name") && text->GetText())
-            s_texts[text->Attribute("name")] = text->GetText();
+    s_texts = LocaleTable(code);
+    ASSERT_FALSE(s_texts.empty()) << code;
 }
 
 // The help index and topics drawn headless with the game's texts, compared with references looked

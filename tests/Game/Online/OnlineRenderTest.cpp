@@ -1,7 +1,7 @@
 #include "OnlineScene.h"
 
 #include "QNOnlinePlayer.h"
-#include "TiXml.h"
+#include "TextFit.h"
 
 #include <map>
 #include <memory>
@@ -9,23 +9,10 @@
 
 namespace {
 
-// The game's English table, as a player reads the screens.
+// The game's English table (in a language run, that language's), as a player reads the screens.
 const char* EnglishText(const char* key)
 {
-    static const std::map<std::string, std::string> texts = [] {
-        std::map<std::string, std::string> table;
-        const std::string path = std::string(VELMORA_SOURCE_DIR) + "/Resources/localization/locale_en.xml";
-        std::unique_ptr<TiXmlElement> root(_QNFileManager::LoadXmlFile(path.c_str()));
-        for (const TiXmlElement* e = root ? root->FirstChildElement() : nullptr; e; e = e->NextSiblingElement())
-            if (e->Attribute("name") && e->GetText())
-            {
-                std::string text = e->GetText();
-                for (std::size_t at; (at = text.find("&br;")) != std::string::npos;)
-                    text.replace(at, 4, "\n");
-                table[e->Attribute("name")] = text;
-            }
-        return table;
-    }();
+    static const std::map<std::string, std::string> texts = LocaleTable("en");
     const auto it = texts.find(key != nullptr ? key : "");
     return it != texts.end() ? it->second.c_str() : nullptr;
 }

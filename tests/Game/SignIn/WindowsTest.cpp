@@ -2,7 +2,9 @@
 
 #include "SignInFixture.h"
 
+#include "EnglishTexts.h"
 #include "QNBanWindow.h"
+#include "QNFormat.h"
 #include "QNGUIEditBox.h"
 #include "QNPopover.h"
 #include "QNRegistration.h"
@@ -17,21 +19,24 @@ RecordBody BanBody(int32_t minutes, const std::string& reason)
     return RecordBody().Int(10).Int(minutes).String(reason);
 }
 
+// Each unit in the form of its count, in the game's English table.
 TEST(BanTime, TwoUnitsOfTheTimeLeft)
 {
+    SetTextLookup(&LookupEnglish);
     struct Case
     {
         int64_t seconds;
         const char* text;
     };
     const Case cases[] = {
-        {90061, "1 days 1 hours"},   {3660, "1 hours 1 minutes"}, {59, "59 seconds"}, {0, "0 seconds"},
-        {-5, "0 seconds"},           {61, "1 minutes 1 seconds"}, {86400, "1 days 0 hours"},
+        {90061, "1 day 1 hour"},   {3660, "1 hour 1 minute"}, {59, "59 seconds"}, {0, "0 seconds"},
+        {-5, "0 seconds"},         {61, "1 minute 1 second"}, {86400, "1 day 0 hours"}, {7320, "2 hours 2 minutes"},
         // The most the server can send, 2^31 - 1 minutes, stays positive in 64 bits.
         {int64_t(2147483647) * 60, "1491308 days 2 hours"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(_QNBanWindow::FormatUnits(c.seconds), c.text) << c.seconds;
+    SetTextLookup(nullptr);
 }
 
 TEST_F(SignInWindows, BanCountsDownThenContinueLogsInAgain)

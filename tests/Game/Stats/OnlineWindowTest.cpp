@@ -16,6 +16,9 @@
 #include "QNResetStatistics.h"
 #include "QNTextInput.h"
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 using stats::OnlineTest;
@@ -30,14 +33,40 @@ RecordBody Personal(int r1, int r2, int r3)
     return body;
 }
 
+// The 24 counts of one player's dice over `throws` throws, near what fair dice give: pips and
+// throws (both sets), doubles (both sets), runs of one to six doubles, the base of the wanted
+// numbers, five kinds of attempts to enter from the bar, the wanted numbers and the entries.
+std::vector<int> FairDice(int throws, double luck)
+{
+    std::vector<int> counts(24);
+    const auto share = [throws, luck](double percent) { return int(std::lround(throws * percent * luck / 100.0)); };
+    counts[0] = share(817.0);
+    counts[1] = throws;
+    counts[2] = share(408.5);
+    counts[3] = throws / 2;
+    counts[4] = share(16.7);
+    counts[5] = share(8.3);
+    const double runs[6] = {11.6, 1.9, 0.3, 0.05, 0.01, 0.002};
+    for (int i = 0; i < 6; ++i)
+        counts[6 + i] = share(runs[i]);
+    counts[12] = throws / 4;
+    const double entering[5] = {97.2, 88.9, 75.0, 55.5, 30.5};
+    for (int i = 0; i < 5; ++i)
+    {
+        counts[13 + i] = throws / 20;
+        counts[19 + i] = int(std::lround(counts[13 + i] * entering[i] * luck / 100.0));
+    }
+    counts[18] = int(std::lround(counts[12] * 0.306 * luck));
+    return counts;
+}
+
 RecordBody DiceBody(int ownThrows)
 {
+    const std::vector<int> own = FairDice(ownThrows, 1.02), opponent = FairDice(2400, 0.97);
     RecordBody body;
     body.Bool(true);
-    for (int pair = 0; pair < 24; ++pair) {
-        const int own = pair == 1 ? ownThrows : 100 + pair;
-        body.Int(own).Int(200 + pair);
-    }
+    for (int pair = 0; pair < 24; ++pair)
+        body.Int(own[pair]).Int(opponent[pair]);
     return body;
 }
 
@@ -127,7 +156,8 @@ TEST_F(OnlineWindow, DiceNotificationAndThrowCounts)
     EXPECT_FALSE(Window()->GetDiceNotification()->_visible);
     EXPECT_EQ(Window()->GetTable()->GetY(), 102.0f);
 
-    // Every label ends before the columns of values ("Pips per throw, second set" shrinks).
+    // Every label ends before the columns of values ("Pips per throw, second set" shrinks), and
+    // every value shows whole, its percent sign too.
     _QNGUITable* table = Window()->GetTable();
     for (int row = 0; row < Window()->NumberOfRows(0); ++row)
     {
@@ -139,7 +169,10 @@ TEST_F(OnlineWindow, DiceNotificationAndThrowCounts)
         float columns = cell->GetWidth();
         for (int i = 0; i < cell->GetSubviewCount(); ++i)
             if (auto* box = dynamic_cast<_QNGUITextBox*>(cell->GetSubview(i)); box && box != label && box->_visible)
+            {
                 columns = std::min(columns, box->GetX());
+                EXPECT_TRUE(box->TextFits()) << TextOf(box);
+            }
         EXPECT_LT(label->GetX() + label->_textSize[0], columns) << TextOf(label);
     }
 }

@@ -15,6 +15,7 @@
 #include "QNGUIButton.h"
 #include "QNGUITableCell.h"
 #include "QNGUITextBox.h"
+#include "TextFit.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -24,16 +25,11 @@
 class TextTable
 {
 public:
+    // "en" is the run's language (TextFit.h).
     static void Load(const char* code)
     {
-        Texts().clear();
-        TiXmlDocument table;
-        const std::string path = std::string(VELMORA_SOURCE_DIR) + "/Resources/localization/locale_" + code + ".xml";
-        ASSERT_TRUE(table.LoadFile(path.c_str()) && table.RootElement()) << path;
-        for (TiXmlElement* text = table.RootElement()->FirstChildElement("text"); text;
-             text = text->NextSiblingElement("text"))
-            if (text->Attribute("name") && text->GetText())
-                Texts()[text->Attribute("name")] = text->GetText();
+        Texts() = LocaleTable(code);
+        ASSERT_FALSE(Texts().empty()) << code;
     }
     static const char* Lookup(const char* key)
     {

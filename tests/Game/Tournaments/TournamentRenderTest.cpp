@@ -92,12 +92,12 @@ public:
         _QNTournamentLobbyPage* page = OpenTournamentsPage();
         ASSERT_NE(page, nullptr);
         const int32_t me = static_cast<int32_t>(Me().GetId());
-        SendTournaments({Image{.id = 1, .type = 0, .key = "Tournaments", .finished = true, .finalPlayers = 3},
-                         Image{.id = 2, .type = 0, .key = "Tournaments", .finished = true, .finalPlayers = 16,
+        SendTournaments({Image{.id = 1, .type = 0, .key = "TournamentNameDaily", .finished = true, .finalPlayers = 3},
+                         Image{.id = 2, .type = 0, .key = "TournamentNameMasters", .finished = true, .finalPlayers = 16,
                                .winnerId = 88, .winner = "Vera", .colour = 2, .reward = 1500},
-                         Image{.id = 3, .type = 2, .key = "Tournaments", .fee = 200, .maxPlayers = 16, .started = true,
+                         Image{.id = 3, .type = 2, .key = "TournamentNameEvening", .fee = 200, .maxPlayers = 16, .started = true,
                                .round = 2, .rounds = 4, .registered = {me, 9}, .pairs = {9, me}},
-                         Image{.id = 4, .type = 1, .key = "Tournaments", .seconds = 3725, .fee = 100, .maxPlayers = 8,
+                         Image{.id = 4, .type = 1, .key = "TournamentNameNewcomers", .seconds = 3725, .fee = 100, .maxPlayers = 8,
                                .registered = {9, 10, 11}}});
         Run(1.0);
         EXPECT_TRUE(Shows("page"));
@@ -109,10 +109,10 @@ public:
     void DrawWindows()
     {
         ASSERT_NE(OpenTournamentsPage(), nullptr);
-        SendTournaments({Image{.id = 7, .key = "Tournaments"}});
+        SendTournaments({Image{.id = 7, .key = "TournamentNameWeekend"}});
         Run(1.0);
         RecordBody info;
-        info.Int(7).String("Tournaments").Int(16).Long(1700000000).Byte(1);
+        info.Int(7).String("TournamentNameWeekend").Int(16).Long(1700000000).Byte(1);
         info.Int(3).Int(0).String("Vera").Int(0).Int(1500).Int(0).String("Oleg").Int(0).Int(700).Int(0).String("Ann")
             .Int(0).Int(300);
         info.Int(2);
@@ -125,8 +125,8 @@ public:
         Manager().DestroyWindow(kWindowTournamentInfo);
         Run(0.5);
         RecordBody schedule;
-        schedule.Int(3).String("Tournaments").Long(1700086400).String("Tournaments").Long(1700000000)
-            .String("Tournaments").Long(1700172800);
+        schedule.Int(3).String("TournamentNameEvening").Long(1700086400).String("TournamentNameDaily").Long(1700000000)
+            .String("TournamentNameWeekend").Long(1700172800);
         SendSequenced(107, schedule);
         Run(1.0);
         EXPECT_TRUE(Shows("schedule"));

@@ -114,6 +114,7 @@ protected:
     std::unique_ptr<RoomPreviews> _previews;
 };
 
+// Each place shows its own prize, not the winner's "Your prize".
 TEST_F(TournamentWindows, AFinishedTournamentListsItsPrizesAndEveryRoundsGames)
 {
     ZoneGuard zone("UTC");
@@ -124,7 +125,7 @@ TEST_F(TournamentWindows, AFinishedTournamentListsItsPrizesAndEveryRoundsGames)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Rows(window->GetList()),
               (std::vector<std::string>{"", "7. Cup", "Date: 2023-11-14 22:13:20", "Players: 12", "Status: Finished",
-                                        "Winner Ann", "", "Prize:", "1. Ann|900 coins", "2. Bob|400 coins",
+                                        "Winner: Ann", "", "Prize:", "1. Ann|900 coins", "2. Bob|400 coins",
                                         "3. Cy|100 coins", "", "Tour 1", "0:0|Ann|Bob", "3:1|Cy|Dee", "Tour 2",
                                         "1:0|Ann|Cy"}));
     // The empty score is faded; id 0 has no eye, the others one tagged with their id.

@@ -497,14 +497,38 @@ const RoomTable* FakeGameRoom::StartMatch(int32_t a, int32_t b, int variant, int
     return table;
 }
 
+const RoomTable* FakeGameRoom::StartTournamentMatch(int32_t a, int32_t b, int variant, int length,
+                                                   const std::string& tournament, int round, int rounds)
+{
+    const Account* first = AccountById(a);
+    const Account* second = AccountById(b);
+    if (first == nullptr || second == nullptr)
+        return nullptr;
+    RoomTable::Settings settings;
+    settings.variant = variant;
+    settings.length = length;
+    settings.kind = 2;
+    settings.tournament = tournament;
+    settings.round = round;
+    settings.rounds = rounds;
+    RoomTable* table = NewTable(*first, *second, settings);
+    OpenMatch(*table);
+    return table;
+}
+
 RoomTable* FakeGameRoom::NewTable(const Account& a, const Account& b, int variant, int length, int kind, int stake)
 {
     RoomTable::Settings settings;
-    settings.matchId = _nextMatchId++;
     settings.variant = variant;
     settings.length = length;
     settings.kind = kind;
     settings.stake = stake;
+    return NewTable(a, b, settings);
+}
+
+RoomTable* FakeGameRoom::NewTable(const Account& a, const Account& b, RoomTable::Settings settings)
+{
+    settings.matchId = _nextMatchId++;
     settings.seed = _settings.seed + uint32_t(_tables.size());
     const auto seat = [](const Account& account) {
         RoomTable::Seat seat;

@@ -103,6 +103,10 @@ public:
     void AskRevenge(int32_t account);
     // A match between two accounts at once, as a quick game pairs them.
     const RoomTable* StartMatch(int32_t a, int32_t b, int variant, int length);
+    // A tournament's game between two accounts at once: game kind 2, naming the tournament's key
+    // and the round of its rounds, as the server opens a round's games.
+    const RoomTable* StartTournamentMatch(int32_t a, int32_t b, int variant, int length, const std::string& tournament,
+                                          int round, int rounds);
 
     // Runs after each client packet the room has taken (account, type, body): a test's own turns
     // of the story, such as dropping a connection at a given point of a match.
@@ -141,6 +145,8 @@ private:
     void SendStatistics(RoomTable& table);
 
     RoomTable* NewTable(const Account& a, const Account& b, int variant, int length, int kind, int stake);
+    // The table of the game the settings describe; its id and seed are the room's.
+    RoomTable* NewTable(const Account& a, const Account& b, RoomTable::Settings settings);
     RoomTable* TableOf(int32_t account);
     Session* SessionOf(int32_t account);
     const Session* SessionOf(int32_t account) const;

@@ -43,9 +43,14 @@ void PurchaseDesk::Answer(const Bytes& frame)
         Send(2, account);
         break;
     }
-    case 97:
-        Send(98, RecordBody().Byte(1).Nested(_offered, RecordBody().String(" ").String("Pack").String("").Long(0).Int(0)));
+    case 97: {
+        // The gold packs 0 to 4 (their sale twins 6 to 10) are the tables' "GoldPack1" to "GoldPack5".
+        const std::string title = "GoldPack" + std::to_string((_offered >= 6 ? _offered - 6 : _offered) + 1);
+        RecordBody fields;
+        fields.String(" ").String(title).String("GoldPackDescription").Long(0).Int(0);
+        Send(98, RecordBody().Byte(1).Nested(_offered, fields));
         break;
+    }
     case 90: {
         if (read.Bool()) {
             const int32_t product = read.Byte();

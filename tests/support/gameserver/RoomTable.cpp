@@ -359,6 +359,8 @@ Bytes RoomTable::Record(int32_t serverTime, int32_t count) const
     body.Byte(3);                              // countdown
     if (_settings.kind == 1)
         body.Int(_settings.stake).Int(_settings.stake * 64).Byte(0).Int(0);
+    else if (_settings.kind == 2) // the medal byte, name, round of rounds, the two values, the extra value
+        body.Byte(0).String(_settings.tournament).Byte(_settings.round).Byte(_settings.rounds).Int(0).Int(0).Int(0);
     body.Byte(0).Int(0).Bool(false); // no time limit
     body.Int(_seats[0].id).Int(_seats[1].id).String(_seats[0].name).String(_seats[1].name);
     body.Byte(_seats[0].level).Byte(_seats[1].level).String("").String("");

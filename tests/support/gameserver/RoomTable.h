@@ -44,8 +44,12 @@ public:
         int32_t matchId = 0;
         int variant = 1;
         int length = 3;
-        int kind = 0;  // the match record's game kind: 1 money, 0 other
+        int kind = 0;  // the match record's game kind: 1 money, 2 tournament, 0 other
         int stake = 0; // money matches
+        // Tournament games: the tournament's name key, the round and the number of rounds.
+        std::string tournament;
+        int round = 0;
+        int rounds = 0;
         uint32_t seed = 1;
     };
 

@@ -158,7 +158,8 @@ bool TournamentDesk::Take(int32_t account, int32_t type, const Bytes& body)
         if (reader.Int() == _settings.tournamentId && _started && !_finished && _match == 0) {
             _asked.insert(account);
             if (_asked.size() == _players.size())
-                if (const RoomTable* table = _room.StartMatch(_players[0].id, _players[1].id, _settings.variant, 1))
+                if (const RoomTable* table = _room.StartTournamentMatch(_players[0].id, _players[1].id, _settings.variant, 1,
+                                                                        _settings.tournamentKey, 1, 1))
                     _match = table->Id();
         }
         return true;

@@ -2,8 +2,8 @@
 // One tournament and one weekly challenge run in a FakeGameRoom for its players: the lobby state
 // lists the tournament (registration open) and the challenge; registrations (100) go out as lobby
 // updates (33) to everybody, and once all players are in the tournament starts paired; when every
-// player asked for his game (102) the room opens their one-point match, and its end finishes the
-// tournament with the winner and the reward. Its information (104) answers with the round's game,
+// player asked for his game (102) the room opens their one-point tournament game (round 1 of 1),
+// and its end finishes the tournament with the winner and the reward. Its information (104) answers with the round's game,
 // a replay once it is over. The challenge takes registrations (190), answers the standings (192)
 // and keeps each player's balance and wins, which the weekly games it sees end change.
 // Install Take as the room's takePacket and call Poll after each of the room's.
@@ -22,7 +22,7 @@ public:
     struct Settings
     {
         int32_t tournamentId = 42;
-        std::string tournamentKey = "Tournaments";
+        std::string tournamentKey = "TournamentNameDaily";
         int32_t fee = 100;
         int32_t reward = 180;
         int32_t secondsToStart = 3600;

@@ -3,6 +3,7 @@
 #include "RenderHost.h"
 
 #include "ImageCodec.h"
+#include "TextFit.h"
 
 #include <GLES2/gl2.h>
 
@@ -48,6 +49,12 @@ std::vector<int> RenderHost::Pixel(int x, int y)
                                             const std::string& referenceFolder, const std::string& name,
                                             int tolerance, int maxBadPixels)
 {
+    // Every text of the GUI fits its box, in English and in the language runs, which compare no
+    // frame: the references are English.
+    const ::testing::AssertionResult fits = GuiTextsFit();
+    ReportTextFit(referenceFolder + "/" + name, fits);
+    if (InLanguageRun() || !fits)
+        return fits;
     const char* source = std::getenv("VELMORA_SOURCE_DIR");
     std::string root = source ? source : VELMORA_SOURCE_FALLBACK;
     std::string path = root + "/tests/" + referenceFolder + "/references/" + name + ".png";

@@ -35,7 +35,8 @@ private:
     bool _ok = false;
 };
 
-// Compares the frame with the stored reference PNG tests/<folder>/references/<name>.png.
+// Compares the frame with the stored reference PNG tests/<folder>/references/<name>.png, once every
+// text of the running GUI fits its box (TextFit.h; in a language run that is all it checks).
 // Each channel may differ by `tolerance`, and at most `maxBadPixels` pixels may exceed it.
 // With VELMORA_UPDATE_REFERENCES=1 the frame is written as the new reference instead.
 // On failure the frame is written next to the test binary as <name>.actual.png for inspection.

@@ -3,6 +3,7 @@
 #include "SceneHost.h"
 
 #include "QNFont.h"
+#include "TextFit.h"
 #include "TiXml.h"
 
 #include <GLES2/gl2.h>
@@ -54,6 +55,14 @@ void SceneHost::Frame(float seconds)
 ::testing::AssertionResult SceneHost::Matches(const std::string& folder, const std::string& name, int tolerance,
                                               int maxBadPixels)
 {
+    // The scene's own tree is checked in the language runs (the English ones draw the engine's
+    // galleries, some of whose samples overflow on purpose).
+    if (InLanguageRun())
+        if (::testing::AssertionResult fits = AllTextsFit({_root.get()}); !fits)
+        {
+            ReportTextFit(folder + "/" + name, fits);
+            return fits;
+        }
     return MatchesReference(_host->Pixels(), _host->PixelWidth(), _host->PixelHeight(), folder, name, tolerance,
                             maxBadPixels);
 }

@@ -91,11 +91,13 @@ public:
     {
         const int64_t now = CurrentTime();
         std::vector<StoreRecord> records;
+        // Each pack its own title; a sale twin (id + 6) keeps its pack's title.
+        const auto title = [](int32_t pack) { return "GoldPack" + std::to_string(pack + 1); };
         for (int32_t id : {4, 3, 2, 1, 0})
-            records.push_back({id, "GoldPack", "GoldPackDescription", 0, 0, RecordBody()});
+            records.push_back({id, title(id), "GoldPackDescription", 0, 0, RecordBody()});
         if (saleLeft > 0)
             for (int32_t id : {10, 9, 8, 7, 6})
-                records.push_back({id, "GoldPack", "GoldSaleDescription", now - 100, int32_t(saleLeft + 100), RecordBody()});
+                records.push_back({id, title(id - 6), "GoldSaleDescription", now - 100, int32_t(saleLeft + 100), RecordBody()});
         records.push_back({12, "GETCOINS", "FreeCoinsDescription", 0, 0,
                            RecordBody().Int(25).Int(videoMoney).Long(now + nextVideoIn)});
         records.push_back({13, "RouletteTitle", "", 0, 0,

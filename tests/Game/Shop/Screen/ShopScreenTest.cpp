@@ -366,9 +366,17 @@ const char* HostileTexts(const char* key)
     return it != kHostile.end() ? it->second.c_str() : g_QNLocalization->GetText(key);
 }
 
+// The same table for texts before a count, which have their own lookup.
+const char* HostileCountTexts(const char* key, int64_t count)
+{
+    const char* hostile = HostileTexts(key);
+    return hostile != g_QNLocalization->GetText(key) ? hostile : g_QNLocalization->GetCountText(key, count);
+}
+
 TEST_F(PhoneShop, TextsWhosePlaceholdersDoNotFitAreShownUnfilled)
 {
     SetTextLookup(&HostileTexts);
+    SetCountTextLookup(&HostileCountTexts);
     ASSERT_NE(OpenShop(Offer(3600, 30)), nullptr);
     EXPECT_EQ(Caption(Button(12)), "Take %s %n");
     EXPECT_EQ(ChildText(Shop()->FindCell(14), _QNShopScreen::kTitleTag), "%d and %d");
