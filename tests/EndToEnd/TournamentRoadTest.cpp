@@ -161,10 +161,9 @@ private:
         if (!WaitReady("board@" + std::to_string(kTournamentMatch) + ":0", 300) ||
             !WaitReady("text=Tournament_round", 60) || !WaitReady("text=1/1", 10))
             return false;
-        // The window's opening and the chat button's slide end before the shot, whenever the
-        // record came.
-        Frames(30);
-        if (!Shot(Name("start")) || !PlayUntilFinished())
+        // Its caption is checked by the waits alone: what stands behind the opening window depends
+        // on when the other program's record came, which no shot can hold still.
+        if (!PlayUntilFinished())
             return false;
         Comment("back to the lobby: the tournament finished, its winner and reward");
         if (!TapBack() || !WaitScreen(kScreenMenuKind, 120) || !PastTheRatingAlert("text=Finished"))

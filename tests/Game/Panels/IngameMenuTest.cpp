@@ -146,6 +146,10 @@ TEST_F(IngameMenu, ConfirmationsStateWhatIsLost)
     TestTexts::Table()["RoundWillLose"] = "round -%d";
     TestTexts::Table()["MatchWillLose"] = "match %d:%d";
     TestTexts::Table()["MatchAndMoneyWillbeLost"] = "money %d at %d:%d";
+    // The templates above stand for every count: the table's plural forms go.
+    for (const char* form : {"#zero", "#one", "#two", "#few", "#many"})
+        for (const char* key : {"RoundWillLose", "MatchAndMoneyWillbeLost"})
+            TestTexts::Table().erase(std::string(key) + form);
     struct Case
     {
         int variant, own, opponent, length, kind, baseBet, maxBet;
